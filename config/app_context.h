@@ -1,0 +1,62 @@
+#pragma once
+// The fixed description of the program that the shell needs before it can build
+// the application: identity, the configured window, plug-in settings, the
+// embedded web content and the access tables for the shell's own commands.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace nemba::config {
+
+struct WindowConfig {
+  std::string label;
+  std::string url;  // a page of the embedded content
+  std::string title;
+  double width = 0, height = 0;  // logical pixels
+  double min_width = 0, min_height = 0;
+  bool resizable = true, maximizable = true, minimizable = true, closable = true;
+  bool decorations = true, shadow = true, transparent = false;
+  bool maximized = false, fullscreen = false, always_on_top = false, center = false;
+  bool visible = true, focus = true;
+  bool drag_drop_enabled = false;
+  bool background_throttling = false;  // false: full speed while hidden
+};
+
+struct EmbeddedAsset {
+  std::string_view path;                 // "/index.html", "/assets/…"
+  std::string_view mime_type;
+  std::span<const std::uint8_t> brotli;  // compressed bytes
+};
+
+struct AccessTables;  // resolved permission table; see acl.h
+
+struct AppContext {
+  std::string product_name;  // "nemba"
+  std::string version;       // "0.1.8"
+  std::string identifier;    // "com.quietbrookstudio.nemba"
+  std::vector<WindowConfig> windows;
+  nlohmann::json plugins;    // {"deep-link": …, "updater": …}
+  std::span<const EmbeddedAsset> assets;
+  std::shared_ptr<const AccessTables> access;
+};
+
+// Builds the context once at start-up, on its own thread.
+AppContext build_app_context(std::span<const EmbeddedAsset> assets);
+
+// The embedded web build, generated at build time.
+std::span<const EmbeddedAsset> embedded_assets();
+const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::string_view path);
+
+// Answers whether a shell command ("plugin:<namespace>|<command>") may be called
+// from a window with this label showing local (embedded) content.
+bool acl_allows(const AppContext& context, std::string_view command, std::string_view window_label, bool local_content);
+// "Command {} not allowed by ACL"
+std::string acl_refusal(std::string_view command);
+
+}  // namespace nemba::config

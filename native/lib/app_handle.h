@@ -1,0 +1,79 @@
+#pragma once
+// What the program needs of its desktop shell, without naming GTK. The GTK
+// shell implements it for the real program; the command driver and the tests
+// implement it without windows.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "result.h"
+
+namespace nemba {
+
+struct MonitorInfo {
+  std::string name;
+  std::int32_t x = 0;  // physical pixels, desktop coordinates
+  std::int32_t y = 0;
+  std::uint32_t width = 0;  // physical pixels
+  std::uint32_t height = 0;
+  double scale_factor = 1.0;
+};
+
+class WindowHandle {
+ public:
+  virtual ~WindowHandle() = default;
+  virtual std::string label() const = 0;
+  virtual Result<void> show() = 0;
+  virtual Result<void> hide() = 0;
+  virtual Result<void> unminimize() = 0;
+  virtual Result<void> set_focus() = 0;
+  virtual Result<bool> is_visible() = 0;
+  // The page extends under a transparent title bar where the platform allows it.
+  virtual Result<void> set_title_bar_overlay() = 0;
+  // Empty when the window is on no monitor.
+  virtual Result<std::optional<MonitorInfo>> current_monitor() = 0;
+  virtual Result<void> set_position_physical(std::int32_t x, std::int32_t y) = 0;
+  virtual Result<void> set_size_physical(std::uint32_t width, std::uint32_t height) = 0;
+};
+
+struct TrayMenuItem {
+  std::string id;     // empty for a separator
+  std::string label;
+};
+
+struct TraySpec {
+  std::string id;
+  std::vector<std::uint8_t> png;  // decoded by the shell
+  bool icon_is_template = false;
+  bool menu_on_left_click = false;
+  std::vector<TrayMenuItem> items;
+  std::function<void(const std::string& item_id)> on_menu_event;  // main thread
+};
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+  // Null when no window carries the label.
+  virtual std::shared_ptr<WindowHandle> window(std::string_view label) = 0;
+  // Delivers an event to every window that listens for it and to native
+  // listeners. Safe from any thread.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual Result<std::filesystem::path> app_data_dir() = 0;
+  // Runs a task on the main loop. Safe from any thread.
+  virtual void run_on_main(std::function<void()> task) = 0;
+  virtual Result<void> build_tray(TraySpec spec) = 0;
+  virtual Result<void> register_deep_link_schemes() = 0;
+  // Ends the event loop; the process exits with the code.
+  virtual void exit(int code) = 0;
+  // Ends the event loop and starts the program again after clean-up.
+  virtual void restart() = 0;
+};
+
+}  // namespace nemba

@@ -1,0 +1,12 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+#include "result.h"
+
+namespace nemba {
+
+// The per-application data folder: the XDG data home joined with the identifier.
+Result<std::filesystem::path> resolve_app_data_dir(std::string_view identifier);
+
+}  // namespace nemba

@@ -1,0 +1,17 @@
+#pragma once
+// The managed shared state, registered in this order: the recorder, then the quit flag.
+#include <atomic>
+#include <memory>
+
+namespace nemba {
+
+// True once the tray's quit item asked the shell to exit; nothing clears it.
+struct QuitFlag {
+  std::atomic<bool> value{false};
+};
+
+struct AppState {
+  QuitFlag quit;
+};
+
+}  // namespace nemba

@@ -1,0 +1,37 @@
+#pragma once
+// Takes a command's arguments from its call. Each failure carries the shell's
+// argument-error text, so a body never runs on bad input.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "command.h"
+
+namespace nemba {
+
+class CommandArgs {
+ public:
+  CommandArgs(std::string_view command, const CommandPayload& payload)
+      : command_(command), payload_(payload) {}
+
+  Result<std::string> text(std::string_view key) const;
+  Result<bool> boolean(std::string_view key) const;
+  Result<std::uint64_t> u64(std::string_view key) const;
+  Result<std::uint32_t> u32(std::string_view key) const;
+  Result<Json> object(std::string_view key) const;
+  // Absent and null both read as "not given".
+  Result<std::optional<bool>> optional_boolean(std::string_view key) const;
+
+ private:
+  Result<const Json*> lookup(std::string_view key, bool optional) const;
+  Error invalid(std::string_view key, std::string_view reason) const;
+
+  std::string command_;
+  const CommandPayload& payload_;
+};
+
+// "invalid type: string \"no\", expected a boolean" and its kin.
+std::string describe_unexpected(const Json& value, std::string_view expected);
+
+}  // namespace nemba

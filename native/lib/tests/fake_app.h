@@ -1,0 +1,96 @@
+#pragma once
+// An application handle for tests: windows are records, events are kept.
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "app_handle.h"
+
+namespace nemba {
+
+class FakeWindow : public WindowHandle {
+ public:
+  explicit FakeWindow(std::string label) : label_(std::move(label)) {}
+  std::string label() const override { return label_; }
+  Result<void> show() override { return record("show", [&] { visible = true; }); }
+  Result<void> hide() override { return record("hide", [&] { visible = false; }); }
+  Result<void> unminimize() override { return record("unminimize", [] {}); }
+  Result<void> set_focus() override { return record("focus", [] {}); }
+  Result<bool> is_visible() override {
+    if (visibility_unreadable) return fail("unreadable");
+    return visible;
+  }
+  Result<void> set_title_bar_overlay() override { return record("overlay", [] {}); }
+  Result<std::optional<MonitorInfo>> current_monitor() override {
+    if (monitor_query_fails) return fail("no monitor query");
+    return monitor;
+  }
+  Result<void> set_position_physical(std::int32_t x, std::int32_t y) override {
+    return record("position", [&] { position = {x, y}; });
+  }
+  Result<void> set_size_physical(std::uint32_t w, std::uint32_t h) override {
+    return record("size", [&] { size = {w, h}; });
+  }
+
+  std::vector<std::string> calls;
+  bool visible = true;
+  bool visibility_unreadable = false;
+  bool monitor_query_fails = false;
+  bool operations_fail = false;
+  std::optional<MonitorInfo> monitor;
+  std::pair<std::int32_t, std::int32_t> position{0, 0};
+  std::pair<std::uint32_t, std::uint32_t> size{0, 0};
+
+ private:
+  template <class F>
+  Result<void> record(const char* name, F&& apply) {
+    calls.emplace_back(name);
+    if (operations_fail) return fail(std::string(name) + " failed");
+    apply();
+    return {};
+  }
+  std::string label_;
+};
+
+class FakeApp : public AppHandle {
+ public:
+  std::shared_ptr<WindowHandle> window(std::string_view label) override {
+    auto found = windows.find(std::string(label));
+    return found == windows.end() ? nullptr : found->second;
+  }
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    std::lock_guard lock(mutex);
+    events.emplace_back(std::string(event), payload);
+  }
+  Result<std::filesystem::path> app_data_dir() override {
+    if (data_dir.empty()) return fail("no home directory");
+    return data_dir;
+  }
+  void run_on_main(std::function<void()> task) override { task(); }
+  Result<void> build_tray(TraySpec spec) override {
+    if (!tray_error.empty()) return fail(tray_error);
+    tray = std::move(spec);
+    return {};
+  }
+  Result<void> register_deep_link_schemes() override { return fail("not supported"); }
+  void exit(int code) override { exit_code = code; }
+  void restart() override { restarted = true; }
+
+  std::shared_ptr<FakeWindow> add_window(const std::string& label) {
+    auto w = std::make_shared<FakeWindow>(label);
+    windows[label] = w;
+    return w;
+  }
+
+  std::map<std::string, std::shared_ptr<FakeWindow>> windows;
+  std::mutex mutex;
+  std::vector<std::pair<std::string, nlohmann::json>> events;
+  std::filesystem::path data_dir;
+  std::string tray_error;
+  std::optional<TraySpec> tray;
+  std::optional<int> exit_code;
+  bool restarted = false;
+};
+
+}  // namespace nemba

@@ -1,0 +1,48 @@
+#pragma once
+// Our desktop web-view shell over GTK 3 and WebKitGTK. This header names no
+// GTK type: the rest of the program sees only AppHandle and these hooks.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_handle.h"
+#include "command.h"
+
+namespace nemba::config {
+struct AppContext;
+}
+
+namespace nemba::shell {
+
+enum class Plugin { opener, deep_link, notification, process };
+
+enum class WindowEventKind { close_requested, moved, resized, focused, unfocused, destroyed };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  // Set by a close_requested handler to keep the window open.
+  bool prevent_close = false;
+};
+
+enum class RunEventKind { ready, reopen, exit_requested, exit };
+
+struct ShellHooks {
+  // The handler of named commands that are not the shell's own ("plugin:…").
+  // Answers false for a name it does not know; the shell then rejects the call.
+  std::function<bool(CommandCall)> command_handler;
+  std::function<void(WindowHandle& window, WindowEvent& event)> window_event;
+  std::function<void(AppHandle& app)> setup;
+  std::function<void(AppHandle& app, RunEventKind event)> run_event;
+};
+
+struct ShellBuilder {
+  std::vector<Plugin> plugins;  // in registration order
+  ShellHooks hooks;
+};
+
+// Builds the application from the context and runs the event loop on the
+// calling thread. Returns the process exit status once the loop has ended; a
+// failure to build the application is reported as an error.
+Result<int> run_shell(ShellBuilder builder, const config::AppContext& context, int argc, char** argv);
+
+}  // namespace nemba::shell
