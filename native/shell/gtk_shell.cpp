@@ -1,0 +1,247 @@
+#include "gtk_shell.h"
+
+#include <libnotify/notify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "app_paths.h"
+#include "bridge_script.h"
+#include "content_policy.h"
+#include "deep_links.h"
+#include "log.h"
+#include "os_error.h"
+
+namespace nemba::shell {
+
+namespace {
+std::string read_test_page_script() {
+  // Test runs only: a script evaluated in every local page once it has loaded.
+  const char* path = std::getenv("NEMBA_SHELL_TEST_SCRIPT");
+  if (path == nullptr || *path == '\0') return {};
+  std::ifstream in(path);
+  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && script.empty()) log_failure("[shell] cannot read NEMBA_SHELL_TEST_SCRIPT {}", path);
+  return script;
+}
+
+std::optional<std::string> runtime_backend() {
+  const char* url = std::getenv("NEMBA_BACKEND_URL");
+  if (url == nullptr || *url == '\0') return std::nullopt;
+  return std::string(url);
+}
+}  // namespace
+
+GtkShell::GtkShell(ShellBuilder builder, const config::AppContext& context, std::filesystem::path executable,
+                   std::vector<std::string> arguments)
+    : builder_(std::move(builder)),
+      context_(context),
+      executable_(std::move(executable)),
+      arguments_(std::move(arguments)),
+      csp_(shell::content_security_policy(backend_sources(runtime_backend(), config::backend_url()))),
+      test_page_script_(read_test_page_script()) {}
+
+GtkShell::~GtkShell() { shut_down(); }
+
+bool GtkShell::has_plugin(Plugin plugin) const {
+  return std::find(builder_.plugins.begin(), builder_.plugins.end(), plugin) != builder_.plugins.end();
+}
+
+Result<int> GtkShell::run(int argc, char** argv) {
+  if (!g_application_id_is_valid(context_.identifier.c_str())) {
+    return fail(fmt::format("invalid application identifier `{}`", context_.identifier));
+  }
+  application_ = gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(application_, "command-line", G_CALLBACK(on_command_line), this);
+  int status = g_application_run(G_APPLICATION(application_), argc, argv);
+  bool primary = launched_;
+  if (primary && builder_.hooks.run_event) builder_.hooks.run_event(*this, RunEventKind::exit);
+  shut_down();
+  if (!primary) return status;  // a second launch handed its arguments over
+  if (restart_) {
+    std::vector<char*> args;
+    for (auto& a : arguments_) args.push_back(a.data());
+    args.push_back(nullptr);
+    execv(executable_.c_str(), args.data());
+    log_failure("[shell] restart {}: {}", executable_.string(), os_error_text(errno));
+    return 1;
+  }
+  return exit_code_;
+}
+
+int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  g_strfreev(argv);
+  if (!shell->launched_) {
+    shell->launched_ = true;
+    shell->first_launch(arguments);
+  } else {
+    shell->later_launch(arguments);
+  }
+  return 0;
+}
+
+void GtkShell::first_launch(const std::vector<std::string>& arguments) {
+  if (has_plugin(Plugin::deep_link)) {
+    auto urls = deep_link_urls(arguments, deep_link_schemes(context_.plugins));
+    if (!urls.empty()) deep_links_ = urls;
+  }
+  if (has_plugin(Plugin::notification)) notify_init(context_.product_name.c_str());
+  setup_web_context();
+  register_content_scheme(*this);
+  for (const auto& configured : context_.windows) {
+    if (auto made = create_window(options_from_config(configured)); !made) {
+      log_failure("[shell] window {}: {}", configured.label, made.error());
+    }
+  }
+  if (builder_.hooks.setup) builder_.hooks.setup(*this);
+  if (builder_.hooks.run_event) builder_.hooks.run_event(*this, RunEventKind::ready);
+}
+
+void GtkShell::later_launch(const std::vector<std::string>& arguments) {
+  std::vector<std::string> urls;
+  if (has_plugin(Plugin::deep_link)) urls = deep_link_urls(arguments, deep_link_schemes(context_.plugins));
+  if (urls.empty()) {
+    if (builder_.hooks.run_event) builder_.hooks.run_event(*this, RunEventKind::reopen);
+    return;
+  }
+  deep_links_ = urls;
+  deliver("deep-link://new-url", urls, "");
+}
+
+void GtkShell::setup_web_context() {
+  WebKitWebsiteDataManager* manager = nullptr;
+  auto data_dir = app_data_dir();
+  if (data_dir) {
+    std::string data = (data_dir.value() / "webview").string();
+    std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / context_.identifier / "webview").string();
+    manager = webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                              cache.c_str(), nullptr);
+  } else {
+    log_failure("[shell] app_data_dir: {}; browser storage lasts only this run", data_dir.error());
+    manager = webkit_website_data_manager_new_ephemeral();
+  }
+  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
+Result<std::shared_ptr<ShellWindow>> GtkShell::create_window(const WindowOptions& options) {
+  if (!valid_label(options.label)) return fail(fmt::format("invalid window label `{}`", options.label));
+  if (find_window(options.label)) return fail(fmt::format("a window with label `{}` already exists", options.label));
+  auto window = std::make_shared<ShellWindow>(*this, options);
+  windows_.push_back(window);
+  return window;
+}
+
+std::shared_ptr<ShellWindow> GtkShell::find_window(std::string_view label) const {
+  for (const auto& w : windows_) {
+    if (w->label() == label && w->alive()) return w;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ShellWindow> GtkShell::window_of(WebKitWebView* view) const {
+  for (const auto& w : windows_) {
+    if (w->alive() && w->web_view() == view) return w;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> GtkShell::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& w : windows_) {
+    if (w->alive()) labels.push_back(w->label());
+  }
+  return labels;
+}
+
+void GtkShell::window_destroyed(const std::string& label) {
+  // Freed from an idle so that no signal handler of the window still runs.
+  auto found = std::find_if(windows_.begin(), windows_.end(),
+                            [&](const auto& w) { return w->label() == label && !w->alive(); });
+  if (found == windows_.end()) return;
+  auto* keep = new std::shared_ptr<ShellWindow>(*found);
+  windows_.erase(found);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        delete static_cast<std::shared_ptr<ShellWindow>*>(data);
+        return G_SOURCE_REMOVE;
+      },
+      keep, nullptr);
+}
+
+std::shared_ptr<WindowHandle> GtkShell::window(std::string_view label) { return find_window(label); }
+
+void GtkShell::deliver(const std::string& event, const nlohmann::json& payload, const std::string& target) {
+  std::string script =
+      dispatch_script(event, payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+  for (const auto& w : std::vector(windows_)) {
+    if (!w->alive() || (!target.empty() && w->label() != target)) continue;
+    if (w->listened_events().contains(event)) w->evaluate(script);
+  }
+}
+
+void GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
+  run_on_main([this, event = std::string(event), payload] { deliver(event, payload, ""); });
+}
+
+Result<std::filesystem::path> GtkShell::app_data_dir() { return resolve_app_data_dir(context_.identifier); }
+
+void GtkShell::run_on_main(std::function<void()> task) {
+  auto* boxed = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+Result<void> GtkShell::register_deep_link_schemes() {
+  return register_schemes(deep_link_schemes(context_.plugins), context_.identifier, executable_);
+}
+
+void GtkShell::exit(int code) {
+  run_on_main([this, code] {
+    exit_code_ = code;
+    if (builder_.hooks.run_event) builder_.hooks.run_event(*this, RunEventKind::exit_requested);
+    if (application_ != nullptr) g_application_quit(G_APPLICATION(application_));
+  });
+}
+
+void GtkShell::restart() {
+  run_on_main([this] { restart_ = true; });
+  exit(0);
+}
+
+}  // namespace nemba::shell
+
+namespace nemba::shell {
+
+void GtkShell::shut_down() {
+  windows_.clear();
+  destroy_tray();
+  if (web_context_ != nullptr) {
+    g_object_unref(web_context_);
+    web_context_ = nullptr;
+  }
+  if (application_ != nullptr) {
+    g_object_unref(application_);
+    application_ = nullptr;
+  }
+  if (notify_is_initted()) notify_uninit();
+}
+
+}  // namespace nemba::shell

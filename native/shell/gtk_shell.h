@@ -1,0 +1,154 @@
+#pragma once
+// The GTK side of the shell: one object that owns the application, the web
+// context, the windows and the tray. Internal to native/shell.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_context.h"
+#include "shell.h"
+#include "window_options.h"
+
+namespace nemba::shell {
+
+class GtkShell;
+
+class ShellWindow final : public WindowHandle {
+ public:
+  ShellWindow(GtkShell& shell, const WindowOptions& options);
+  ~ShellWindow() override;
+
+  std::string label() const override { return label_; }
+  Result<void> show() override;
+  Result<void> hide() override;
+  Result<void> unminimize() override;
+  Result<void> set_focus() override;
+  Result<bool> is_visible() override;
+  Result<void> set_title_bar_overlay() override;
+  Result<std::optional<MonitorInfo>> current_monitor() override;
+  Result<void> set_position_physical(std::int32_t x, std::int32_t y) override;
+  Result<void> set_size_physical(std::uint32_t width, std::uint32_t height) override;
+
+  // Used by the window commands. All on the main thread.
+  Result<void> close();
+  Result<void> minimize();
+  Result<void> toggle_maximize();
+  Result<void> start_dragging();
+  Result<void> set_always_on_top(bool on);
+  Result<void> set_size_logical(double width, double height);
+  Result<void> set_position_logical(double x, double y);
+  Result<std::pair<std::int32_t, std::int32_t>> outer_position();
+  Result<std::pair<std::int32_t, std::int32_t>> outer_size();
+  int scale_factor() const;
+
+  bool alive() const { return window_ != nullptr; }
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  std::set<std::string>& listened_events() { return events_; }
+  // Evaluates a script in the page; ignored once the window is gone.
+  void evaluate(const std::string& script);
+
+ private:
+  Result<void> require_alive() const;
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  void send_event(WindowEventKind kind);
+
+  GtkShell& shell_;
+  std::string label_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool resizable_ = true;
+  std::set<std::string> events_;
+  std::optional<std::pair<int, int>> last_position_;
+};
+
+class GtkShell final : public AppHandle {
+ public:
+  GtkShell(ShellBuilder builder, const config::AppContext& context, std::filesystem::path executable,
+           std::vector<std::string> arguments);
+  ~GtkShell() override;
+
+  // Runs the application; returns the exit status.
+  Result<int> run(int argc, char** argv);
+
+  // AppHandle (main-thread parts noted in app_handle.h).
+  std::shared_ptr<WindowHandle> window(std::string_view label) override;
+  void emit(std::string_view event, const nlohmann::json& payload) override;
+  Result<std::filesystem::path> app_data_dir() override;
+  void run_on_main(std::function<void()> task) override;
+  Result<void> build_tray(TraySpec spec) override;
+  Result<void> register_deep_link_schemes() override;
+  void exit(int code) override;
+  void restart() override;
+
+  // For windows, the content scheme and the shell commands (main thread).
+  const config::AppContext& context() const { return context_; }
+  ShellHooks& hooks() { return builder_.hooks; }
+  bool has_plugin(Plugin plugin) const;
+  WebKitWebContext* web_context() const { return web_context_; }
+  Result<std::shared_ptr<ShellWindow>> create_window(const WindowOptions& options);
+  std::shared_ptr<ShellWindow> find_window(std::string_view label) const;
+  std::shared_ptr<ShellWindow> window_of(WebKitWebView* view) const;
+  std::vector<std::string> window_labels() const;
+  void window_destroyed(const std::string& label);
+  // Delivers to listening windows; every window when target is empty.
+  void deliver(const std::string& event, const nlohmann::json& payload, const std::string& target);
+  const std::optional<std::vector<std::string>>& current_deep_links() const { return deep_links_; }
+  std::vector<MonitorInfo> monitors() const;
+  std::optional<MonitorInfo> primary_monitor() const;
+  const std::string& content_security_policy() const { return csp_; }
+  const std::string& test_page_script() const { return test_page_script_; }
+
+ private:
+  static int on_command_line(GApplication*, GApplicationCommandLine*, gpointer self);
+  void first_launch(const std::vector<std::string>& arguments);
+  void later_launch(const std::vector<std::string>& arguments);
+  void setup_web_context();
+  void shut_down();
+
+  ShellBuilder builder_;
+  const config::AppContext& context_;
+  std::filesystem::path executable_;
+  std::vector<std::string> arguments_;
+  GtkApplication* application_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::shared_ptr<ShellWindow>> windows_;
+  std::optional<std::vector<std::string>> deep_links_;
+  bool launched_ = false;
+  int exit_code_ = 0;
+  bool restart_ = false;
+  std::string csp_;
+  std::string test_page_script_;
+  struct Tray {
+    GObject* indicator = nullptr;  // AppIndicator
+    GtkWidget* menu = nullptr;
+    std::filesystem::path icon_folder;
+    std::function<void(const std::string&)> on_menu_event;
+    std::vector<std::unique_ptr<std::string>> item_ids;  // outlive the menu's signal handlers
+  };
+  std::unique_ptr<Tray> tray_;
+  void destroy_tray();
+};
+
+// The nemba-app:// scheme: embedded content and the command transport.
+void register_content_scheme(GtkShell& shell);
+
+// The shell's own commands ("plugin:<namespace>|<command>"), after the access check.
+// Answers through call.resolve.
+void dispatch_shell_command(GtkShell& shell, CommandCall call);
+
+// System handler for an address (xdg-open), with an argument vector.
+Result<void> open_with_system(const std::string& url);
+
+}  // namespace nemba::shell
