@@ -19,15 +19,12 @@ namespace nemba::shell {
 
 std::vector<std::string> deep_link_schemes(const nlohmann::json& plugins) {
   std::vector<std::string> schemes;
-  const nlohmann::json* list = nullptr;
-  if (plugins.is_object() && plugins.contains("deep-link")) {
-    const auto& desktop = plugins["deep-link"].value("desktop", nlohmann::json::object());
-    if (desktop.is_object() && desktop.contains("schemes")) list = &desktop["schemes"];
-  }
-  if (list != nullptr && list->is_array()) {
-    for (const auto& s : *list) {
-      if (s.is_string()) schemes.push_back(s.get<std::string>());
-    }
+  const nlohmann::json::json_pointer where("/deep-link/desktop/schemes");
+  if (!plugins.is_object() || !plugins.contains(where)) return schemes;
+  const nlohmann::json& list = plugins.at(where);
+  if (!list.is_array()) return schemes;
+  for (const auto& s : list) {
+    if (s.is_string()) schemes.push_back(s.get<std::string>());
   }
   return schemes;
 }

@@ -61,6 +61,7 @@ Result<int> GtkShell::run(int argc, char** argv) {
   int status = g_application_run(G_APPLICATION(application_), argc, argv);
   bool primary = launched_;
   if (primary && builder_.hooks.run_event) builder_.hooks.run_event(*this, RunEventKind::exit);
+  if (primary) release_bus_name();
   shut_down();
   if (!primary) return status;  // a second launch handed its arguments over
   if (restart_) {
@@ -88,6 +89,18 @@ int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_li
     shell->later_launch(arguments);
   }
   return 0;
+}
+
+// The next instance (a restart, or a launch right after the exit) must find the
+// name free, so it is given back and the bus has confirmed it before we go on.
+void GtkShell::release_bus_name() {
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_));
+  if (bus == nullptr) return;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "ReleaseName",
+                                                g_variant_new("(s)", context_.identifier.c_str()), nullptr,
+                                                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
 }
 
 void GtkShell::first_launch(const std::vector<std::string>& arguments) {
@@ -139,6 +152,7 @@ Result<std::shared_ptr<ShellWindow>> GtkShell::create_window(const WindowOptions
   if (!valid_label(options.label)) return fail(fmt::format("invalid window label `{}`", options.label));
   if (find_window(options.label)) return fail(fmt::format("a window with label `{}` already exists", options.label));
   auto window = std::make_shared<ShellWindow>(*this, options);
+  gtk_application_add_window(application_, window->gtk_window());
   windows_.push_back(window);
   return window;
 }

@@ -116,6 +116,7 @@ class GtkShell final : public AppHandle {
   void later_launch(const std::vector<std::string>& arguments);
   void setup_web_context();
   void shut_down();
+  void release_bus_name();
 
   ShellBuilder builder_;
   const config::AppContext& context_;

@@ -203,13 +203,13 @@ void ShellWindow::evaluate(const std::string& script) {
 
 void ShellWindow::send_event(WindowEventKind kind) {
   WindowEvent event{kind};
-  if (shell_.hooks().window_event) shell_.hooks().window_event(*this, event);
+  if (shell_.hooks().window_event) shell_.hooks().window_event(shell_, *this, event);
 }
 
 gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
   WindowEvent event{WindowEventKind::close_requested};
-  if (window->shell_.hooks().window_event) window->shell_.hooks().window_event(*window, event);
+  if (window->shell_.hooks().window_event) window->shell_.hooks().window_event(window->shell_, *window, event);
   if (event.prevent_close) return TRUE;
   return FALSE;  // the default handler destroys the window
 }
@@ -252,7 +252,7 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   std::string label = window->label_;
   {
     WindowEvent event{WindowEventKind::destroyed};
-    if (window->shell_.hooks().window_event) window->shell_.hooks().window_event(*window, event);
+    if (window->shell_.hooks().window_event) window->shell_.hooks().window_event(window->shell_, *window, event);
   }
   g_object_unref(gone);
   window->shell_.window_destroyed(label);  // may free the window object

@@ -1,0 +1,255 @@
+"""End-to-end checks of the desktop program: placement, close and reopen,
+commands from the served page, events, deep links, storage, exit and restart,
+and the tray menu over D-Bus."""
+import hashlib
+import json
+import os
+import time
+
+import harness
+from harness import Desktop, check, send_delete_window
+import tray_host
+
+# Helpers shared by every page script: report(step, data) and attempt(command, args).
+PAGE_PRELUDE = r"""
+const ipc = window.__NEMBA_IPC__;
+const report = (step, data) => console.log("NEMBA-TEST " + JSON.stringify(Object.assign({step}, data)));
+const attempt = async (command, args) => {
+  try { const ok = await ipc.invoke(command, args); return {ok: ok === undefined ? null : ok}; }
+  catch (e) { return {err: String(e)}; }
+};
+const sha256 = async (buffer) => [...new Uint8Array(await crypto.subtle.digest("SHA-256", buffer))]
+  .map((b) => b.toString(16).padStart(2, "0")).join("");
+"""
+
+
+def page(body):
+    return "(async () => {\n" + PAGE_PRELUDE + body + "\n})().catch((e) => console.log('NEMBA-TEST ' + JSON.stringify({step: 'script-error', error: String(e)})));"
+
+
+def web_dist(binary):
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(binary))), "web-dist")
+
+
+def placement(binary):
+    desktop = Desktop(binary)
+    try:
+        program = desktop.launch()
+        line = program.wait_line(r"^\[Window\]")
+        check(line == "[Window] Positioned at (974, 40), size 450×820 (screen 1440×900, scale 2)", line)
+        wid = desktop.main_window()
+        deadline = time.time() + 10
+        while desktop.geometry(wid)["height"] != 1640 and time.time() < deadline:
+            time.sleep(0.1)
+        g = desktop.geometry(wid)
+        check((g["x"], g["y"], g["width"], g["height"]) == (1948, 80, 900, 1640), f"geometry {g}")
+        # The scheme handler was registered for this user.
+        entry = os.path.join(desktop.env["XDG_DATA_HOME"], "applications", "com.quietbrookstudio.nemba.desktop")
+        deadline = time.time() + 10
+        while not os.path.exists(os.path.join(desktop.env["XDG_CONFIG_HOME"], "mimeapps.list")) and time.time() < deadline:
+            time.sleep(0.2)
+        with open(entry) as f:
+            text = f.read()
+        check("MimeType=x-scheme-handler/nemba;" in text and os.path.realpath(binary) in text, text)
+        query = desktop.x11("xdg-mime", "query", "default", "x-scheme-handler/nemba")
+        check(query.stdout.strip() == "com.quietbrookstudio.nemba.desktop", f"xdg-mime: {query.stdout} {query.stderr}")
+    finally:
+        desktop.close()
+
+
+def close_and_reopen(binary):
+    desktop = Desktop(binary)
+    try:
+        program = desktop.launch()
+        wid = desktop.main_window()
+        program.wait_line(r"^\[Window\]")
+        # GTK can drop a close request that arrives while the new window is
+        # still settling; like a user, the test asks again.
+        for _ in range(6):
+            send_delete_window(desktop.env["DISPLAY"], wid)
+            if (desktop.geometry(wid) or {}).get("state") == "IsUnMapped" or desktop.wait_state(wid, "IsUnMapped", 0.5, False):
+                break
+        desktop.wait_state(wid, "IsUnMapped")
+        time.sleep(0.5)
+        check(program.proc.poll() is None, "closing the main window ended the program")
+        second = desktop.launch()
+        check(second.wait_exit() == 0, f"second launch ended with {second.proc.returncode}")
+        desktop.wait_state(wid, "IsViewable")
+        check(program.proc.poll() is None, "the first instance ended")
+    finally:
+        desktop.close()
+
+
+COMMANDS_PAGE = r"""
+if (ipc.label !== "main") {
+  report("window:" + ipc.label, await attempt("plugin:window|set_always_on_top", {label: ipc.label, value: true}));
+  return;
+}
+report("version", await attempt("plugin:app|version"));
+report("identifier", await attempt("plugin:app|identifier"));
+report("unknown", await attempt("no_such_command", {}));
+report("case", await attempt("Plugin:app|version", {}));
+report("not-granted", await attempt("plugin:window|set_title", {label: "main", title: "x"}));
+report("file-url", await attempt("plugin:opener|open_url", {url: "file:///etc/passwd"}));
+report("https-url", await attempt("plugin:opener|open_url", {url: "https://example.com/opened"}));
+report("visible", await attempt("plugin:window|is_visible", {label: "main"}));
+report("scale", await attempt("plugin:window|scale_factor", {label: "main"}));
+report("monitor", await attempt("plugin:window|current_monitor", {label: "main"}));
+report("size", await attempt("plugin:window|outer_size", {label: "main"}));
+report("notification", await attempt("plugin:notification|is_permission_granted", {}));
+
+const heard = [];
+ipc.listeners.set("nemba:test:ping", new Set([(p) => heard.push(p)]));
+await ipc.invoke("plugin:event|listen", {event: "nemba:test:ping"});
+await ipc.invoke("plugin:event|emit", {event: "nemba:test:ping", payload: {n: 1, text: "</script>\u2028"}});
+await ipc.invoke("plugin:event|emit_to", {target: "meeting-toast-1", event: "nemba:test:ping", payload: 2});
+await new Promise((r) => setTimeout(r, 300));
+report("heard", {payloads: heard});
+
+const assets = {};
+for (const path of ASSET_PATHS) {
+  const response = await fetch(path);
+  assets[path] = await sha256(await response.arrayBuffer());
+}
+report("assets", {assets});
+const index = await fetch("/index.html");
+report("csp", {policy: index.headers.get("Content-Security-Policy")});
+report("route", {same: (await (await fetch("/notes/12")).text()) === (await (await fetch("/index.html")).text())});
+
+ipc.listeners.set("deep-link://new-url", new Set([async (urls) => {
+  report("deep-link", {urls, current: await attempt("plugin:deep-link|get_current", {})});
+}]));
+await ipc.invoke("plugin:event|listen", {event: "deep-link://new-url"});
+
+report("windows", await attempt("plugin:webview|create_webview_window",
+  {options: {label: "meeting-toast-1", url: "index.html?nemba-window=toast", width: 300, height: 120,
+             transparent: true, decorations: false, alwaysOnTop: true, skipTaskbar: true, focus: false}}));
+await attempt("plugin:webview|create_webview_window", {options: {label: "settings", url: "index.html", width: 300, height: 200}});
+report("external-window", await attempt("plugin:webview|create_webview_window", {options: {label: "web", url: "https://example.com"}}));
+report("all", await attempt("plugin:window|get_all_windows", {}));
+
+location.href = "https://example.com/away";
+await new Promise((r) => setTimeout(r, 800));
+report("after-navigation", {href: location.href});
+
+const link = document.createElement("a");
+link.href = "https://example.com/clicked";
+link.target = "_blank";
+link.textContent = "out";
+link.style.cssText = "position:fixed;inset:0;z-index:2147483647;display:block;background:#fff";
+document.body.appendChild(link);
+report("link-ready", {});
+"""
+
+
+def commands(binary):
+    desktop = Desktop(binary)
+    try:
+        dist = web_dist(binary)
+        expected = {}
+        for folder, _, files in os.walk(dist):
+            for name in files:
+                full = os.path.join(folder, name)
+                with open(full, "rb") as f:
+                    expected["/" + os.path.relpath(full, dist)] = hashlib.sha256(f.read()).hexdigest()
+        check("/index.html" in expected, f"no web build at {dist}")
+        desktop.page_script(page(COMMANDS_PAGE.replace("ASSET_PATHS", json.dumps(sorted(expected)))))
+        program = desktop.launch()
+
+        def answer(step):
+            return program.wait_report(step)
+
+        check(answer("version") == {"step": "version", "ok": "0.1.8"}, answer("version"))
+        check(answer("identifier")["ok"] == "com.quietbrookstudio.nemba", answer("identifier"))
+        check(answer("unknown")["err"] == "Command no_such_command not found", answer("unknown"))
+        check(answer("case")["err"] == "Command Plugin:app|version not found", answer("case"))
+        check(answer("not-granted")["err"] == "Command plugin:window|set_title not allowed by ACL", answer("not-granted"))
+        check(answer("file-url")["err"] == "Not allowed to open url file:///etc/passwd", answer("file-url"))
+        check(answer("https-url") == {"step": "https-url", "ok": None}, answer("https-url"))
+        check(answer("visible")["ok"] is True, answer("visible"))
+        check(answer("scale")["ok"] == 2, answer("scale"))
+        monitor = answer("monitor")["ok"]
+        check(monitor["size"] == {"width": 2880, "height": 1800} and monitor["scaleFactor"] == 2, monitor)
+        check(answer("notification")["ok"] is True, answer("notification"))
+        check(answer("heard")["payloads"] == [{"n": 1, "text": "</script>\u2028"}], answer("heard"))
+        check(answer("assets")["assets"] == expected, f"served bytes differ: {answer('assets')} vs {expected}")
+        policy = answer("csp")["policy"] or ""
+        check("script-src 'self';" in policy and "connect-src 'self' http://127.0.0.1:*" in policy, policy)
+        check(answer("route")["same"] is True, answer("route"))
+        check(answer("windows")["ok"] is None, answer("windows"))
+        check("err" in answer("external-window"), answer("external-window"))
+        check(answer("all")["ok"] == ["main", "meeting-toast-1", "settings"], answer("all"))
+        check(answer("window:meeting-toast-1") == {"step": "window:meeting-toast-1", "ok": None},
+              answer("window:meeting-toast-1"))
+        check(answer("window:settings")["err"] == "Command plugin:window|set_always_on_top not allowed by ACL",
+              answer("window:settings"))
+        check(answer("after-navigation")["href"].startswith("nemba-app://localhost/"), answer("after-navigation"))
+
+        second = desktop.launch("nemba://auth/callback?code=1")
+        check(second.wait_exit() == 0, "second launch with an address failed")
+        link = answer("deep-link")
+        check(link["urls"] == ["nemba://auth/callback?code=1"] and link["current"] == {"ok": link["urls"]}, link)
+
+        answer("link-ready")
+        wid = desktop.main_window()
+        desktop.x11("xdotool", "mousemove", "--window", str(wid), "200", "400", "click", "1")
+        deadline = time.time() + 10
+        while "https://example.com/clicked" not in desktop.opened_urls() and time.time() < deadline:
+            time.sleep(0.2)
+        check(desktop.opened_urls() == ["https://example.com/opened", "https://example.com/clicked"],
+              f"opened: {desktop.opened_urls()}")
+        check(program.proc.poll() is None, "the program ended")
+    finally:
+        desktop.close()
+
+
+STORAGE_PAGE = r"""
+if (ipc.label !== "main") return;
+const runs = Number(localStorage.getItem("nemba_test_runs") || "0") + 1;
+localStorage.setItem("nemba_test_runs", String(runs));
+report("run", {runs});
+if (runs === 1) await attempt("plugin:process|exit", {code: 3});
+if (runs === 2) await attempt("plugin:process|restart", {});
+if (runs === 3) await attempt("plugin:process|exit", {code: 5});
+"""
+
+
+def storage_exit_restart(binary):
+    desktop = Desktop(binary)
+    try:
+        desktop.page_script(page(STORAGE_PAGE))
+        first = desktop.launch()
+        check(first.wait_exit(30) == 3, f"exit code {first.proc.returncode}")
+        second = desktop.launch()
+        # The restart starts the program again in the same process; the page then counts the third run.
+        check(second.wait_exit(40) == 5, f"exit code {second.proc.returncode}, reports {second.reports()}")
+        check([r["runs"] for r in second.reports() if r["step"] == "run"] == [2, 3], second.reports())
+    finally:
+        desktop.close()
+
+
+def tray(binary):
+    host = tray_host.start()
+    desktop = Desktop(binary)
+    try:
+        program = desktop.launch()
+        item = host.wait_item(20)
+        layout = tray_host.menu_layout(item)
+        check([entry["label"] for entry in layout] == ["Open Nemba", "Start Quick Note", "Settings…", "-", "Quit Nemba"],
+              layout)
+        quit_id = next(entry["id"] for entry in layout if entry["label"] == "Quit Nemba")
+        tray_host.click(item, quit_id)
+        check(program.wait_exit(20) == 0, f"exit code {program.proc.returncode}")
+    finally:
+        desktop.close()
+        host.stop()
+
+
+if __name__ == "__main__":
+    harness.main({
+        "placement": placement,
+        "close_and_reopen": close_and_reopen,
+        "commands": commands,
+        "storage_exit_restart": storage_exit_restart,
+        "tray": tray,
+    })

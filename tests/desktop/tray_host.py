@@ -1,0 +1,82 @@
+"""Starts the stand-in tray host and reads or clicks an item's menu over D-Bus."""
+import os
+import select
+import subprocess
+import sys
+import time
+
+from gi.repository import Gio, GLib
+
+from harness import Failure
+
+
+class Host:
+    def __init__(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tray_watcher.py")
+        self.proc = subprocess.Popen([sys.executable, script], stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.items = []
+        if self._read_line(10) != "READY":
+            self.stop()
+            raise Failure("the tray host did not start")
+
+    def _read_line(self, timeout):
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        return self.proc.stdout.readline().strip() if ready else ""
+
+    def wait_item(self, timeout):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            line = self._read_line(max(0.1, deadline - time.time()))
+            if line.startswith("ITEM "):
+                _, bus_name, path = line.split(" ", 2)
+                return bus_name, path
+        raise Failure("no tray item registered")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(5)
+
+
+def start():
+    return Host()
+
+
+def _bus():
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def _menu_path(item):
+    bus_name, path = item
+    reply = _bus().call_sync(bus_name, path, "org.freedesktop.DBus.Properties", "Get",
+                             GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), None,
+                             Gio.DBusCallFlags.NONE, 5000, None)
+    return reply.unpack()[0]
+
+
+def menu_layout(item, timeout=10):
+    """The top-level entries: [{"id", "label"}], separators labelled "-"."""
+    bus_name, _ = item
+    menu = _menu_path(item)
+    deadline = time.time() + timeout
+    while True:
+        reply = _bus().call_sync(bus_name, menu, "com.canonical.dbusmenu", "GetLayout",
+                                 GLib.Variant("(iias)", (0, -1, [])), None, Gio.DBusCallFlags.NONE, 5000, None)
+        _, (_, _, children) = reply.unpack()
+        entries = []
+        for child in children:
+            child_id, props, _ = child
+            if props.get("visible", True) is False:
+                continue
+            label = "-" if props.get("type") == "separator" else props.get("label", "")
+            entries.append({"id": child_id, "label": label})
+        if entries or time.time() > deadline:
+            return entries
+        time.sleep(0.2)
+
+
+def click(item, entry_id):
+    bus_name, _ = item
+    _bus().call_sync(bus_name, _menu_path(item), "com.canonical.dbusmenu", "Event",
+                     GLib.Variant("(isvu)", (entry_id, "clicked", GLib.Variant("i", 0), 0)), None,
+                     Gio.DBusCallFlags.NONE, 5000, None)
