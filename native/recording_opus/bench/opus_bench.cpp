@@ -75,6 +75,17 @@ void write_recording(const fs::path& path, std::uint64_t samples) {
   }
 }
 
+// The child's own high-water mark of resident memory (VmHWM), 0 once it is gone.
+double peak_mib_of(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;  // kB
+  }
+  return 0;
+}
+
+// The peak is read from /proc while the child runs: the rusage of a spawned
+// child also counts the memory of the process that started it.
 Run run_child(const std::vector<std::string>& argv) {
   std::vector<char*> pointers;
   for (const auto& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
@@ -83,12 +94,18 @@ Run run_child(const std::vector<std::string>& argv) {
   auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   if (posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0) return run;
+  siginfo_t info{};
+  for (;;) {
+    info.si_pid = 0;
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+    run.peak_mib = std::max(run.peak_mib, peak_mib_of(pid));
+    usleep(20000);
+  }
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-  run.peak_mib = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
