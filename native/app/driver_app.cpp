@@ -74,8 +74,8 @@ void MainQueue::stop() {
   ready_.notify_all();
 }
 
-void DriverApp::emit(std::string_view event, const nlohmann::json& payload) {
-  output_.event(nlohmann::json{{"event", event}, {"payload", payload}}.dump());
+void DriverApp::emit(std::string_view event, const Json& payload) {
+  output_.event(Json{{"event", event}, {"payload", payload}}.dump());
 }
 
 Result<std::filesystem::path> DriverApp::app_data_dir() { return resolve_app_data_dir(identifier_); }
@@ -86,7 +86,7 @@ void DriverApp::exit(int code) {
 }
 
 Result<DriverRequest> parse_driver_request(std::string_view line) {
-  nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
+  Json request = Json::parse(line, nullptr, false);
   if (request.is_discarded() || !request.is_object()) return fail("invalid request: not a JSON object");
   auto cmd = request.find("cmd");
   if (cmd == request.end() || !cmd->is_string()) return fail("invalid request: \"cmd\" must be a string");
@@ -96,18 +96,18 @@ Result<DriverRequest> parse_driver_request(std::string_view line) {
     if (!decoded) return fail("invalid request: \"bytes_b64\" is not Base64");
     return DriverRequest{cmd->get<std::string>(), RawBytes{std::move(*decoded)}};
   }
-  nlohmann::json args = nlohmann::json::object();
+  Json args = Json::object();
   if (auto found = request.find("args"); found != request.end() && !found->is_null()) args = *found;
   return DriverRequest{cmd->get<std::string>(), std::move(args)};
 }
 
 std::string driver_answer_line(const CommandAnswer& answer) {
-  if (!answer) return nlohmann::json{{"err", answer.error()}}.dump();
+  if (!answer) return Json{{"err", answer.error()}}.dump();
   const CommandValue& value = answer.value();
   if (const auto* bytes = std::get_if<RawBytes>(&value)) {
-    return nlohmann::json{{"bytes_b64", base64_encode(bytes->bytes)}}.dump();
+    return Json{{"bytes_b64", base64_encode(bytes->bytes)}}.dump();
   }
-  return nlohmann::json{{"ok", std::get<Json>(value)}}.dump();
+  return Json{{"ok", std::get<Json>(value)}}.dump();
 }
 
 }  // namespace nemba

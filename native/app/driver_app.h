@@ -51,7 +51,7 @@ class DriverApp : public AppHandle {
       identifier_(std::move(identifier)), output_(output), main_(main) {}
 
   std::shared_ptr<WindowHandle> window(std::string_view) override { return nullptr; }
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit(std::string_view event, const Json& payload) override;
   Result<std::filesystem::path> app_data_dir() override;
   void run_on_main(std::function<void()> task) override { main_.post(std::move(task)); }
   Result<void> build_tray(TraySpec) override { return fail("the command driver has no tray"); }

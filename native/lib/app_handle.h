@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "json.h"
 
 #include "result.h"
 
@@ -64,7 +64,7 @@ class AppHandle {
   virtual std::shared_ptr<WindowHandle> window(std::string_view label) = 0;
   // Delivers an event to every window that listens for it and to native
   // listeners. Safe from any thread.
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual void emit(std::string_view event, const Json& payload) = 0;
   virtual Result<std::filesystem::path> app_data_dir() = 0;
   // Runs a task on the main loop. Safe from any thread.
   virtual void run_on_main(std::function<void()> task) = 0;

@@ -6,13 +6,12 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "json.h"
 
 #include "result.h"
 
 namespace nemba {
 
-using Json = nlohmann::json;
 
 // A raw-bytes payload or answer (the two file readers answer with these).
 struct RawBytes {

@@ -2,12 +2,23 @@
 #include <vector>
 
 #include "command_router.h"
+#include "recording_file_commands.h"
 
 namespace nemba {
 
 std::span<const CommandSpec> command_table() {
   static const std::vector<CommandSpec> commands = {
       // name, placement, body
+      {"compress_recording_file", Placement::async_pool, compress_recording_file_command},
+      {"compress_recording_file_opus", Placement::async_pool, compress_recording_file_opus_command},
+      {"read_recording_file", Placement::main, read_recording_file_command},
+      {"read_recording_file_chunk", Placement::main, read_recording_file_chunk_command},
+      {"recording_file_size", Placement::main, recording_file_size_command},
+      {"recordings_dir_path", Placement::main, recordings_dir_path_command},
+      {"list_orphaned_recordings", Placement::main, list_orphaned_recordings_command},
+      {"cleanup_recording_file", Placement::main, cleanup_recording_file_command},
+      {"cleanup_orphaned_recording_files", Placement::main, cleanup_orphaned_recording_files_command},
+      {"reveal_in_finder", Placement::main, reveal_in_finder_command},
   };
   return commands;
 }

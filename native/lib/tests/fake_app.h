@@ -59,7 +59,7 @@ class FakeApp : public AppHandle {
     auto found = windows.find(std::string(label));
     return found == windows.end() ? nullptr : found->second;
   }
-  void emit(std::string_view event, const nlohmann::json& payload) override {
+  void emit(std::string_view event, const Json& payload) override {
     std::lock_guard lock(mutex);
     events.emplace_back(std::string(event), payload);
   }
@@ -85,7 +85,7 @@ class FakeApp : public AppHandle {
 
   std::map<std::string, std::shared_ptr<FakeWindow>> windows;
   std::mutex mutex;
-  std::vector<std::pair<std::string, nlohmann::json>> events;
+  std::vector<std::pair<std::string, Json>> events;
   std::filesystem::path data_dir;
   std::string tray_error;
   std::optional<TraySpec> tray;

@@ -1,0 +1,117 @@
+#include "wav_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "path_text.h"
+#include "test_files.h"
+
+namespace nemba {
+namespace {
+
+using testing::put_le;
+
+std::string chunk(const std::string& id, const std::string& body) {
+  std::string out = id;
+  put_le(out, body.size(), 4);
+  out += body;
+  if (body.size() % 2) out.push_back('\0');
+  return out;
+}
+
+std::string format_body(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+  std::string body;
+  put_le(body, tag, 2);
+  put_le(body, channels, 2);
+  put_le(body, rate, 4);
+  put_le(body, rate * channels * bits / 8, 4);
+  put_le(body, channels * bits / 8, 2);
+  put_le(body, bits, 2);
+  return body;
+}
+
+std::string riff(const std::string& chunks) {
+  std::string out = "RIFF";
+  put_le(out, 4 + chunks.size(), 4);
+  return out + "WAVE" + chunks;
+}
+
+TEST(WavReader, Headers) {
+  std::string extensible_float = format_body(0xFFFE, 1, 44100, 32);
+  put_le(extensible_float, 22, 2);  // extension size
+  put_le(extensible_float, 32, 2);  // valid bits
+  put_le(extensible_float, 4, 4);   // channel mask
+  put_le(extensible_float, 3, 2);   // sub-format: float
+  extensible_float += std::string(14, '\x01');
+  const std::string pcm = chunk("fmt ", format_body(1, 1, 16000, 16));
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;  // empty: opens
+    WavSampleKind kind = WavSampleKind::integer;
+    std::uint16_t bits = 16;
+    std::uint64_t samples = 0;
+  };
+  const Case cases[] = {
+      {"odd chunk before data", riff(pcm + chunk("LIST", "abc") + chunk("data", std::string(6, '\0'))), "",
+       WavSampleKind::integer, 16, 3},
+      {"extensible float", riff(chunk("fmt ", extensible_float) + chunk("data", std::string(8, '\0'))), "",
+       WavSampleKind::floating, 32, 2},
+      {"not RIFF", "RIFX" + riff(pcm).substr(4), "no RIFF tag found"},
+      {"not WAVE", riff(pcm).replace(8, 4, "AVI "), "no WAVE tag found"},
+      {"short fmt", riff(chunk("fmt ", "12345678")), "fmt chunk of 8 bytes is too short"},
+      {"no data", riff(pcm), "no data chunk found"},
+      {"data first", riff(chunk("data", "ab") + pcm), "no fmt chunk found before the data chunk"},
+      {"compressed", riff(chunk("fmt ", format_body(2, 1, 8000, 4))), "unsupported WAV format tag 2"},
+      {"too short", "RIFF", "unexpected end of file"},
+  };
+  testing::TempFolders folders;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto path = folders.temp() / "case.wav";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    auto wav = WavReader::open(path);
+    if (!c.error.empty()) {
+      EXPECT_EQ(wav.ok() ? "" : wav.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(wav.ok()) << wav.error();
+    EXPECT_EQ(wav.value().header().kind, c.kind);
+    EXPECT_EQ(wav.value().header().bits_per_sample, c.bits);
+    EXPECT_EQ(wav.value().header().sample_count(), c.samples);
+  }
+}
+
+TEST(WavReader, ReadsSamplesInBlocksAndNoticesATruncatedFile) {
+  testing::TempFolders folders;
+  auto path = folders.temp() / "samples.wav";
+  testing::write_wav(path, {1, -2, 300, -32768, 32767});
+  auto wav = WavReader::open(path);
+  ASSERT_TRUE(wav.ok());
+  std::vector<std::int16_t> block(3);
+  EXPECT_EQ(wav.value().read_i16(block).value(), 3u);
+  EXPECT_EQ(block, (std::vector<std::int16_t>{1, -2, 300}));
+  EXPECT_EQ(wav.value().read_i16(block).value(), 2u);
+  EXPECT_EQ(block[0], -32768);
+  EXPECT_EQ(block[1], 32767);
+  EXPECT_EQ(wav.value().read_i16(block).value(), 0u);
+
+  testing::WavSpec lying;
+  lying.data_bytes_in_header = 100;
+  testing::write_wav_bytes(path, std::string(10, '\0'), lying);
+  auto truncated = WavReader::open(path);
+  ASSERT_TRUE(truncated.ok());
+  std::vector<std::int16_t> all(50);
+  EXPECT_EQ(truncated.value().read_i16(all).error(), "unexpected end of file");
+}
+
+TEST(PathText, LossyTextAndQuotedLiterals) {
+  EXPECT_EQ(lossy_utf8("a\xff" "b\xc3\xa9"), "a\xef\xbf\xbd" "b\xc3\xa9");
+  EXPECT_EQ(lossy_utf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate is not UTF-8
+  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));
+  EXPECT_TRUE(is_valid_utf8("nemba_recording_1.wav"));
+  EXPECT_EQ(quoted_literal("/tmp/a \"b\"\\c\n\x01.wav"), "\"/tmp/a \\\"b\\\"\\\\c\\n\\u{1}.wav\"");
+}
+
+}  // namespace
+}  // namespace nemba

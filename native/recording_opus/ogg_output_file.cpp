@@ -1,0 +1,84 @@
+#include "ogg_output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "os_error.h"
+
+namespace nemba {
+namespace {
+std::filesystem::path temporary_name(const std::filesystem::path& target, std::uint32_t salt) {
+  std::string name = fmt::format(".{}.part-{:08x}", target.filename().native(), salt);
+  return target.parent_path() / name;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+}  // namespace
+
+Result<OggOutputFile> OggOutputFile::create(const std::filesystem::path& target) {
+  std::random_device seed;
+  std::mt19937 salts(seed());
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::filesystem::path temporary = temporary_name(target, salts());
+    // O_EXCL: a name that exists already, a symbolic link included, is never opened.
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return OggOutputFile(fd, target, std::move(temporary));
+    if (errno != EEXIST) return fail(os_error_text(errno));
+  }
+  return fail(os_error_text(EEXIST));
+}
+
+OggOutputFile::OggOutputFile(int fd, std::filesystem::path target, std::filesystem::path temporary)
+    : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)) {}
+
+OggOutputFile::OggOutputFile(OggOutputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      committed_(std::exchange(other.committed_, true)) {}
+
+OggOutputFile::~OggOutputFile() { discard(); }
+
+void OggOutputFile::discard() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!committed_) {
+    ::unlink(temporary_.c_str());
+    committed_ = true;
+  }
+}
+
+Result<void> OggOutputFile::write(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> OggOutputFile::commit() {
+  if (::fsync(fd_) != 0) return fail(os_error_text(errno));
+  int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) return fail(os_error_text(errno));
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(os_error_text(errno));
+  committed_ = true;
+  sync_folder(target_.parent_path());
+  return {};
+}
+
+}  // namespace nemba
