@@ -1,6 +1,6 @@
 #include "bridge_script.h"
 
-#include <nlohmann/json.hpp>
+#include "json.h"
 
 namespace nemba::shell {
 
@@ -50,7 +50,7 @@ constexpr std::string_view bridge_body = R"JS(
 )JS";
 
 std::string js_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return Json(std::string(text)).dump(-1, ' ', true, Json::error_handler_t::replace);
 }
 }  // namespace
 

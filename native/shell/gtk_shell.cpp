@@ -197,16 +197,16 @@ void GtkShell::window_destroyed(const std::string& label) {
 
 std::shared_ptr<WindowHandle> GtkShell::window(std::string_view label) { return find_window(label); }
 
-void GtkShell::deliver(const std::string& event, const nlohmann::json& payload, const std::string& target) {
+void GtkShell::deliver(const std::string& event, const Json& payload, const std::string& target) {
   std::string script =
-      dispatch_script(event, payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+      dispatch_script(event, payload.dump(-1, ' ', true, Json::error_handler_t::replace));
   for (const auto& w : std::vector(windows_)) {
     if (!w->alive() || (!target.empty() && w->label() != target)) continue;
     if (w->listened_events().contains(event)) w->evaluate(script);
   }
 }
 
-void GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
+void GtkShell::emit(std::string_view event, const Json& payload) {
   run_on_main([this, event = std::string(event), payload] { deliver(event, payload, ""); });
 }
 

@@ -84,7 +84,7 @@ class GtkShell final : public AppHandle {
 
   // AppHandle (main-thread parts noted in app_handle.h).
   std::shared_ptr<WindowHandle> window(std::string_view label) override;
-  void emit(std::string_view event, const nlohmann::json& payload) override;
+  void emit(std::string_view event, const Json& payload) override;
   Result<std::filesystem::path> app_data_dir() override;
   void run_on_main(std::function<void()> task) override;
   Result<void> build_tray(TraySpec spec) override;
@@ -103,7 +103,7 @@ class GtkShell final : public AppHandle {
   std::vector<std::string> window_labels() const;
   void window_destroyed(const std::string& label);
   // Delivers to listening windows; every window when target is empty.
-  void deliver(const std::string& event, const nlohmann::json& payload, const std::string& target);
+  void deliver(const std::string& event, const Json& payload, const std::string& target);
   const std::optional<std::vector<std::string>>& current_deep_links() const { return deep_links_; }
   std::vector<MonitorInfo> monitors() const;
   std::optional<MonitorInfo> primary_monitor() const;

@@ -54,14 +54,14 @@ WindowOptions options_from_config(const config::WindowConfig& window) {
 }
 
 namespace {
-Result<void> read_bool(const nlohmann::json& options, const char* key, bool& out) {
+Result<void> read_bool(const Json& options, const char* key, bool& out) {
   if (!options.contains(key) || options[key].is_null()) return {};
   if (!options[key].is_boolean()) return fail(fmt::format("invalid window option {}: expected a boolean", key));
   out = options[key].get<bool>();
   return {};
 }
 
-Result<void> read_number(const nlohmann::json& options, const char* key, std::optional<double>& out) {
+Result<void> read_number(const Json& options, const char* key, std::optional<double>& out) {
   if (!options.contains(key) || options[key].is_null()) return {};
   if (!options[key].is_number() || !std::isfinite(options[key].get<double>())) {
     return fail(fmt::format("invalid window option {}: expected a number", key));
@@ -71,7 +71,7 @@ Result<void> read_number(const nlohmann::json& options, const char* key, std::op
 }
 }  // namespace
 
-Result<WindowOptions> parse_window_options(const nlohmann::json& options) {
+Result<WindowOptions> parse_window_options(const Json& options) {
   if (!options.is_object()) return fail("invalid window options: expected an object");
   WindowOptions o;
   if (!options.contains("label") || !options["label"].is_string()) return fail("invalid window options: missing label");
@@ -105,10 +105,10 @@ Result<WindowOptions> parse_window_options(const nlohmann::json& options) {
   return o;
 }
 
-Result<LogicalPair> logical_value(const nlohmann::json& value, const char* first, const char* second, double scale) {
+Result<LogicalPair> logical_value(const Json& value, const char* first, const char* second, double scale) {
   if (!value.is_object()) return fail("expected an object {type, …}");
   std::string type = value.value("type", std::string());
-  const nlohmann::json* inner = &value;
+  const Json* inner = &value;
   // Also accepted: {Logical: {width, height}} as some callers send.
   if (type.empty()) {
     for (const char* name : {"Logical", "Physical"}) {
@@ -132,9 +132,9 @@ Result<LogicalPair> logical_value(const nlohmann::json& value, const char* first
   return pair;
 }
 
-nlohmann::json monitor_json(const MonitorInfo& monitor) {
+Json monitor_json(const MonitorInfo& monitor) {
   return {
-      {"name", monitor.name.empty() ? nlohmann::json(nullptr) : nlohmann::json(monitor.name)},
+      {"name", monitor.name.empty() ? Json(nullptr) : Json(monitor.name)},
       {"position", {{"x", monitor.x}, {"y", monitor.y}}},
       {"size", {{"width", monitor.width}, {"height", monitor.height}}},
       {"scaleFactor", monitor.scale_factor},

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "json.h"
 
 #include "app_handle.h"
 #include "result.h"
@@ -38,16 +38,16 @@ WindowOptions options_from_config(const config::WindowConfig& window);
 
 // {label, url, title, width, height, x, y, resizable, decorations, transparent,
 //  shadow, alwaysOnTop, skipTaskbar, focus, visible, visibleOnAllWorkspaces}
-Result<WindowOptions> parse_window_options(const nlohmann::json& options);
+Result<WindowOptions> parse_window_options(const Json& options);
 
 // A size or position value {type: "Logical"|"Physical", …} in logical pixels.
 struct LogicalPair {
   double first = 0, second = 0;
 };
-Result<LogicalPair> logical_value(const nlohmann::json& value, const char* first, const char* second, double scale);
+Result<LogicalPair> logical_value(const Json& value, const char* first, const char* second, double scale);
 
 // {name, position: {x, y}, size: {width, height}, scaleFactor}, physical pixels.
-nlohmann::json monitor_json(const MonitorInfo& monitor);
+Json monitor_json(const MonitorInfo& monitor);
 
 // The first monitor whose physical rectangle holds the point.
 std::optional<MonitorInfo> monitor_at(const std::vector<MonitorInfo>& monitors, double x, double y);
