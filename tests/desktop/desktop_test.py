@@ -4,11 +4,39 @@ and the tray menu over D-Bus."""
 import hashlib
 import json
 import os
+import subprocess
 import time
 
 import harness
 from harness import Desktop, check, send_delete_window
 import tray_host
+
+class NotificationDaemon:
+    """python3-dbusmock's notification daemon on the session bus, logging every call."""
+
+    def __init__(self):
+        import tempfile
+        self.log_path = tempfile.mktemp(prefix="nemba-notifications-")
+        self.proc = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--session", "-t", "notification_daemon",
+                                      "-l", self.log_path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 15
+        while time.time() < deadline:
+            probe = subprocess.run(["gdbus", "introspect", "--session", "--dest", "org.freedesktop.Notifications",
+                                    "--object-path", "/org/freedesktop/Notifications"], capture_output=True)
+            if probe.returncode == 0:
+                return
+            check(self.proc.poll() is None, "the notification daemon ended")
+            time.sleep(0.2)
+        self.stop()
+        raise harness.Failure("the notification daemon did not start")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(5)
+        if os.path.exists(self.log_path):
+            os.unlink(self.log_path)
+
 
 # Helpers shared by every page script: report(step, data) and attempt(command, args).
 PAGE_PRELUDE = r"""
@@ -97,6 +125,11 @@ report("scale", await attempt("plugin:window|scale_factor", {label: "main"}));
 report("monitor", await attempt("plugin:window|current_monitor", {label: "main"}));
 report("size", await attempt("plugin:window|outer_size", {label: "main"}));
 report("notification", await attempt("plugin:notification|is_permission_granted", {}));
+report("notify", await attempt("plugin:notification|notify", {options: {title: "Hello from Nemba", body: "World"}}));
+const chunk = await ipc.invoke("read_recording_file_chunk", {path: "/etc/passwd", offset: 0, length: 16});
+report("bytes", {buffer: chunk instanceof ArrayBuffer, length: chunk.byteLength});
+report("raw-body", await attempt("recording_file_size", new Uint8Array([1, 2, 3])));
+report("program-command", await attempt("recordings_dir_path", {}));
 
 const heard = [];
 ipc.listeners.set("nemba:test:ping", new Set([(p) => heard.push(p)]));
@@ -143,6 +176,7 @@ report("link-ready", {});
 
 
 def commands(binary):
+    notifications = NotificationDaemon()
     desktop = Desktop(binary)
     try:
         dist = web_dist(binary)
@@ -171,6 +205,13 @@ def commands(binary):
         monitor = answer("monitor")["ok"]
         check(monitor["size"] == {"width": 2880, "height": 1800} and monitor["scaleFactor"] == 2, monitor)
         check(answer("notification")["ok"] is True, answer("notification"))
+        check(answer("notify")["ok"] is None, answer("notify"))
+        check(answer("bytes") == {"step": "bytes", "buffer": True, "length": 0}, answer("bytes"))
+        check("used a bytes payload" in answer("raw-body")["err"], answer("raw-body"))
+        data_dir = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quietbrookstudio.nemba")
+        check(answer("program-command")["ok"].startswith(data_dir), answer("program-command"))
+        with open(notifications.log_path) as f:
+            check("Hello from Nemba" in f.read(), "the notification did not reach the notification daemon")
         check(answer("heard")["payloads"] == [{"n": 1, "text": "</script>\u2028"}], answer("heard"))
         check(answer("assets")["assets"] == expected, f"served bytes differ: {answer('assets')} vs {expected}")
         policy = answer("csp")["policy"] or ""
@@ -201,6 +242,7 @@ def commands(binary):
         check(program.proc.poll() is None, "the program ended")
     finally:
         desktop.close()
+        notifications.stop()
 
 
 STORAGE_PAGE = r"""
