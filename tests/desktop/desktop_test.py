@@ -71,6 +71,9 @@ def placement(binary):
             time.sleep(0.1)
         g = desktop.geometry(wid)
         check((g["x"], g["y"], g["width"], g["height"]) == (1948, 80, 900, 1640), f"geometry {g}")
+        # No tray host runs here: the tray icon is still built.
+        program._pump(0.5)
+        check(not any(line.startswith("[Tray]") for line in program.stderr), program.stderr)
         # The scheme handler was registered for this user.
         entry = os.path.join(desktop.env["XDG_DATA_HOME"], "applications", "com.quietbrookstudio.nemba.desktop")
         deadline = time.time() + 10
@@ -85,19 +88,24 @@ def placement(binary):
         desktop.close()
 
 
+def close_main(desktop, wid):
+    """A window manager's close request on the main window, which then hides."""
+    # GTK can drop a close request that arrives while the new window is still
+    # settling; like a user, the test asks again.
+    for _ in range(6):
+        send_delete_window(desktop.env["DISPLAY"], wid)
+        if desktop.wait_state(wid, "IsUnMapped", 0.5, False):
+            return
+    desktop.wait_state(wid, "IsUnMapped")
+
+
 def close_and_reopen(binary):
     desktop = Desktop(binary)
     try:
         program = desktop.launch()
         wid = desktop.main_window()
         program.wait_line(r"^\[Window\]")
-        # GTK can drop a close request that arrives while the new window is
-        # still settling; like a user, the test asks again.
-        for _ in range(6):
-            send_delete_window(desktop.env["DISPLAY"], wid)
-            if (desktop.geometry(wid) or {}).get("state") == "IsUnMapped" or desktop.wait_state(wid, "IsUnMapped", 0.5, False):
-                break
-        desktop.wait_state(wid, "IsUnMapped")
+        close_main(desktop, wid)
         time.sleep(0.5)
         check(program.proc.poll() is None, "closing the main window ended the program")
         second = desktop.launch()
@@ -138,6 +146,13 @@ await ipc.invoke("plugin:event|emit", {event: "nemba:test:ping", payload: {n: 1,
 await ipc.invoke("plugin:event|emit_to", {target: "meeting-toast-1", event: "nemba:test:ping", payload: 2});
 await new Promise((r) => setTimeout(r, 300));
 report("heard", {payloads: heard});
+
+const moves = [];
+ipc.listeners.set("nemba://window-moved", new Set([(p) => moves.push(p)]));
+await ipc.invoke("plugin:event|listen", {event: "nemba://window-moved"});
+await ipc.invoke("plugin:window|set_position", {label: "main", value: {type: "Physical", x: 100, y: 200}});
+await new Promise((r) => setTimeout(r, 500));
+report("moved", {moves, position: await attempt("plugin:window|outer_position", {label: "main"})});
 
 const assets = {};
 for (const path of ASSET_PATHS) {
@@ -213,6 +228,9 @@ def commands(binary):
         with open(notifications.log_path) as f:
             check("Hello from Nemba" in f.read(), "the notification did not reach the notification daemon")
         check(answer("heard")["payloads"] == [{"n": 1, "text": "</script>\u2028"}], answer("heard"))
+        moved = answer("moved")
+        check(moved["moves"][-1:] == [{"label": "main", "position": {"x": 100, "y": 200}}]
+              and moved["position"] == {"ok": {"x": 100, "y": 200}}, moved)
         check(answer("assets")["assets"] == expected, f"served bytes differ: {answer('assets')} vs {expected}")
         policy = answer("csp")["policy"] or ""
         check("script-src 'self';" in policy and "connect-src 'self' http://127.0.0.1:*" in policy, policy)
@@ -279,7 +297,12 @@ def tray(binary):
         layout = tray_host.menu_layout(item)
         check([entry["label"] for entry in layout] == ["Open Nemba", "Start Quick Note", "Settings…", "-", "Quit Nemba"],
               layout)
-        quit_id = next(entry["id"] for entry in layout if entry["label"] == "Quit Nemba")
+        ids = {entry["label"]: entry["id"] for entry in layout}
+        wid = desktop.main_window()
+        close_main(desktop, wid)
+        tray_host.click(item, ids["Open Nemba"])
+        desktop.wait_state(wid, "IsViewable")
+        quit_id = ids["Quit Nemba"]
         tray_host.click(item, quit_id)
         check(program.wait_exit(20) == 0, f"exit code {program.proc.returncode}")
     finally:
