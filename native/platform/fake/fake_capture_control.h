@@ -34,8 +34,8 @@ void set_unreachable(int pulse_error);
 enum class SysaudioStep { none, tap, output_device, aggregate, io_proc, start };
 void fail_sysaudio_start(SysaudioStep step, int status);
 
-// While held, nemba_sysaudio_start blocks (after its checks, before it
-// succeeds or fails) until release_sysaudio_starts().
+// While held, nemba_sysaudio_start blocks (before it succeeds or fails)
+// until release_sysaudio_starts().
 void hold_sysaudio_starts();
 void release_sysaudio_starts();
 // Waits until `count` starts are held; false on time-out.
@@ -56,8 +56,6 @@ struct InputFailures {
   std::optional<std::string> pause;
 };
 void set_input_failures(InputFailures failures);
-// A device without inputs, listed by input_devices() after the sources.
-void add_output_only_device(std::string id, std::string name);
 
 struct OpenStream {
   std::string device_id;
