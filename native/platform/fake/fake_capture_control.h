@@ -49,11 +49,11 @@ std::size_t running_sysaudio_capturers();  // started and not stopped
 
 // Input-stream failures: the error text of the call, none for success.
 struct InputFailures {
-  std::optional<std::string> list;    // input_devices()
-  std::optional<std::string> config;  // default_input_config()
-  std::optional<std::string> build;   // build_input_stream_*()
-  std::optional<std::string> play;
-  std::optional<std::string> pause;
+  std::optional<std::string> list = std::nullopt;    // input_devices()
+  std::optional<std::string> config = std::nullopt;  // default_input_config()
+  std::optional<std::string> build = std::nullopt;   // build_input_stream_*()
+  std::optional<std::string> play = std::nullopt;
+  std::optional<std::string> pause = std::nullopt;
 };
 void set_input_failures(InputFailures failures);
 

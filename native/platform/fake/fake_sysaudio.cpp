@@ -72,6 +72,8 @@ void push_system_frames(const std::vector<float>& interleaved, uint16_t channels
   }
   for (nemba_sysaudio_capturer* capturer : capturers) {
     if (!capturer->running) continue;
+    // A rate other than the resolved one stands for a sink that changed rate.
+    capturer->core.refresh_rate(rate);
     capturer->core.handle_input(interleaved.data(), interleaved.size(), channels, [rate] { return rate; });
   }
 }
