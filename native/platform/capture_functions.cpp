@@ -1,12 +1,10 @@
 // The built-in microphone, permission and running-somewhere functions. They
 // read the server once per call (read_server, bounded) and apply the rules
 // of source_rules.cpp; the two builds differ only in how they read.
-#include <algorithm>
-#include <cstring>
-
 #include "nemba_capture.h"
 #include "pinned_rate.h"
 #include "server_access.h"
+#include "sysaudio_core.h"
 
 using nemba::platform::ServerReading;
 using nemba::platform::SourceInfo;
@@ -49,10 +47,7 @@ int nemba_builtin_input_device_name(char* buffer, size_t size) {
   ServerReading reading = nemba::platform::read_server();
   const SourceInfo* builtin = builtin_of(reading);
   if (builtin == nullptr || !builtin->description) return 0;
-  const std::string& name = *builtin->description;
-  size_t length = std::min(name.size(), size - 1);
-  std::memcpy(buffer, name.data(), length);
-  buffer[length] = '\0';
+  nemba::platform::copy_to_buffer(*builtin->description, buffer, size);
   return 1;
 }
 

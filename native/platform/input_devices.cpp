@@ -1,6 +1,7 @@
 #include "input_devices.h"
 
 #include "pinned_rate.h"
+#include "server_access.h"
 
 namespace nemba::audio {
 
@@ -51,6 +52,26 @@ std::optional<audio::InputConfig> config_of(const ServerState& server, const aud
     }
   }
   return std::nullopt;
+}
+
+Result<std::vector<audio::Device>> read_input_devices() {
+  ServerReading reading = read_server();
+  if (reading.error != 0) return fail(reading.error_text);
+  return devices_of(reading.state);
+}
+
+std::optional<audio::Device> read_default_input_device() {
+  ServerReading reading = read_server();
+  if (reading.error != 0) return std::nullopt;
+  return default_device_of(reading.state);
+}
+
+Result<audio::InputConfig> read_default_input_config(const audio::Device& device) {
+  ServerReading reading = read_server();
+  if (reading.error != 0) return fail(reading.error_text);
+  std::optional<audio::InputConfig> config = config_of(reading.state, device);
+  if (!config) return fail(kDeviceGoneText);
+  return *config;
 }
 
 }  // namespace nemba::platform

@@ -16,4 +16,9 @@ std::optional<audio::InputConfig> config_of(const ServerState& server, const aud
 
 extern const char* const kDeviceGoneText;
 
+// The same answers from a fresh server reading (both builds' entry points).
+Result<std::vector<audio::Device>> read_input_devices();
+std::optional<audio::Device> read_default_input_device();
+Result<audio::InputConfig> read_default_input_config(const audio::Device& device);
+
 }  // namespace nemba::platform

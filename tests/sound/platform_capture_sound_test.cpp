@@ -41,6 +41,10 @@ struct Collected {
     std::lock_guard lock(mutex);
     return samples.size();
   }
+  uint32_t last_rate() {
+    std::lock_guard lock(mutex);
+    return rate;
+  }
 };
 
 void collect_frames(void* user_data, const float* samples, size_t frames, uint32_t rate) {
@@ -148,7 +152,11 @@ TEST_F(SoundServer, CaptureAt48kHzReceivesAToneInTenMillisecondBlocks) {
   EXPECT_GT(nemba::sound_test::tone_amplitude(middle, 48000, 440), 0.3);
   EXPECT_LT(nemba::sound_test::tone_amplitude(middle, 48000, 1000), 0.02);
 
-  std::vector<std::size_t> sizes = collected.block_sizes;
+  std::vector<std::size_t> sizes;
+  {
+    std::lock_guard lock(collected.mutex);
+    sizes = collected.block_sizes;
+  }
   std::sort(sizes.begin(), sizes.end());
   EXPECT_LE(sizes[sizes.size() / 2], 2048u) << "blocks should be about 10 ms (480 frames)";
 
@@ -201,7 +209,7 @@ TEST_F(SoundServer, SystemAudioFollowsTheDefaultSink) {
   ASSERT_GT(first.size(), 24000u);
   std::vector<float> first_tail(first.end() - 12000, first.end());
   EXPECT_GT(nemba::sound_test::tone_amplitude(first_tail, 48000, 660), 0.3);
-  EXPECT_EQ(collected.rate, 48000u);
+  EXPECT_EQ(collected.last_rate(), 48000u);
 
   ASSERT_TRUE(pactl({"set-default-sink", "headphones"}));
   std::this_thread::sleep_for(300ms);

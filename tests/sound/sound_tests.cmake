@@ -9,4 +9,8 @@ target_include_directories(nemba_sound_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 function(nemba_add_sound_test name)
   add_test(NAME ${name} COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pulse_fixture.sh run ${ARGN})
   set_tests_properties(${name} PROPERTIES LABELS sound TIMEOUT 300)
+  if(NEMBA_TSAN)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/tsan.supp")
+  endif()
 endfunction()

@@ -116,24 +116,14 @@ Result<void> InputStream::pause() {
 
 Result<std::vector<Device>> input_devices() {
   if (auto error = fake_capture::scripted(&InputFailures::list)) return fail(*error);
-  platform::ServerReading reading = platform::read_server();
-  if (reading.error != 0) return fail(reading.error_text);
-  return platform::devices_of(reading.state);
+  return platform::read_input_devices();
 }
 
-std::optional<Device> default_input_device() {
-  platform::ServerReading reading = platform::read_server();
-  if (reading.error != 0) return std::nullopt;
-  return platform::default_device_of(reading.state);
-}
+std::optional<Device> default_input_device() { return platform::read_default_input_device(); }
 
 Result<InputConfig> default_input_config(const Device& device) {
   if (auto error = fake_capture::scripted(&InputFailures::config)) return fail(*error);
-  platform::ServerReading reading = platform::read_server();
-  if (reading.error != 0) return fail(reading.error_text);
-  std::optional<InputConfig> config = platform::config_of(reading.state, device);
-  if (!config) return fail(platform::kDeviceGoneText);
-  return *config;
+  return platform::read_default_input_config(device);
 }
 
 namespace {
@@ -152,30 +142,34 @@ Result<InputStream> open_stream(const Device& device, const StreamSpec& spec, Sa
   }
   return InputStream(std::move(impl));
 }
+
+template <class Sample>
+Result<InputStream> build(const Device& device, const StreamSpec& spec, SampleFormat type,
+                          DataCallback<Sample> FakeInputStream::*slot, DataCallback<Sample> on_data,
+                          ErrorCallback on_error) {
+  auto stream = std::make_unique<FakeInputStream>();
+  (*stream).*slot = std::move(on_data);
+  stream->on_error = std::move(on_error);
+  return open_stream(device, spec, type, std::move(stream));
+}
 }  // namespace
 
 Result<InputStream> build_input_stream_f32(const Device& device, const StreamSpec& spec,
                                            DataCallback<float> on_data, ErrorCallback on_error) {
-  auto stream = std::make_unique<FakeInputStream>();
-  stream->on_f32 = std::move(on_data);
-  stream->on_error = std::move(on_error);
-  return open_stream(device, spec, SampleFormat::F32, std::move(stream));
+  return build(device, spec, SampleFormat::F32, &FakeInputStream::on_f32, std::move(on_data),
+               std::move(on_error));
 }
 
 Result<InputStream> build_input_stream_i16(const Device& device, const StreamSpec& spec,
                                            DataCallback<int16_t> on_data, ErrorCallback on_error) {
-  auto stream = std::make_unique<FakeInputStream>();
-  stream->on_i16 = std::move(on_data);
-  stream->on_error = std::move(on_error);
-  return open_stream(device, spec, SampleFormat::I16, std::move(stream));
+  return build(device, spec, SampleFormat::I16, &FakeInputStream::on_i16, std::move(on_data),
+               std::move(on_error));
 }
 
 Result<InputStream> build_input_stream_u16(const Device& device, const StreamSpec& spec,
                                            DataCallback<uint16_t> on_data, ErrorCallback on_error) {
-  auto stream = std::make_unique<FakeInputStream>();
-  stream->on_u16 = std::move(on_data);
-  stream->on_error = std::move(on_error);
-  return open_stream(device, spec, SampleFormat::U16, std::move(stream));
+  return build(device, spec, SampleFormat::U16, &FakeInputStream::on_u16, std::move(on_data),
+               std::move(on_error));
 }
 
 }  // namespace nemba::audio

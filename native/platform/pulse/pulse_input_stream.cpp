@@ -9,7 +9,6 @@
 #include "input_devices.h"
 #include "input_stream/input_stream.h"
 #include "pulse_record_stream.h"
-#include "server_access.h"
 
 namespace nemba::audio {
 
@@ -34,24 +33,12 @@ Result<void> InputStream::pause() {
   return {};
 }
 
-Result<std::vector<Device>> input_devices() {
-  platform::ServerReading reading = platform::read_server();
-  if (reading.error != 0) return fail(reading.error_text);
-  return platform::devices_of(reading.state);
-}
+Result<std::vector<Device>> input_devices() { return platform::read_input_devices(); }
 
-std::optional<Device> default_input_device() {
-  platform::ServerReading reading = platform::read_server();
-  if (reading.error != 0) return std::nullopt;
-  return platform::default_device_of(reading.state);
-}
+std::optional<Device> default_input_device() { return platform::read_default_input_device(); }
 
 Result<InputConfig> default_input_config(const Device& device) {
-  platform::ServerReading reading = platform::read_server();
-  if (reading.error != 0) return fail(reading.error_text);
-  std::optional<InputConfig> config = platform::config_of(reading.state, device);
-  if (!config) return fail(platform::kDeviceGoneText);
-  return *config;
+  return platform::read_default_input_config(device);
 }
 
 namespace {
