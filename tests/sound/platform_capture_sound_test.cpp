@@ -158,7 +158,8 @@ TEST_F(SoundServer, CaptureAt48kHzReceivesAToneInTenMillisecondBlocks) {
     sizes = collected.block_sizes;
   }
   std::sort(sizes.begin(), sizes.end());
-  EXPECT_LE(sizes[sizes.size() / 2], 2048u) << "blocks should be about 10 ms (480 frames)";
+  EXPECT_LE(sizes[sizes.size() / 2], 960u) << "blocks should be about 10 ms (480 frames)";
+  EXPECT_GE(sizes[sizes.size() / 2], 240u);
 
   // Paused: nothing more arrives.
   std::this_thread::sleep_for(200ms);
@@ -166,6 +167,44 @@ TEST_F(SoundServer, CaptureAt48kHzReceivesAToneInTenMillisecondBlocks) {
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(collected.size(), 0u);
   EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SoundServer, SignedAndUnsignedStreamsCarryTheTone) {
+  auto device = device_named("builtin_mic");
+  ASSERT_TRUE(device);
+  Collected from_signed;
+  Collected from_unsigned;
+  auto signed_stream = nemba::audio::build_input_stream_i16(
+      *device, {1, 48000},
+      [&](const int16_t* samples, std::size_t count, const nemba::audio::InputInfo&) {
+        std::vector<float> block(count);
+        for (std::size_t i = 0; i < count; ++i) block[i] = samples[i] / 32768.0f;
+        from_signed.add(block.data(), count, 48000);
+      },
+      nullptr);
+  auto unsigned_stream = nemba::audio::build_input_stream_u16(
+      *device, {1, 48000},
+      [&](const uint16_t* samples, std::size_t count, const nemba::audio::InputInfo&) {
+        std::vector<float> block(count);
+        for (std::size_t i = 0; i < count; ++i) block[i] = (samples[i] - 32768.0f) / 32768.0f;
+        from_unsigned.add(block.data(), count, 48000);
+      },
+      nullptr);
+  ASSERT_TRUE(signed_stream.ok()) << signed_stream.error();
+  ASSERT_TRUE(unsigned_stream.ok()) << unsigned_stream.error();
+  ASSERT_TRUE(signed_stream.value().play().ok());
+  ASSERT_TRUE(unsigned_stream.value().play().ok());
+  auto player = play("mic_feed", make_tone(440, 2.0, 0.5));
+  std::this_thread::sleep_for(1500ms);
+  for (Collected* collected : {&from_signed, &from_unsigned}) {
+    std::vector<float> samples = collected->take();
+    ASSERT_GT(samples.size(), 24000u);
+    std::vector<float> tail(samples.end() - 24000, samples.end());
+    EXPECT_GT(nemba::sound_test::tone_amplitude(tail, 48000, 440), 0.3);
+    float mean = 0;
+    for (float x : tail) mean += x / tail.size();
+    EXPECT_NEAR(mean, 0.0f, 0.01f);
+  }
 }
 
 TEST_F(SoundServer, StreamOnARemovedSourceReportsAnError) {
