@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
 
   std::vector<float> mic(block_frames);
   std::vector<float> system(block_frames * 2);
-  std::vector<double> micros;
-  micros.reserve(blocks);
+  std::vector<double> micros(blocks, 0.0);  // touched now, so it does not grow the process later
   std::uint64_t allocations_after_first = 0;
   long rss_start = 0;
   std::printf("blocks: %zu (%.2f h of 10 ms blocks at %u Hz, system audio mixed)\n", blocks, hours, rate);
@@ -111,7 +110,7 @@ int main(int argc, char** argv) {
     auto t1 = std::chrono::steady_clock::now();
     counting = false;
     if (b > 0) allocations_after_first += allocations.load() - before;
-    micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    micros[b] = std::chrono::duration<double, std::micro>(t1 - t0).count();
 
     if (b == 1000) rss_start = resident_kib();
     if (b > 0 && b % (100 * 600) == 0)

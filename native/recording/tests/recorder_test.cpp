@@ -1,6 +1,9 @@
 // The manager and its audio thread against the scripted platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "fake/fake_capture_control.h"
 #include "fake_app.h"
 #include "pcm_tap.h"
@@ -131,6 +134,37 @@ TEST_F(Recorder, RapidCyclesEachFileHoldsOnlyItsOwnSamples) {
     float value = static_cast<float>(2 * i + 1) / 100.0f;
     EXPECT_EQ(wav_samples(paths[i]), std::vector<std::int16_t>(480, to_pcm16(value))) << paths[i];
   }
+}
+
+TEST_F(Recorder, BlocksArrivingDuringCyclesLandWholeInOneFileOnly) {
+  // A feeder stands in for the device thread: block k holds the value k + 1.
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    for (int k = 0; !done && k < 30000; ++k) {
+      float value = (static_cast<float>(k + 1) + 0.5f) / 32767.0f;
+      if (!fake_capture::push_input_block(std::vector<float>(480, value))) std::this_thread::yield();
+    }
+  });
+  std::vector<std::string> paths;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    ASSERT_TRUE(start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto result = manager->stop();
+    ASSERT_TRUE(result) << result.error();
+    paths.push_back(result.value().file_path);
+  }
+  done = true;
+  feeder.join();
+  std::set<std::int16_t> seen;
+  for (const auto& path : paths) {
+    auto samples = wav_samples(path);
+    ASSERT_EQ(samples.size() % 480, 0u) << path;
+    for (std::size_t at = 0; at < samples.size(); at += 480) {
+      ASSERT_EQ(std::count(samples.begin() + at, samples.begin() + at + 480, samples[at]), 480) << path;
+      EXPECT_TRUE(seen.insert(samples[at]).second) << "block " << samples[at] << " in two files";
+    }
+  }
+  EXPECT_GT(seen.size(), 20u);  // the recordings did receive blocks
 }
 
 TEST_F(Recorder, StopDuringAHeldSystemAudioStartTearsTheTapDown) {
