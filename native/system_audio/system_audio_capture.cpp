@@ -11,7 +11,11 @@ namespace {
 extern "C" void frame_trampoline(void* user_data, const float* samples, size_t frames, uint32_t sample_rate) {
   if (user_data == nullptr || samples == nullptr || frames == 0) return;
   auto& sink = *static_cast<std::shared_ptr<Sink>*>(user_data);
-  sink_append(*sink, samples, frames, sample_rate);
+  try {
+    sink_append(*sink, samples, frames, sample_rate);
+  } catch (...) {
+    // Nothing may unwind into the platform module; the frames are dropped.
+  }
 }
 
 }  // namespace

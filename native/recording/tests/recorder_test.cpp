@@ -270,6 +270,49 @@ TEST_F(Recorder, CommandsTakeTheirArgumentsAndAnswerNull) {
             "app_data_dir: no home directory");
 }
 
+TEST(RecorderCommands, RowsAndPermissionReadings) {
+  const std::pair<const char*, Placement> rows[] = {
+      {"start_recording", Placement::async},
+      {"stop_recording", Placement::async},
+      {"pause_recording", Placement::async},
+      {"resume_recording", Placement::async},
+      {"discard_recording", Placement::async},
+      {"recording_silence_seconds", Placement::main},
+      {"microphone_permission_status", Placement::main},
+      {"request_microphone_permission", Placement::main},
+      {"system_audio_permission_status", Placement::main},
+      {"request_system_audio_permission", Placement::async_pool},
+      {"system_audio_self_test", Placement::async_pool},
+  };
+  for (auto [name, placement] : rows) {
+    const CommandSpec* spec = find_command(name);
+    ASSERT_NE(spec, nullptr) << name;
+    EXPECT_EQ(spec->placement, placement) << name;
+  }
+
+  fake_capture::reset();
+  FakeApp app;
+  AppState state;  // no recorder needed for these
+  CommandContext context{app, state};
+  Json none = Json::object();
+  auto answer = [&](const char* name) {
+    auto result = find_command(name)->body(CommandArgs(name, none), context);
+    EXPECT_TRUE(result) << name;
+    return std::get<Json>(result.value());
+  };
+  EXPECT_EQ(answer("microphone_permission_status"), 3);  // the server accepted us
+  EXPECT_EQ(answer("request_microphone_permission"), nullptr);
+  EXPECT_EQ(fake_capture::mic_permission_requests(), 1u);
+  EXPECT_EQ(answer("system_audio_permission_status"), true);
+  EXPECT_EQ(answer("request_system_audio_permission"), true);
+  EXPECT_EQ(answer("recording_silence_seconds"), 0.0);
+  EXPECT_EQ(answer("discard_recording"), nullptr);
+  fake_capture::set_unreachable(1);  // access refused
+  EXPECT_EQ(answer("microphone_permission_status"), 2);
+  EXPECT_EQ(answer("request_system_audio_permission"), false);
+  EXPECT_EQ(fake_capture::live_sysaudio_capturers(), 0u);
+}
+
 TEST(RecorderChannel, AGoneAudioThreadIsReported) {
   auto flags = std::make_shared<RecordingFlags>();
   flags->is_recording = true;
