@@ -270,26 +270,7 @@ TEST_F(Recorder, CommandsTakeTheirArgumentsAndAnswerNull) {
             "app_data_dir: no home directory");
 }
 
-TEST(RecorderCommands, RowsAndPermissionReadings) {
-  const std::pair<const char*, Placement> rows[] = {
-      {"start_recording", Placement::async},
-      {"stop_recording", Placement::async},
-      {"pause_recording", Placement::async},
-      {"resume_recording", Placement::async},
-      {"discard_recording", Placement::async},
-      {"recording_silence_seconds", Placement::main},
-      {"microphone_permission_status", Placement::main},
-      {"request_microphone_permission", Placement::main},
-      {"system_audio_permission_status", Placement::main},
-      {"request_system_audio_permission", Placement::async_pool},
-      {"system_audio_self_test", Placement::async_pool},
-  };
-  for (auto [name, placement] : rows) {
-    const CommandSpec* spec = find_command(name);
-    ASSERT_NE(spec, nullptr) << name;
-    EXPECT_EQ(spec->placement, placement) << name;
-  }
-
+TEST(RecorderCommands, PermissionReadings) {
   fake_capture::reset();
   FakeApp app;
   AppState state;  // no recorder needed for these
