@@ -68,6 +68,18 @@ Result<audio::Device> AudioThread::choose_device() {
   return fail("No microphone found. Please connect a microphone.");
 }
 
+// The stream's data callback: nothing may unwind into the input-stream layer.
+template <class Sample>
+audio::DataCallback<Sample> block_callback(std::shared_ptr<CaptureCallbackState> state) {
+  return [state = std::move(state)](const Sample* samples, std::size_t count, const audio::InputInfo&) {
+    try {
+      on_mic_block(*state, samples, count);
+    } catch (...) {
+      // Only a failed allocation for an unusually large block can get here; the block is lost.
+    }
+  };
+}
+
 Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device, const audio::InputConfig& config,
                                                      std::shared_ptr<CaptureCallbackState> state) {
   audio::StreamSpec spec{config.channels, config.sample_rate};
@@ -77,29 +89,21 @@ Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device
   auto built = [&]() -> Result<audio::InputStream> {
     switch (config.format) {
       case audio::SampleFormat::F32:
-        return audio::build_input_stream_f32(
-            device, spec, [state](const float* s, std::size_t n, const audio::InputInfo&) { on_mic_block(*state, s, n); },
-            on_error);
+        return audio::build_input_stream_f32(device, spec, block_callback<float>(state), on_error);
       case audio::SampleFormat::I16:
-        return audio::build_input_stream_i16(
-            device, spec,
-            [state](const std::int16_t* s, std::size_t n, const audio::InputInfo&) { on_mic_block(*state, s, n); },
-            on_error);
+        return audio::build_input_stream_i16(device, spec, block_callback<std::int16_t>(state), on_error);
       case audio::SampleFormat::U16:
-        return audio::build_input_stream_u16(
-            device, spec,
-            [state](const std::uint16_t* s, std::size_t n, const audio::InputInfo&) { on_mic_block(*state, s, n); },
-            on_error);
+        return audio::build_input_stream_u16(device, spec, block_callback<std::uint16_t>(state), on_error);
       default:
         return fail(fmt::format("Unsupported audio format ({}). Please try a different microphone.",
                                 audio::sample_format_name(config.format)));
     }
-  }();
-  if (!built && (config.format == audio::SampleFormat::F32 || config.format == audio::SampleFormat::I16 ||
-                 config.format == audio::SampleFormat::U16)) {
-    return fail(fmt::format("Failed to open mic stream: {}", built.error()));
-  }
-  return built;
+  };
+  bool supported = config.format == audio::SampleFormat::F32 || config.format == audio::SampleFormat::I16 ||
+                   config.format == audio::SampleFormat::U16;
+  auto stream = built();
+  if (!stream && supported) return fail(fmt::format("Failed to open mic stream: {}", stream.error()));
+  return stream;
 }
 
 Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir, bool capture_system_audio) {

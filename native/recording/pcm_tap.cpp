@@ -62,7 +62,11 @@ void PcmTap::publish_frame() {
   pending_.erase(pending_.begin(), pending_.begin() + kTapFrameSamples);
   if (app_ == nullptr) return;
   base64_encode_into(frame_bytes_, payload_["b64"].get_ref<std::string&>());
-  app_->emit(kPcmFrameEvent, payload_);
+  try {
+    app_->emit(kPcmFrameEvent, payload_);
+  } catch (...) {
+    // A frame that cannot be published is dropped; recording goes on.
+  }
 }
 
 }  // namespace nemba
