@@ -3,8 +3,9 @@
 // itself never calls it.
 import { HttpError, empty, json, parseJson } from "../http.js";
 import { hashPassword } from "../passwords.js";
+import { buildInsert, buildSelect } from "../rest/sql.js";
 
-export function testControlModule({ db, settings, defaults, codes, sessions, requestLog, failures }) {
+export function testControlModule({ db, catalog, settings, defaults, codes, sessions, requestLog, failures }) {
   async function reset() {
     await db.truncateAll();
     codes.clear();
@@ -31,19 +32,20 @@ export function testControlModule({ db, settings, defaults, codes, sessions, req
       if (user.session) seeded.session = await sessions.start(seeded.id);
       users.push(seeded);
     }
-    for (const [table, rows] of Object.entries(body.rows ?? {})) {
-      const { rows: known } = await db.query("select 1 from pg_tables where schemaname = 'public' and tablename = $1", [table]);
-      if (!known.length) throw new HttpError(400, { message: `unknown table ${table}` });
-      await db.query(`insert into public."${table.replaceAll('"', '""')}" select * from json_populate_recordset(null::public."${table.replaceAll('"', '""')}", $1::text::json)`, [JSON.stringify(rows)]);
+    for (const [name, rows] of Object.entries(body.rows ?? {})) {
+      const table = catalog.tables.get(name);
+      if (!table) throw new HttpError(400, { message: `unknown table ${name}` });
+      const statement = buildInsert(table, { columns: null, select: ["*"] }, { return: "minimal", resolution: null }, rows);
+      await db.query(statement.text, statement.values);
     }
     return json(200, { users });
   }
 
   async function table(req, ctx) {
     const name = ctx.params.table;
-    const { rows: known } = await db.query("select 1 from pg_tables where schemaname = 'public' and tablename = $1", [name]);
-    if (!known.length) throw new HttpError(404, { message: `unknown table ${name}` });
-    const { rows } = await db.query(`select coalesce(json_agg(t), '[]'::json) as body from public."${name.replaceAll('"', '""')}" t`);
+    const table = catalog.tables.get(name);
+    if (!table) throw new HttpError(404, { message: `unknown table ${name}` });
+    const { rows } = await db.query(buildSelect(table, { select: ["*"], filters: [], order: [], limit: null, offset: null }).text);
     return json(200, rows[0].body);
   }
 
