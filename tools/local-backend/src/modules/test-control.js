@@ -35,8 +35,10 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
     for (const [name, rows] of Object.entries(body.rows ?? {})) {
       const table = catalog.tables.get(name);
       if (!table) throw new HttpError(400, { message: `unknown table ${name}` });
-      const statement = buildInsert(table, { columns: null, select: ["*"] }, { return: "minimal", resolution: null }, rows);
-      await db.query(statement.text, statement.values);
+      for (const row of rows) {
+        const statement = buildInsert(table, { columns: null, select: ["*"] }, { return: "minimal", resolution: null }, [row]);
+        await db.query(statement.text, statement.values);
+      }
     }
     return json(200, { users });
   }
