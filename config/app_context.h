@@ -44,7 +44,23 @@ struct AppContext {
   nlohmann::json plugins;    // {"deep-link": …, "updater": …}
   std::span<const EmbeddedAsset> assets;
   std::shared_ptr<const AccessTables> access;
+  std::span<const std::uint8_t> window_icon_rgba;  // 32 × 32 raw RGBA
+  std::uint32_t window_icon_size = 32;
 };
+
+struct PackageInfo {
+  std::string name, version, authors, description;
+};
+PackageInfo package_info();
+
+// Build settings (see config/CMakeLists.txt).
+std::string backend_url();
+std::string update_endpoint();
+std::string updater_public_key();
+
+// The tray's 88 × 88 PNG glyph (only its alpha channel counts).
+std::span<const std::uint8_t> tray_icon_png();
+std::span<const std::uint8_t> window_icon_rgba();
 
 // Builds the context once at start-up, on its own thread.
 AppContext build_app_context(std::span<const EmbeddedAsset> assets);

@@ -29,8 +29,8 @@ enum class RunEventKind { ready, reopen, exit_requested, exit };
 struct ShellHooks {
   // The handler of named commands that are not the shell's own ("plugin:…").
   // Answers false for a name it does not know; the shell then rejects the call.
-  std::function<bool(CommandCall)> command_handler;
-  std::function<void(WindowHandle& window, WindowEvent& event)> window_event;
+  std::function<bool(AppHandle& app, CommandCall call)> command_handler;
+  std::function<void(AppHandle& app, WindowHandle& window, WindowEvent& event)> window_event;
   std::function<void(AppHandle& app)> setup;
   std::function<void(AppHandle& app, RunEventKind event)> run_event;
 };

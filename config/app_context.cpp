@@ -1,0 +1,54 @@
+#include "app_context.h"
+
+#include <algorithm>
+
+#include "acl.h"
+
+namespace nemba::config {
+
+namespace {
+WindowConfig main_window() {
+  WindowConfig w;
+  w.label = "main";
+  w.url = "index.html";
+  w.title = "nemba";
+  w.width = 450;
+  w.height = 800;
+  w.min_width = 320;
+  w.min_height = 400;
+  w.drag_drop_enabled = false;
+  w.background_throttling = false;
+  return w;
+}
+}  // namespace
+
+std::string backend_url() { return NEMBA_BACKEND_URL; }
+std::string update_endpoint() { return NEMBA_UPDATE_ENDPOINT; }
+std::string updater_public_key() { return NEMBA_UPDATER_PUBKEY; }
+
+PackageInfo package_info() {
+  return {"nemba", "0.1.8", "you", "Meeting recorder and meeting notes"};
+}
+
+AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
+  AppContext context;
+  context.product_name = "nemba";
+  context.version = "0.1.8";
+  context.identifier = "com.quietbrookstudio.nemba";
+  context.windows = {main_window()};
+  context.plugins = {
+      {"deep-link", {{"desktop", {{"schemes", {"nemba"}}}}}},
+      {"updater", {{"endpoints", {update_endpoint()}}, {"pubkey", updater_public_key()}}},
+  };
+  context.assets = assets;
+  context.access = std::make_shared<const AccessTables>(build_access_tables());
+  context.window_icon_rgba = window_icon_rgba();
+  return context;
+}
+
+const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::string_view path) {
+  auto found = std::find_if(assets.begin(), assets.end(), [&](const EmbeddedAsset& a) { return a.path == path; });
+  return found == assets.end() ? nullptr : &*found;
+}
+
+}  // namespace nemba::config

@@ -1,0 +1,64 @@
+// nemba-driver: every named command of the program, from a script.
+// One JSON request per line on standard input; one answer line per request,
+// in order, on standard output; events as they happen; logs on standard error.
+#include <future>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "app_context_thread.h"
+#include "command_router.h"
+#include "driver_app.h"
+#include "log.h"
+
+int main() {
+  using namespace nemba;
+  send_progress_to_stderr(true);
+
+  auto built = build_app_context_on_thread();
+  if (auto* failure = std::get_if<ContextThreadFailure>(&built)) {
+    log_failure_line(failure->text);
+    return 101;
+  }
+  const auto& context = std::get<config::AppContext>(built);
+
+  static AppState state;
+  OrderedOutput output;
+  MainQueue main_queue;
+  DriverApp app(context.identifier, output, main_queue);
+  TaskRuntime runtime;
+
+  std::thread reader([&] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      main_queue.post([&, line] {
+        std::uint64_t slot = output.reserve();
+        auto request = parse_driver_request(line);
+        if (!request) {
+          output.answer(slot, driver_answer_line(Error{request.error()}));
+          return;
+        }
+        std::string name = request.value().command;
+        CommandCall call{name, std::move(request.value().payload), "main",
+                         [&output, slot](CommandAnswer answer) { output.answer(slot, driver_answer_line(answer)); }};
+        if (!dispatch_command(std::move(call), app, state, runtime)) {
+          output.answer(slot, driver_answer_line(Error{command_not_found(name)}));
+        }
+      });
+    }
+    // End of input: once the queued requests have been dispatched and every
+    // answer is out, stop.
+    std::promise<void> dispatched;
+    main_queue.post([&] { dispatched.set_value(); });
+    dispatched.get_future().wait();
+    output.wait_all_answered();
+    main_queue.stop();
+  });
+
+  main_queue.run();
+  reader.join();
+  output.wait_all_answered();
+  runtime.join();
+  return app.exit_code().value_or(0);
+}

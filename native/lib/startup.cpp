@@ -1,0 +1,52 @@
+#include "startup.h"
+
+#include <cstdlib>
+
+#include "app_context_thread.h"
+#include "command_router.h"
+#include "log.h"
+#include "main_window.h"
+#include "setup_hook.h"
+#include "shell.h"
+
+namespace nemba {
+
+namespace {
+[[noreturn]] void startup_failure(const std::string& text) {
+  log_failure_line(text);
+  std::exit(101);
+}
+}  // namespace
+
+int run(int argc, char** argv) {
+  // Managed state lives for the whole process; the runtime outlives every task.
+  static AppState state;
+  static TaskRuntime runtime;
+
+  shell::ShellBuilder builder;
+  builder.plugins = {shell::Plugin::opener, shell::Plugin::deep_link, shell::Plugin::notification,
+                     shell::Plugin::process};
+  builder.hooks.command_handler = [](AppHandle& app, CommandCall call) {
+    return dispatch_command(std::move(call), app, state, runtime);
+  };
+  builder.hooks.window_event = [](AppHandle& app, WindowHandle& window, shell::WindowEvent& event) {
+    if (event.kind == shell::WindowEventKind::close_requested &&
+        handle_main_close_request(app, state, window.label())) {
+      event.prevent_close = true;
+    }
+  };
+  builder.hooks.setup = [](AppHandle& app) { setup_hook(app, state); };
+  builder.hooks.run_event = [](AppHandle& app, shell::RunEventKind event) {
+    if (event == shell::RunEventKind::reopen) handle_reopen(app);
+  };
+
+  auto built = build_app_context_on_thread();
+  if (auto* failure = std::get_if<ContextThreadFailure>(&built)) startup_failure(failure->text);
+  const config::AppContext context = std::move(std::get<config::AppContext>(built));
+
+  auto status = shell::run_shell(std::move(builder), context, argc, argv);
+  if (!status) startup_failure(fmt::format("error while running the application: {}", status.error()));
+  return status.value();
+}
+
+}  // namespace nemba

@@ -1,0 +1,14 @@
+#pragma once
+// The tray icon and its four-item menu.
+#include <string>
+
+#include "app_handle.h"
+#include "app_state.h"
+
+namespace nemba {
+
+Result<void> build_tray(AppHandle& app, AppState& state);
+
+void handle_tray_menu_event(AppHandle& app, AppState& state, const std::string& item_id);
+
+}  // namespace nemba
