@@ -143,3 +143,23 @@ test("a provider error from an incoming URL is shown as text", async () => {
   await page.getByRole("alert").filter({ hasText: "<img src=x onerror=alert(1)>" }).waitFor();
   assert.equal(await page.locator(".login-card img").count(), 1, "only the logo is an image");
 });
+
+test("below 640 pixels the sidebar is a drawer behind the menu button", async () => {
+  await suite.backend.seed({ users: [{ email: "ada@example.test", password: "right-pass" }] });
+  const { page } = await suite.open({ viewport: { width: 639, height: 700 } });
+  await signInThroughUi(page, suite.appUrl, "ada@example.test", "right-pass");
+  const menu = page.getByRole("button", { name: "Open menu" });
+  await menu.waitFor();
+  const drawer = page.locator(".drawer-layer");
+  assert.equal(await drawer.evaluate((el) => el.classList.contains("open")), false);
+  await menu.click();
+  assert.equal(await drawer.evaluate((el) => el.classList.contains("open")), true);
+  await page.getByRole("link", { name: "Templates" }).click();
+  await until(async () => pathname(page) === "/templates" && !(await drawer.evaluate((el) => el.classList.contains("open"))), "the drawer to close on navigation");
+
+  await menu.click();
+  await page.setViewportSize({ width: 640, height: 700 });
+  await until(async () => (await page.locator(".drawer-layer").count()) === 0, "the inline sidebar");
+  assert.equal(await page.getByRole("button", { name: "Open menu" }).count(), 0);
+  await page.locator(".sidebar-email", { hasText: "ada@example.test" }).waitFor();
+});

@@ -96,3 +96,18 @@ test("saving a setting writes the row and reads back; a unique clash retries as 
   const writes = (await suite.backend.requests()).filter((r) => r.path === "/rest/v1/user_settings" && r.method !== "GET").slice(-2);
   assert.deepEqual(writes.map((r) => [r.method, r.status]), [["POST", 409], ["PATCH", 204]]);
 });
+
+test("a small window applies the stored theme and never talks to the backend", async () => {
+  const { page, console: lines } = await suite.open({ label: "recording-indicator" });
+  await page.goto(`${suite.appUrl}/login`);
+  await page.evaluate(() => localStorage.setItem("nemba_theme_mode", "dark"));
+  const before = (await suite.backend.requests()).length;
+  await page.goto(`${suite.appUrl}/index.html?nemba-window=recording-indicator`);
+  await page.locator('[data-window="recording-indicator"]').waitFor({ state: "attached" });
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await isDark(page), true);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).overflow), "hidden");
+  assert.equal((await suite.backend.requests()).length, before, "no backend request from the small window");
+  assert.equal(await storedMode(page), "dark", "the small window never writes the mode");
+  assert.deepEqual(lines.filter((l) => l.startsWith("pageerror")), []);
+});
