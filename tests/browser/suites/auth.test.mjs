@@ -55,6 +55,10 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   assert.ok(commands.includes("microphone_permission_status"));
   assert.ok(commands.includes("request_system_audio_permission"));
 
+  // The tray's "Settings" reaches the signed-in layout.
+  await until(() => shell.deliver(page, "nemba:tray:settings", null), "the tray subscription");
+  await until(() => pathname(page) === "/settings", "the settings route");
+
   await page.getByRole("button", { name: "Log Out" }).click();
   await seeText(page, "Welcome to Nemba");
   assert.equal(pathname(page), "/login");

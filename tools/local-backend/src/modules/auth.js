@@ -59,7 +59,14 @@ export function authModule({ db, settings, sessions }) {
     return empty(204);
   }
 
+  // Sign-in through Google or Apple needs the hosted backend; here no provider is set up.
+  function authorize(req, ctx) {
+    const provider = ctx.url.searchParams.get("provider") ?? "";
+    throw authError(400, "validation_failed", `Unsupported provider: provider ${provider} is not enabled`);
+  }
+
   return [
+    { methods: ["GET"], pattern: "/auth/v1/authorize", handler: authorize },
     { methods: ["POST"], pattern: "/auth/v1/token", handler: token },
     { methods: ["GET"], pattern: "/auth/v1/user", handler: user },
     { methods: ["POST"], pattern: "/auth/v1/logout", handler: logout },
