@@ -167,3 +167,21 @@ test("below 640 pixels the sidebar is a drawer behind the menu button", async ()
   assert.equal(await page.getByRole("button", { name: "Open menu" }).count(), 0);
   await page.locator(".sidebar-email", { hasText: "ada@example.test" }).waitFor();
 });
+
+test("a failing code function shows its error text, or \"Request failed\"", async () => {
+  const { page } = await suite.open();
+  await page.goto(`${suite.appUrl}/login`);
+  await page.getByRole("button", { name: "Continue with Email" }).click();
+  await page.getByRole("button", { name: "Sign Up" }).click();
+  await page.getByPlaceholder("Email address").fill("new.user@example.test");
+  await page.getByPlaceholder("Password (min 6 characters)").fill("secret-pass");
+
+  await suite.backend.fail({ method: "POST", path: "/functions/v1/auth-send-otp", status: 429, body: { error: "Too many requests, try again later" } });
+  await page.getByRole("button", { name: "Create Account" }).click();
+  await page.getByRole("alert").filter({ hasText: "Too many requests, try again later" }).waitFor();
+
+  await suite.backend.fail({ method: "POST", path: "/functions/v1/auth-send-otp", status: 500, body: {} });
+  await page.getByRole("button", { name: "Create Account" }).click();
+  await page.getByRole("alert").filter({ hasText: /^Request failed$/ }).waitFor();
+  await seeText(page, "Create your account");
+});

@@ -67,6 +67,10 @@ test("saving a setting writes the row and reads back; a unique clash retries as 
   await page.goto(`${suite.appUrl}/login`);
   assert.deepEqual(await hook(page, "saveUserSettings", { chatModel: "m1" }), { error: "Not authenticated" });
   assert.equal((await hook(page, "getUserSettings")).chatModel, "auto", "signed out: defaults");
+  await hook(page, "setThemeMode", "dark");
+  assert.equal(await isDark(page), true);
+  assert.equal(await storedMode(page), "dark");
+  assert.deepEqual((await suite.backend.requests()).filter((r) => r.path.startsWith("/rest/")), [], "signed out: nothing written");
 
   await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
   await waitForLayout(page, EMAIL);
