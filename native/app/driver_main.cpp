@@ -10,6 +10,7 @@
 #include "command_router.h"
 #include "driver_app.h"
 #include "log.h"
+#include "recording_manager.h"
 
 int main() {
   using namespace nemba;
@@ -23,6 +24,12 @@ int main() {
   const auto& context = std::get<config::AppContext>(built);
 
   static AppState state;
+  auto recorder = RecordingManager::create();
+  if (!recorder) {
+    log_failure_line(recorder.error());
+    return 101;
+  }
+  state.recorder = recorder.value();
   OrderedOutput output;
   MainQueue main_queue;
   DriverApp app(context.identifier, output, main_queue);
@@ -60,5 +67,6 @@ int main() {
   reader.join();
   output.wait_all_answered();
   runtime.join();
+  (void)state.recorder->discard();
   return app.exit_code().value_or(0);
 }

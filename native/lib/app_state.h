@@ -5,12 +5,15 @@
 
 namespace nemba {
 
+class RecordingManager;
+
 // True once the tray's quit item asked the shell to exit; nothing clears it.
 struct QuitFlag {
   std::atomic<bool> value{false};
 };
 
 struct AppState {
+  std::shared_ptr<RecordingManager> recorder;
   QuitFlag quit;
 };
 

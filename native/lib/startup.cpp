@@ -6,6 +6,7 @@
 #include "command_router.h"
 #include "log.h"
 #include "main_window.h"
+#include "recording_manager.h"
 #include "setup_hook.h"
 #include "shell.h"
 
@@ -23,6 +24,11 @@ int run(int argc, char** argv) {
   static AppState state;
   static TaskRuntime runtime;
 
+  auto recorder = RecordingManager::create();
+  if (!recorder) startup_failure(recorder.error());
+  state.recorder = recorder.value();
+  auto recording_flag = state.recorder->is_recording_flag();
+
   shell::ShellBuilder builder;
   builder.plugins = {shell::Plugin::opener, shell::Plugin::deep_link, shell::Plugin::notification,
                      shell::Plugin::process};
@@ -35,7 +41,7 @@ int run(int argc, char** argv) {
       event.prevent_close = true;
     }
   };
-  builder.hooks.setup = [](AppHandle& app) { setup_hook(app, state); };
+  builder.hooks.setup = [recording_flag](AppHandle& app) { setup_hook(app, state, recording_flag); };
   builder.hooks.run_event = [](AppHandle& app, shell::RunEventKind event) {
     if (event == shell::RunEventKind::reopen) handle_reopen(app);
   };
@@ -46,6 +52,9 @@ int run(int argc, char** argv) {
 
   auto status = shell::run_shell(std::move(builder), context, argc, argv);
   if (!status) startup_failure(fmt::format("error while running the application: {}", status.error()));
+  // The windows are gone: a recording still running at quit is dropped; its
+  // file is removed by the start-up clean-up of the next run.
+  (void)state.recorder->discard();
   return status.value();
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// The audio thread "nemba-audio": the single owner of the recorder's
+// microphone stream, WAV file and system-audio capture. It handles the
+// manager's commands one at a time, in order of arrival.
+#include <memory>
+
+#include "audio_command.h"
+#include "channel.h"
+#include "recording_flags.h"
+
+namespace nemba {
+
+// Returns when the command channel closes (the manager is gone).
+void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags);
+
+}  // namespace nemba

@@ -1,0 +1,52 @@
+#pragma once
+// The recording manager: the one long-lived object through which the program
+// controls recording. It owns the shared flags, the elapsed-time record and
+// the sending end of the audio thread's command channel.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "app_handle.h"
+#include "audio_command.h"
+#include "recording_flags.h"
+#include "recording_result.h"
+#include "recording_timing.h"
+#include "result.h"
+
+namespace nemba {
+
+class RecordingManager {
+ public:
+  // Starts the audio thread "nemba-audio" (detached). Fails with "Failed to
+  // spawn audio thread" when it cannot be created.
+  static Result<std::shared_ptr<RecordingManager>> create();
+
+  // `app` must outlive the recorder (the live tap publishes through it).
+  Result<void> start(const std::filesystem::path& recordings_dir, AppHandle& app, bool capture_system_audio);
+  Result<RecordingResult> stop();
+  Result<void> pause();
+  Result<void> resume();
+  // Null also when nothing is recording.
+  Result<void> discard();
+
+  const RecordingFlags& flags() const { return *flags_; }
+  // For the meeting detector, which reads it every tick.
+  std::shared_ptr<const std::atomic<bool>> is_recording_flag() const {
+    return {flags_, &flags_->is_recording};
+  }
+
+  RecordingManager(std::shared_ptr<RecordingFlags> flags, Sender<AudioCommand> commands);
+
+ private:
+  template <class T, class Command>
+  Result<T> request(Command command, ReplyReceiver<Result<T>> reply);
+
+  std::shared_ptr<RecordingFlags> flags_;
+  std::mutex command_lock_;
+  Sender<AudioCommand> commands_;
+  std::mutex timing_mutex_;
+  RecordingTiming timing_;
+};
+
+}  // namespace nemba

@@ -1,0 +1,49 @@
+#pragma once
+// Feeds the microphone callback the system audio that arrived since its last
+// block, resampled to the microphone rate and turned down by the mix gain.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "system_audio_capture.h"
+
+namespace nemba {
+
+inline constexpr float kSystemAudioGain = 0.85f;
+
+// A fixed-size queue of the newest samples: pushing onto a full queue drops
+// the oldest. Allocates only when built.
+class SampleRing {
+ public:
+  explicit SampleRing(std::size_t capacity) : storage_(capacity == 0 ? 1 : capacity) {}
+  void push(float value);
+  bool pop(float& value);
+  std::size_t size() const { return size_; }
+
+ private:
+  std::vector<float> storage_;
+  std::size_t head_ = 0;  // oldest
+  std::size_t size_ = 0;
+};
+
+class SystemMixer {
+ public:
+  // `max_queued` is two seconds at the microphone rate.
+  SystemMixer(std::shared_ptr<CaptureSlot> slot, std::uint32_t target_rate);
+
+  // Replaces `out` with exactly `frames` system-audio samples for this block.
+  void fill(std::vector<float>& out, std::size_t frames);
+
+  std::size_t queued() const { return queue_.size(); }
+
+ private:
+  void take_new_audio();
+
+  SampleRing queue_;
+  std::shared_ptr<CaptureSlot> capture_;
+  std::vector<float> batch_;  // swapped with the capture's buffer on each drain
+  double position_ = 0.0;
+  std::uint32_t target_rate_;
+};
+
+}  // namespace nemba

@@ -1,0 +1,316 @@
+// The manager and its audio thread against the scripted platform.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "fake/fake_capture_control.h"
+#include "fake_app.h"
+#include "pcm_tap.h"
+#include "recording_commands.h"
+#include "recording_manager.h"
+#include "test_support.h"
+
+namespace nemba {
+namespace {
+
+using namespace testing_support;
+
+void fail_input(std::optional<std::string> fake_capture::InputFailures::*step, const char* text) {
+  fake_capture::InputFailures failures;
+  failures.*step = text;
+  fake_capture::set_input_failures(failures);
+}
+
+class Recorder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_capture::reset();
+    auto created = RecordingManager::create();
+    ASSERT_TRUE(created);
+    manager = created.value();
+  }
+  void TearDown() override {
+    (void)manager->discard();
+    // Start threads of system audio end on their own; wait for them.
+    fake_capture::release_sysaudio_starts();
+    EXPECT_TRUE(eventually([] { return fake_capture::live_sysaudio_capturers() == 0; }));
+  }
+  Result<void> start(bool system_audio = false) { return manager->start(dir.path(), app, system_audio); }
+  void set_default_format(audio::SampleFormat format) {
+    auto server = fake_capture::server();
+    for (auto& source : server.sources) source.format = format;
+    fake_capture::set_server(server);
+  }
+
+  ScratchDir dir;
+  FakeApp app;
+  std::shared_ptr<RecordingManager> manager;
+};
+
+TEST_F(Recorder, RefusalsWhileIdleAndWhileRecording) {
+  EXPECT_EQ(manager->stop().error(), "Not recording");
+  EXPECT_EQ(manager->pause().error(), "Not recording");
+  EXPECT_EQ(manager->resume().error(), "Not recording");
+  EXPECT_TRUE(manager->discard());  // idle: nothing to do, not an error
+
+  ASSERT_TRUE(start());
+  EXPECT_TRUE(manager->flags().is_recording);
+  EXPECT_EQ(start().error(), "Already recording");
+  ASSERT_TRUE(manager->pause());
+  EXPECT_EQ(start().error(), "Already recording");
+  EXPECT_EQ(fake_capture::open_streams().size(), 1u);
+}
+
+TEST_F(Recorder, StartErrorsLeaveTheStateIdleAndNoFile) {
+  struct Case {
+    std::function<void()> script;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {[] { fake_capture::set_server({}); }, "No microphone found. Please connect a microphone."},
+      {[] { fail_input(&fake_capture::InputFailures::config, "device busy"); }, "Microphone config error: device busy"},
+      {[this] { set_default_format(audio::SampleFormat::I32); },
+       "Unsupported audio format (I32). Please try a different microphone."},
+      {[] { fail_input(&fake_capture::InputFailures::build, "no such source"); },
+       "Failed to open mic stream: no such source"},
+      {[] { fail_input(&fake_capture::InputFailures::play, "server gone"); }, "Failed to start recording: server gone"},
+  };
+  for (const Case& c : cases) {
+    fake_capture::reset();
+    c.script();
+    auto started = start(true);
+    ASSERT_FALSE(started) << c.error;
+    EXPECT_EQ(started.error(), c.error);
+    EXPECT_FALSE(manager->flags().is_recording);
+    EXPECT_FALSE(manager->flags().is_paused);
+    EXPECT_TRUE(files_in(dir.path()).empty()) << c.error;
+    EXPECT_TRUE(fake_capture::open_streams().empty()) << c.error;
+    EXPECT_TRUE(eventually([] { return fake_capture::live_sysaudio_capturers() == 0; })) << c.error;
+  }
+  fake_capture::reset();
+  ASSERT_TRUE(start());  // a failed start leaves the recorder usable
+
+  auto folder_is_a_file = dir.path() / "plain";
+  { std::ofstream(folder_is_a_file) << "x"; }
+  ASSERT_TRUE(manager->discard());
+  auto blocked = manager->start(folder_is_a_file / "recordings", app, false);
+  EXPECT_EQ(blocked.error(), "Failed to create recordings dir: Not a directory (os error 20)");
+}
+
+TEST_F(Recorder, StopAnswersTheFileWithItsSamples) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(4800, 0.25f)));
+  auto result = manager->stop();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_FALSE(manager->flags().is_recording);
+  const RecordingResult& r = result.value();
+  EXPECT_EQ(std::filesystem::path(r.file_path).parent_path(), dir.path());
+  EXPECT_TRUE(std::filesystem::path(r.file_path).filename().string().starts_with("nemba_recording_"));
+  EXPECT_EQ(r.sample_rate, 48000u);
+  EXPECT_DOUBLE_EQ(r.duration_sec, 0.1);
+  EXPECT_EQ(r.file_size, 44u + 9600u);
+  EXPECT_EQ(wav_samples(r.file_path), std::vector<std::int16_t>(4800, 8191));
+  EXPECT_TRUE(fake_capture::open_streams().empty());
+  EXPECT_EQ(manager->stop().error(), "Not recording");
+}
+
+TEST_F(Recorder, RapidCyclesEachFileHoldsOnlyItsOwnSamples) {
+  std::vector<std::string> paths;
+  for (int k = 1; k <= 6; ++k) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(480, k / 100.0f)));
+    if (k % 2 == 0) {
+      ASSERT_TRUE(manager->discard());
+      continue;
+    }
+    auto result = manager->stop();
+    ASSERT_TRUE(result) << result.error();
+    paths.push_back(result.value().file_path);
+  }
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(files_in(dir.path()).size(), 3u);  // discarded files are gone, none overwritten
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    float value = static_cast<float>(2 * i + 1) / 100.0f;
+    EXPECT_EQ(wav_samples(paths[i]), std::vector<std::int16_t>(480, to_pcm16(value))) << paths[i];
+  }
+}
+
+TEST_F(Recorder, BlocksArrivingDuringCyclesLandWholeInOneFileOnly) {
+  // A feeder stands in for the device thread: block k holds the value k + 1.
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    for (int k = 0; !done && k < 30000; ++k) {
+      float value = (static_cast<float>(k + 1) + 0.5f) / 32767.0f;
+      if (!fake_capture::push_input_block(std::vector<float>(480, value))) std::this_thread::yield();
+    }
+  });
+  std::vector<std::string> paths;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    ASSERT_TRUE(start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto result = manager->stop();
+    ASSERT_TRUE(result) << result.error();
+    paths.push_back(result.value().file_path);
+  }
+  done = true;
+  feeder.join();
+  std::set<std::int16_t> seen;
+  for (const auto& path : paths) {
+    auto samples = wav_samples(path);
+    ASSERT_EQ(samples.size() % 480, 0u) << path;
+    for (std::size_t at = 0; at < samples.size(); at += 480) {
+      ASSERT_EQ(std::count(samples.begin() + at, samples.begin() + at + 480, samples[at]), 480) << path;
+      EXPECT_TRUE(seen.insert(samples[at]).second) << "block " << samples[at] << " in two files";
+    }
+  }
+  EXPECT_GT(seen.size(), 20u);  // the recordings did receive blocks
+}
+
+TEST_F(Recorder, StopDuringAHeldSystemAudioStartTearsTheTapDown) {
+  fake_capture::hold_sysaudio_starts();
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(start(true));
+  ASSERT_TRUE(fake_capture::wait_for_held_sysaudio_starts(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(manager->stop());
+  fake_capture::release_sysaudio_starts();
+  EXPECT_TRUE(eventually([] { return fake_capture::live_sysaudio_capturers() == 0; }));
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[Recording] system-audio start superseded — tap torn down"), std::string::npos) << out;
+  EXPECT_EQ(out.find("[Recording] system-audio capture started"), std::string::npos) << out;
+}
+
+TEST_F(Recorder, AStartThatOutlivesItsRecordingLeavesTheNextOneItsOwnTap) {
+  fake_capture::hold_sysaudio_starts();
+  ASSERT_TRUE(start(true));
+  ASSERT_TRUE(fake_capture::wait_for_held_sysaudio_starts(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(manager->stop());
+  ASSERT_TRUE(start(true));
+  ASSERT_TRUE(fake_capture::wait_for_held_sysaudio_starts(2, std::chrono::seconds(5)));
+  fake_capture::release_sysaudio_starts();
+  // The old start tears its tap down; the new one publishes.
+  EXPECT_TRUE(eventually([] {
+    return fake_capture::live_sysaudio_capturers() == 1 && fake_capture::running_sysaudio_capturers() == 1;
+  }));
+  fake_capture::push_system_frames(std::vector<float>(480, 0.4f), 1, 48000);
+  ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(480, 0.1f)));
+  auto result = manager->stop();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(wav_samples(result.value().file_path), std::vector<std::int16_t>(480, to_pcm16(0.1f + 0.4f * 0.85f)));
+  EXPECT_TRUE(eventually([] { return fake_capture::live_sysaudio_capturers() == 0; }));
+}
+
+TEST_F(Recorder, PausedBlocksAreDroppedAndResumeRestartsTheSilence) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(manager->pause());
+  EXPECT_TRUE(manager->flags().is_paused);
+  ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(4800, 0.5f)));
+  std::uint64_t before = manager->flags().last_sound_ms;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(manager->resume());
+  EXPECT_FALSE(manager->flags().is_paused);
+  EXPECT_GT(manager->flags().last_sound_ms, before);
+  ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(480, 0.5f)));
+  auto result = manager->stop();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(wav_samples(result.value().file_path).size(), 480u);
+  EXPECT_TRUE(app.events.empty());  // fewer than 1600 tap samples reached the tap
+}
+
+TEST_F(Recorder, HeaderIsRepairedUnlessTheStreamFaulted) {
+  // A device labelled 48 kHz that delivers 16000 samples a second.
+  for (bool faulted : {false, true}) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(16000, 0.1f)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    if (faulted) {
+      ASSERT_TRUE(fake_capture::raise_stream_error("device went away"));
+    }
+    auto result = manager->stop();
+    ASSERT_TRUE(result) << result.error();
+    auto bytes = read_bytes(result.value().file_path);
+    std::uint32_t expected = faulted ? 48000 : 16000;
+    EXPECT_EQ(result.value().sample_rate, expected) << faulted;
+    EXPECT_EQ(u32_at(bytes, 24), expected);
+    EXPECT_EQ(u32_at(bytes, 28), 2 * expected);
+    EXPECT_DOUBLE_EQ(result.value().duration_sec, 16000.0 / expected);
+  }
+}
+
+TEST_F(Recorder, CommandsTakeTheirArgumentsAndAnswerNull) {
+  AppState state;
+  state.recorder = manager;
+  app.data_dir = dir.path();
+  CommandContext context{app, state};
+  Json with_null = {{"captureSystemAudio", nullptr}};
+  auto started = start_recording_command(CommandArgs("start_recording", with_null), context);
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(std::get<Json>(started.value()), nullptr);
+  EXPECT_TRUE(eventually([] { return fake_capture::running_sysaudio_capturers() == 1; }));  // null means true
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "recordings"));
+
+  Json none = Json::object();
+  auto silence = recording_silence_seconds_command(CommandArgs("recording_silence_seconds", none), context);
+  EXPECT_LT(std::get<Json>(silence.value()).get<double>(), 1.0);
+  auto stopped = stop_recording_command(CommandArgs("stop_recording", none), context);
+  ASSERT_TRUE(stopped);
+  const Json& answer = std::get<Json>(stopped.value());
+  EXPECT_EQ(answer["sampleRate"], 48000);
+  EXPECT_TRUE(answer["filePath"].get<std::string>().starts_with((dir.path() / "recordings").string()));
+  EXPECT_EQ(std::get<Json>(discard_recording_command(CommandArgs("discard_recording", none), context).value()),
+            nullptr);
+
+  Json wrong = {{"captureSystemAudio", "no"}};
+  auto refused = start_recording_command(CommandArgs("start_recording", wrong), context);
+  EXPECT_EQ(refused.error(),
+            "invalid args `captureSystemAudio` for command `start_recording`: invalid type: string \"no\", expected a "
+            "boolean");
+  app.data_dir.clear();
+  EXPECT_EQ(start_recording_command(CommandArgs("start_recording", none), context).error(),
+            "app_data_dir: no home directory");
+}
+
+TEST(RecorderCommands, PermissionReadings) {
+  fake_capture::reset();
+  FakeApp app;
+  AppState state;  // no recorder needed for these
+  CommandContext context{app, state};
+  Json none = Json::object();
+  auto answer = [&](const char* name) {
+    auto result = find_command(name)->body(CommandArgs(name, none), context);
+    EXPECT_TRUE(result) << name;
+    return std::get<Json>(result.value());
+  };
+  EXPECT_EQ(answer("microphone_permission_status"), 3);  // the server accepted us
+  EXPECT_EQ(answer("request_microphone_permission"), nullptr);
+  EXPECT_EQ(fake_capture::mic_permission_requests(), 1u);
+  EXPECT_EQ(answer("system_audio_permission_status"), true);
+  EXPECT_EQ(answer("request_system_audio_permission"), true);
+  EXPECT_EQ(answer("recording_silence_seconds"), 0.0);
+  EXPECT_EQ(answer("discard_recording"), nullptr);
+  fake_capture::set_unreachable(1);  // access refused
+  EXPECT_EQ(answer("microphone_permission_status"), 2);
+  EXPECT_EQ(answer("request_system_audio_permission"), false);
+  EXPECT_EQ(fake_capture::live_sysaudio_capturers(), 0u);
+}
+
+TEST(RecorderChannel, AGoneAudioThreadIsReported) {
+  auto flags = std::make_shared<RecordingFlags>();
+  flags->is_recording = true;
+  {
+    auto [sender, receiver] = make_channel<AudioCommand>();
+    RecordingManager orphan(flags, std::move(sender));
+    { auto gone = std::move(receiver); }
+    EXPECT_EQ(orphan.stop().error(), "Audio thread not running");
+  }
+  auto [sender, receiver] = make_channel<AudioCommand>();
+  RecordingManager manager(flags, std::move(sender));
+  std::thread silent([receiver = std::move(receiver)]() mutable {
+    auto command = receiver.receive();  // dropped without a reply
+  });
+  EXPECT_EQ(manager.discard().error(), "Audio thread did not respond");
+  silent.join();
+}
+
+}  // namespace
+}  // namespace nemba

@@ -1,0 +1,66 @@
+#include "self_test.h"
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "nemba_capture.h"
+#include "system_audio_capture.h"
+#include "system_audio_texts.h"
+
+namespace nemba {
+
+nlohmann::ordered_json SystemAudioSelfTest::to_json() const {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["available"] = available;
+  out["started"] = started;
+  out["permissionGranted"] = permission_granted;
+  out["frames"] = frames;
+  out["peak"] = peak;
+  out["sampleRate"] = sample_rate;
+  out["message"] = message;
+  out["diagnostics"] = diagnostics;
+  return out;
+}
+
+std::string self_test_message(std::uint64_t frames, std::uint32_t sample_rate, float peak) {
+  if (frames == 0) return kNoFramesText;
+  if (peak < 0.0005f) {
+    return fmt::format(
+        "Tap is running ({} frames @ {} Hz) but the audio was silent. Make sure something is actually playing, then "
+        "re-test.",
+        frames, sample_rate);
+  }
+  return fmt::format("Working — captured {} frames @ {} Hz, peak {:.3f}. System audio will be recorded.", frames,
+                     sample_rate, peak);
+}
+
+SystemAudioSelfTest run_system_audio_self_test(std::chrono::milliseconds listen) {
+  SystemAudioSelfTest result;
+  result.permission_granted = nemba_sysaudio_permission_status() == 1;
+  auto capture = SystemAudioCapture::create();
+  if (!capture) {
+    result.message = kNoCapturerText;
+    return result;
+  }
+  result.available = true;
+  if (!capture->start()) {
+    result.message = kPermissionText;
+    result.diagnostics = capture->diagnostics();
+    return result;
+  }
+  result.started = true;
+  std::this_thread::sleep_for(listen);
+  std::vector<float> samples;
+  std::uint32_t rate = capture->drain_into(samples);
+  result.diagnostics = capture->diagnostics();
+  result.frames = samples.size();
+  result.sample_rate = rate;
+  for (float s : samples) result.peak = std::max(result.peak, std::abs(s));
+  result.message = self_test_message(result.frames, rate, result.peak);
+  return result;
+}
+
+}  // namespace nemba

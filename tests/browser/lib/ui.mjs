@@ -1,0 +1,33 @@
+// Steps through the web UI shared by the suites.
+export const TIMEOUT = 15_000;
+
+export async function seeText(page, text) {
+  await page.getByText(text, { exact: true }).first().waitFor({ timeout: TIMEOUT });
+}
+
+export async function signInThroughUi(page, appUrl, email, password) {
+  await page.goto(`${appUrl}/`);
+  await page.getByRole("button", { name: "Continue with Email" }).click();
+  await page.getByPlaceholder("Email address").fill(email);
+  await page.getByPlaceholder("Password", { exact: true }).fill(password);
+  await page.getByRole("button", { name: "Sign In" }).click();
+}
+
+/** Waits for the signed-in layout: sidebar with the user's address and the top bar. */
+export async function waitForLayout(page, email) {
+  await page.getByRole("navigation", { name: "Main" }).waitFor({ timeout: TIMEOUT });
+  await page.locator(".sidebar-email", { hasText: email }).waitFor({ timeout: TIMEOUT });
+  await page.locator("header.top-bar").waitFor({ timeout: TIMEOUT });
+}
+
+export const pathname = (page) => new URL(page.url()).pathname;
+
+export async function until(check, what, timeoutMs = TIMEOUT) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}

@@ -1,0 +1,20 @@
+// Builds the web UI for one suite into a folder of its own, pointed at that
+// suite's backend (web/dist, which the program embeds, is left alone).
+// Suites build side by side into their own folders, so Vite's one-build-
+// per-project lock is bypassed.
+import { mkdtemp } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { runToEnd } from "./processes.mjs";
+
+const webDir = fileURLToPath(new URL("../../../web/", import.meta.url));
+
+export async function buildWeb(backendUrl) {
+  const outDir = await mkdtemp(join(tmpdir(), "nemba-web-"));
+  await runToEnd("node", [join(webDir, "node_modules/vite/bin/vite.js"), "build", "--outDir", outDir, "--emptyOutDir", "--bypass-lock", "--logLevel", "warn"], {
+    cwd: webDir,
+    env: { VITE_NEMBA_BACKEND_URL: backendUrl, VITE_NEMBA_E2E: "1" },
+  });
+  return outDir;
+}

@@ -1,0 +1,27 @@
+// Who is calling: every request carries the public key in "apikey"; a user's
+// requests also carry "Authorization: Bearer <access token>".
+import { HttpError } from "./http.js";
+import { verifyJwt } from "./jwt.js";
+
+export function bearerToken(req) {
+  const header = req.headers.authorization ?? "";
+  const match = /^Bearer\s+(.+)$/i.exec(header);
+  return match ? match[1].trim() : null;
+}
+
+export function requireApiKey(req, settings) {
+  const key = req.headers.apikey ?? new URL(req.url, "http://x").searchParams.get("apikey");
+  if (key !== settings.publicKey) {
+    throw new HttpError(401, { message: "Invalid API key", hint: "Double check your Supabase `anon` or `service_role` API key." });
+  }
+}
+
+/** { userId, claims } for a valid user token, { userId: null } for the public key alone. */
+export function identifyCaller(req, settings) {
+  requireApiKey(req, settings);
+  const token = bearerToken(req);
+  if (!token || token === settings.publicKey) return { userId: null, claims: null };
+  const result = verifyJwt(token, settings.jwtSecret);
+  if (result.error) throw new HttpError(401, { code: result.expired ? "PGRST303" : "PGRST301", details: null, hint: null, message: result.error });
+  return { userId: result.claims.sub, claims: result.claims };
+}

@@ -1,0 +1,25 @@
+// Named backend functions under /functions/v1/<name>. Each function group
+// contributes a table of { handler, needsUser }; answers are JSON.
+import { identifyCaller } from "../caller.js";
+import { HttpError, parseJson } from "../http.js";
+
+export function functionsModule(context, groups) {
+  const table = Object.assign({}, ...groups.map((group) => group(context)));
+
+  async function handle(req, ctx) {
+    const entry = table[ctx.params.name];
+    if (!entry) throw new HttpError(404, { error: `Function ${ctx.params.name} not found` });
+    let caller;
+    try {
+      caller = identifyCaller(req, context.settings);
+    } catch (error) {
+      throw new HttpError(error.status ?? 401, { error: error.message });
+    }
+    if (entry.needsUser && !caller.userId) throw new HttpError(401, { error: "Unauthorized" });
+    const body = parseJson(await ctx.body()) ?? {};
+    if (typeof body !== "object" || Array.isArray(body)) throw new HttpError(400, { error: "Expected a JSON object" });
+    return entry.handler({ req, body, caller });
+  }
+
+  return [{ methods: ["POST"], pattern: "/functions/v1/:name", handler: handle }];
+}

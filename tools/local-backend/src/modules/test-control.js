@@ -1,0 +1,83 @@
+// The test-control surface under /__test/: reset, seed, the request log,
+// scripted failures, token lifetime and the last e-mail code. The program
+// itself never calls it.
+import { HttpError, empty, json, parseJson } from "../http.js";
+import { hashPassword } from "../passwords.js";
+import { buildInsert, buildSelect } from "../rest/sql.js";
+
+export function testControlModule({ db, catalog, settings, defaults, codes, sessions, requestLog, failures }) {
+  async function reset() {
+    await db.truncateAll();
+    codes.clear();
+    requestLog.clear();
+    failures.clear();
+    Object.assign(settings, defaults);
+    return empty(204);
+  }
+
+  // { users: [{ email, password, id?, session? }], rows: { table: [row, ...] } }
+  async function seed(req, ctx) {
+    const body = parseJson(await ctx.body()) ?? {};
+    const users = [];
+    for (const user of body.users ?? []) {
+      const email = String(user.email).trim().toLowerCase();
+      const params = [email, await hashPassword(user.password ?? "password")];
+      const { rows } = await db.query(
+        user.id
+          ? "insert into auth.users (id, email, encrypted_password, email_confirmed_at) values ($3, $1, $2, now()) returning id, email"
+          : "insert into auth.users (email, encrypted_password, email_confirmed_at) values ($1, $2, now()) returning id, email",
+        user.id ? [...params, user.id] : params,
+      );
+      const seeded = { id: rows[0].id, email: rows[0].email };
+      if (user.session) seeded.session = await sessions.start(seeded.id);
+      users.push(seeded);
+    }
+    for (const [name, rows] of Object.entries(body.rows ?? {})) {
+      const table = catalog.tables.get(name);
+      if (!table) throw new HttpError(400, { message: `unknown table ${name}` });
+      for (const row of rows) {
+        const statement = buildInsert(table, { columns: null, select: ["*"] }, { return: "minimal", resolution: null }, [row]);
+        await db.query(statement.text, statement.values);
+      }
+    }
+    return json(200, { users });
+  }
+
+  async function table(req, ctx) {
+    const name = ctx.params.table;
+    const table = catalog.tables.get(name);
+    if (!table) throw new HttpError(404, { message: `unknown table ${name}` });
+    const { rows } = await db.query(buildSelect(table, { select: ["*"], filters: [], order: [], limit: null, offset: null }).text);
+    return json(200, rows[0].body);
+  }
+
+  // { method, path, status, body, headers, times }: answered instead of the next matching requests.
+  async function fail(req, ctx) {
+    const body = parseJson(await ctx.body()) ?? {};
+    if (!body.path || !body.status) throw new HttpError(400, { message: "path and status are required" });
+    failures.add(body);
+    return empty(204);
+  }
+
+  async function configure(req, ctx) {
+    const body = parseJson(await ctx.body()) ?? {};
+    if (body.accessTokenSeconds !== undefined) settings.accessTokenSeconds = Number(body.accessTokenSeconds);
+    return empty(204);
+  }
+
+  const lastCode = (req, ctx) => {
+    const found = codes.last(ctx.url.searchParams.get("email")?.trim().toLowerCase());
+    return found ? json(200, found) : json(404, { message: "no code sent" });
+  };
+
+  return [
+    { methods: ["POST"], pattern: "/__test/reset", handler: reset },
+    { methods: ["POST"], pattern: "/__test/seed", handler: seed },
+    { methods: ["GET"], pattern: "/__test/tables/:table", handler: table },
+    { methods: ["GET"], pattern: "/__test/requests", handler: () => json(200, requestLog.entries()) },
+    { methods: ["DELETE"], pattern: "/__test/requests", handler: () => (requestLog.clear(), empty(204)) },
+    { methods: ["POST"], pattern: "/__test/fail", handler: fail },
+    { methods: ["POST"], pattern: "/__test/config", handler: configure },
+    { methods: ["GET"], pattern: "/__test/last-code", handler: lastCode },
+  ];
+}

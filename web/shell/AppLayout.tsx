@@ -1,0 +1,46 @@
+// The signed-in layout: sidebar (a drawer below 640 pixels), top bar, the
+// routed screen, and the parts that stay mounted while a user is signed in.
+import { useEffect, useState } from "react";
+import { Outlet, useLocation } from "react-router";
+import { PermissionBootstrap } from "./PermissionBootstrap";
+import { Sidebar } from "./Sidebar";
+import { TopBar } from "./TopBar";
+import { TrayEventListener } from "./TrayEventListener";
+
+export const NARROW_BELOW_PX = 640;
+const isNarrow = () => window.innerWidth < NARROW_BELOW_PX;
+
+export function AppLayout() {
+  const [narrow, setNarrow] = useState(isNarrow);
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const { pathname } = useLocation();
+
+  useEffect(() => {
+    const onResize = () => {
+      const next = isNarrow();
+      setNarrow(next);
+      if (!next) setDrawerOpen(false);
+    };
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+
+  useEffect(() => setDrawerOpen(false), [pathname]);
+
+  return (
+    <div className="app-layout">
+      {narrow ? <Sidebar asDrawer open={drawerOpen} onClose={() => setDrawerOpen(false)} /> : <Sidebar />}
+      <div className="app-column">
+        <TopBar showMenu={narrow} onMenuClick={() => setDrawerOpen(true)} />
+        <main className="app-main">
+          <Outlet />
+        </main>
+      </div>
+      {/* Floating recording bar, indicator sync, overlay, calendar poller and
+          meeting presence join here with the recorder and the calendar. */}
+      <TrayEventListener />
+      <PermissionBootstrap />
+      {/* The update banner joins here with the updater. */}
+    </div>
+  );
+}

@@ -1,0 +1,71 @@
+// The session provider: who is signed in, its changes, sign-out, and the
+// routing of incoming "nemba" URLs while the main application runs.
+import type { Session, User } from "@supabase/supabase-js";
+import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { backendClient } from "./backendClient";
+import { calendarCallbackUrl } from "./config";
+import { routeDeepLink, type DeepLinkTarget } from "./deepLinks";
+import { deepLinks, type Unlisten } from "./native";
+import { providerSignIn } from "./providerSignIn";
+
+export interface AuthState {
+  user: User | null;
+  session: Session | null;
+  loading: boolean;
+  signOut: () => Promise<void>;
+}
+
+const outside: AuthState = { user: null, session: null, loading: true, signOut: async () => undefined };
+const AuthContext = createContext<AuthState>(outside);
+
+const deepLinkTarget: DeepLinkTarget = {
+  signInWaiting: () => providerSignIn.isWaiting(),
+  setSession(accessToken, refreshToken) {
+    providerSignIn.end();
+    void backendClient.auth.setSession({ access_token: accessToken, refresh_token: refreshToken });
+  },
+  raise(event, detail) {
+    window.dispatchEvent(new CustomEvent(event, { detail }));
+  },
+  calendarRedirectUri: calendarCallbackUrl,
+};
+
+async function signOut(): Promise<void> {
+  await backendClient.auth.signOut();
+}
+
+export function AuthProvider({ children }: { children: ReactNode }) {
+  const [session, setSession] = useState<Session | null>(null);
+  const [loading, setLoading] = useState(true);
+
+  useEffect(() => {
+    let mounted = true;
+    const adopt = (next: Session | null) => {
+      if (!mounted) return;
+      setSession(next);
+      setLoading(false);
+    };
+    void backendClient.auth.getSession().then(({ data }) => adopt(data.session));
+    const { data } = backendClient.auth.onAuthStateChange((_event, next) => adopt(next));
+
+    let unlisten: Unlisten | null = null;
+    deepLinks
+      .onOpenUrl((urls) => routeDeepLink(Array.isArray(urls) ? urls : [], deepLinkTarget))
+      .then(
+        (stop) => (mounted ? (unlisten = stop) : stop()),
+        () => undefined, // outside the desktop shell there are no incoming URLs
+      );
+    return () => {
+      mounted = false;
+      data.subscription.unsubscribe();
+      unlisten?.();
+    };
+  }, []);
+
+  const value = useMemo<AuthState>(() => ({ user: session?.user ?? null, session, loading, signOut }), [session, loading]);
+  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+}
+
+export function useAuth(): AuthState {
+  return useContext(AuthContext);
+}

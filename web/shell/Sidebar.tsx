@@ -1,0 +1,84 @@
+// The sidebar: brand, the six navigation items and the account footer.
+import { CheckCircle2, Home, LayoutTemplate, LogOut, Settings, Share2, Sparkles, X, type LucideIcon } from "lucide-react";
+import { Link, NavLink } from "react-router";
+import { useAuth } from "./AuthProvider";
+
+interface NavItem {
+  label: string;
+  to: string;
+  icon: LucideIcon;
+}
+
+export const NAV_ITEMS: readonly NavItem[] = [
+  { label: "Home", to: "/", icon: Home },
+  { label: "Shared with Me", to: "/shared", icon: Share2 },
+  { label: "Ask Nemba", to: "/chat", icon: Sparkles },
+  { label: "Actions", to: "/actions", icon: CheckCircle2 },
+  { label: "Templates", to: "/templates", icon: LayoutTemplate },
+  { label: "Settings", to: "/settings", icon: Settings },
+];
+
+export interface SidebarProps {
+  asDrawer?: boolean;
+  open?: boolean;
+  onClose?: () => void;
+}
+
+export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProps) {
+  const { user, signOut } = useAuth();
+  const choose = () => {
+    if (asDrawer) onClose?.();
+  };
+
+  const column = (
+    <nav className="sidebar" aria-label="Main">
+      <div className="sidebar-header drag-region" data-drag-region>
+        <Link to="/" className="brand" onClick={choose}>
+          <img src="/logo.png" alt="Nemba" width={24} height={24} />
+          <span>Nemba</span>
+        </Link>
+        {asDrawer && (
+          <button type="button" className="icon-button" aria-label="Close menu" onClick={onClose}>
+            <X size={18} />
+          </button>
+        )}
+      </div>
+      <ul className="nav-list">
+        {NAV_ITEMS.map(({ label, to, icon: Icon }) => (
+          <li key={to}>
+            <NavLink to={to} end={to === "/"} className={({ isActive }) => `nav-item${isActive ? " active" : ""}`} onClick={choose}>
+              <Icon size={18} aria-hidden />
+              <span>{label}</span>
+            </NavLink>
+          </li>
+        ))}
+      </ul>
+      <div className="sidebar-footer">
+        {user?.email && (
+          <div className="sidebar-email" title={user.email}>
+            {user.email}
+          </div>
+        )}
+        <button
+          type="button"
+          className="nav-item logout"
+          onClick={() => {
+            choose();
+            void signOut();
+          }}
+        >
+          <LogOut size={18} aria-hidden />
+          <span>Log Out</span>
+        </button>
+      </div>
+    </nav>
+  );
+
+  if (!asDrawer) return column;
+  return (
+    <div className={`drawer-layer${open ? " open" : ""}`} aria-hidden={!open}>
+      <div className="drawer-backdrop" onClick={onClose} />
+      <div className="drawer-panel">{column}</div>
+    </div>
+  );
+}

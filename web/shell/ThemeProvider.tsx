@@ -1,0 +1,84 @@
+// The theme: light, dark or following the system; remembered in browser
+// storage and in the user's settings row.
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useAuth } from "./AuthProvider";
+import { backendClient } from "./backendClient";
+import {
+  DARK_QUERY,
+  applyScheme,
+  isThemeMode,
+  readStoredThemeMode,
+  systemScheme,
+  writeStoredThemeMode,
+  type ColorScheme,
+  type ThemeMode,
+} from "./themeMode";
+import { writeOwnSettingsRow } from "./userSettings";
+
+export interface ThemeValue {
+  themeMode: ThemeMode;
+  colorScheme: ColorScheme;
+  setThemeMode: (mode: ThemeMode) => Promise<void>;
+}
+
+const ThemeContext = createContext<ThemeValue | null>(null);
+
+export function ThemeProvider({ children }: { children: ReactNode }) {
+  const { user } = useAuth();
+  const userId = user?.id ?? null;
+  const [themeMode, setMode] = useState<ThemeMode>(readStoredThemeMode);
+  const [system, setSystem] = useState<ColorScheme>(systemScheme);
+
+  useEffect(() => {
+    const query = window.matchMedia?.(DARK_QUERY);
+    if (!query) return;
+    const onChange = (e: MediaQueryListEvent) => setSystem(e.matches ? "dark" : "light");
+    query.addEventListener("change", onChange);
+    return () => query.removeEventListener("change", onChange);
+  }, []);
+
+  useEffect(() => {
+    if (!userId) return;
+    let current = true;
+    void (async () => {
+      try {
+        const { data, error } = await backendClient.from("user_settings").select("theme_mode").eq("user_id", userId).maybeSingle();
+        const stored = (data as { theme_mode?: unknown } | null)?.theme_mode;
+        if (!current || error || !isThemeMode(stored)) return;
+        setMode(stored);
+        writeStoredThemeMode(stored);
+      } catch {
+        // A failed read changes nothing.
+      }
+    })();
+    return () => {
+      current = false;
+    };
+  }, [userId]);
+
+  const colorScheme: ColorScheme = themeMode === "system" ? system : themeMode;
+  useEffect(() => applyScheme(colorScheme), [colorScheme]);
+
+  const setThemeMode = useCallback(
+    async (mode: ThemeMode) => {
+      setMode(mode);
+      writeStoredThemeMode(mode);
+      if (!userId) return;
+      try {
+        await writeOwnSettingsRow(userId, { theme_mode: mode });
+      } catch {
+        // Not reported: the local choice stands.
+      }
+    },
+    [userId],
+  );
+
+  const value = useMemo(() => ({ themeMode, colorScheme, setThemeMode }), [themeMode, colorScheme, setThemeMode]);
+  return <ThemeContext.Provider value={value}>{children}</ThemeContext.Provider>;
+}
+
+export function useTheme(): ThemeValue {
+  const value = useContext(ThemeContext);
+  if (!value) throw new Error("useTheme must be used within ThemeProvider");
+  return value;
+}

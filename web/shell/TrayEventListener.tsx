@@ -1,0 +1,41 @@
+// Joins the native tray to the web UI: "nemba:tray:settings" opens Settings;
+// "nemba:tray:quick-note" starts a note or opens the running recording's
+// overlay through the recorder, once the recording controller provides one
+// (without it the event is not acted on).
+import { useEffect, useRef } from "react";
+import { useNavigate } from "react-router";
+import { isDesktopShell, listen, type Unlisten } from "./native";
+import { createQuickNoteHandler, type QuickNoteRecorder } from "./quickNote";
+
+export interface TrayEventListenerProps<E> {
+  recorder?: QuickNoteRecorder<E> | null;
+  getEventById?: (id: string) => Promise<E | null>;
+}
+
+export function TrayEventListener<E>({ recorder = null, getEventById }: TrayEventListenerProps<E>) {
+  const navigate = useNavigate();
+  const latest = useRef({ navigate, recorder, getEventById });
+  latest.current = { navigate, recorder, getEventById };
+
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    const onQuickNote = createQuickNoteHandler<E>({
+      recorder: () => latest.current.recorder,
+      getEventById: async (id) => (latest.current.getEventById ? latest.current.getEventById(id) : null),
+    });
+    let unmounted = false;
+    const stops: Unlisten[] = [];
+    const keep = (pending: Promise<Unlisten>) =>
+      pending.then(
+        (stop) => (unmounted ? stop() : stops.push(stop)),
+        () => undefined,
+      );
+    keep(listen("nemba:tray:quick-note", (payload) => void onQuickNote(payload)));
+    keep(listen("nemba:tray:settings", () => latest.current.navigate("/settings")));
+    return () => {
+      unmounted = true;
+      stops.forEach((stop) => stop());
+    };
+  }, []);
+  return null;
+}

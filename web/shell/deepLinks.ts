@@ -1,0 +1,96 @@
+// Routing of incoming "nemba" URLs: session tokens sign the user in (only
+// while a browser sign-in is waiting), provider callbacks become page events.
+export type DeepLinkAction =
+  | { kind: "session"; accessToken: string; refreshToken: string }
+  | { kind: "calendar-oauth-callback"; provider: "google" | "outlook"; code: string }
+  | { kind: "task-oauth-callback"; provider: "google_tasks" | "todoist" | "ticktick" | "linear"; code: string }
+  | { kind: "oauth-callback-error"; error: string; description: string };
+
+const CALENDAR_ROUTES: Record<string, "google" | "outlook"> = {
+  "auth/google-calendar": "google",
+  "auth/outlook-calendar": "outlook",
+};
+const TASK_ROUTES: Record<string, "google_tasks" | "todoist" | "ticktick" | "linear"> = {
+  "auth/google-tasks": "google_tasks",
+  "auth/todoist": "todoist",
+  "auth/ticktick": "ticktick",
+  "auth/linear": "linear",
+};
+
+function fragmentOf(url: string): string | null {
+  const hash = url.indexOf("#");
+  return hash < 0 ? null : url.slice(hash + 1);
+}
+
+function queryOf(url: string): string | null {
+  const question = url.indexOf("?");
+  if (question < 0) return null;
+  const hash = url.indexOf("#", question);
+  return url.slice(question + 1, hash < 0 ? undefined : hash);
+}
+
+function parseAbsolute(url: string): URL | null {
+  try {
+    return new URL(url);
+  } catch {
+    return null;
+  }
+}
+
+/** The action one URL asks for, or null when it matches no form. */
+export function classifyDeepLink(url: string): DeepLinkAction | null {
+  const fragment = fragmentOf(url);
+  if (fragment !== null) {
+    const params = new URLSearchParams(fragment);
+    const accessToken = params.get("access_token");
+    const refreshToken = params.get("refresh_token");
+    if (accessToken && refreshToken) return { kind: "session", accessToken, refreshToken };
+  }
+  const parsed = parseAbsolute(url);
+  if (parsed) {
+    const route = parsed.host + parsed.pathname;
+    const code = parsed.searchParams.get("code");
+    if (code && route in CALENDAR_ROUTES) return { kind: "calendar-oauth-callback", provider: CALENDAR_ROUTES[route], code };
+    if (code && route in TASK_ROUTES) return { kind: "task-oauth-callback", provider: TASK_ROUTES[route], code };
+  }
+  for (const part of [fragment, queryOf(url)]) {
+    if (part === null) continue;
+    const params = new URLSearchParams(part);
+    const error = params.get("error");
+    if (error) {
+      return { kind: "oauth-callback-error", error, description: params.get("error_description") || params.get("error_code") || "" };
+    }
+  }
+  return null;
+}
+
+export interface DeepLinkTarget {
+  signInWaiting(): boolean;
+  setSession(accessToken: string, refreshToken: string): void;
+  raise(event: string, detail: Record<string, string>): void;
+  calendarRedirectUri: string;
+}
+
+/** Acts on the first URL of one delivery that matches a form; the rest of the delivery is ignored. */
+export function routeDeepLink(urls: readonly string[], target: DeepLinkTarget): void {
+  for (const url of urls) {
+    const action = classifyDeepLink(String(url));
+    if (!action) continue;
+    switch (action.kind) {
+      case "session":
+        if (target.signInWaiting()) target.setSession(action.accessToken, action.refreshToken);
+        else console.warn("[deep-link] ignored a sign-in URL: no sign-in through the browser is waiting");
+        break;
+      case "calendar-oauth-callback":
+        target.raise(action.kind, { provider: action.provider, code: action.code, redirectUri: target.calendarRedirectUri });
+        break;
+      case "task-oauth-callback":
+        target.raise(action.kind, { provider: action.provider, code: action.code });
+        break;
+      case "oauth-callback-error":
+        target.raise(action.kind, { error: action.error, description: action.description });
+        break;
+    }
+    return;
+  }
+}

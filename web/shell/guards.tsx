@@ -1,0 +1,28 @@
+// Route guards: signed-in routes and the guest-only sign-in route.
+import { Loader2 } from "lucide-react";
+import { Navigate, Outlet } from "react-router";
+import { AppLayout } from "./AppLayout";
+import { useAuth } from "./AuthProvider";
+
+export function FullWindowLoader() {
+  return (
+    <div className="full-window-loader" aria-label="Loading">
+      <Loader2 className="spin" size={28} />
+    </div>
+  );
+}
+
+/** Signed in: the layout (and, as they arrive, the updater and recording providers around it). */
+export function ProtectedRoute() {
+  const { user, loading } = useAuth();
+  if (loading) return <FullWindowLoader />;
+  if (!user) return <Navigate to="/login" replace />;
+  return <AppLayout />;
+}
+
+export function GuestRoute() {
+  const { user, loading } = useAuth();
+  if (loading) return <FullWindowLoader />;
+  if (user) return <Navigate to="/" replace />;
+  return <Outlet />;
+}

@@ -1,0 +1,67 @@
+// The user settings service: the signed-in user's "user_settings" row, read
+// with defaults and written by upsert on "user_id".
+import { backendClient } from "./backendClient";
+import {
+  DEFAULT_AUDIO_STORAGE_MODE,
+  SETTINGS_COLUMNS,
+  columnsFromSettings,
+  defaultUserSettings,
+  isAudioStorageMode,
+  settingsFromRow,
+  type AudioStorageMode,
+  type UserSettings,
+} from "./userSettingsRecord";
+
+export { keepsLocalCopy } from "./userSettingsRecord";
+
+async function currentUserId(): Promise<string | null> {
+  const { data } = await backendClient.auth.getSession();
+  return data.session?.user?.id ?? null;
+}
+
+/**
+ * Upserts columns of the user's row, keyed by "user_id". When the insert
+ * meets a unique clash because the row was created meanwhile, the same
+ * values are written again as an update, so no change is dropped.
+ */
+export async function writeOwnSettingsRow(userId: string, columns: Record<string, unknown>): Promise<{ error: Error | null }> {
+  const row = { user_id: userId, updated_at: new Date().toISOString(), ...columns };
+  const { error } = await backendClient.from("user_settings").upsert(row, { onConflict: "user_id" });
+  if (error?.code === "23505") {
+    const { user_id: _key, ...values } = row;
+    const retry = await backendClient.from("user_settings").update(values).eq("user_id", userId);
+    return { error: retry.error ?? null };
+  }
+  return { error: error ?? null };
+}
+
+export async function getUserSettings(): Promise<UserSettings> {
+  try {
+    const userId = await currentUserId();
+    if (!userId) return defaultUserSettings();
+    const { data, error } = await backendClient.from("user_settings").select(SETTINGS_COLUMNS).eq("user_id", userId).maybeSingle();
+    if (error) return defaultUserSettings();
+    return settingsFromRow(data as Record<string, unknown> | null);
+  } catch {
+    return defaultUserSettings();
+  }
+}
+
+export async function getAudioStorageMode(): Promise<AudioStorageMode> {
+  try {
+    const userId = await currentUserId();
+    if (!userId) return DEFAULT_AUDIO_STORAGE_MODE;
+    const { data } = await backendClient.from("user_settings").select("audio_storage_mode").eq("user_id", userId).maybeSingle();
+    const mode = (data as { audio_storage_mode?: unknown } | null)?.audio_storage_mode;
+    return isAudioStorageMode(mode) ? mode : DEFAULT_AUDIO_STORAGE_MODE;
+  } catch (error) {
+    console.error("[user-settings] getAudioStorageMode failed:", error);
+    return DEFAULT_AUDIO_STORAGE_MODE;
+  }
+}
+
+export async function saveUserSettings(partial: Partial<UserSettings>): Promise<{ error: Error | null }> {
+  const userId = await currentUserId();
+  if (!userId) return { error: new Error("Not authenticated") };
+  return writeOwnSettingsRow(userId, columnsFromSettings(partial));
+}
