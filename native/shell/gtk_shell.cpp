@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -44,7 +45,8 @@ GtkShell::GtkShell(ShellBuilder builder, const config::AppContext& context, std:
       executable_(std::move(executable)),
       arguments_(std::move(arguments)),
       csp_(shell::content_security_policy(backend_sources(runtime_backend(), config::backend_url()))),
-      test_page_script_(read_test_page_script()) {}
+      test_page_script_(read_test_page_script()),
+      automation_(std::getenv("NEMBA_WEBDRIVER") != nullptr && std::string_view(std::getenv("NEMBA_WEBDRIVER")) == "1") {}
 
 GtkShell::~GtkShell() { shut_down(); }
 
@@ -145,7 +147,32 @@ void GtkShell::setup_web_context() {
   }
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  if (automation_) allow_automation();
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
+// WebKitWebDriver drives the program when it starts it with NEMBA_WEBDRIVER=1:
+// a session gets the main window's web view.
+void GtkShell::allow_automation() {
+  webkit_web_context_set_automation_allowed(web_context_, TRUE);
+  g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+}
+
+void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell->context_.product_name.c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(shell->context_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, guint64(major), guint64(minor), guint64(micro));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), shell);
+}
+
+WebKitWebView* GtkShell::on_automation_web_view(WebKitAutomationSession*, gpointer self) {
+  auto main = static_cast<GtkShell*>(self)->find_window("main");
+  return main ? main->web_view() : nullptr;
 }
 
 Result<std::shared_ptr<ShellWindow>> GtkShell::create_window(const WindowOptions& options) {

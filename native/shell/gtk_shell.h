@@ -109,6 +109,7 @@ class GtkShell final : public AppHandle {
   std::optional<MonitorInfo> primary_monitor() const;
   const std::string& content_security_policy() const { return csp_; }
   const std::string& test_page_script() const { return test_page_script_; }
+  bool automation() const { return automation_; }
 
  private:
   static int on_command_line(GApplication*, GApplicationCommandLine*, gpointer self);
@@ -117,6 +118,9 @@ class GtkShell final : public AppHandle {
   void setup_web_context();
   void shut_down();
   void release_bus_name();
+  void allow_automation();
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer self);
 
   ShellBuilder builder_;
   const config::AppContext& context_;
@@ -131,6 +135,7 @@ class GtkShell final : public AppHandle {
   bool restart_ = false;
   std::string csp_;
   std::string test_page_script_;
+  bool automation_ = false;
   struct Tray {
     GObject* indicator = nullptr;  // AppIndicator
     GtkWidget* menu = nullptr;

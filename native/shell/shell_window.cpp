@@ -91,7 +91,9 @@ WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options) {
   if (!shell.test_page_script().empty()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context(),
-                                            "user-content-manager", content, "settings", settings, nullptr));
+                                            "user-content-manager", content, "settings", settings,
+                                            "is-controlled-by-automation", shell.automation() ? TRUE : FALSE,
+                                            nullptr));
   g_object_unref(content);
   g_object_unref(settings);
 
