@@ -175,6 +175,24 @@ report("windows", await attempt("plugin:webview|create_webview_window",
 await attempt("plugin:webview|create_webview_window", {options: {label: "settings", url: "index.html", width: 300, height: 200}});
 report("external-window", await attempt("plugin:webview|create_webview_window", {options: {label: "web", url: "https://example.com"}}));
 report("all", await attempt("plugin:window|get_all_windows", {}));
+await attempt("plugin:webview|create_webview_window", {options: {label: "recording-indicator", url: "index.html?nemba-window=indicator", width: 200, height: 50}});
+await attempt("plugin:window|close", {label: "recording-indicator"});
+await new Promise((r) => setTimeout(r, 300));
+report("after-close", await attempt("plugin:window|get_all_windows", {}));
+
+// A hidden window keeps its timers at full speed.
+await ipc.invoke("plugin:window|hide", {label: "main"});
+await new Promise((r) => setTimeout(r, 1000));
+let ticks = 0;
+const timer = setInterval(() => ticks++, 10);
+await new Promise((r) => setTimeout(r, 1500));
+clearInterval(timer);
+report("hidden-ticks", {ticks, visible: await attempt("plugin:window|is_visible", {label: "main"})});
+await ipc.invoke("plugin:window|show", {label: "main"});
+
+location.href = "file:///etc/passwd";
+await new Promise((r) => setTimeout(r, 500));
+report("after-file-navigation", {href: location.href});
 
 location.href = "https://example.com/away";
 await new Promise((r) => setTimeout(r, 800));
@@ -238,6 +256,10 @@ def commands(binary):
         check(answer("windows")["ok"] is None, answer("windows"))
         check("err" in answer("external-window"), answer("external-window"))
         check(answer("all")["ok"] == ["main", "meeting-toast-1", "settings"], answer("all"))
+        check(answer("after-close")["ok"] == ["main", "meeting-toast-1", "settings"], answer("after-close"))
+        hidden = answer("hidden-ticks")
+        check(hidden["visible"] == {"ok": False} and hidden["ticks"] > 60, hidden)
+        check(answer("after-file-navigation")["href"].startswith("nemba-app://localhost/"), answer("after-file-navigation"))
         check(answer("window:meeting-toast-1") == {"step": "window:meeting-toast-1", "ok": None},
               answer("window:meeting-toast-1"))
         check(answer("window:settings")["err"] == "Command plugin:window|set_always_on_top not allowed by ACL",
