@@ -158,7 +158,8 @@ void handle_call(GtkShell& shell, WebKitURISchemeRequest* request, std::string_v
     resolve(fail(config::acl_refusal(name)));
     return;
   }
-  if (std::strcmp(webkit_uri_scheme_request_get_http_method(request), "POST") != 0) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method == nullptr || std::strcmp(method, "POST") != 0) {
     resolve(fail("commands are called with POST"));
     return;
   }

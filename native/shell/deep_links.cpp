@@ -80,10 +80,12 @@ std::string desktop_entry(std::string_view template_text, const std::filesystem:
   std::string out, line;
   while (std::getline(in, line)) {
     if (line.starts_with("Exec=")) {
-      // Desktop-entry quoting: the path in double quotes, with ", `, $ and \ escaped.
+      // Desktop-entry quoting: the path in double quotes, with ", `, $ and \ escaped
+      // and % doubled (a single % starts a field code).
       std::string quoted;
       for (char c : executable.string()) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
         quoted += c;
       }
       line = fmt::format("Exec=\"{}\" %u", quoted);
@@ -96,6 +98,9 @@ std::string desktop_entry(std::string_view template_text, const std::filesystem:
 Result<void> register_schemes(const std::vector<std::string>& schemes, std::string_view identifier,
                               const std::filesystem::path& executable) {
   if (schemes.empty()) return {};
+  if (executable.string().find_first_of("\n\r") != std::string::npos) {
+    return fail("the program's path cannot stand in a desktop entry");
+  }
   auto dir = applications_dir();
   if (!dir) return fail(dir.error());
   std::error_code ec;

@@ -22,8 +22,8 @@ TEST(DeepLinks, OnlyAddressesOfTheSchemeAreKept) {
 
 TEST(DeepLinks, DesktopEntryPointsAtTheExecutable) {
   std::string entry = desktop_entry("[Desktop Entry]\nExec=nemba %u\nMimeType=x-scheme-handler/nemba;\n",
-                                    "/opt/my \"apps\"/nemba");
-  EXPECT_EQ(entry, "[Desktop Entry]\nExec=\"/opt/my \\\"apps\\\"/nemba\" %u\nMimeType=x-scheme-handler/nemba;\n");
+                                    "/opt/my \"apps\" 100%/nemba");
+  EXPECT_EQ(entry, "[Desktop Entry]\nExec=\"/opt/my \\\"apps\\\" 100%%/nemba\" %u\nMimeType=x-scheme-handler/nemba;\n");
 }
 
 }  // namespace
