@@ -138,6 +138,11 @@ const chunk = await ipc.invoke("read_recording_file_chunk", {path: "/etc/passwd"
 report("bytes", {buffer: chunk instanceof ArrayBuffer, length: chunk.byteLength});
 report("raw-body", await attempt("recording_file_size", new Uint8Array([1, 2, 3])));
 report("program-command", await attempt("recordings_dir_path", {}));
+report("worker-command", await attempt("compress_recording_file_opus", {path: "/nonexistent/nemba_recording_1.wav"}));
+await ipc.invoke("plugin:window|set_size", {label: "main", value: {type: "Logical", width: 100, height: 100}});
+await new Promise((r) => setTimeout(r, 300));
+report("min-size", await attempt("plugin:window|outer_size", {label: "main"}));
+await ipc.invoke("plugin:window|set_size", {label: "main", value: {type: "Physical", width: 900, height: 1640}});
 
 const heard = [];
 ipc.listeners.set("nemba:test:ping", new Set([(p) => heard.push(p)]));
@@ -241,6 +246,8 @@ def commands(binary):
         check(answer("notify")["ok"] is None, answer("notify"))
         check(answer("bytes") == {"step": "bytes", "buffer": True, "length": 0}, answer("bytes"))
         check("used a bytes payload" in answer("raw-body")["err"], answer("raw-body"))
+        check(isinstance(answer("worker-command").get("err"), str) and answer("worker-command")["err"], answer("worker-command"))
+        check(answer("min-size")["ok"] == {"width": 640, "height": 800}, answer("min-size"))
         data_dir = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quietbrookstudio.nemba")
         check(answer("program-command")["ok"].startswith(data_dir), answer("program-command"))
         with open(notifications.log_path) as f:
