@@ -8,6 +8,7 @@
 #include "opus_compressor.h"
 #include "path_text.h"
 #include "recording_files.h"
+#include "recording_path_guard.h"
 #include "recordings_dir.h"
 #include "reveal_in_file_manager.h"
 
@@ -25,11 +26,17 @@ std::vector<std::filesystem::path> recordings_and_temporary(AppHandle& app) {
   return folders;
 }
 
-// Runs a compression job; a job that ends abnormally answers "{what} task failed: {}".
+// Runs a compression job on a recording's WAV; a job that ends abnormally
+// answers "{what} task failed: {}". Compression deletes its input, so only a
+// recording file is accepted, like every other file command.
 template <class Job>
-CommandAnswer run_compression(const CommandArgs& args, std::string_view what, Job&& job) {
+CommandAnswer run_compression(const CommandArgs& args, AppHandle& app, std::string_view what,
+                              std::string_view refusal, Job&& job) {
   auto path = args.text("path");
   if (!path) return Error{path.error()};
+  if (auto allowed = check_recording_path(path.value(), RecordingFolders::of_app(app)); !allowed) {
+    return fail(fmt::format("{}: {}", refusal, allowed.error()));
+  }
   try {
     auto result = job(std::filesystem::path(path.value()));
     if (!result) return Error{result.error()};
@@ -113,13 +120,13 @@ CommandAnswer cleanup_orphaned_recording_files_command(const CommandArgs&, Comma
   return json_answer(cleanup_orphaned_recording_files(allowed.folders(), allowed));
 }
 
-CommandAnswer compress_recording_file_opus_command(const CommandArgs& args, CommandContext&) {
-  return run_compression(args, "Opus compression",
+CommandAnswer compress_recording_file_opus_command(const CommandArgs& args, CommandContext& context) {
+  return run_compression(args, context.app, "Opus compression", "failed to open WAV",
                          [](const std::filesystem::path& path) { return compress_recording_file_opus(path); });
 }
 
-CommandAnswer compress_recording_file_command(const CommandArgs& args, CommandContext&) {
-  return run_compression(args, "Compression",
+CommandAnswer compress_recording_file_command(const CommandArgs& args, CommandContext& context) {
+  return run_compression(args, context.app, "Compression", "Failed to read WAV",
                          [](const std::filesystem::path& path) { return compress_recording_file(path); });
 }
 

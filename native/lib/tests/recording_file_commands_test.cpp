@@ -80,5 +80,20 @@ TEST(RecordingFileCommands, CompressionsRunOnThePool) {
   EXPECT_EQ(r.call("compress_recording_file", {{"path", wav.string()}}).error(), "WAV file not found: " + wav.string());
 }
 
+// Compression deletes its input, so it takes recording files only.
+TEST(RecordingFileCommands, CompressionsRefuseOtherFiles) {
+  Router r;
+  auto other = r.folders.temp() / "meeting.wav";
+  testing::write_wav(other, testing::test_signal(48000, 4800));
+  for (const char* command : {"compress_recording_file_opus", "compress_recording_file"}) {
+    auto answer = r.call(command, {{"path", other.string()}});
+    ASSERT_FALSE(answer.ok()) << command;
+    EXPECT_NE(answer.error().find("not a recording file"), std::string::npos) << answer.error();
+    EXPECT_TRUE(fs::exists(other));
+  }
+  EXPECT_FALSE(fs::exists(r.folders.temp() / "meeting.ogg"));
+  EXPECT_FALSE(fs::exists(r.folders.temp() / "meeting.m4a"));
+}
+
 }  // namespace
 }  // namespace nemba

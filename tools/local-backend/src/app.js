@@ -16,7 +16,7 @@ import { sessionStore } from "./sessions.js";
 import { requestLog, scriptedFailures } from "./test-state.js";
 
 export async function createBackend(settings) {
-  const db = await openDatabase();
+  const db = await openDatabase({ dataDir: settings.dataDir });
   const catalog = await loadCatalog(db);
   const defaults = { ...settings };
   const context = {

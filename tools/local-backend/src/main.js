@@ -1,5 +1,6 @@
 // Runs the local backend in the foreground on 127.0.0.1:
-//   node src/main.js --port N
+//   node src/main.js --port N [--data DIR]
+// Without --data the database lives in memory and is gone when it stops.
 // It prints exactly one line, "listening on http://127.0.0.1:N", once ready.
 import { createBackend } from "./app.js";
 import { readSettings } from "./settings.js";
@@ -15,8 +16,14 @@ function parsePort(argv) {
   return port;
 }
 
-const port = parsePort(process.argv.slice(2));
-const backend = await createBackend(readSettings());
+function optionValue(argv, name) {
+  const i = argv.indexOf(name);
+  return i >= 0 ? argv[i + 1] : argv.find((a) => a.startsWith(`${name}=`))?.slice(name.length + 1);
+}
+
+const argv = process.argv.slice(2);
+const port = parsePort(argv);
+const backend = await createBackend({ ...readSettings(), dataDir: optionValue(argv, "--data") });
 let actual;
 try {
   actual = await backend.listen(port);

@@ -233,3 +233,42 @@ describe("auth, functions and the surface", () => {
     assert.deepEqual(log.slice(-2), [["POST", "/functions/v1/auth-send-otp", 429], ["POST", "/functions/v1/auth-send-otp", 200]]);
   });
 });
+
+describe("a data folder", () => {
+  test("keeps accounts across a restart and starts afresh for another schema", async () => {
+    const { mkdtemp, writeFile, rm } = await import("node:fs/promises");
+    const { tmpdir } = await import("node:os");
+    const { join } = await import("node:path");
+    const dataDir = await mkdtemp(join(tmpdir(), "nemba-backend-"));
+    const signIn = async (server) => {
+      const at = `http://127.0.0.1:${await server.listen(0)}`;
+      const response = await fetch(`${at}/auth/v1/token?grant_type=password`, {
+        method: "POST",
+        headers: { apikey: KEY, "Content-Type": "application/json" },
+        body: JSON.stringify({ email: "kept@example.test", password: "pass-123" }),
+      });
+      return { at, status: response.status };
+    };
+    try {
+      const first = await createBackend({ ...settings, dataDir });
+      const { at } = await signIn(first);
+      await fetch(`${at}/__test/seed`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ users: [{ email: "kept@example.test", password: "pass-123" }] }),
+      });
+      await first.close();
+
+      const second = await createBackend({ ...settings, dataDir });
+      assert.equal((await signIn(second)).status, 200);
+      await second.close();
+
+      await writeFile(join(dataDir, "schema-version"), "an older schema");
+      const third = await createBackend({ ...settings, dataDir });
+      assert.equal((await signIn(third)).status, 400);
+      await third.close();
+    } finally {
+      await rm(dataDir, { recursive: true, force: true });
+    }
+  });
+});
