@@ -68,6 +68,12 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer shell_ptr) {
   auto& shell = *static_cast<GtkShell*>(shell_ptr);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // A new document starts without listeners.
+    if (auto* window = static_cast<ShellWindow*>(g_object_get_data(G_OBJECT(view), "nemba-window"))) {
+      window->listened_events().clear();
+    }
+  }
   if (event != WEBKIT_LOAD_FINISHED || shell.test_page_script().empty()) return;
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || !is_local_url(uri)) return;
