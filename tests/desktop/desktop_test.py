@@ -128,6 +128,8 @@ report("case", await attempt("Plugin:app|version", {}));
 report("not-granted", await attempt("plugin:window|set_title", {label: "main", title: "x"}));
 report("file-url", await attempt("plugin:opener|open_url", {url: "file:///etc/passwd"}));
 report("https-url", await attempt("plugin:opener|open_url", {url: "https://example.com/opened"}));
+report("reveal", await attempt("plugin:opener|reveal_item_in_dir", {path: REVEAL_PATH}));
+report("reveal-missing", await attempt("plugin:opener|reveal_item_in_dir", {path: REVEAL_PATH + "-missing"}));
 report("visible", await attempt("plugin:window|is_visible", {label: "main"}));
 report("scale", await attempt("plugin:window|scale_factor", {label: "main"}));
 report("monitor", await attempt("plugin:window|current_monitor", {label: "main"}));
@@ -225,7 +227,11 @@ def commands(binary):
                 with open(full, "rb") as f:
                     expected["/" + os.path.relpath(full, dist)] = hashlib.sha256(f.read()).hexdigest()
         check("/index.html" in expected, f"no web build at {dist}")
-        desktop.page_script(page(COMMANDS_PAGE.replace("ASSET_PATHS", json.dumps(sorted(expected)))))
+        reveal = os.path.join(desktop.home, "notes.txt")
+        with open(reveal, "w") as f:
+            f.write("x")
+        script = COMMANDS_PAGE.replace("ASSET_PATHS", json.dumps(sorted(expected))).replace("REVEAL_PATH", json.dumps(reveal))
+        desktop.page_script(page(script))
         program = desktop.launch()
 
         def answer(step):
@@ -238,6 +244,8 @@ def commands(binary):
         check(answer("not-granted")["err"] == "Command plugin:window|set_title not allowed by ACL", answer("not-granted"))
         check(answer("file-url")["err"] == "Not allowed to open url file:///etc/passwd", answer("file-url"))
         check(answer("https-url") == {"step": "https-url", "ok": None}, answer("https-url"))
+        check(answer("reveal")["ok"] is None, answer("reveal"))
+        check(answer("reveal-missing")["err"] == "No such file or directory (os error 2)", answer("reveal-missing"))
         check(answer("visible")["ok"] is True, answer("visible"))
         check(answer("scale")["ok"] == 2, answer("scale"))
         monitor = answer("monitor")["ok"]
@@ -284,7 +292,9 @@ def commands(binary):
         deadline = time.time() + 10
         while "https://example.com/clicked" not in desktop.opened_urls() and time.time() < deadline:
             time.sleep(0.2)
-        check(desktop.opened_urls() == ["https://example.com/opened", "https://example.com/clicked"],
+        # The system handler runs detached, so the order of the first two is not fixed.
+        check(sorted(desktop.opened_urls()) == sorted(["https://example.com/opened", "file://" + desktop.home,
+                                                        "https://example.com/clicked"]),
               f"opened: {desktop.opened_urls()}")
         check(program.proc.poll() is None, "the program ended")
     finally:
