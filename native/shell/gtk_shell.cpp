@@ -16,6 +16,7 @@
 #include "content_policy.h"
 #include "deep_links.h"
 #include "log.h"
+#include "main_loop.h"
 #include "os_error.h"
 
 namespace nemba::shell {
@@ -241,8 +242,7 @@ Result<std::filesystem::path> GtkShell::app_data_dir() { return resolve_app_data
 
 void GtkShell::run_on_main(std::function<void()> task) {
   auto* boxed = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  invoke_on_main(
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
