@@ -59,6 +59,12 @@ Result<int> GtkShell::run(int argc, char** argv) {
   if (!g_application_id_is_valid(context_.identifier.c_str())) {
     return fail(fmt::format("invalid application identifier `{}`", context_.identifier));
   }
+  // Without a display there is no application to build; GTK would end the
+  // process itself later, with a status of its own.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    return fail(fmt::format("cannot open display: {}", display != nullptr ? display : ""));
+  }
   application_ = gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(application_, "command-line", G_CALLBACK(on_command_line), this);
   int status = g_application_run(G_APPLICATION(application_), argc, argv);
