@@ -1,0 +1,143 @@
+// The pending-upload queue: recordings that have not become notes yet, kept in
+// browser storage across restarts. Every method reads the stored list afresh
+// and writes it back in the same synchronous step, so runs that interleave at
+// their waiting points never lose each other's entries.
+import { recordingKey } from "./recordingKey";
+import type { NewPendingRecording, PendingRecording } from "./types";
+
+export const PENDING_RECORDINGS_KEY = "nemba_pending_recordings";
+
+function newEntryId(): string {
+  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  let tail = "";
+  while (tail.length < 8) tail += Math.random().toString(36).slice(2);
+  return `${Date.now().toString(36)}-${tail.slice(0, 8)}`;
+}
+
+function readStored(): unknown {
+  try {
+    const text = localStorage.getItem(PENDING_RECORDINGS_KEY);
+    return text === null ? [] : JSON.parse(text);
+  } catch {
+    return [];
+  }
+}
+
+function write(list: PendingRecording[]): void {
+  try {
+    localStorage.setItem(PENDING_RECORDINGS_KEY, JSON.stringify(list));
+  } catch {
+    // Full or blocked storage: the queue stays as it was.
+  }
+}
+
+const createdMs = (entry: PendingRecording) => {
+  const ms = Date.parse(entry.createdAt);
+  return Number.isNaN(ms) ? Number.POSITIVE_INFINITY : ms;
+};
+
+/** Of two entries of one recording, the one that got further along the road (ties keep the first). */
+function preferred(first: PendingRecording, second: PendingRecording): PendingRecording {
+  const tests: Array<(entry: PendingRecording) => boolean> = [
+    (entry) => Boolean(entry.noteId),
+    (entry) => Boolean(entry.storagePath),
+    (entry) => entry.filePath.endsWith(".ogg"),
+  ];
+  for (const test of tests) {
+    if (test(first) !== test(second)) return test(first) ? first : second;
+  }
+  return createdMs(second) < createdMs(first) ? second : first;
+}
+
+/** The stored list, repaired (ids made unique, unusable entries dropped, one entry per recording). */
+function load(): PendingRecording[] {
+  const stored = readStored();
+  if (!Array.isArray(stored)) return [];
+  let repaired = false;
+  const ids = new Set<string>();
+  const usable: PendingRecording[] = [];
+  for (const raw of stored as unknown[]) {
+    if (raw === null || typeof raw !== "object" || typeof (raw as PendingRecording).filePath !== "string") {
+      repaired = true;
+      continue;
+    }
+    let entry = raw as PendingRecording;
+    if (typeof entry.id !== "string" || ids.has(entry.id)) {
+      entry = { ...entry, id: newEntryId() };
+      repaired = true;
+    }
+    ids.add(entry.id);
+    usable.push(entry);
+  }
+  const chosen = new Map<string, PendingRecording>();
+  for (const entry of usable) {
+    const key = recordingKey(entry.filePath);
+    const earlier = chosen.get(key);
+    if (earlier) repaired = true;
+    chosen.set(key, earlier ? preferred(earlier, entry) : entry);
+  }
+  const survivors = new Set(chosen.values());
+  const list = usable.filter((entry) => survivors.has(entry));
+  if (repaired) write(list);
+  return list;
+}
+
+function change(id: string, edit: (entry: PendingRecording) => PendingRecording): void {
+  const list = load();
+  const index = list.findIndex((entry) => entry.id === id);
+  if (index < 0) return;
+  list[index] = { ...edit(list[index]), id };
+  write(list);
+}
+
+export const pendingRecordings = {
+  /** Newest first. */
+  getAll(): PendingRecording[] {
+    return load();
+  },
+
+  getCount(): number {
+    return load().length;
+  },
+
+  /** Queues a recording; one that is already queued (same recording key) is answered unchanged. */
+  add(fields: NewPendingRecording): PendingRecording {
+    const list = load();
+    const key = recordingKey(fields.filePath);
+    const existing = list.find((entry) => recordingKey(entry.filePath) === key);
+    if (existing) return existing;
+    const entry: PendingRecording = { ...fields, id: newEntryId(), createdAt: new Date().toISOString(), status: "pending" };
+    write([entry, ...list]);
+    return entry;
+  },
+
+  /** Records a failed run; an absent raw text clears the one kept from before. */
+  markFailed(id: string, error: string, rawError?: string): void {
+    change(id, (entry) => {
+      const { rawError: _old, ...rest } = entry;
+      return rawError === undefined ? { ...rest, status: "failed", error } : { ...rest, status: "failed", error, rawError };
+    });
+  },
+
+  update(id: string, fields: Partial<PendingRecording>): void {
+    change(id, (entry) => ({ ...entry, ...fields }));
+  },
+
+  remove(id: string): void {
+    const list = load();
+    write(list.filter((entry) => entry.id !== id));
+  },
+
+  /** Drops the entries the test holds for; answers how many went. */
+  removeWhere(test: (entry: PendingRecording) => boolean): number {
+    const list = load();
+    const kept = list.filter((entry) => !test(entry));
+    const dropped = list.length - kept.length;
+    if (dropped > 0) write(kept);
+    return dropped;
+  },
+
+  find(id: string): PendingRecording | undefined {
+    return load().find((entry) => entry.id === id);
+  },
+};

@@ -1,0 +1,176 @@
+// Resumable upload (tus 1.0.0) of a local recording file into bucket "audio",
+// read from disk and sent one 6 MiB chunk at a time.
+import { backendClient } from "../../shell/backendClient";
+import { backendKey, backendUrl } from "../../shell/config";
+import { fetchWithRetry } from "../../shell/fetchWithRetry";
+import { invoke } from "../../shell/native";
+import type { UploadProgress } from "./types";
+
+export const CHUNK_SIZE_BYTES = 6 * 1024 * 1024;
+export const UPLOAD_LIMIT_BYTES = 10 * 1024 * 1024 * 1024;
+const LIMIT_GB = 10;
+const TUS_VERSION = "1.0.0";
+const RESUMABLE_PATH = "/storage/v1/upload/resumable";
+const HOSTED_DOMAIN = ".supabase.co";
+
+/** Where storage requests go: the hosted project's direct storage host, any other endpoint unchanged. */
+export function storageEndpoint(projectUrl: string = backendUrl): string {
+  try {
+    const url = new URL(projectUrl);
+    if (url.hostname.endsWith(HOSTED_DOMAIN)) {
+      const project = url.hostname.slice(0, -HOSTED_DOMAIN.length);
+      url.hostname = `${project}.storage${HOSTED_DOMAIN}`;
+      return url.origin;
+    }
+  } catch {
+    // Not an absolute address: used as it stands.
+  }
+  return projectUrl;
+}
+
+function base64(text: string): string {
+  const bytes = new TextEncoder().encode(text);
+  let binary = "";
+  for (const byte of bytes) binary += String.fromCharCode(byte);
+  return btoa(binary);
+}
+
+function uploadMetadata(objectPath: string, mimeType: string): string {
+  const pairs: Array<[string, string]> = [
+    ["bucketName", "audio"],
+    ["objectName", objectPath],
+    ["contentType", mimeType],
+    ["cacheControl", "3600"],
+  ];
+  return pairs.map(([key, value]) => `${key} ${base64(value)}`).join(",");
+}
+
+async function bodyText(response: Response): Promise<string> {
+  try {
+    return await response.text();
+  } catch {
+    return "";
+  }
+}
+
+async function readChunk(path: string, offset: number, length: number): Promise<ArrayBuffer> {
+  const answer = await invoke<ArrayBuffer | null>("read_recording_file_chunk", { path, offset, length });
+  const count = answer ? answer.byteLength : 0;
+  if (count === 0) {
+    throw new Error(`Couldn't read chunk at offset ${offset} (${length} bytes). The file may have been moved or deleted.`);
+  }
+  if (count !== length) throw new Error(`Chunk read returned ${count} bytes, expected ${length}. File may have changed on disk.`);
+  return answer as ArrayBuffer;
+}
+
+function headerOffset(response: Response): number | null {
+  const text = response.headers.get("Upload-Offset");
+  if (text === null || !/^\d+$/.test(text.trim())) return null;
+  return Number(text.trim());
+}
+
+/** The server's offset of an upload, or null when it no longer knows the upload. */
+async function serverOffset(uploadUrl: string, auth: Record<string, string>): Promise<number | null> {
+  const response = await fetchWithRetry(uploadUrl, { method: "HEAD", headers: { ...auth, "Tus-Resumable": TUS_VERSION } }, "TUS HEAD (stream)");
+  if (response.status === 404 || response.status === 410) return null;
+  if (response.status !== 200 && response.status !== 204) {
+    console.warn(`[upload] TUS HEAD (stream) returned ${response.status} (expected 200/204)`);
+    return null;
+  }
+  return headerOffset(response);
+}
+
+/**
+ * Uploads the file at `localPath` (of `fileSize` bytes) to `objectPath` in bucket
+ * "audio". Every call starts a new upload; progress is reported as a fraction.
+ */
+export async function uploadResumable(
+  localPath: string,
+  fileSize: number,
+  objectPath: string,
+  mimeType: string,
+  onProgress?: UploadProgress,
+): Promise<void> {
+  if (fileSize > UPLOAD_LIMIT_BYTES) {
+    const gb = (fileSize / 1073741824).toFixed(2);
+    throw new Error(`File too large (${gb} GB). The upload limit is ${LIMIT_GB} GB — split the recording or contact support.`);
+  }
+  const { data } = await backendClient.auth.getSession();
+  const accessToken = data.session?.access_token;
+  if (!accessToken) throw new Error("Not authenticated");
+  const auth = { Authorization: `Bearer ${accessToken}`, apikey: backendKey };
+  const endpoint = storageEndpoint();
+
+  const created = await fetchWithRetry(
+    `${endpoint}${RESUMABLE_PATH}`,
+    {
+      method: "POST",
+      headers: {
+        ...auth,
+        "x-upsert": "true",
+        "Upload-Length": String(fileSize),
+        "Upload-Metadata": uploadMetadata(objectPath, mimeType),
+        "Tus-Resumable": TUS_VERSION,
+      },
+    },
+    "TUS create (stream)",
+  );
+  if (created.status !== 201) {
+    const body = await bodyText(created);
+    console.error(`[upload] TUS create (stream) failed: status=${created.status} body=${body}`);
+    if (created.status === 413) {
+      const mb = (fileSize / 1048576).toFixed(1);
+      throw new Error(`File too large (${mb} MB). Increase the global file size limit in Supabase Dashboard → Project Settings → Storage.`);
+    }
+    throw new Error(`TUS create failed (${created.status}): ${body}`);
+  }
+  const location = created.headers.get("Location");
+  if (!location) throw new Error("No Location header in TUS response");
+  const uploadUrl = location.startsWith("/") ? `${endpoint}${location}` : location;
+
+  const report = (fraction: number) => onProgress?.(fraction);
+  let offset = 0;
+  while (offset < fileSize) {
+    const end = Math.min(offset + CHUNK_SIZE_BYTES, fileSize);
+    const length = end - offset;
+    const bytes = await readChunk(localPath, offset, length);
+    const patch = (label: string) =>
+      fetchWithRetry(
+        uploadUrl,
+        {
+          method: "PATCH",
+          headers: {
+            ...auth,
+            "Upload-Offset": String(offset),
+            "Content-Type": "application/offset+octet-stream",
+            "Tus-Resumable": TUS_VERSION,
+          },
+          body: bytes,
+        },
+        label,
+      );
+    let response = await patch(`TUS PATCH (stream) offset=${offset}`);
+    if (response.status === 409) {
+      console.warn(`[upload] TUS 409 (stream) at offset ${offset} — resyncing via HEAD…`);
+      const known = await serverOffset(uploadUrl, auth);
+      if (known === null) throw new Error(`TUS session lost after 409 at offset ${offset}; restart upload`);
+      if (known >= fileSize) {
+        report(1);
+        return;
+      }
+      if (known > offset) {
+        offset = known;
+        report(offset / fileSize);
+        continue;
+      }
+      response = await patch(`TUS PATCH (stream resync) offset=${offset}`);
+    }
+    if (response.status !== 204) {
+      const body = await bodyText(response);
+      console.error(`[upload] TUS chunk failed: offset=${offset} fileSize=${fileSize} status=${response.status} body=${body}`);
+      throw new Error(`TUS chunk failed at offset ${offset} (${response.status}): ${body}`);
+    }
+    offset = headerOffset(response) ?? end;
+    report(offset / fileSize);
+  }
+}
