@@ -1,7 +1,17 @@
 // The web UI's single owner of the current recording and of the uploads that
-// follow it.
-import { createContext, useContext, type ReactNode } from "react";
+// follow it, mounted once inside the signed-in part of the main window.
+import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import { backendClient } from "../shell/backendClient";
+import { invoke } from "../shell/native";
+import { getAudioStorageMode, keepsLocalCopy } from "../shell/userSettings";
+import { autoLinkNote, linkNoteToEvent } from "./calendarLink";
+import { createRecordingController, type ControllerDeps } from "./controller";
+import { saveRecordingMarkers } from "./markers";
+import { getSilenceTimeoutMinutes } from "./silenceTimeout";
+import { cleanupOrphanedRecordings, rememberKeptCopy } from "./startupCleanup";
+import { getCaptureSystemAudio } from "./systemAudio";
 import type { RecordingValue } from "./types";
+import { runUploadItem } from "./uploadRun";
 
 export type {
   PendingAutoStop,
@@ -14,8 +24,38 @@ export type {
 
 const RecordingContext = createContext<RecordingValue | null>(null);
 
+async function sessionUserId(): Promise<string | null> {
+  const { data } = await backendClient.auth.getSession();
+  return data.session?.user?.id ?? null;
+}
+
+const shellDeps: ControllerDeps = {
+  invoke: (command, args) => invoke(command, args),
+  captureSystemAudio: getCaptureSystemAudio,
+  silenceTimeoutMinutes: () => getSilenceTimeoutMinutes(),
+  cleanupOrphans: () => cleanupOrphanedRecordings(),
+  runUpload: (id, access) =>
+    runUploadItem(id, {
+      ...access,
+      userId: sessionUserId,
+      saveMarkers: saveRecordingMarkers,
+      keepsLocalCopy: async () => keepsLocalCopy(await getAudioStorageMode()),
+      linkNoteToEvent,
+      autoLinkNote,
+      keptLocalCopy: rememberKeptCopy,
+    }),
+};
+
 export function RecordingProvider({ children }: { children: ReactNode }) {
-  return <RecordingContext.Provider value={null}>{children}</RecordingContext.Provider>;
+  const [controller] = useState(() => createRecordingController(shellDeps));
+  const value = useSyncExternalStore(controller.subscribe, controller.getValue);
+
+  useEffect(() => {
+    void controller.mount();
+    return () => controller.dispose();
+  }, [controller]);
+
+  return <RecordingContext.Provider value={value}>{children}</RecordingContext.Provider>;
 }
 
 export function useRecording(): RecordingValue {
@@ -23,3 +63,15 @@ export function useRecording(): RecordingValue {
   if (!value) throw new Error("useRecording must be used within RecordingProvider");
   return value;
 }
+
+export {
+  getCaptureSystemAudio,
+  getCaptureSystemAudioAsync,
+  getMicrophonePermissionStatus,
+  requestMicrophonePermission,
+  requestSystemAudioPermission,
+  runSystemAudioSelfTest,
+  setCaptureSystemAudio,
+} from "./systemAudio";
+export { getSilenceTimeoutMinutes, invalidateSilenceTimeout } from "./silenceTimeout";
+export { saveRecordingMarkers } from "./markers";

@@ -1,0 +1,408 @@
+// The recording controller's state and rules, apart from React: one object
+// per signed-in session owns the phase, the clocks, the markers, the
+// auto-stop countdown and the upload items. The provider renders its value.
+import { newImageMarker, newTagMarker, revokePreviews } from "./markers";
+import { silenceExceeds } from "./silenceTimeout";
+import type {
+  PendingAutoStop,
+  RecordingCalendarEvent,
+  RecordingMarker,
+  RecordingPhase,
+  RecordingValue,
+  UploadItem,
+} from "./types";
+import { classifyUploadError, pendingRecordings, type RecordingResult } from "./upload";
+
+export const TICK_MS = 250;
+export const SILENCE_POLL_MS = 30_000;
+export const AUTO_STOP_MS = 10_000;
+export const MIC_PERMISSION_MESSAGE =
+  "Could not access microphone. Please check System Settings → Privacy & Security → Microphone.";
+/** A WAV file of this size or less holds a header and no audio. */
+const WAV_HEADER_BYTES = 44;
+
+export interface UploadItemAccess {
+  item(id: string): UploadItem | undefined;
+  patch(id: string, fields: Partial<UploadItem>): void;
+  remove(id: string): void;
+}
+
+export interface ControllerDeps {
+  invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
+  captureSystemAudio(): boolean;
+  silenceTimeoutMinutes(): Promise<number>;
+  /** Runs the item's upload stages; false when the recording is busy in another run. */
+  runUpload(id: string, access: UploadItemAccess): Promise<boolean>;
+  cleanupOrphans(): Promise<number>;
+  now?: () => number;
+}
+
+type State = Omit<
+  RecordingValue,
+  | "openOverlay"
+  | "openOverlayWithEvent"
+  | "closeOverlay"
+  | "setNoteText"
+  | "setSelectedEvent"
+  | "startRecording"
+  | "pauseRecording"
+  | "resumeRecording"
+  | "handleStopAndUpload"
+  | "discardRecording"
+  | "resetToIdle"
+  | "requestAutoStop"
+  | "cancelAutoStop"
+  | "retryUpload"
+  | "discardUpload"
+  | "saveUploadForLater"
+  | "addTag"
+  | "addImageMarker"
+  | "removeMarker"
+>;
+
+const idleForm = { localMarkers: [] as RecordingMarker[], elapsed: 0, noteText: "", selectedEvent: null };
+
+const isRunning = (phase: RecordingPhase) => phase === "recording" || phase === "paused";
+
+export function createRecordingController(deps: ControllerDeps) {
+  const now = deps.now ?? (() => Date.now());
+  let state: State = {
+    phase: "idle",
+    elapsed: 0,
+    overlayVisible: false,
+    localMarkers: [],
+    noteText: "",
+    errorMessage: "",
+    selectedEvent: null,
+    uploads: [],
+    pendingAutoStop: null,
+  };
+  const listeners = new Set<() => void>();
+  let startedAt = 0;
+  let pausedTotal = 0;
+  let pausedAt = 0;
+  let ticker: ReturnType<typeof setInterval> | null = null;
+  let silenceWatch: ReturnType<typeof setInterval> | null = null;
+  let countdown: ReturnType<typeof setTimeout> | null = null;
+  let mounted: Promise<void> | null = null;
+
+  function set(fields: Partial<State>) {
+    const previousPhase = state.phase;
+    state = { ...state, ...fields };
+    if (state.phase !== previousPhase) onPhaseChange();
+    value = snapshot();
+    listeners.forEach((listener) => listener());
+  }
+
+  function onPhaseChange() {
+    if (!isRunning(state.phase) && (countdown || state.pendingAutoStop)) {
+      clearCountdown();
+      state = { ...state, pendingAutoStop: null };
+    }
+    if (silenceWatch) clearInterval(silenceWatch);
+    silenceWatch = state.phase === "recording" ? setInterval(() => void checkSilence(), SILENCE_POLL_MS) : null;
+  }
+
+  function stopTicker() {
+    if (ticker) clearInterval(ticker);
+    ticker = null;
+  }
+
+  function startTicker() {
+    stopTicker();
+    ticker = setInterval(() => {
+      const elapsed = Math.floor((now() - startedAt - pausedTotal) / 1000);
+      if (elapsed !== state.elapsed) set({ elapsed });
+    }, TICK_MS);
+  }
+
+  function clearCountdown() {
+    if (countdown) clearTimeout(countdown);
+    countdown = null;
+  }
+
+  async function checkSilence() {
+    if (state.phase !== "recording" || state.pendingAutoStop) return;
+    try {
+      const [silence, timeout] = await Promise.all([
+        deps.invoke<number>("recording_silence_seconds").then(Number, () => 0),
+        deps.silenceTimeoutMinutes(),
+      ]);
+      if (silenceExceeds(silence, timeout)) requestAutoStop("silence");
+    } catch (error) {
+      console.error("[recording] silence poll failed:", error);
+    }
+  }
+
+  // ---- upload items ----
+
+  const access: UploadItemAccess = {
+    item: (id) => state.uploads.find((item) => item.id === id),
+    patch: (id, fields) => {
+      if (!access.item(id)) return;
+      set({ uploads: state.uploads.map((item) => (item.id === id ? { ...item, ...fields } : item)) });
+    },
+    remove: (id) => set({ uploads: state.uploads.filter((item) => item.id !== id) }),
+  };
+
+  function runUpload(id: string) {
+    const before = access.item(id);
+    void deps.runUpload(id, access).then((ran) => {
+      if (!ran) access.patch(id, { status: "error", errorMessage: before?.errorMessage, progressFraction: 0 });
+    });
+  }
+
+  /** Writes the queue entry at once, so an interrupted upload is never lost. */
+  function queueItem(item: UploadItem): UploadItem {
+    try {
+      const entry = pendingRecordings.add({
+        filePath: item.filePath,
+        durationSec: item.durationSec,
+        fileSize: item.fileSize,
+        sampleRate: item.sampleRate,
+      });
+      pendingRecordings.update(entry.id, {
+        linkedEventId: item.linkedEventId,
+        recordedAt: new Date(item.recordingStartedAt).toISOString(),
+      });
+      return { ...item, pendingId: entry.id };
+    } catch (error) {
+      console.error("[recording] failed to spill to pending:", error);
+      return item;
+    }
+  }
+
+  function newUploadItem(result: RecordingResult, markers: RecordingMarker[], event: RecordingCalendarEvent | null, started: number) {
+    const item: UploadItem = {
+      id: crypto.randomUUID(),
+      filePath: result.filePath,
+      fileSize: result.fileSize,
+      durationSec: result.durationSec,
+      sampleRate: result.sampleRate,
+      recordingStartedAt: started > 0 ? started : now() - Math.round(result.durationSec * 1000),
+      status: "uploading",
+      progressLabel: "Compressing audio…",
+      progressFraction: 0,
+      markers,
+      linkedEventId: event?.id,
+      markersSaved: false,
+    };
+    return queueItem(item);
+  }
+
+  // ---- actions ----
+
+  async function startRecording() {
+    set({ errorMessage: "" });
+    if (mounted) await mounted;
+    await deps.invoke("discard_recording").catch(() => undefined);
+    try {
+      await deps.invoke("start_recording", { captureSystemAudio: deps.captureSystemAudio() });
+    } catch (error) {
+      console.error("Failed to start recording:", error);
+      set({ errorMessage: typeof error === "string" && error ? error : MIC_PERMISSION_MESSAGE, phase: "error", overlayVisible: true });
+      return;
+    }
+    stopTicker();
+    startedAt = now();
+    pausedTotal = 0;
+    pausedAt = 0;
+    revokePreviews(state.localMarkers);
+    set({ elapsed: 0, localMarkers: [], noteText: "", phase: "recording", overlayVisible: true });
+    startTicker();
+  }
+
+  async function pauseRecording() {
+    try {
+      await deps.invoke("pause_recording");
+    } catch (error) {
+      console.error("Pause failed:", error);
+      return;
+    }
+    stopTicker();
+    pausedAt = now();
+    set({ phase: "paused" });
+  }
+
+  async function resumeRecording() {
+    try {
+      await deps.invoke("resume_recording");
+    } catch (error) {
+      console.error("Resume failed:", error);
+      return;
+    }
+    if (pausedAt) {
+      pausedTotal += now() - pausedAt;
+      pausedAt = 0;
+    }
+    startTicker();
+    set({ phase: "recording" });
+  }
+
+  async function handleStopAndUpload() {
+    stopTicker();
+    const markers = state.localMarkers;
+    const event = state.selectedEvent;
+    let result: RecordingResult;
+    try {
+      result = await deps.invoke<RecordingResult>("stop_recording");
+      if (!result?.filePath || result.fileSize === 0) throw new Error("Recording is empty.");
+    } catch (error) {
+      set({ errorMessage: classifyUploadError(error, "stop-upload"), phase: "error" });
+      return;
+    }
+    const item = newUploadItem(result, markers, event, startedAt);
+    revokePreviews(markers);
+    set({ uploads: [...state.uploads, item], ...idleForm, phase: "idle", overlayVisible: false });
+    runUpload(item.id);
+  }
+
+  async function discardRecording() {
+    stopTicker();
+    await deps.invoke("discard_recording").catch(() => undefined);
+    revokePreviews(state.localMarkers);
+    set({ ...idleForm, phase: "idle", overlayVisible: false });
+  }
+
+  function resetToIdle() {
+    set({ phase: "idle", elapsed: 0, errorMessage: "" });
+  }
+
+  function requestAutoStop(reason: string) {
+    if (!isRunning(state.phase) || state.pendingAutoStop) return;
+    countdown = setTimeout(() => {
+      countdown = null;
+      set({ pendingAutoStop: null });
+      void value.handleStopAndUpload();
+    }, AUTO_STOP_MS);
+    set({ pendingAutoStop: { reason, fireAt: now() + AUTO_STOP_MS } satisfies PendingAutoStop });
+  }
+
+  function cancelAutoStop() {
+    clearCountdown();
+    if (state.pendingAutoStop) set({ pendingAutoStop: null });
+  }
+
+  function retryUpload(id: string) {
+    if (!access.item(id)) return;
+    access.patch(id, { status: "uploading", errorMessage: undefined, progressLabel: "Retrying…", progressFraction: 0 });
+    runUpload(id);
+  }
+
+  async function discardUpload(id: string) {
+    const item = access.item(id);
+    if (!item) return;
+    await deps.invoke("cleanup_recording_file", { path: item.filePath }).catch(() => undefined);
+    if (item.pendingId) pendingRecordings.remove(item.pendingId);
+    access.remove(id);
+  }
+
+  function saveUploadForLater(id: string) {
+    const item = access.item(id);
+    if (!item) return;
+    if (item.pendingId && pendingRecordings.find(item.pendingId)) {
+      pendingRecordings.update(item.pendingId, { status: "pending", error: undefined });
+    } else {
+      const entry = pendingRecordings.add({
+        filePath: item.filePath,
+        durationSec: item.durationSec,
+        fileSize: item.fileSize,
+        sampleRate: item.sampleRate,
+      });
+      pendingRecordings.update(entry.id, {
+        noteId: item.noteId,
+        storagePath: item.storagePath,
+        linkedEventId: item.linkedEventId,
+        recordedAt: new Date(item.recordingStartedAt).toISOString(),
+      });
+    }
+    access.remove(id);
+  }
+
+  function addTag() {
+    set({ localMarkers: [...state.localMarkers, newTagMarker(state.elapsed)] });
+  }
+
+  function addImageMarker(image: Blob) {
+    set({ localMarkers: [...state.localMarkers, newImageMarker(state.elapsed, image)] });
+  }
+
+  function removeMarker(id: string) {
+    const marker = state.localMarkers.find((m) => m.id === id);
+    if (!marker) return;
+    revokePreviews([marker]);
+    set({ localMarkers: state.localMarkers.filter((m) => m.id !== id) });
+  }
+
+  /**
+   * Once per sign-in: a recording the native side still holds (after a
+   * reload) is stopped and queued rather than thrown away; then any
+   * half-started recording is discarded and leftover files are cleaned up.
+   */
+  function mount(): Promise<void> {
+    if (mounted) return mounted;
+    mounted = (async () => {
+      try {
+        const result = await deps.invoke<RecordingResult>("stop_recording");
+        if (result?.filePath && result.fileSize > WAV_HEADER_BYTES) {
+          const item = newUploadItem(result, [], null, 0);
+          set({ uploads: [...state.uploads, item] });
+          runUpload(item.id);
+        } else if (result?.filePath) {
+          await deps.invoke("cleanup_recording_file", { path: result.filePath }).catch(() => undefined);
+        }
+      } catch {
+        // Nothing was recording.
+      }
+      await deps.invoke("discard_recording").catch(() => undefined);
+    })();
+    void mounted.then(() =>
+      deps.cleanupOrphans().catch((error) => console.error("[recording] orphan scan failed:", error)),
+    );
+    return mounted;
+  }
+
+  function dispose() {
+    stopTicker();
+    clearCountdown();
+    if (silenceWatch) clearInterval(silenceWatch);
+    silenceWatch = null;
+  }
+
+  const actions = {
+    openOverlay: () => set({ overlayVisible: true }),
+    openOverlayWithEvent: (event: RecordingCalendarEvent) => set({ selectedEvent: event, overlayVisible: true }),
+    closeOverlay: () => set({ overlayVisible: false }),
+    setNoteText: (noteText: string) => set({ noteText }),
+    setSelectedEvent: (selectedEvent: RecordingCalendarEvent | null) => set({ selectedEvent }),
+    startRecording,
+    pauseRecording,
+    resumeRecording,
+    handleStopAndUpload,
+    discardRecording,
+    resetToIdle,
+    requestAutoStop,
+    cancelAutoStop,
+    retryUpload,
+    discardUpload,
+    saveUploadForLater,
+    addTag,
+    addImageMarker,
+    removeMarker,
+  };
+
+  const snapshot = (): RecordingValue => ({ ...state, ...actions });
+  let value = snapshot();
+
+  return {
+    getValue: () => value,
+    subscribe(listener: () => void) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    mount,
+    dispose,
+  };
+}
+
+export type RecordingController = ReturnType<typeof createRecordingController>;

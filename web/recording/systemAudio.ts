@@ -1,0 +1,39 @@
+// The system-audio preference and thin wrappers of the permission and
+// self-test commands, for the Settings screen and the permission bootstrap.
+import { invoke } from "../shell/native";
+import { CAPTURE_SYSTEM_AUDIO_KEY, getCaptureSystemAudio } from "../shell/permissions";
+
+export {
+  CAPTURE_SYSTEM_AUDIO_KEY,
+  getCaptureSystemAudio,
+  getMicrophonePermissionStatus,
+  requestMicrophonePermission,
+  requestSystemAudioPermission,
+} from "../shell/permissions";
+
+export async function getCaptureSystemAudioAsync(): Promise<boolean> {
+  return getCaptureSystemAudio();
+}
+
+export function setCaptureSystemAudio(on: boolean): void {
+  try {
+    window.localStorage.setItem(CAPTURE_SYSTEM_AUDIO_KEY, on ? "1" : "0");
+  } catch {
+    // Storage may be unavailable; the default (on) applies then.
+  }
+}
+
+export interface SystemAudioSelfTest {
+  available: boolean;
+  started: boolean;
+  permissionGranted: boolean;
+  frames: number;
+  peak: number;
+  sampleRate: number;
+  message: string;
+  diagnostics: unknown;
+}
+
+export function runSystemAudioSelfTest(): Promise<SystemAudioSelfTest> {
+  return invoke<SystemAudioSelfTest>("system_audio_self_test");
+}

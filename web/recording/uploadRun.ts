@@ -1,0 +1,162 @@
+// The upload card's run: compress, upload, create the note, save markers,
+// link the event, drop the local copy, finish. Every finished stage leaves its
+// mark on the item (and its queue entry), so a retry resumes after it.
+import { invoke } from "../shell/native";
+import { formatSize } from "./format";
+import { claimRecordingRun, releaseRecordingRun } from "./runLock";
+import type { RecordingMarker, UploadItem } from "./types";
+import {
+  UPLOAD_LIMIT_BYTES,
+  classifyUploadError,
+  compressRecordingOpus,
+  createNoteFromUpload,
+  desktopAudioFormat,
+  newObjectPath,
+  pendingRecordings,
+  uploadResumable,
+  type PendingRecording,
+} from "./upload";
+
+export interface UploadRunDeps {
+  item(id: string): UploadItem | undefined;
+  patch(id: string, fields: Partial<UploadItem>): void;
+  remove(id: string): void;
+  userId(): Promise<string | null>;
+  saveMarkers(noteId: string, userId: string, markers: RecordingMarker[]): Promise<void>;
+  keepsLocalCopy(): Promise<boolean>;
+  linkNoteToEvent(noteId: string, eventId: string): Promise<void>;
+  autoLinkNote(noteId: string, at: Date): Promise<void>;
+  /** Called when the local copy stays on the device. */
+  keptLocalCopy(path: string): void;
+}
+
+class ItemGone extends Error {}
+
+export function tooLargeMessage(size: number): string {
+  return `File too large (${(size / 1073741824).toFixed(2)} GB). Split the recording or contact support.`;
+}
+
+/** Runs the item's remaining stages; false when another run of the same recording is under way. */
+export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<boolean> {
+  const start = deps.item(id);
+  if (!start) return true;
+  if (!claimRecordingRun(start.filePath)) return false;
+  const lockedPath = start.filePath;
+  const current = () => {
+    const item = deps.item(id);
+    if (!item) throw new ItemGone();
+    return item;
+  };
+  const mark = (fields: Partial<UploadItem>, entryFields: Partial<PendingRecording>) => {
+    deps.patch(id, fields);
+    const entryId = deps.item(id)?.pendingId;
+    if (entryId) pendingRecordings.update(entryId, entryFields);
+  };
+
+  try {
+    let item = current();
+    if (!item.storagePath && !item.noteId && item.filePath.toLowerCase().endsWith(".wav")) {
+      const ogg = await compressRecordingOpus(item.filePath);
+      item = current();
+      const marks = { filePath: ogg.filePath, fileSize: ogg.fileSize, durationSec: ogg.durationSec };
+      mark(marks, marks);
+    }
+    const format = desktopAudioFormat(current().filePath);
+    const userId = await deps.userId();
+    if (!userId) throw new Error("Not authenticated");
+    item = current();
+
+    if (!item.storagePath) {
+      deps.patch(id, { progressLabel: "Preparing upload…", progressFraction: 0 });
+      let size = 0;
+      try {
+        size = Number(await invoke<number>("recording_file_size", { path: item.filePath })) || 0;
+      } catch {
+        size = 0;
+      }
+      if (size === 0) throw new Error("Recording file not found on disk.");
+      if (size > UPLOAD_LIMIT_BYTES) throw new Error(tooLargeMessage(size));
+      console.debug(`[recording] uploading audio: ${formatSize(size)}`);
+      const objectPath = newObjectPath(userId, format.extension);
+      deps.patch(id, { progressLabel: "Uploading audio…" });
+      await uploadResumable(item.filePath, size, objectPath, format.mime, (fraction) => {
+        if (deps.item(id)) {
+          deps.patch(id, { progressLabel: `Uploading audio… ${Math.round(fraction * 100)}%`, progressFraction: fraction });
+        }
+      });
+      current();
+      mark({ storagePath: objectPath, progressFraction: 1 }, { storagePath: objectPath });
+      item = current();
+    }
+
+    if (!item.noteId) {
+      deps.patch(id, { progressLabel: "Creating note…" });
+      const noteId = await createNoteFromUpload({
+        storagePath: item.storagePath!,
+        durationSec: item.durationSec,
+        fileSizeBytes: item.fileSize,
+        recordedAt: new Date(item.recordingStartedAt).toISOString(),
+      });
+      current();
+      mark({ noteId }, { noteId });
+      item = current();
+    }
+    const noteId = item.noteId!;
+
+    if (item.markers.length > 0 && !item.markersSaved) {
+      deps.patch(id, { progressLabel: "Saving markers…" });
+      await deps.saveMarkers(noteId, userId, item.markers);
+      deps.patch(id, { markersSaved: true });
+      item = current();
+    }
+
+    try {
+      if (item.linkedEventId) await deps.linkNoteToEvent(noteId, item.linkedEventId);
+      else await deps.autoLinkNote(noteId, new Date());
+    } catch {
+      // The note stands without its calendar link.
+    }
+
+    const keep = await deps.keepsLocalCopy().catch(() => true);
+    if (keep) deps.keptLocalCopy(item.filePath);
+    else void invoke("cleanup_recording_file", { path: item.filePath }).catch(() => undefined);
+
+    item = current();
+    if (item.pendingId) pendingRecordings.remove(item.pendingId);
+    deps.remove(id);
+  } catch (error) {
+    if (error instanceof ItemGone) return true;
+    const item = deps.item(id);
+    if (!item) return true;
+    const message = classifyUploadError(error, "recording-upload");
+    let pendingId = item.pendingId;
+    if (pendingId && pendingRecordings.find(pendingId)) {
+      pendingRecordings.markFailed(pendingId, message);
+    } else {
+      try {
+        const entry = pendingRecordings.add({
+          filePath: item.filePath,
+          durationSec: item.durationSec,
+          fileSize: item.fileSize,
+          sampleRate: item.sampleRate,
+        });
+        pendingRecordings.update(entry.id, {
+          status: "failed",
+          error: message,
+          noteId: item.noteId,
+          storagePath: item.storagePath,
+          linkedEventId: item.linkedEventId,
+          recordedAt: new Date(item.recordingStartedAt).toISOString(),
+        });
+        pendingId = entry.id;
+      } catch (spill) {
+        console.error("[recording] failed to spill to pending:", spill);
+        pendingId = undefined;
+      }
+    }
+    deps.patch(id, { status: "error", errorMessage: message, pendingId, progressFraction: 0 });
+  } finally {
+    releaseRecordingRun(lockedPath);
+  }
+  return true;
+}
