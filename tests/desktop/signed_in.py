@@ -1,0 +1,21 @@
+"""The sign-in screen and the signed-in layout of the real program, through WebDriver."""
+from webdriver_client import button, text
+
+
+def sign_in_with_password(session, email, password):
+    session.find(text("Welcome to Nemba"))
+    session.click(button("Continue with Email"))
+    session.type("//input[@placeholder='Email address']", email)
+    session.type("//input[@placeholder='Password']", password)
+    session.click(button("Sign In"))
+
+
+def open_layout(session, email):
+    """The signed-in layout: the top bar, and in the window's default width the sidebar behind its menu
+    button, showing the main navigation and the user's address."""
+    session.find_shown("//header[contains(@class, 'top-bar')]")
+    session.click("//header//button[@aria-label='Open menu']")
+    session.find_shown("//nav[@aria-label='Main']//a[normalize-space(.)='Home']")
+    session.find_shown("//nav[@aria-label='Main']//button[normalize-space(.)='Log Out']")
+    # Shown too (the driver's visibility check misjudges a text clipped with an ellipsis).
+    session.find(f"//nav[@aria-label='Main']//*[contains(@class, 'sidebar-email') and normalize-space(.)='{email}']")
