@@ -6,10 +6,12 @@ import { codeStore } from "./codes.js";
 import { openDatabase } from "./db.js";
 import { accountFunctions } from "./functions/account.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
+import { noteFunctions } from "./functions/notes.js";
 import { HttpError, corsHeaders, json, readBody } from "./http.js";
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
+import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
 import { createRouter } from "./router.js";
 import { sessionStore } from "./sessions.js";
@@ -32,7 +34,8 @@ export async function createBackend(settings) {
   const match = createRouter([
     ...authModule(context),
     ...restModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions]),
+    ...storageModule(context),
+    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions]),
     ...testControlModule(context),
   ]);
 

@@ -1,11 +1,17 @@
 // A small router: routes are { methods, pattern, handler } with ":name"
-// segments; the first route whose pattern and method match handles the request.
+// segments and an optional last "*name" segment that takes the rest of the
+// path (slashes included); the first route whose pattern and method match
+// handles the request.
 export function createRouter(routes) {
   const compiled = routes.map((route) => {
     const names = [];
     const source = route.pattern
       .split("/")
       .map((segment) => {
+        if (segment.startsWith("*")) {
+          names.push(segment.slice(1));
+          return "(.+)";
+        }
         if (!segment.startsWith(":")) return segment.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
         names.push(segment.slice(1));
         return "([^/]+)";

@@ -83,3 +83,128 @@ create policy user_settings_own on public.user_settings
 alter table public.support_tickets enable row level security;
 create policy support_tickets_own on public.support_tickets
   using (user_id = auth.uid());
+
+-- Recordings become notes: the audio object's record, the note and the
+-- markers taken while recording.
+create table public.audio_files (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  storage_path text not null,
+  source text not null default 'mic',
+  duration_sec integer,
+  file_size_bytes bigint,
+  mime_type text,
+  audio_deleted boolean not null default false,
+  recorded_at timestamptz,
+  created_at timestamptz not null default now()
+);
+
+create table public.notes (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  title text,
+  status text not null default 'pending' check (status in ('pending', 'processing', 'ready', 'failed')),
+  transcript text,
+  transcript_json jsonb,
+  speaker_labels jsonb not null default '{}'::jsonb,
+  audio_file_id uuid references public.audio_files (id) on delete set null,
+  audio_file_ids uuid[] not null default '{}',
+  source_note_id uuid references public.notes (id) on delete set null,
+  recorded_at timestamptz,
+  archived_at timestamptz,
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now()
+);
+
+create table public.recording_markers (
+  id uuid primary key default gen_random_uuid(),
+  note_id uuid not null references public.notes (id) on delete cascade,
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  timestamp_sec integer not null default 0,
+  type text not null check (type in ('tag', 'image')),
+  label text,
+  image_storage_path text,
+  color text,
+  created_at timestamptz not null default now()
+);
+
+grant select, insert, update, delete on public.audio_files, public.notes, public.recording_markers to authenticated;
+
+alter table public.audio_files enable row level security;
+create policy audio_files_own on public.audio_files
+  using (user_id = auth.uid()) with check (user_id = auth.uid());
+
+alter table public.notes enable row level security;
+create policy notes_own on public.notes
+  using (user_id = auth.uid()) with check (user_id = auth.uid());
+
+alter table public.recording_markers enable row level security;
+create policy recording_markers_own on public.recording_markers
+  using (user_id = auth.uid())
+  with check (user_id = auth.uid() and exists (select 1 from public.notes n where n.id = note_id and n.user_id = auth.uid()));
+
+-- Storage: buckets of objects, and resumable uploads that become objects once
+-- their last byte arrived. A user's objects live under a folder named by the
+-- user's id.
+create schema storage;
+grant usage on schema storage to anon, authenticated;
+
+create table storage.buckets (
+  id text primary key,
+  public boolean not null default false
+);
+insert into storage.buckets (id) values ('audio'), ('marker-images'), ('feedback-screenshots'), ('icons');
+
+create table storage.objects (
+  id uuid primary key default gen_random_uuid(),
+  bucket_id text not null references storage.buckets (id),
+  name text not null,
+  owner uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  content bytea not null,
+  content_type text not null default 'application/octet-stream',
+  cache_control text,
+  size bigint not null,
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now(),
+  unique (bucket_id, name)
+);
+
+create table storage.uploads (
+  id uuid primary key default gen_random_uuid(),
+  bucket_id text not null references storage.buckets (id),
+  name text not null,
+  owner uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  upload_length bigint not null,
+  upload_offset bigint not null default 0,
+  content_type text not null,
+  cache_control text,
+  upsert boolean not null default false,
+  created_at timestamptz not null default now()
+);
+
+create table storage.upload_parts (
+  upload_id uuid not null references storage.uploads (id) on delete cascade,
+  part_offset bigint not null,
+  bytes bytea not null,
+  primary key (upload_id, part_offset)
+);
+
+grant select on storage.buckets to anon, authenticated;
+grant select, insert, update, delete on storage.objects, storage.uploads, storage.upload_parts to authenticated;
+
+create function storage.in_own_folder(name text) returns boolean language sql stable as $$
+  select split_part(name, '/', 1) = auth.uid()::text
+$$;
+grant execute on function storage.in_own_folder(text) to anon, authenticated;
+
+alter table storage.objects enable row level security;
+create policy objects_own on storage.objects
+  using (owner = auth.uid()) with check (owner = auth.uid() and storage.in_own_folder(name));
+
+alter table storage.uploads enable row level security;
+create policy uploads_own on storage.uploads
+  using (owner = auth.uid()) with check (owner = auth.uid() and storage.in_own_folder(name));
+
+alter table storage.upload_parts enable row level security;
+create policy upload_parts_own on storage.upload_parts
+  using (exists (select 1 from storage.uploads u where u.id = upload_id and u.owner = auth.uid()));

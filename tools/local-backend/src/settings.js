@@ -10,6 +10,8 @@ export function readSettings(env = process.env) {
     jwtSecret: env.NEMBA_JWT_SECRET || DEVELOPMENT_JWT_SECRET,
     accessTokenSeconds: positiveInt(env.NEMBA_ACCESS_TOKEN_SECONDS, 3600),
     codeSeconds: 600,
+    // The largest object a resumable upload may create.
+    storageFileSizeLimit: 10 * 1024 * 1024 * 1024,
   };
 }
 

@@ -1,6 +1,6 @@
 // The test-control surface under /__test/: reset, seed, the request log,
-// scripted failures, token lifetime and the last e-mail code. The program
-// itself never calls it.
+// scripted failures, token lifetime, storage limit, stored objects and the
+// last e-mail code. The program itself never calls it.
 import { HttpError, empty, json, parseJson } from "../http.js";
 import { hashPassword } from "../passwords.js";
 import { buildInsert, buildSelect } from "../rest/sql.js";
@@ -62,7 +62,30 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
   async function configure(req, ctx) {
     const body = parseJson(await ctx.body()) ?? {};
     if (body.accessTokenSeconds !== undefined) settings.accessTokenSeconds = Number(body.accessTokenSeconds);
+    if (body.storageFileSizeLimit !== undefined) settings.storageFileSizeLimit = Number(body.storageFileSizeLimit);
     return empty(204);
+  }
+
+  // Stored objects without their bytes, optionally of one bucket.
+  async function storageObjects(req, ctx) {
+    const bucket = ctx.url.searchParams.get("bucket");
+    const { rows } = await db.query(
+      "select bucket_id, name, owner, size, content_type, cache_control, created_at, updated_at from storage.objects where $1::text is null or bucket_id = $1 order by created_at, name",
+      [bucket],
+    );
+    return json(200, rows.map((row) => ({ ...row, size: Number(row.size) })));
+  }
+
+  async function storageObject(req, ctx) {
+    let name;
+    try {
+      name = decodeURIComponent(ctx.params.name);
+    } catch {
+      throw new HttpError(400, { message: "invalid object name" });
+    }
+    const { rows } = await db.query("select content, content_type from storage.objects where bucket_id = $1 and name = $2", [ctx.params.bucket, name]);
+    if (!rows.length) throw new HttpError(404, { message: "no such object" });
+    return { status: 200, headers: { "Content-Type": rows[0].content_type }, body: Buffer.from(rows[0].content) };
   }
 
   const lastCode = (req, ctx) => {
@@ -79,5 +102,7 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
     { methods: ["POST"], pattern: "/__test/fail", handler: fail },
     { methods: ["POST"], pattern: "/__test/config", handler: configure },
     { methods: ["GET"], pattern: "/__test/last-code", handler: lastCode },
+    { methods: ["GET"], pattern: "/__test/storage/objects", handler: storageObjects },
+    { methods: ["GET"], pattern: "/__test/storage/objects/:bucket/*name", handler: storageObject },
   ];
 }

@@ -1,0 +1,198 @@
+// Storage, resumable uploads and "create-note-from-upload" on a real PGlite.
+import assert from "node:assert/strict";
+import { after, before, beforeEach, describe, test } from "node:test";
+import { createBackend } from "../src/app.js";
+import { readSettings } from "../src/settings.js";
+
+let backend;
+let base;
+const KEY = readSettings({}).publicKey;
+const TUS = { "Tus-Resumable": "1.0.0" };
+
+before(async () => {
+  backend = await createBackend(readSettings({}));
+  base = `http://127.0.0.1:${await backend.listen(0)}`;
+});
+after(() => backend.close());
+
+function send(method, path, { user, headers = {}, body } = {}) {
+  const auth = user ? { Authorization: `Bearer ${user.session.access_token}` } : {};
+  return fetch(base + path, { method, headers: { apikey: KEY, ...auth, ...headers }, body });
+}
+
+const sendJson = async (method, path, options = {}) => {
+  const response = await send(method, path, { ...options, headers: { "Content-Type": "application/json", ...options.headers }, body: options.body === undefined ? undefined : JSON.stringify(options.body) });
+  const text = await response.text();
+  return { status: response.status, body: text ? JSON.parse(text) : null };
+};
+
+const b64 = (text) => Buffer.from(text).toString("base64");
+const metadata = (objectName, contentType = "audio/ogg") =>
+  [["bucketName", "audio"], ["objectName", objectName], ["contentType", contentType], ["cacheControl", "3600"]].map(([k, v]) => `${k} ${b64(v)}`).join(",");
+
+function createUpload(user, objectName, length, extra = {}) {
+  return send("POST", "/storage/v1/upload/resumable", {
+    user,
+    headers: { ...TUS, "x-upsert": "true", "Upload-Length": String(length), "Upload-Metadata": metadata(objectName), ...extra },
+  });
+}
+
+const patch = (user, location, offset, bytes, extra = {}) =>
+  send("PATCH", location, { user, headers: { ...TUS, "Upload-Offset": String(offset), "Content-Type": "application/offset+octet-stream", ...extra }, body: bytes });
+
+const head = (user, location) => send("HEAD", location, { user, headers: TUS });
+
+let ada;
+let bob;
+beforeEach(async () => {
+  await sendJson("POST", "/__test/reset");
+  const seeded = await sendJson("POST", "/__test/seed", {
+    body: { users: ["ada@example.test", "bob@example.test"].map((email) => ({ email, password: "pass-123", session: true })) },
+  });
+  [ada, bob] = seeded.body.users;
+});
+
+describe("resumable uploads", () => {
+  test("create, chunks, resume offsets and the finished object", async () => {
+    const name = `${ada.id}/0b5d/recording.ogg`;
+    const bytes = Buffer.from(Array.from({ length: 10 }, (_, i) => 65 + i));
+    const created = await createUpload(ada, name, bytes.length);
+    assert.equal(created.status, 201);
+    assert.equal(created.headers.get("tus-resumable"), "1.0.0");
+    const location = created.headers.get("location");
+    assert.match(location, /^\/storage\/v1\/upload\/resumable\/[0-9a-f-]{36}$/);
+
+    const first = await patch(ada, location, 0, bytes.subarray(0, 6));
+    assert.equal(first.status, 204);
+    assert.equal(first.headers.get("upload-offset"), "6");
+    const again = await patch(ada, location, 0, bytes.subarray(0, 6));
+    assert.equal(again.status, 409, "a chunk at a stale offset is refused");
+    const probed = await head(ada, location);
+    assert.equal(probed.status, 200);
+    assert.equal(probed.headers.get("upload-offset"), "6");
+    assert.equal(probed.headers.get("upload-length"), "10");
+    assert.equal((await head(bob, location)).status, 404, "another user's upload is unknown");
+    assert.equal((await patch(bob, location, 6, bytes.subarray(6))).status, 404);
+
+    const last = await patch(ada, location, 6, bytes.subarray(6));
+    assert.equal(last.status, 204);
+    assert.equal(last.headers.get("upload-offset"), "10");
+    assert.equal((await head(ada, location)).headers.get("upload-offset"), "10", "a finished upload still answers its offset");
+
+    const listed = await sendJson("GET", "/__test/storage/objects?bucket=audio");
+    assert.deepEqual(
+      listed.body.map(({ name: n, owner, size, content_type, cache_control }) => ({ n, owner, size, content_type, cache_control })),
+      [{ n: name, owner: ada.id, size: 10, content_type: "audio/ogg", cache_control: "3600" }],
+    );
+    const stored = await send("GET", `/storage/v1/object/authenticated/audio/${name}`, { user: ada });
+    assert.equal(stored.status, 200);
+    assert.deepEqual(Buffer.from(await stored.arrayBuffer()), bytes);
+    assert.equal((await send("GET", `/storage/v1/object/authenticated/audio/${name}`, { user: bob })).status, 404);
+  });
+
+  test("refusals: size limit, protocol version, caller, folder, media type and length", async () => {
+    await sendJson("POST", "/__test/config", { body: { storageFileSizeLimit: 100 } });
+    const own = `${ada.id}/x/recording.ogg`;
+    assert.equal((await createUpload(ada, own, 101)).status, 413);
+    assert.equal((await createUpload(ada, own, 100)).status, 201, "exactly the limit is accepted");
+    assert.equal((await createUpload(ada, own, 10, { "Tus-Resumable": "0.2.2" })).status, 412);
+    assert.equal((await createUpload(null, own, 10)).status, 401);
+    assert.equal((await createUpload(ada, own, 10, { "Upload-Length": "ten" })).status, 400);
+    assert.equal((await createUpload(ada, `${bob.id}/x/recording.ogg`, 10)).status, 403, "only the caller's own folder");
+
+    const location = (await createUpload(ada, own, 4)).headers.get("location");
+    assert.equal((await patch(ada, location, 0, Buffer.from("ab"), { "Content-Type": "application/octet-stream" })).status, 415);
+    assert.equal((await patch(ada, location, 0, Buffer.from("abcde"))).status, 413, "a chunk past Upload-Length");
+    assert.equal((await head(ada, location)).headers.get("upload-offset"), "0", "a refused chunk leaves nothing behind");
+    assert.equal((await head(ada, "/storage/v1/upload/resumable/not-an-id")).status, 404);
+  });
+});
+
+describe("objects", () => {
+  test("a multipart image upload without overwrite, its download, and removal", async () => {
+    const name = `${ada.id}/note-1/marker-1.png`;
+    const form = () => {
+      const data = new FormData();
+      data.append("cacheControl", "3600");
+      data.append("", new Blob([Buffer.from("PNGDATA")], { type: "image/png" }));
+      return data;
+    };
+    const first = await send("POST", `/storage/v1/object/marker-images/${name}`, { user: ada, headers: { "x-upsert": "false" }, body: form() });
+    assert.equal(first.status, 200);
+    assert.equal((await first.json()).Key, `marker-images/${name}`);
+    assert.equal((await send("POST", `/storage/v1/object/marker-images/${name}`, { user: ada, headers: { "x-upsert": "false" }, body: form() })).status, 409);
+    const got = await send("GET", `/storage/v1/object/marker-images/${name}`, { user: ada });
+    assert.equal(got.headers.get("content-type"), "image/png");
+    assert.equal(await got.text(), "PNGDATA");
+    const removed = await sendJson("DELETE", "/storage/v1/object/marker-images", { user: bob, body: { prefixes: [name] } });
+    assert.deepEqual(removed.body, [], "another user removes nothing");
+    const mine = await sendJson("DELETE", "/storage/v1/object/marker-images", { user: ada, body: { prefixes: [name] } });
+    assert.equal(mine.body.length, 1);
+    assert.equal((await send("GET", `/storage/v1/object/marker-images/${name}`, { user: ada })).status, 404);
+  });
+});
+
+describe("create-note-from-upload", () => {
+  async function uploaded(user, name) {
+    const location = (await createUpload(user, name, 3)).headers.get("location");
+    assert.equal((await patch(user, location, 0, Buffer.from("Ogg"))).status, 204);
+  }
+
+  const request = (storagePath) => ({
+    storagePath,
+    source: "mic",
+    durationSec: 12,
+    fileSizeBytes: 3,
+    mimeType: "audio/ogg",
+    recordedAt: "2026-12-16T06:00:00.000Z",
+  });
+
+  test("creates a pending note and its audio record for the caller", async () => {
+    const path = `${ada.id}/u1/recording.ogg`;
+    await uploaded(ada, path);
+    const created = await sendJson("POST", "/functions/v1/create-note-from-upload", { user: ada, body: request(path) });
+    assert.equal(created.status, 200);
+    const { noteId } = created.body;
+    const notes = await sendJson("GET", "/rest/v1/notes?select=*", { user: ada });
+    assert.equal(notes.body.length, 1);
+    const [note] = notes.body;
+    assert.equal(note.id, noteId);
+    assert.equal(note.user_id, ada.id);
+    assert.equal(note.status, "pending");
+    assert.equal(Date.parse(note.recorded_at), Date.parse("2026-12-16T06:00:00.000Z"));
+    const audio = await sendJson("GET", "/rest/v1/audio_files?select=*", { user: ada });
+    assert.deepEqual(
+      audio.body.map(({ id, storage_path, source, duration_sec, file_size_bytes, mime_type, user_id }) => ({ id, storage_path, source, duration_sec, file_size_bytes: Number(file_size_bytes), mime_type, user_id })),
+      [{ id: note.audio_file_id, storage_path: path, source: "mic", duration_sec: 12, file_size_bytes: 3, mime_type: "audio/ogg", user_id: ada.id }],
+    );
+    assert.deepEqual(note.audio_file_ids, [note.audio_file_id]);
+    assert.deepEqual((await sendJson("GET", "/rest/v1/notes?select=id", { user: bob })).body, [], "bob sees none of it");
+
+    const markers = await sendJson("POST", "/rest/v1/recording_markers", {
+      user: ada,
+      body: [{ id: "6f1c2a7e-0000-4000-8000-000000000001", note_id: noteId, user_id: ada.id, timestamp_sec: 75, type: "tag", label: "Highlight", image_storage_path: null, color: null }],
+    });
+    assert.equal(markers.status, 201);
+    const foreign = await sendJson("POST", "/rest/v1/recording_markers", {
+      user: bob,
+      body: [{ note_id: noteId, user_id: bob.id, timestamp_sec: 1, type: "tag", label: "Highlight" }],
+    });
+    assert.equal(foreign.status, 403, "no markers on another user's note");
+  });
+
+  test("refuses another user's object, a missing object, bad values and no session", async () => {
+    const bobsPath = `${bob.id}/u2/recording.ogg`;
+    await uploaded(bob, bobsPath);
+    const cases = [
+      ["another user's object", ada, request(bobsPath), 400],
+      ["no such object", ada, request(`${ada.id}/none/recording.ogg`), 404],
+      ["a negative duration", ada, { ...request(`${ada.id}/none/recording.ogg`), durationSec: -1 }, 400],
+      ["a recordedAt that is no time", ada, { ...request(`${ada.id}/none/recording.ogg`), recordedAt: "yesterday" }, 400],
+      ["no session", null, request(bobsPath), 401],
+    ];
+    for (const [name, user, body, status] of cases) {
+      assert.equal((await sendJson("POST", "/functions/v1/create-note-from-upload", { user, body })).status, status, name);
+    }
+    assert.deepEqual((await sendJson("GET", "/__test/tables/notes")).body, []);
+  });
+});
