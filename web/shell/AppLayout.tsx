@@ -2,6 +2,10 @@
 // routed screen, and the parts that stay mounted while a user is signed in.
 import { useEffect, useState } from "react";
 import { Outlet, useLocation } from "react-router";
+import { FloatingRecordingBar } from "../recording/FloatingRecordingBar";
+import { RecordingIndicatorSync } from "../recording/RecordingIndicatorSync";
+import { RecordingOverlay } from "../recording/RecordingOverlay";
+import { useRecording } from "../recording/RecordingProvider";
 import { PermissionBootstrap } from "./PermissionBootstrap";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
@@ -14,6 +18,7 @@ export function AppLayout() {
   const [narrow, setNarrow] = useState(isNarrow);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const { pathname } = useLocation();
+  const recorder = useRecording();
 
   useEffect(() => {
     const onResize = () => {
@@ -36,9 +41,11 @@ export function AppLayout() {
           <Outlet />
         </main>
       </div>
-      {/* Floating recording bar, indicator sync, overlay, calendar poller and
-          meeting presence join here with the recorder and the calendar. */}
-      <TrayEventListener />
+      <FloatingRecordingBar />
+      <RecordingIndicatorSync />
+      <RecordingOverlay />
+      {/* The calendar poller and meeting presence join here with the calendar. */}
+      <TrayEventListener recorder={recorder} />
       <PermissionBootstrap />
       {/* The update banner joins here with the updater. */}
     </div>

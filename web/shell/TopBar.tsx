@@ -1,6 +1,7 @@
-// The top bar: the menu button in the narrow layout; the recording button's
-// place at the right stays empty until the recorder joins.
-import { Menu } from "lucide-react";
+// The top bar: the menu button in the narrow layout and, at the right, the
+// recording button.
+import { Menu, Mic } from "lucide-react";
+import { useRecording } from "../recording/RecordingProvider";
 
 export interface TopBarProps {
   showMenu: boolean;
@@ -17,7 +18,23 @@ export function TopBar({ showMenu, onMenuClick }: TopBarProps) {
       ) : (
         <span className="icon-placeholder" />
       )}
-      <div className="top-bar-actions" data-slot="recording" />
+      <div className="top-bar-actions">
+        <RecordButton />
+      </div>
     </header>
+  );
+}
+
+function RecordButton() {
+  const { phase, startRecording, openOverlay } = useRecording();
+  const running = phase === "recording" || phase === "paused";
+  return running ? (
+    <button type="button" className="button primary record-button recording" onClick={openOverlay}>
+      <Mic size={16} className="record-pulse" /> Recording
+    </button>
+  ) : (
+    <button type="button" className="button secondary record-button" onClick={() => void startRecording()}>
+      <Mic size={16} /> Quick note
+    </button>
   );
 }

@@ -1,6 +1,7 @@
 // Route guards: signed-in routes and the guest-only sign-in route.
 import { Loader2 } from "lucide-react";
 import { Navigate, Outlet } from "react-router";
+import { RecordingProvider } from "../recording/RecordingProvider";
 import { AppLayout } from "./AppLayout";
 import { useAuth } from "./AuthProvider";
 
@@ -12,12 +13,16 @@ export function FullWindowLoader() {
   );
 }
 
-/** Signed in: the layout (and, as they arrive, the updater and recording providers around it). */
+/** Signed in: the recording provider around the layout (the updater provider joins around it). */
 export function ProtectedRoute() {
   const { user, loading } = useAuth();
   if (loading) return <FullWindowLoader />;
   if (!user) return <Navigate to="/login" replace />;
-  return <AppLayout />;
+  return (
+    <RecordingProvider>
+      <AppLayout />
+    </RecordingProvider>
+  );
 }
 
 export function GuestRoute() {

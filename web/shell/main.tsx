@@ -4,7 +4,8 @@
 import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
-import { MeetingToastWindow, RecordingIndicatorWindow } from "./placeholders";
+import { RecordingIndicatorWindow } from "../recording/RecordingIndicatorWindow";
+import { MeetingToastWindow } from "./placeholders";
 import { applySmallWindowTheme } from "./themeMode";
 import { currentWindowKind } from "./windowKind";
 

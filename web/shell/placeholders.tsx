@@ -1,9 +1,5 @@
-// The two small windows' screens come with the recording indicator and the
-// meeting toasts; until then each window renders nothing of its own.
+// The meeting-toast window's screen comes with the meeting toasts; until
+// then the window renders nothing of its own.
 export function MeetingToastWindow() {
   return <div data-window="meeting-toast" />;
-}
-
-export function RecordingIndicatorWindow() {
-  return <div data-window="recording-indicator" />;
 }

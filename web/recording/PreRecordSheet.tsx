@@ -1,0 +1,101 @@
+// The overlay before a recording: the chosen meeting (if any) and "Start".
+import { Calendar, Mic, Users } from "lucide-react";
+import type { RecordingCalendarEvent } from "./types";
+
+interface Attendee {
+  displayName?: string;
+  email?: string;
+  responseStatus?: string;
+  self?: boolean;
+  emailAddress?: { name?: string; address?: string };
+  status?: { response?: string };
+}
+
+export interface AttendeeRow {
+  name: string;
+  email: string;
+  response: string;
+  self: boolean;
+}
+
+/** Google and Microsoft attendees in one shape. */
+export function attendeeRow(attendee: Attendee): AttendeeRow {
+  const name =
+    attendee.displayName || attendee.emailAddress?.name || attendee.email || attendee.emailAddress?.address || "Unknown";
+  return {
+    name,
+    email: attendee.email || attendee.emailAddress?.address || "",
+    response: attendee.responseStatus || attendee.status?.response || "",
+    self: attendee.self === true,
+  };
+}
+
+const RESPONSE_MARKS: Record<string, { mark: string; className: string }> = {
+  accepted: { mark: "✓", className: "rec-resp-yes" },
+  declined: { mark: "✗", className: "rec-resp-no" },
+  tentative: { mark: "?", className: "rec-resp-maybe" },
+};
+
+function ResponseMark({ response }: { response: string }) {
+  if (!response) return null;
+  const known = RESPONSE_MARKS[response] ?? { mark: "·", className: "rec-resp-other" };
+  return <span className={known.className}>{known.mark}</span>;
+}
+
+const timeOf = (iso: unknown) =>
+  typeof iso === "string" ? new Date(iso).toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" }) : "";
+
+function EventDetails({ event }: { event: RecordingCalendarEvent }) {
+  const attendees = Array.isArray(event.attendees) ? (event.attendees as Attendee[]).map(attendeeRow) : [];
+  return (
+    <div className="rec-event">
+      <Calendar size={28} />
+      <div className="rec-event-title">{event.title}</div>
+      <div className="rec-event-time">{event.all_day ? "All day" : `${timeOf(event.start_time)} – ${timeOf(event.end_time)}`}</div>
+      {typeof event.calendarName === "string" && event.calendarName && <div className="rec-event-calendar">{event.calendarName}</div>}
+      {attendees.length > 0 && (
+        <>
+          <div className="rec-attendees-head">
+            <Users size={14} /> {attendees.length} attendee{attendees.length === 1 ? "" : "s"}
+          </div>
+          <ul className="rec-attendees">
+            {attendees.map((a, i) => (
+              <li key={`${a.email}-${i}`} title={a.email}>
+                <span className="rec-avatar" style={{ background: a.self ? "#1a73e8" : "#5f6368" }}>
+                  {a.name.charAt(0).toUpperCase()}
+                </span>
+                <span className="rec-attendee-name">
+                  {a.name}
+                  {a.self ? " (you)" : ""}
+                </span>
+                <ResponseMark response={a.response} />
+              </li>
+            ))}
+          </ul>
+        </>
+      )}
+    </div>
+  );
+}
+
+export function PreRecordSheet({
+  event,
+  onStart,
+  onCancel,
+}: {
+  event: RecordingCalendarEvent | null;
+  onStart: () => void;
+  onCancel: () => void;
+}) {
+  return (
+    <div className="rec-prerecord">
+      {event ? <EventDetails event={event} /> : <Mic size={36} />}
+      <button type="button" className="button primary" onClick={onStart}>
+        Start
+      </button>
+      <button type="button" className="button secondary" onClick={onCancel}>
+        Cancel
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,97 @@
+// Keeps the indicator window in step with the controller: opens it while a
+// recording runs, pushes the state, and carries out its buttons' commands.
+import { useEffect, useRef } from "react";
+import { isDesktopShell, listen, type Unlisten } from "../shell/native";
+import {
+  INDICATOR_EVENTS,
+  closeRecordingIndicator,
+  focusMainWindow,
+  pushRecordingIndicatorState,
+  spawnRecordingIndicator,
+  type IndicatorState,
+} from "./indicatorWindow";
+import { useRecording } from "./RecordingProvider";
+
+const FIRST_PUSHES_MS = [120, 350, 700];
+
+export function RecordingIndicatorSync() {
+  const r = useRecording();
+  const running = r.phase === "recording" || r.phase === "paused";
+  const title = typeof r.selectedEvent?.title === "string" ? r.selectedEvent.title : null;
+  const latest = useRef(r);
+  latest.current = r;
+  const current = (): IndicatorState | null => {
+    const { phase, elapsed, selectedEvent } = latest.current;
+    if (phase !== "recording" && phase !== "paused") return null;
+    const meetingTitle = typeof selectedEvent?.title === "string" ? selectedEvent.title : null;
+    return { phase, elapsed: Math.floor(elapsed), meetingTitle };
+  };
+  const lastPushed = useRef<string | null>(null);
+
+  useEffect(() => {
+    if (!running) {
+      void closeRecordingIndicator();
+      return;
+    }
+    const timers: ReturnType<typeof setTimeout>[] = [];
+    let cancelled = false;
+    void spawnRecordingIndicator().then(() => {
+      if (cancelled) return;
+      for (const ms of FIRST_PUSHES_MS) {
+        timers.push(
+          setTimeout(() => {
+            const state = current();
+            if (state) void pushRecordingIndicatorState(state);
+          }, ms),
+        );
+      }
+    });
+    return () => {
+      cancelled = true;
+      timers.forEach(clearTimeout);
+    };
+  }, [running]);
+
+  useEffect(() => {
+    const state = current();
+    if (!state) {
+      lastPushed.current = null;
+      return;
+    }
+    const key = JSON.stringify(state);
+    if (key === lastPushed.current) return;
+    lastPushed.current = key;
+    void pushRecordingIndicatorState(state);
+  }, [r.phase, Math.floor(r.elapsed), title]);
+
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    let unmounted = false;
+    const stops: Unlisten[] = [];
+    const keep = (pending: Promise<Unlisten>) =>
+      pending.then(
+        (stop) => (unmounted ? stop() : stops.push(stop)),
+        () => undefined,
+      );
+    keep(
+      listen(INDICATOR_EVENTS.togglePause, () => {
+        const { phase, pauseRecording, resumeRecording } = latest.current;
+        if (phase === "paused") void resumeRecording();
+        else if (phase === "recording") void pauseRecording();
+      }),
+    );
+    keep(listen(INDICATOR_EVENTS.stop, () => void latest.current.handleStopAndUpload()));
+    keep(
+      listen(INDICATOR_EVENTS.open, () => {
+        void focusMainWindow().then(() => latest.current.openOverlay());
+      }),
+    );
+    return () => {
+      unmounted = true;
+      stops.forEach((stop) => stop());
+      void closeRecordingIndicator();
+    };
+  }, []);
+
+  return null;
+}

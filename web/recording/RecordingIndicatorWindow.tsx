@@ -1,0 +1,134 @@
+// The indicator window's pill: mirrors the main window's recording and sends
+// its buttons' commands back. It has no recording state of its own.
+import { ExternalLink, Pause, Play, Square } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { emit, isDesktopShell, listen, windows, type Unlisten } from "../shell/native";
+import { formatDuration } from "./format";
+import { INDICATOR_HEIGHT, INDICATOR_WIDE_WIDTH, INDICATOR_WIDTH, savePosition } from "./indicatorPosition";
+import { INDICATOR_EVENTS, type IndicatorState } from "./indicatorWindow";
+import "./recording.css";
+
+const TICK_MS = 250;
+const MOVE_SETTLE_MS = 200;
+
+export function RecordingIndicatorWindow() {
+  const [phase, setPhase] = useState<"recording" | "paused">("recording");
+  const [shown, setShown] = useState(0);
+  const [title, setTitle] = useState<string | null>(null);
+  const [visible, setVisible] = useState(false);
+  const pushed = useRef({ elapsed: 0, at: performance.now() });
+  const paused = phase === "paused";
+
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => setVisible(true));
+    return () => cancelAnimationFrame(frame);
+  }, []);
+
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    let stop: Unlisten | null = null;
+    let unmounted = false;
+    void listen<IndicatorState>(INDICATOR_EVENTS.state, (state) => {
+      if (!state) return;
+      setPhase(state.phase === "paused" ? "paused" : "recording");
+      pushed.current = { elapsed: Number(state.elapsed) || 0, at: performance.now() };
+      setShown(pushed.current.elapsed);
+      setTitle(typeof state.meetingTitle === "string" ? state.meetingTitle : null);
+    }).then(
+      (s) => (unmounted ? s() : (stop = s)),
+      () => undefined,
+    );
+    return () => {
+      unmounted = true;
+      stop?.();
+    };
+  }, []);
+
+  useEffect(() => {
+    if (paused) return;
+    const timer = setInterval(() => {
+      setShown(pushed.current.elapsed + (performance.now() - pushed.current.at) / 1000);
+    }, TICK_MS);
+    return () => clearInterval(timer);
+  }, [paused]);
+
+  const wide = Boolean(title && title.trim());
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    void windows
+      .current()
+      .setSize({ width: wide ? INDICATOR_WIDE_WIDTH : INDICATOR_WIDTH, height: INDICATOR_HEIGHT })
+      .catch(() => undefined);
+  }, [wide]);
+
+  useEffect(() => {
+    if (!isDesktopShell()) return;
+    const win = windows.current();
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    let stop: Unlisten | null = null;
+    let unmounted = false;
+    void win
+      .onMoved(() => {
+        if (timer) clearTimeout(timer);
+        timer = setTimeout(async () => {
+          try {
+            const [position, scale] = await Promise.all([win.outerPosition(), win.scaleFactor()]);
+            savePosition(position, scale);
+          } catch {
+            // Best effort.
+          }
+        }, MOVE_SETTLE_MS);
+      })
+      .then(
+        (s) => (unmounted ? s() : (stop = s)),
+        () => undefined,
+      );
+    return () => {
+      unmounted = true;
+      if (timer) clearTimeout(timer);
+      stop?.();
+    };
+  }, []);
+
+  const send = (event: string) => void emit(event).catch(() => undefined);
+  const startDrag = (e: React.MouseEvent) => {
+    if (e.button !== 0 || (e.target as HTMLElement).closest("button") || !isDesktopShell()) return;
+    void windows.current().startDragging().catch(() => undefined);
+  };
+  const pauseLabel = paused ? "Resume" : "Pause";
+
+  return (
+    <div className={`ind-pill drag-region${visible ? " shown" : ""}`} data-drag-region
+      title="Nemba is taking notes — drag to move"
+      onMouseDown={startDrag}
+    >
+      <span className="ind-logo drag-region" data-drag-region>
+        <img src="/logo.png" alt="Nemba" width={24} height={24} draggable={false} />
+        <span className={`ind-dot${paused ? " paused" : " live"}`} />
+      </span>
+      <span className="ind-label ind-time drag-region" data-drag-region data-testid="indicator-time">
+        {formatDuration(Math.floor(shown))}
+      </span>
+      {paused && <span className="ind-label ind-paused drag-region" data-drag-region>Paused</span>}
+      {wide && (
+        <>
+          <span className="ind-divider" />
+          <span className="ind-label ind-title drag-region" data-drag-region title={title!}>
+            {title}
+          </span>
+        </>
+      )}
+      <span className="ind-buttons">
+        <button type="button" className="ind-button" title={pauseLabel} aria-label={pauseLabel} onClick={() => send(INDICATOR_EVENTS.togglePause)}>
+          {paused ? <Play size={12} /> : <Pause size={12} />}
+        </button>
+        <button type="button" className="ind-button ind-stop" title="Stop recording" aria-label="Stop recording" onClick={() => send(INDICATOR_EVENTS.stop)}>
+          <Square size={10} fill="currentColor" />
+        </button>
+        <button type="button" className="ind-button" title="Open Nemba" aria-label="Open Nemba" onClick={() => send(INDICATOR_EVENTS.open)}>
+          <ExternalLink size={12} />
+        </button>
+      </span>
+    </div>
+  );
+}

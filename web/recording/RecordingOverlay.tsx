@@ -1,0 +1,312 @@
+// The recording overlay: a bottom sheet with the pre-record sheet, the
+// controls of a running recording (notepad, markers) or the error view.
+import { AlertTriangle, Camera, Check, MapPin, Pause, Play, Square, Trash2, X } from "lucide-react";
+import { useEffect, useRef, useState, type DragEvent } from "react";
+import { ConfirmDialog } from "../shell/ConfirmDialog";
+import { formatDuration } from "./format";
+import { PreRecordSheet } from "./PreRecordSheet";
+import { useRecording } from "./RecordingProvider";
+import type { RecordingMarker } from "./types";
+import "./recording.css";
+
+const SLIDE_OUT_MS = 350;
+const SAVED_CHIP_MS = 1200;
+const TAG_COLOR = "#F87171";
+const NOTEPAD_PLACEHOLDER =
+  "Write anything — your thoughts stay here for the whole recording. Drag an image, paste a screenshot, or tap Photo / Highlight below.";
+
+const firstImage = (files: Iterable<File>) => [...files].find((file) => file.type.startsWith("image/")) ?? null;
+
+/** Mounted while visible or sliding out; "slid" two frames after mounting. */
+function useSheet(visible: boolean) {
+  const [mounted, setMounted] = useState(visible);
+  const [slid, setSlid] = useState(false);
+  useEffect(() => {
+    if (visible) {
+      setMounted(true);
+      let second = 0;
+      const first = requestAnimationFrame(() => {
+        second = requestAnimationFrame(() => setSlid(true));
+      });
+      return () => {
+        cancelAnimationFrame(first);
+        cancelAnimationFrame(second);
+      };
+    }
+    setSlid(false);
+    const timer = setTimeout(() => setMounted(false), SLIDE_OUT_MS);
+    return () => clearTimeout(timer);
+  }, [visible]);
+  return { mounted, slid };
+}
+
+function markerLabel(marker: RecordingMarker) {
+  return marker.label ?? (marker.type === "image" ? "Photo" : "Highlight");
+}
+
+function RecordingView({ onDiscard }: { onDiscard: () => void }) {
+  const r = useRecording();
+  const paused = r.phase === "paused";
+  const [saved, setSaved] = useState(false);
+  const [dragDepth, setDragDepth] = useState(0);
+  const [fullImage, setFullImage] = useState<{ url: string; id: string } | null>(null);
+  const [highlightId, setHighlightId] = useState<string | null>(null);
+  const fileInput = useRef<HTMLInputElement>(null);
+  const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => () => {
+    if (savedTimer.current) clearTimeout(savedTimer.current);
+  }, []);
+
+  const onText = (text: string) => {
+    r.setNoteText(text);
+    if (!text) return;
+    setSaved(true);
+    if (savedTimer.current) clearTimeout(savedTimer.current);
+    savedTimer.current = setTimeout(() => setSaved(false), SAVED_CHIP_MS);
+  };
+
+  const onDrop = (e: DragEvent) => {
+    e.preventDefault();
+    setDragDepth(0);
+    const image = firstImage(e.dataTransfer.files);
+    if (image) r.addImageMarker(image);
+  };
+
+  const markers = [...r.localMarkers].reverse();
+  const highlight = highlightId ? r.localMarkers.find((m) => m.id === highlightId) : undefined;
+
+  return (
+    <div className="rec-view">
+      <div className="rec-header">
+        <button type="button" className="button secondary" onClick={() => void (paused ? r.resumeRecording() : r.pauseRecording())}>
+          {paused ? <Play size={14} /> : <Pause size={14} />} {paused ? "Resume" : "Pause"}
+        </button>
+        <div className="rec-header-middle">
+          <span className={`rec-dots${paused ? " paused" : ""}`}>
+            <i />
+            <i />
+            <i />
+          </span>
+          <span className="rec-time" data-testid="overlay-elapsed">
+            {formatDuration(r.elapsed)}
+          </span>
+          <span className="rec-source">Mac{paused ? " · paused" : ""}</span>
+        </div>
+        <button type="button" className="button danger" onClick={() => void r.handleStopAndUpload()}>
+          <Square size={12} fill="#fff" color="#fff" /> Stop
+        </button>
+      </div>
+
+      {/* The linked-meeting chip (choose or clear the meeting) joins here with the calendar screens. */}
+      <div className="rec-linked-event" data-slot="linked-event-chip" />
+
+      <div
+        className="rec-notepad"
+        onDragEnter={(e) => {
+          e.preventDefault();
+          setDragDepth((d) => d + 1);
+        }}
+        onDragLeave={() => setDragDepth((d) => Math.max(0, d - 1))}
+        onDragOver={(e) => e.preventDefault()}
+        onDrop={onDrop}
+      >
+        <div className="rec-notepad-head">
+          <span>Notepad</span>
+          {saved && (
+            <span className="rec-saved">
+              <Check size={12} /> Saved
+            </span>
+          )}
+        </div>
+        <textarea value={r.noteText} placeholder={NOTEPAD_PLACEHOLDER} onChange={(e) => onText(e.target.value)} />
+        {dragDepth > 0 && <div className="rec-dropzone">Drop image to add marker</div>}
+      </div>
+
+      {markers.length > 0 && (
+        <div className="rec-marker-strip">
+          {markers.map((m) => (
+            <button
+              key={m.id}
+              type="button"
+              className="rec-marker-chip"
+              title={markerLabel(m)}
+              onClick={() => (m.type === "image" && m.imagePreviewUrl ? setFullImage({ url: m.imagePreviewUrl, id: m.id }) : setHighlightId(m.id))}
+            >
+              {m.type === "image" && m.imagePreviewUrl ? (
+                <img src={m.imagePreviewUrl} alt="" width={18} height={18} />
+              ) : (
+                <MapPin size={14} color={m.color ?? TAG_COLOR} />
+              )}
+              <span>{formatDuration(m.timestampSec)}</span>
+            </button>
+          ))}
+        </div>
+      )}
+
+      <div className="rec-actions">
+        <label className="rec-action">
+          <span className="rec-round big">
+            <Camera size={18} />
+          </span>
+          Photo
+          <input
+            ref={fileInput}
+            type="file"
+            accept="image/*"
+            hidden
+            onChange={(e) => {
+              const file = e.target.files?.[0];
+              if (file && file.type.startsWith("image/")) r.addImageMarker(file);
+              e.target.value = "";
+            }}
+          />
+        </label>
+        <button type="button" className="rec-action" onClick={r.addTag}>
+          <span className="rec-round big">
+            <MapPin size={18} />
+          </span>
+          Highlight
+        </button>
+        <button type="button" className="rec-action" onClick={onDiscard}>
+          <span className="rec-round big rec-danger">
+            <Trash2 size={18} />
+          </span>
+          Discard
+        </button>
+      </div>
+
+      {fullImage && (
+        <div className="rec-fullimage" onClick={() => setFullImage(null)}>
+          <img src={fullImage.url} alt="Full size" onClick={(e) => e.stopPropagation()} />
+          <button type="button" className="rec-round rec-fullimage-close" aria-label="Close" onClick={() => setFullImage(null)}>
+            <X size={16} />
+          </button>
+          <button
+            type="button"
+            className="rec-round rec-fullimage-delete rec-danger"
+            aria-label="Delete"
+            onClick={(e) => {
+              e.stopPropagation();
+              setFullImage(null);
+              r.removeMarker(fullImage.id);
+            }}
+          >
+            <Trash2 size={16} />
+          </button>
+        </div>
+      )}
+
+      {highlight && (
+        <div className="rec-highlight-layer" onClick={() => setHighlightId(null)}>
+          <div className="rec-highlight-card" onClick={(e) => e.stopPropagation()}>
+            <div className="rec-highlight-head">
+              <span>Highlight · {formatDuration(highlight.timestampSec)}</span>
+              <button type="button" className="icon-button" aria-label="Close" onClick={() => setHighlightId(null)}>
+                <X size={16} />
+              </button>
+            </div>
+            <div className="rec-highlight-label">{highlight.label ?? "Highlight"}</div>
+            <p className="rec-highlight-note">
+              No transcript was available when you tapped — context will be available once the recording is transcribed.
+            </p>
+            <button
+              type="button"
+              className="button danger"
+              onClick={() => {
+                r.removeMarker(highlight.id);
+                setHighlightId(null);
+              }}
+            >
+              Remove
+            </button>
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function ErrorView() {
+  const { errorMessage, resetToIdle, closeOverlay } = useRecording();
+  return (
+    <div className="rec-error">
+      <AlertTriangle size={32} />
+      <div className="rec-error-title">Something went wrong</div>
+      <div className="rec-error-message">{errorMessage}</div>
+      <div className="rec-error-actions">
+        <button type="button" className="button primary" onClick={resetToIdle}>
+          Try Again
+        </button>
+        <button type="button" className="button secondary" onClick={closeOverlay}>
+          Close
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export function RecordingOverlay() {
+  const r = useRecording();
+  const { mounted, slid } = useSheet(r.overlayVisible);
+  const [confirmDiscard, setConfirmDiscard] = useState(false);
+  const running = r.phase === "recording" || r.phase === "paused";
+  const latest = useRef(r);
+  latest.current = r;
+
+  useEffect(() => {
+    if (!r.overlayVisible) return;
+    const onKey = (e: KeyboardEvent) => e.key === "Escape" && latest.current.closeOverlay();
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [r.overlayVisible]);
+
+  useEffect(() => {
+    if (!r.overlayVisible || !running) return;
+    const onPaste = (e: ClipboardEvent) => {
+      const item = [...(e.clipboardData?.items ?? [])].find((i) => i.type.startsWith("image/"));
+      const file = item?.getAsFile();
+      if (!file) return;
+      e.preventDefault();
+      latest.current.addImageMarker(file);
+    };
+    window.addEventListener("paste", onPaste);
+    return () => window.removeEventListener("paste", onPaste);
+  }, [r.overlayVisible, running]);
+
+  if (!mounted) return null;
+  return (
+    <div className={`rec-overlay${slid ? " shown" : ""}`} data-testid="recording-overlay">
+      <div className="rec-backdrop drag-region" data-drag-region onClick={r.closeOverlay} />
+      <div className="rec-sheet" role="dialog" aria-label="Recording">
+        <div className="rec-sheet-strip drag-region" data-drag-region />
+        <button type="button" className="rec-grab" aria-label="Close recording sheet" onClick={r.closeOverlay} />
+        {r.phase === "error" ? (
+          <ErrorView />
+        ) : running ? (
+          <RecordingView onDiscard={() => setConfirmDiscard(true)} />
+        ) : (
+          <PreRecordSheet
+            event={r.selectedEvent}
+            onStart={() => void r.startRecording()}
+            onCancel={() => {
+              if (r.selectedEvent) r.setSelectedEvent(null);
+              r.closeOverlay();
+            }}
+          />
+        )}
+      </div>
+      <ConfirmDialog
+        open={confirmDiscard}
+        title="Discard Recording"
+        message="Are you sure you want to discard this recording? It cannot be recovered."
+        confirmLabel="Discard"
+        variant="danger"
+        onConfirm={() => {
+          setConfirmDiscard(false);
+          void r.discardRecording();
+        }}
+        onCancel={() => setConfirmDiscard(false)}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,56 @@
+// One upload in progress or failed, as a card of the floating bar.
+import { AlertCircle, Clock, RotateCcw, Trash2, UploadCloud } from "lucide-react";
+import { formatDuration } from "./format";
+import type { UploadItem } from "./types";
+import { useTwoFrames } from "./useTwoFrames";
+
+export interface UploadCardProps {
+  item: UploadItem;
+  onRetry: (id: string) => void;
+  onSaveForLater: (id: string) => void;
+  onDiscard: (id: string) => void;
+}
+
+function RoundButton({ label, danger, onClick, children }: { label: string; danger?: boolean; onClick: () => void; children: React.ReactNode }) {
+  return (
+    <button type="button" className={`rec-round${danger ? " rec-danger" : ""}`} title={label} aria-label={label} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
+export function UploadCard({ item, onRetry, onSaveForLater, onDiscard }: UploadCardProps) {
+  const shown = useTwoFrames();
+  const className = `rec-card rec-upload${shown ? " shown" : ""}`;
+  if (item.status === "error") {
+    return (
+      <div className={className} data-upload-status="error">
+        <AlertCircle size={18} className="rec-alert-icon" />
+        <div className="rec-upload-text">
+          <div className="rec-upload-title">Upload failed</div>
+          <div className="rec-upload-sub">{item.errorMessage || "Tap retry to try again"}</div>
+        </div>
+        <RoundButton label="Retry" onClick={() => onRetry(item.id)}>
+          <RotateCcw size={14} />
+        </RoundButton>
+        <RoundButton label="Save for later" onClick={() => onSaveForLater(item.id)}>
+          <Clock size={14} />
+        </RoundButton>
+        <RoundButton label="Discard" danger onClick={() => onDiscard(item.id)}>
+          <Trash2 size={14} />
+        </RoundButton>
+      </div>
+    );
+  }
+  const percent = Math.round(item.progressFraction * 100);
+  return (
+    <div className={className} data-upload-status="uploading">
+      {item.progressFraction > 0 && <div className="rec-upload-fill" style={{ width: `${percent}%` }} />}
+      <UploadCloud size={18} className="rec-pulse" />
+      <div className="rec-upload-text">
+        <div className="rec-upload-title">{item.progressLabel || "Processing…"}</div>
+      </div>
+      <span className="rec-upload-duration">{formatDuration(Math.round(item.durationSec))}</span>
+    </div>
+  );
+}

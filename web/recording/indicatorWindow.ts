@@ -1,0 +1,109 @@
+// Creating, closing and talking to the recording indicator window from the
+// main window. Everything here is best effort and logged.
+import { emit, isDesktopShell, invoke, monitors, windows } from "../shell/native";
+import { INDICATOR_HEIGHT, INDICATOR_WIDTH, defaultPosition, readSavedPosition, type Point } from "./indicatorPosition";
+
+export const INDICATOR_LABEL = "recording-indicator";
+export const INDICATOR_EVENTS = {
+  state: "nemba:indicator:state",
+  togglePause: "nemba:indicator:toggle-pause",
+  stop: "nemba:indicator:stop",
+  open: "nemba:indicator:open",
+} as const;
+
+export interface IndicatorState {
+  phase: "recording" | "paused";
+  elapsed: number;
+  meetingTitle: string | null;
+}
+
+const CREATION_SETTLE_MS = 300;
+let creating = false;
+
+async function windowExists(label: string): Promise<boolean> {
+  const labels = await invoke<string[]>("plugin:window|get_all_windows");
+  return Array.isArray(labels) && labels.includes(label);
+}
+
+async function place(): Promise<Point> {
+  const saved = readSavedPosition();
+  if (saved) return saved;
+  try {
+    return defaultPosition(await monitors.primary());
+  } catch {
+    return defaultPosition(null);
+  }
+}
+
+export async function spawnRecordingIndicator(): Promise<void> {
+  if (!isDesktopShell()) return;
+  let exists = false;
+  try {
+    exists = await windowExists(INDICATOR_LABEL);
+  } catch {
+    exists = false;
+  }
+  if (exists) {
+    const win = windows.get(INDICATOR_LABEL);
+    await win.show().catch(() => undefined);
+    await win.setAlwaysOnTop(true).catch(() => undefined);
+    return;
+  }
+  if (creating) return;
+  creating = true;
+  try {
+    const { x, y } = await place();
+    await windows.create(INDICATOR_LABEL, {
+      url: `index.html?nemba-window=${INDICATOR_LABEL}`,
+      title: "Nemba recording",
+      width: INDICATOR_WIDTH,
+      height: INDICATOR_HEIGHT,
+      x,
+      y,
+      decorations: false,
+      transparent: true,
+      resizable: false,
+      alwaysOnTop: true,
+      skipTaskbar: true,
+      focus: false,
+      shadow: false,
+      visibleOnAllWorkspaces: true,
+    });
+  } catch (error) {
+    console.error("[RecordingIndicator] Failed to spawn window:", error);
+  } finally {
+    setTimeout(() => {
+      creating = false;
+    }, CREATION_SETTLE_MS);
+  }
+}
+
+export async function closeRecordingIndicator(): Promise<void> {
+  if (!isDesktopShell()) return;
+  try {
+    if (await windowExists(INDICATOR_LABEL)) await windows.get(INDICATOR_LABEL).close();
+  } catch (error) {
+    console.error("[RecordingIndicator] close failed:", error);
+  }
+}
+
+export async function pushRecordingIndicatorState(state: IndicatorState): Promise<void> {
+  if (!isDesktopShell()) return;
+  try {
+    await emit(INDICATOR_EVENTS.state, state);
+  } catch (error) {
+    console.error("[RecordingIndicator] state push failed:", error);
+  }
+}
+
+export async function focusMainWindow(): Promise<void> {
+  if (!isDesktopShell()) return;
+  try {
+    const main = windows.get("main");
+    await main.show();
+    await main.unminimize().catch(() => undefined);
+    await main.setFocus();
+  } catch (error) {
+    console.error("[RecordingIndicator] failed to focus main window:", error);
+  }
+}
