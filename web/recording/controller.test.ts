@@ -1,0 +1,297 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("../shell/backendClient", () => ({ backendClient: {} }));
+
+import { AUTO_STOP_MS, MIC_PERMISSION_MESSAGE, SILENCE_POLL_MS, createRecordingController, type ControllerDeps } from "./controller";
+import { getCaptureSystemAudio } from "./systemAudio";
+import { pendingRecordings } from "./upload";
+
+type Answer = { value?: unknown; error?: unknown };
+
+function fakeShell(answers: Record<string, Answer> = {}) {
+  const calls: Array<{ command: string; args?: Record<string, unknown> }> = [];
+  const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
+    calls.push({ command, args });
+    const answer = answers[command];
+    if (answer && "error" in answer) throw answer.error;
+    return answer?.value ?? null;
+  });
+  return { calls, answers, invoke, commands: () => calls.map((c) => c.command) };
+}
+
+const STOPPED = { filePath: "/rec/nemba_recording_1700000000.wav", durationSec: 12.4, fileSize: 400000, sampleRate: 48000 };
+
+function setup(answers: Record<string, Answer> = {}, extra: Partial<ControllerDeps> = {}) {
+  const shell = fakeShell({ stop_recording: { value: STOPPED }, ...answers });
+  const runUpload = vi.fn(async () => true);
+  const cleanupOrphans = vi.fn(async () => 0);
+  const silenceTimeoutMinutes = vi.fn(async () => 10);
+  const controller = createRecordingController({
+    invoke: shell.invoke as ControllerDeps["invoke"],
+    captureSystemAudio: getCaptureSystemAudio,
+    silenceTimeoutMinutes,
+    runUpload,
+    cleanupOrphans,
+    ...extra,
+  });
+  return { shell, controller, runUpload, cleanupOrphans, silenceTimeoutMinutes, value: () => controller.getValue() };
+}
+
+/** Lets pending promise callbacks run (fake timers leave microtasks alone). */
+const settle = async () => {
+  for (let i = 0; i < 10; i++) await Promise.resolve();
+};
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.useFakeTimers({ now: new Date("2026-03-01T10:00:00Z") });
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("recording controller: start, pause, resume, stop", () => {
+  it("sends discard then start, and stops into a queued upload item", async () => {
+    const { shell, value, runUpload } = setup();
+    await value().startRecording();
+    expect(shell.calls.slice(0, 2)).toEqual([
+      { command: "discard_recording", args: undefined },
+      { command: "start_recording", args: { captureSystemAudio: true } },
+    ]);
+    expect(value()).toMatchObject({ phase: "recording", overlayVisible: true, elapsed: 0 });
+
+    await value().pauseRecording();
+    expect(value().phase).toBe("paused");
+    await value().resumeRecording();
+    expect(value().phase).toBe("recording");
+    value().addTag();
+    await value().handleStopAndUpload();
+
+    expect(shell.commands()).toEqual(["discard_recording", "start_recording", "pause_recording", "resume_recording", "stop_recording"]);
+    const [item] = value().uploads;
+    expect(value()).toMatchObject({ phase: "idle", overlayVisible: false, localMarkers: [], elapsed: 0 });
+    expect(item).toMatchObject({
+      filePath: STOPPED.filePath,
+      fileSize: STOPPED.fileSize,
+      status: "uploading",
+      progressLabel: "Compressing audio…",
+      recordingStartedAt: Date.parse("2026-03-01T10:00:00Z"),
+      markersSaved: false,
+    });
+    expect(item.markers).toHaveLength(1);
+    // The queue entry exists before any upload stage runs.
+    expect(pendingRecordings.find(item.pendingId!)).toMatchObject({
+      filePath: STOPPED.filePath,
+      status: "pending",
+      recordedAt: "2026-03-01T10:00:00.000Z",
+    });
+    expect(runUpload).toHaveBeenCalledWith(item.id, expect.anything());
+  });
+
+  it("passes the system-audio preference", async () => {
+    localStorage.setItem("nemba_capture_system_audio", "0");
+    const { shell, value } = setup();
+    await value().startRecording();
+    expect(shell.calls[1].args).toEqual({ captureSystemAudio: false });
+  });
+
+  it.each([
+    ["a native text", "Already recording", "Already recording"],
+    ["a non-text failure", new Error("boom"), MIC_PERMISSION_MESSAGE],
+  ])("a start refused with %s ends in phase error", async (_name, error, message) => {
+    const { value } = setup({ start_recording: { error } });
+    await value().startRecording();
+    expect(value()).toMatchObject({ phase: "error", errorMessage: message, overlayVisible: true });
+    value().resetToIdle();
+    expect(value()).toMatchObject({ phase: "idle", errorMessage: "" });
+  });
+
+  it.each([
+    ["fails", { error: "Not recording" }],
+    ["answers an empty file", { value: { ...STOPPED, fileSize: 0 } }],
+  ])("a stop that %s keeps the markers and shows the classified message", async (_name, answer) => {
+    const { value } = setup({ stop_recording: answer });
+    await value().startRecording();
+    value().addTag();
+    await value().handleStopAndUpload();
+    expect(value()).toMatchObject({ phase: "error", errorMessage: "Couldn't upload — please retry.", uploads: [] });
+    expect(value().localMarkers).toHaveLength(1);
+  });
+
+  it("pause and resume failures change nothing", async () => {
+    const { value } = setup({ pause_recording: { error: "Not recording" }, resume_recording: { error: "Not paused" } });
+    await value().startRecording();
+    await value().pauseRecording();
+    expect(value().phase).toBe("recording");
+  });
+
+  it("does not count paused time, and markers take the elapsed value", async () => {
+    const { value } = setup();
+    await value().startRecording();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(value().elapsed).toBe(10);
+    await value().pauseRecording();
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(value().elapsed).toBe(10);
+    await value().resumeRecording();
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(value().elapsed).toBe(11);
+    value().addTag();
+    expect(value().localMarkers[0]).toMatchObject({ timestampSec: 11, type: "tag", label: "Highlight", color: null });
+  });
+
+  it("discard sends discard_recording and clears the form", async () => {
+    const { shell, value } = setup();
+    value().setSelectedEvent({ id: "ev1", title: "Standup" });
+    await value().startRecording();
+    expect(value().selectedEvent?.id).toBe("ev1");
+    value().setNoteText("thoughts");
+    await value().discardRecording();
+    expect(shell.commands().at(-1)).toBe("discard_recording");
+    expect(value()).toMatchObject({ phase: "idle", noteText: "", selectedEvent: null, overlayVisible: false });
+  });
+});
+
+describe("recording controller: auto-stop", () => {
+  it("ignores requests while idle and keeps the first countdown", async () => {
+    const { value } = setup();
+    value().requestAutoStop("meeting-ended");
+    expect(value().pendingAutoStop).toBeNull();
+    await value().startRecording();
+    value().requestAutoStop("meeting-ended");
+    const first = value().pendingAutoStop;
+    await vi.advanceTimersByTimeAsync(3_000);
+    value().requestAutoStop("silence");
+    expect(value().pendingAutoStop).toBe(first);
+    expect(first).toEqual({ reason: "meeting-ended", fireAt: Date.now() - 3_000 + AUTO_STOP_MS });
+  });
+
+  it("stops a recording paused during the countdown when it fires", async () => {
+    const { shell, value } = setup();
+    await value().startRecording();
+    value().requestAutoStop("meeting-ended");
+    await value().pauseRecording();
+    await vi.advanceTimersByTimeAsync(AUTO_STOP_MS);
+    expect(shell.commands().at(-1)).toBe("stop_recording");
+    expect(value()).toMatchObject({ phase: "idle", pendingAutoStop: null });
+    expect(value().uploads).toHaveLength(1);
+  });
+
+  it("is cancelled by cancelAutoStop and by leaving the running phases", async () => {
+    const { shell, value } = setup();
+    await value().startRecording();
+    value().requestAutoStop("silence");
+    value().cancelAutoStop();
+    expect(value().pendingAutoStop).toBeNull();
+    value().requestAutoStop("silence");
+    await value().discardRecording();
+    expect(value().pendingAutoStop).toBeNull();
+    await vi.advanceTimersByTimeAsync(AUTO_STOP_MS * 2);
+    expect(shell.commands()).not.toContain("stop_recording");
+  });
+
+  it.each([
+    [5, 300, false],
+    [5, 301, true],
+    [0, 100_000, false],
+  ])("with a timeout of %i min, %i s of silence starts a countdown: %s", async (minutes, silence, starts) => {
+    const { value } = setup({ recording_silence_seconds: { value: silence } }, { silenceTimeoutMinutes: async () => minutes });
+    await value().startRecording();
+    await vi.advanceTimersByTimeAsync(SILENCE_POLL_MS - 1);
+    expect(value().pendingAutoStop).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(value().pendingAutoStop?.reason ?? null).toBe(starts ? "silence" : null);
+  });
+
+  it("does not watch silence while paused", async () => {
+    const { shell, value } = setup({ recording_silence_seconds: { value: 10_000 } });
+    await value().startRecording();
+    await value().pauseRecording();
+    await vi.advanceTimersByTimeAsync(SILENCE_POLL_MS * 3);
+    expect(shell.commands()).not.toContain("recording_silence_seconds");
+    expect(value().pendingAutoStop).toBeNull();
+  });
+});
+
+describe("recording controller: upload cards", () => {
+  async function failedCard() {
+    const t = setup({}, { runUpload: async (id, access) => (access.patch(id, { status: "error", errorMessage: "Upload was interrupted. Please retry." }), true) });
+    await t.value().startRecording();
+    await t.value().handleStopAndUpload();
+    await settle();
+    return t;
+  }
+
+  it("saving a card for later leaves one pending entry without error", async () => {
+    const { value } = await failedCard();
+    const [item] = value().uploads;
+    pendingRecordings.markFailed(item.pendingId!, "Upload was interrupted. Please retry.");
+    value().saveUploadForLater(item.id);
+    expect(value().uploads).toEqual([]);
+    const entries = pendingRecordings.getAll();
+    expect(entries).toHaveLength(1);
+    expect(entries[0].status).toBe("pending");
+    expect(entries[0].error).toBeUndefined();
+  });
+
+  it("discarding a card removes the file and its queue entry", async () => {
+    const { shell, value } = await failedCard();
+    const [item] = value().uploads;
+    await value().discardUpload(item.id);
+    expect(shell.calls.at(-1)).toEqual({ command: "cleanup_recording_file", args: { path: STOPPED.filePath } });
+    expect(pendingRecordings.getAll()).toEqual([]);
+    expect(value().uploads).toEqual([]);
+  });
+
+  it("a card whose recording is busy in another run goes back to its error", async () => {
+    const { value } = setup({}, { runUpload: async () => false });
+    await value().startRecording();
+    await value().handleStopAndUpload();
+    await settle();
+    expect(value().uploads[0]).toMatchObject({ status: "error", progressFraction: 0 });
+  });
+});
+
+describe("recording controller: mount", () => {
+  it("stops and queues a recording the native side still holds, then discards and cleans up", async () => {
+    const { shell, controller, value, runUpload, cleanupOrphans } = setup();
+    await controller.mount();
+    await settle();
+    expect(shell.commands()).toEqual(["stop_recording", "discard_recording"]);
+    expect(value().uploads).toHaveLength(1);
+    expect(pendingRecordings.getAll()).toHaveLength(1);
+    expect(runUpload).toHaveBeenCalledTimes(1);
+    expect(cleanupOrphans).toHaveBeenCalledTimes(1);
+    expect(value().phase).toBe("idle");
+  });
+
+  it("with nothing recording only discards; a header-only file is removed", async () => {
+    const idle = setup({ stop_recording: { error: "Not recording" } });
+    await idle.controller.mount();
+    expect(idle.shell.commands()).toEqual(["stop_recording", "discard_recording"]);
+    expect(idle.value().uploads).toEqual([]);
+
+    const empty = setup({ stop_recording: { value: { ...STOPPED, fileSize: 44 } } });
+    await empty.controller.mount();
+    expect(empty.shell.calls[1]).toEqual({ command: "cleanup_recording_file", args: { path: STOPPED.filePath } });
+    expect(pendingRecordings.getAll()).toEqual([]);
+  });
+
+  it("a start right after mount waits for the mount's stop", async () => {
+    let release: (v: unknown) => void = () => undefined;
+    const { shell, controller, value } = setup();
+    shell.invoke.mockImplementationOnce(async (command: string) => {
+      shell.calls.push({ command });
+      return new Promise((resolve) => (release = resolve));
+    });
+    void controller.mount();
+    const starting = value().startRecording();
+    await settle();
+    expect(shell.commands()).toEqual(["stop_recording"]);
+    release({ ...STOPPED, fileSize: 0 });
+    await starting;
+    expect(shell.commands().slice(-2)).toEqual(["discard_recording", "start_recording"]);
+  });
+});

@@ -1,0 +1,51 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("../shell/backendClient", () => ({ backendClient: {} }));
+
+import { cleanupOrphanedRecordings, filesToDelete, rememberKeptCopy, type OrphanedRecording } from "./startupCleanup";
+import { pendingRecordings } from "./upload";
+
+const file = (filePath: string): OrphanedRecording => ({ filePath, fileSize: 5000, durationSec: 3, sampleRate: 48000, modifiedMs: 0 });
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.spyOn(console, "log").mockImplementation(() => undefined);
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+describe("start-up clean-up", () => {
+  it("keeps files a queue entry refers to (by recording key) and kept device copies", () => {
+    const files = [
+      file("/rec/nemba_recording_1.ogg"), // queued as its WAV
+      file("/tmp/nemba_recording_2.wav"), // leftover
+      file("/rec/nemba_recording_3.ogg"), // kept device copy
+    ];
+    expect(filesToDelete(files, ["/rec/nemba_recording_1.wav"], ["nemba_recording_3"])).toEqual(["/tmp/nemba_recording_2.wav"]);
+  });
+
+  it("deletes leftovers and drops entries whose file is gone, keeping entries on other failures", async () => {
+    const queued = pendingRecordings.add({ filePath: "/rec/nemba_recording_1.ogg", fileSize: 1, durationSec: 1, sampleRate: 48000 });
+    const gone = pendingRecordings.add({ filePath: "/rec/nemba_recording_9.wav", fileSize: 1, durationSec: 1, sampleRate: 48000 });
+    const unreadable = pendingRecordings.add({ filePath: "/rec/nemba_recording_8.wav", fileSize: 1, durationSec: 1, sampleRate: 48000 });
+    const foreign = pendingRecordings.add({ filePath: "/elsewhere/talk.mp3", fileSize: 1, durationSec: 1, sampleRate: 48000 });
+    rememberKeptCopy("/rec/nemba_recording_3.ogg");
+    const calls: Array<[string, unknown]> = [];
+    const call = async <T,>(command: string, args?: Record<string, unknown>): Promise<T> => {
+      calls.push([command, args]);
+      if (command === "list_orphaned_recordings") {
+        return ["/rec/nemba_recording_1.ogg", "/tmp/nemba_recording_2.wav", "/rec/nemba_recording_3.ogg"].map(file) as T;
+      }
+      if (command === "recording_file_size") {
+        const path = args?.path as string;
+        if (path.includes("_9")) throw `failed to stat ${path}: No such file or directory (os error 2)`;
+        if (path.includes("_8")) throw `failed to stat ${path}: Permission denied (os error 13)`;
+        return 10 as T;
+      }
+      return null as T;
+    };
+    expect(await cleanupOrphanedRecordings({ call })).toBe(2);
+    expect(calls.filter(([c]) => c === "cleanup_recording_file")).toEqual([["cleanup_recording_file", { path: "/tmp/nemba_recording_2.wav" }]]);
+    expect(pendingRecordings.getAll().map((e) => e.id).sort()).toEqual([queued.id, unreadable.id, foreign.id].sort());
+    expect(pendingRecordings.find(gone.id)).toBeUndefined();
+  });
+});
