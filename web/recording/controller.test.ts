@@ -284,7 +284,7 @@ describe("recording controller: mount", () => {
     const { shell, controller, value } = setup();
     shell.invoke.mockImplementationOnce(async (command: string) => {
       shell.calls.push({ command });
-      return new Promise((resolve) => (release = resolve));
+      return new Promise<unknown>((resolve) => (release = resolve));
     });
     void controller.mount();
     const starting = value().startRecording();
