@@ -10,7 +10,7 @@ type Answer = { value?: unknown; error?: unknown };
 
 function fakeShell(answers: Record<string, Answer> = {}) {
   const calls: Array<{ command: string; args?: Record<string, unknown> }> = [];
-  const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
+  const invoke = vi.fn(async (command: string, args?: Record<string, unknown>): Promise<unknown> => {
     calls.push({ command, args });
     const answer = answers[command];
     if (answer && "error" in answer) throw answer.error;
