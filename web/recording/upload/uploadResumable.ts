@@ -170,7 +170,13 @@ export async function uploadResumable(
       console.error(`[upload] TUS chunk failed: offset=${offset} fileSize=${fileSize} status=${response.status} body=${body}`);
       throw new Error(`TUS chunk failed at offset ${offset} (${response.status}): ${body}`);
     }
-    offset = headerOffset(response) ?? end;
+    const next = headerOffset(response) ?? end;
+    // An answer that does not move the offset forward (or past the end) would
+    // resend forever or report more than was sent.
+    if (next <= offset || next > fileSize) {
+      throw new Error(`TUS chunk failed at offset ${offset} (${response.status}): server reported offset ${next}`);
+    }
+    offset = next;
     report(offset / fileSize);
   }
 }
