@@ -17,4 +17,4 @@ export { pendingRecordings, PENDING_RECORDINGS_KEY } from "./pendingRecordings";
 export { recordingKey, newObjectPath, isRecordingEntryPath } from "./recordingKey";
 export { classifyUploadError, rawErrorText, isEmptyRecordingError } from "./uploadErrors";
 export { compressRecordingOpus, desktopAudioFormat } from "./compression";
-export { beginUploadRun, isUploadRunning, createNoteOnce } from "./uploadRuns";
+export { createNoteOnce } from "./uploadRuns";

@@ -20,11 +20,7 @@ export function isRecordingEntryPath(path: string): boolean {
   return recordingKey(path).startsWith(RECORDING_PREFIX) && /\.(ogg|wav)$/i.test(path);
 }
 
-export function randomUuid(): string {
-  return crypto.randomUUID();
-}
-
 /** "{user id}/{random UUID}/recording.{extension}". */
 export function newObjectPath(userId: string, extension: string): string {
-  return [userId, randomUuid(), `recording.${extension}`].join("/");
+  return [userId, crypto.randomUUID(), `recording.${extension}`].join("/");
 }

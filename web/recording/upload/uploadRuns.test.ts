@@ -5,7 +5,7 @@ vi.mock("../../shell/backendClient", () => ({ backendClient: { functions } }));
 
 import { createNoteFromUpload } from "./createNoteFromUpload";
 import { pendingRecordings } from "./pendingRecordings";
-import { beginUploadRun, createNoteOnce, isUploadRunning } from "./uploadRuns";
+import { createNoteOnce } from "./uploadRuns";
 
 const request = { storagePath: "u1/abc/recording.ogg", durationSec: 61.6, fileSizeBytes: 4096, recordedAt: "2026-12-16T06:00:00.000Z" };
 
@@ -41,21 +41,10 @@ describe("createNoteFromUpload", () => {
   });
 });
 
-describe("retry guards", () => {
+describe("createNoteOnce", () => {
   beforeEach(() => {
     localStorage.clear();
     functions.invoke.mockReset();
-  });
-
-  it("lets one run at a time hold a recording, whether it names the WAV or the Ogg file", () => {
-    const release = beginUploadRun("/d/nemba_recording_7.wav");
-    expect(release).not.toBeNull();
-    expect(beginUploadRun("/d/nemba_recording_7.ogg")).toBeNull();
-    expect(isUploadRunning("/d/nemba_recording_7.ogg")).toBe(true);
-    expect(beginUploadRun("/d/nemba_recording_8.ogg")).not.toBeNull();
-    release?.();
-    release?.();
-    expect(beginUploadRun("/d/nemba_recording_7.ogg")).not.toBeNull();
   });
 
   it("never asks for a second note for a queued recording", async () => {
