@@ -10,6 +10,7 @@ import time
 import harness
 from harness import Desktop, check, send_delete_window
 import tray_host
+from webdriver_client import WebDriver
 
 class NotificationDaemon:
     """python3-dbusmock's notification daemon on the session bus, logging every call."""
@@ -351,53 +352,21 @@ def tray(binary):
 
 def webdriver(binary):
     """WebKitWebDriver starts the program and drives its main page."""
-    import socket
-    import urllib.error
-    import urllib.request
     desktop = Desktop(binary)
-    probe = socket.socket()
-    probe.bind(("127.0.0.1", 0))
-    port = probe.getsockname()[1]
-    probe.close()
-    driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}", "--host=127.0.0.1"],
-                              env=dict(desktop.env, NEMBA_WEBDRIVER="1"), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-
-    def call(method, path, body=None):
-        request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", method=method,
-                                         data=None if body is None else json.dumps(body).encode(),
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=30) as response:
-                return json.loads(response.read())["value"]
-        except urllib.error.HTTPError as error:
-            return json.loads(error.read())["value"]
-
+    driver = None
     try:
-        deadline = time.time() + 15
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", port), 0.2).close()
-                break
-            except OSError:
-                check(time.time() < deadline and driver.poll() is None, "WebKitWebDriver did not start")
-                time.sleep(0.1)
-        session = call("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": os.path.abspath(binary), "args": []}}}})
-        check("sessionId" in session and session["capabilities"]["browserName"] == "nemba", session)
-        sid = session["sessionId"]
-        where = call("POST", f"/session/{sid}/execute/sync",
-                     {"script": "return [window.__NEMBA_IPC__.label, location.href]", "args": []})
+        driver = WebDriver(desktop)
+        session = driver.session(binary)
+        check(session.capabilities["browserName"] == "nemba", session.capabilities)
+        where = session.run("return [window.__NEMBA_IPC__.label, location.href]")
         check(where == ["main", "nemba-app://localhost/index.html"], where)
-        version = call("POST", f"/session/{sid}/execute/async", {
-            "script": "const done = arguments[0]; window.__NEMBA_IPC__.invoke('plugin:app|version').then(done, done);",
-            "args": []})
+        version = session.run_async(
+            "const done = arguments[0]; window.__NEMBA_IPC__.invoke('plugin:app|version').then(done, done);")
         check(version == "0.1.8", version)
-        call("DELETE", f"/session/{sid}")
+        session.delete()
     finally:
-        if driver.poll() is None:
-            driver.terminate()
-            driver.wait(10)
+        if driver is not None:
+            driver.stop()
         desktop.close()
 
 

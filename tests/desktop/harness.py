@@ -28,6 +28,17 @@ def check(condition, message):
         raise Failure(message)
 
 
+def stop_process(proc, timeout=10):
+    """Ends a process this test started: politely first, then by force."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 def _display_in_use(number, sockets_only=False):
     """True when an X server answers on the display's abstract or file socket."""
     for address in ("\0/tmp/.X11-unix/X%d" % number, "/tmp/.X11-unix/X%d" % number):
@@ -64,13 +75,8 @@ class Xvfb:
         raise Failure("Xvfb did not start")
 
     def stop(self):
-        if self.proc is not None and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        if self.proc is not None:
+            stop_process(self.proc, 5)
 
 
 class Program:
@@ -148,13 +154,7 @@ class Program:
         return self.proc.returncode
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
 
 
 class Desktop:
