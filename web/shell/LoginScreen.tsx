@@ -149,7 +149,11 @@ export function LoginScreen() {
         return;
       }
       providerSignIn.begin();
-      opener.openUrl(data.url).catch(() => undefined);
+      const url = data.url;
+      // A browser that does not open is not reported (outside the shell the call throws at once).
+      void Promise.resolve()
+        .then(() => opener.openUrl(url))
+        .catch(() => undefined);
     } catch (failure) {
       setError(messageOf(failure, "Failed to start login"));
     }

@@ -1,6 +1,6 @@
 // The theme: light, dark or following the system; remembered in browser
 // storage and in the user's settings row.
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useAuth } from "./AuthProvider";
 import { backendClient } from "./backendClient";
 import {
@@ -28,6 +28,8 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
   const userId = user?.id ?? null;
   const [themeMode, setMode] = useState<ThemeMode>(readStoredThemeMode);
   const [system, setSystem] = useState<ColorScheme>(systemScheme);
+  // Counts the user's own choices, so that a row read begun before one cannot undo it.
+  const choices = useRef(0);
 
   useEffect(() => {
     const query = window.matchMedia?.(DARK_QUERY);
@@ -40,11 +42,12 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (!userId) return;
     let current = true;
+    const choicesBefore = choices.current;
     void (async () => {
       try {
         const { data, error } = await backendClient.from("user_settings").select("theme_mode").eq("user_id", userId).maybeSingle();
         const stored = (data as { theme_mode?: unknown } | null)?.theme_mode;
-        if (!current || error || !isThemeMode(stored)) return;
+        if (!current || choices.current !== choicesBefore || error || !isThemeMode(stored)) return;
         setMode(stored);
         writeStoredThemeMode(stored);
       } catch {
@@ -61,6 +64,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
 
   const setThemeMode = useCallback(
     async (mode: ThemeMode) => {
+      choices.current += 1;
       setMode(mode);
       writeStoredThemeMode(mode);
       if (!userId) return;

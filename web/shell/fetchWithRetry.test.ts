@@ -55,6 +55,7 @@ describe("fetchWithRetry", () => {
     ["503 Retry-After date ahead", [{ status: 503, headers: { "Retry-After": httpDate(10_000) } }, { status: 200 }], { status: 200 }, [10_000]],
     ["503 Retry-After date in the past", [{ status: 503, headers: { "Retry-After": httpDate(-60_000) } }, { status: 200 }], { status: 200 }, [0]],
     ["503 unreadable Retry-After uses the schedule", [{ status: 503, headers: { "Retry-After": "soon" } }, { status: 200 }], { status: 200 }, [500]],
+    ["a negative Retry-After is no delay of its own", [{ status: 503 }, { status: 503, headers: { "Retry-After": "-1" } }, { status: 200 }], { status: 200 }, [500, 1500]],
     ["Retry-After is not capped", [{ status: 429, headers: { "Retry-After": "30" } }, { status: 200 }], { status: 200 }, [30_000]],
     ["three network errors then 200", [{ networkError: "a" }, { networkError: "b" }, { networkError: "c" }, { status: 200 }], { status: 200 }, [500, 1500, 4000]],
     ["four network errors throw the fourth", [{ networkError: "a" }, { networkError: "b" }, { networkError: "c" }, { networkError: "d" }], { thrown: "d" }, [500, 1500, 4000]],
@@ -85,6 +86,10 @@ describe("retryAfterMs", () => {
     ["Sun, 01 Mar 2026 12:00:05 GMT", 5000],
     ["Sun, 01 Mar 2026 11:00:00 GMT", 0],
     ["later", null],
+    ["-1", null],
+    ["1 2", null],
+    ["Sunday, 01-Mar-26 12:00:07 GMT", 7000],
+    ["Sun Mar  1 12:00:09 2026", 9000],
   ])("%j gives %j", (header, ms) => {
     expect(retryAfterMs(header, now)).toBe(ms);
   });

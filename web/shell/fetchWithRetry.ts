@@ -7,6 +7,18 @@ export function isRetryableStatus(status: number): boolean {
   return status === 408 || status === 425 || status === 429 || (status >= 500 && status <= 599);
 }
 
+// The three date forms HTTP allows (all in GMT): "Sun, 06 Nov 1994 08:49:37 GMT",
+// "Sunday, 06-Nov-94 08:49:37 GMT" and "Sun Nov  6 08:49:37 1994". Anything else
+// is no date, even where Date.parse would guess one (it reads "-1" as 2001).
+const IMF_OR_RFC850 = /^[A-Za-z]{3,9}, \d{1,2}[ -][A-Za-z]{3}[ -]\d{2,4} \d{2}:\d{2}:\d{2} GMT$/;
+const ASCTIME = /^[A-Za-z]{3} [A-Za-z]{3} [ \d]?\d \d{2}:\d{2}:\d{2} \d{4}$/;
+
+function parseHttpDate(text: string): number {
+  if (IMF_OR_RFC850.test(text)) return Date.parse(text);
+  if (ASCTIME.test(text)) return Date.parse(`${text} GMT`);
+  return Number.NaN;
+}
+
 /** Milliseconds to wait from a Retry-After header (seconds or an HTTP date), or null when it gives none. */
 export function retryAfterMs(header: string | null, now = Date.now()): number | null {
   if (header === null) return null;
@@ -14,7 +26,7 @@ export function retryAfterMs(header: string | null, now = Date.now()): number | 
   if (text === "") return null;
   const seconds = Number(text);
   if (Number.isFinite(seconds) && seconds >= 0) return seconds * 1000;
-  const date = Date.parse(text);
+  const date = parseHttpDate(text);
   if (Number.isNaN(date)) return null;
   return Math.max(0, date - now);
 }

@@ -64,6 +64,19 @@ describe("quick-note handler", () => {
     expect(log).toEqual(expected);
   });
 
+  it("a failed start settles the handler and frees it 500 ms later", async () => {
+    const { log, handler, recorder } = world("idle");
+    recorder.startRecording = () => Promise.reject(new Error("no microphone"));
+    await expect(handler(null)).resolves.toBeUndefined();
+    recorder.startRecording = async () => void log.push("start");
+    await vi.advanceTimersByTimeAsync(400);
+    await handler(null);
+    expect(log).toEqual([]);
+    await vi.advanceTimersByTimeAsync(100);
+    await handler(null);
+    expect(log).toEqual(["start"]);
+  });
+
   it("logs a failed lookup with its text", async () => {
     const { handler } = world("idle");
     void handler({ eventId: "broken" });

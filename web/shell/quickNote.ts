@@ -50,6 +50,8 @@ export function createQuickNoteHandler<E>(deps: QuickNoteDeps<E>) {
       const event = await lookUp(eventId);
       if (event) deps.recorder()?.setSelectedEvent(event);
       await deps.recorder()?.startRecording();
+    } catch {
+      // A failed start is the recording controller's to report.
     } finally {
       setTimeout(() => {
         busy = false;

@@ -34,6 +34,13 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   await seeText(page, "A verification code has been sent to your email.");
   await seeText(page, "Check your email");
 
+  // A resent sign-up code carries the password again (the account does not exist yet).
+  await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();
+  await seeText(page, "A new code has been sent to your email.");
+  const sends = (await suite.backend.requests()).filter((r) => r.path === "/functions/v1/auth-send-otp");
+  assert.equal(sends.length, 2);
+  assert.deepEqual(sends[1].body, { email, type: "signup", password: "[redacted]" });
+
   const verify = page.getByRole("button", { name: "Verify & Sign In" });
   const { code } = await suite.backend.lastCode(email);
   await page.getByPlaceholder("Enter 6-digit code").pressSequentially(`${code.slice(0, 3)}-a${code.slice(3)}99`);
@@ -46,8 +53,7 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   for (const label of ["Home", "Shared with Me", "Ask Nemba", "Actions", "Templates", "Settings"]) {
     await page.getByRole("link", { name: label }).waitFor();
   }
-  const sent = (await suite.backend.requests()).find((r) => r.path === "/functions/v1/auth-send-otp");
-  assert.deepEqual(sent.body, { email, password: "[redacted]", type: "signup" });
+  assert.deepEqual(sends[0].body, { email, password: "[redacted]", type: "signup" });
 
   // The permission bootstrap ran once signed in, inside the (fake) shell.
   await until(async () => (await page.evaluate(() => localStorage.getItem("nemba_sysaudio_login_prompted"))) === "1", "system-audio prompt");
@@ -184,4 +190,57 @@ test("a failing code function shows its error text, or \"Request failed\"", asyn
   await page.getByRole("button", { name: "Create Account" }).click();
   await page.getByRole("alert").filter({ hasText: /^Request failed$/ }).waitFor();
   await seeText(page, "Create your account");
+});
+
+const focusedPlaceholder = (page) => page.evaluate(() => document.activeElement?.getAttribute("placeholder") ?? null);
+
+test("password reset with an e-mail code, then sign-in with the new password", async () => {
+  await suite.backend.seed({ users: [{ email: "ada@example.test", password: "old-pass" }] });
+  const { page } = await suite.open();
+  await page.goto(`${suite.appUrl}/login`);
+  await page.getByRole("button", { name: "Continue with Email" }).click();
+  await until(async () => (await focusedPlaceholder(page)) === "Email address", "the address field focused on sign-in");
+  await page.getByPlaceholder("Password", { exact: true }).fill("typed-before");
+  await page.getByRole("button", { name: "Forgot password?" }).click();
+  await seeText(page, "Reset password");
+  await until(async () => (await focusedPlaceholder(page)) === "Email address", "the address field focused on the reset step");
+  await page.getByPlaceholder("Email address").fill("ada@example.test");
+  await page.getByRole("button", { name: "Send Reset Code" }).click();
+  await seeText(page, "If an account exists, a reset code has been sent.");
+  await seeText(page, "Enter reset code");
+  await until(async () => (await focusedPlaceholder(page)) === "Enter 6-digit code", "the code field focused");
+
+  // A resent reset code carries no password.
+  await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();
+  await seeText(page, "A new code has been sent to your email.");
+  const sends = (await suite.backend.requests()).filter((r) => r.path === "/functions/v1/auth-send-otp");
+  assert.deepEqual(sends.map((r) => r.body), [
+    { email: "ada@example.test", type: "reset_password" },
+    { email: "ada@example.test", type: "reset_password" },
+  ]);
+
+  const { code } = await suite.backend.lastCode("ada@example.test");
+  await page.getByPlaceholder("Enter 6-digit code").fill(code);
+  await page.getByPlaceholder("New password (min 6 characters)").fill("new-pass-1");
+  await page.getByRole("button", { name: "Reset Password" }).click();
+  await seeText(page, "Password reset successfully!");
+  await seeText(page, "Password reset. You can now sign in.");
+  await seeText(page, "Welcome back");
+  assert.equal(await page.getByPlaceholder("Password", { exact: true }).inputValue(), "", "the password fields are cleared");
+  assert.equal(await page.getByPlaceholder("Email address").inputValue(), "ada@example.test");
+
+  await page.getByPlaceholder("Password", { exact: true }).fill("new-pass-1");
+  await page.getByRole("button", { name: "Sign In" }).click();
+  await waitForLayout(page, "ada@example.test");
+});
+
+test("in a plain browser a provider sign-in that cannot open the system browser reports nothing", async () => {
+  const browser = await suite.open({ shell: false });
+  const { page } = browser;
+  await page.goto(`${suite.appUrl}/login`);
+  await page.getByRole("button", { name: "Continue with Google" }).click();
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await page.getByRole("alert").count(), 0);
+  assert.equal(pathname(page), "/login");
+  assert.deepEqual(browser.console.filter((line) => line.startsWith("pageerror")), []);
 });

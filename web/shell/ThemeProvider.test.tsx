@@ -1,0 +1,73 @@
+import { act } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { render } from "./testRender";
+
+const backend = vi.hoisted(() => ({
+  user: null as { id: string } | null,
+  row: null as Promise<{ data: unknown; error: unknown }> | null,
+  writes: [] as unknown[],
+}));
+vi.mock("./AuthProvider", () => ({ useAuth: () => ({ user: backend.user }) }));
+vi.mock("./backendClient", () => ({
+  backendClient: { from: () => ({ select: () => ({ eq: () => ({ maybeSingle: () => backend.row }) }) }) },
+}));
+vi.mock("./userSettings", () => ({
+  writeOwnSettingsRow: async (_id: string, columns: unknown) => {
+    backend.writes.push(columns);
+    return { error: null };
+  },
+}));
+
+const { ThemeProvider, useTheme } = await import("./ThemeProvider");
+type Theme = ReturnType<typeof useTheme>;
+
+let theme: Theme;
+function Grab() {
+  theme = useTheme();
+  return null;
+}
+const isDark = () => document.documentElement.classList.contains("dark");
+const stored = () => localStorage.getItem("nemba_theme_mode");
+
+describe("ThemeProvider", () => {
+  let view: ReturnType<typeof render> | null = null;
+  beforeEach(() => {
+    localStorage.clear();
+    backend.user = null;
+    backend.row = null;
+    backend.writes = [];
+  });
+  afterEach(() => view?.unmount());
+
+  it("a stored value other than the three modes starts in mode system", () => {
+    localStorage.setItem("nemba_theme_mode", "DARK");
+    view = render(<ThemeProvider><Grab /></ThemeProvider>);
+    expect(theme.themeMode).toBe("system");
+  });
+
+  it("the row's mode is adopted at sign-in, unless the user chose one while it was being read", async () => {
+    localStorage.setItem("nemba_theme_mode", "light");
+    let answer!: (value: { data: unknown; error: unknown }) => void;
+    backend.row = new Promise((resolve) => (answer = resolve));
+    backend.user = { id: "u1" };
+    view = render(<ThemeProvider><Grab /></ThemeProvider>);
+    await act(() => theme.setThemeMode("system"));
+    await act(async () => answer({ data: { theme_mode: "dark" }, error: null }));
+    expect(theme.themeMode).toBe("system");
+    expect(stored()).toBe("system");
+    expect(isDark()).toBe(false);
+    expect(backend.writes).toEqual([{ theme_mode: "system" }]);
+
+    view.unmount();
+    backend.row = Promise.resolve({ data: { theme_mode: "dark" }, error: null });
+    view = render(<ThemeProvider><Grab /></ThemeProvider>);
+    await act(async () => undefined);
+    expect(theme.themeMode).toBe("dark");
+    expect(stored()).toBe("dark");
+    expect(isDark()).toBe(true);
+  });
+
+  it("useTheme outside the provider throws", () => {
+    expect(() => render(<Grab />)).toThrow("useTheme must be used within ThemeProvider");
+  });
+});
