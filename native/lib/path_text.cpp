@@ -4,11 +4,18 @@
 
 namespace nemba {
 namespace {
-// Length of the valid UTF-8 sequence at the start of bytes, or 0.
-std::size_t utf8_sequence_length(std::string_view bytes) {
+struct Utf8Prefix {
+  std::size_t valid = 0;    // length of the valid sequence at the start, or 0
+  std::size_t invalid = 0;  // otherwise: bytes of the ill-formed start that one U+FFFD replaces
+};
+
+// The sequence at the start of bytes. An ill-formed one is replaced as a
+// whole up to the first byte that cannot continue it (its maximal subpart),
+// so a truncated character is one U+FFFD, not one per byte.
+Utf8Prefix utf8_prefix(std::string_view bytes) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
+  if (lead < 0x80) return {1, 0};
   std::size_t length = 0;
   unsigned char min_second = 0x80, max_second = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -22,22 +29,21 @@ std::size_t utf8_sequence_length(std::string_view bytes) {
     if (lead == 0xF0) min_second = 0x90;
     if (lead == 0xF4) max_second = 0x8F;
   } else {
-    return 0;
+    return {0, 1};
   }
-  if (bytes.size() < length) return 0;
-  if (byte(1) < min_second || byte(1) > max_second) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    unsigned char low = i == 1 ? min_second : 0x80, high = i == 1 ? max_second : 0xBF;
+    if (i >= bytes.size() || byte(i) < low || byte(i) > high) return {0, i};
   }
-  return length;
+  return {length, 0};
 }
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   while (!bytes.empty()) {
-    std::size_t length = utf8_sequence_length(bytes);
-    if (length == 0) return false;
-    bytes.remove_prefix(length);
+    Utf8Prefix prefix = utf8_prefix(bytes);
+    if (prefix.valid == 0) return false;
+    bytes.remove_prefix(prefix.valid);
   }
   return true;
 }
@@ -46,13 +52,13 @@ std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
-    std::size_t length = utf8_sequence_length(bytes);
-    if (length == 0) {
+    Utf8Prefix prefix = utf8_prefix(bytes);
+    if (prefix.valid == 0) {
       out += "\xEF\xBF\xBD";
-      bytes.remove_prefix(1);
+      bytes.remove_prefix(prefix.invalid);
     } else {
-      out.append(bytes.substr(0, length));
-      bytes.remove_prefix(length);
+      out.append(bytes.substr(0, prefix.valid));
+      bytes.remove_prefix(prefix.valid);
     }
   }
   return out;

@@ -44,6 +44,14 @@ int run(int argc, char** argv) {
   builder.hooks.setup = [recording_flag](AppHandle& app) { setup_hook(app, state, recording_flag); };
   builder.hooks.run_event = [](AppHandle& app, shell::RunEventKind event) {
     if (event == shell::RunEventKind::reopen) handle_reopen(app);
+    // The loop has ended but the shell still stands: commands still running
+    // finish now, while they may still reach the shell, and a recording still
+    // running is dropped while its live tap may still publish through it. Its
+    // file is removed by the start-up clean-up of the next run.
+    if (event == shell::RunEventKind::exit) {
+      runtime.join();
+      (void)state.recorder->discard();
+    }
   };
 
   auto built = build_app_context_on_thread();
@@ -52,9 +60,6 @@ int run(int argc, char** argv) {
 
   auto status = shell::run_shell(std::move(builder), context, argc, argv);
   if (!status) startup_failure(fmt::format("error while running the application: {}", status.error()));
-  // The windows are gone: a recording still running at quit is dropped; its
-  // file is removed by the start-up clean-up of the next run.
-  (void)state.recorder->discard();
   return status.value();
 }
 

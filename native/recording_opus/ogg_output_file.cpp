@@ -18,25 +18,54 @@ std::filesystem::path temporary_name(const std::filesystem::path& target, std::u
   return target.parent_path() / name;
 }
 
+std::filesystem::path folder_of(const std::filesystem::path& target) {
+  return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+}
+
 void sync_folder(const std::filesystem::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
-}  // namespace
 
-Result<OggOutputFile> OggOutputFile::create(const std::filesystem::path& target) {
+// Calls make(name) with fresh temporary names until one is free; answers the
+// name or the system's error.
+template <class Make>
+Result<std::filesystem::path> with_free_name(const std::filesystem::path& target, Make&& make) {
   std::random_device seed;
   std::mt19937 salts(seed());
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::filesystem::path temporary = temporary_name(target, salts());
-    // O_EXCL: a name that exists already, a symbolic link included, is never opened.
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return OggOutputFile(fd, target, std::move(temporary));
+    if (make(temporary)) return temporary;
     if (errno != EEXIST) return fail(os_error_text(errno));
   }
   return fail(os_error_text(EEXIST));
+}
+
+// Gives the unnamed file a temporary name (never an existing one) in its folder.
+bool link_unnamed(int fd, const std::filesystem::path& temporary) {
+  std::string self = fmt::format("/proc/self/fd/{}", fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  return ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0;
+}
+}  // namespace
+
+Result<OggOutputFile> OggOutputFile::create(const std::filesystem::path& target) {
+  int unnamed = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (unnamed >= 0) return OggOutputFile(unnamed, target, {});
+  // File systems (and kernels) without unnamed files say so in one of these ways.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(os_error_text(errno));
+
+  int fd = -1;
+  // O_EXCL: a name that exists already, a symbolic link included, is never opened.
+  auto named = with_free_name(target, [&fd](const std::filesystem::path& temporary) {
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd >= 0;
+  });
+  if (!named) return Error{named.error()};
+  return OggOutputFile(fd, target, std::move(named).value());
 }
 
 OggOutputFile::OggOutputFile(int fd, std::filesystem::path target, std::filesystem::path temporary)
@@ -53,7 +82,7 @@ OggOutputFile::~OggOutputFile() { discard(); }
 void OggOutputFile::discard() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   if (!committed_) {
-    ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
     committed_ = true;
   }
 }
@@ -73,11 +102,18 @@ Result<void> OggOutputFile::write(std::span<const std::uint8_t> bytes) {
 
 Result<void> OggOutputFile::commit() {
   if (::fsync(fd_) != 0) return fail(os_error_text(errno));
+  if (temporary_.empty()) {
+    auto named = with_free_name(target_, [fd = fd_](const std::filesystem::path& temporary) {
+      return link_unnamed(fd, temporary);
+    });
+    if (!named) return Error{named.error()};
+    temporary_ = std::move(named).value();
+  }
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return fail(os_error_text(errno));
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(os_error_text(errno));
   committed_ = true;
-  sync_folder(target_.parent_path());
+  sync_folder(folder_of(target_));
   return {};
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The Ogg file being written: a fresh file under a temporary name in the
-// target's folder (never through a symbolic link), renamed into place only
-// once all of it is on disk.
+// The Ogg file being written: an unnamed file in the target's folder (or,
+// where the file system has no unnamed files, a fresh temporary name there),
+// never opened through a symbolic link, and put in place under the target's
+// name only once all of it is on disk. A job that never finishes, because the
+// program quits or is killed, leaves no partial file behind.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -13,14 +15,14 @@ namespace nemba {
 
 class OggOutputFile {
  public:
-  // The system's error text when the temporary file cannot be created.
+  // The system's error text when the file cannot be created.
   static Result<OggOutputFile> create(const std::filesystem::path& target);
 
   OggOutputFile(OggOutputFile&& other) noexcept;
   OggOutputFile& operator=(OggOutputFile&&) = delete;
   OggOutputFile(const OggOutputFile&) = delete;
   OggOutputFile& operator=(const OggOutputFile&) = delete;
-  // Removes the temporary file unless it was committed.
+  // Removes the file unless it was committed.
   ~OggOutputFile();
 
   Result<void> write(std::span<const std::uint8_t> bytes);
@@ -28,15 +30,13 @@ class OggOutputFile {
   // that name, or a symbolic link, not what it points to).
   Result<void> commit();
 
-  const std::filesystem::path& temporary_path() const { return temporary_; }
-
  private:
   OggOutputFile(int fd, std::filesystem::path target, std::filesystem::path temporary);
   void discard();
 
   int fd_ = -1;
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
+  std::filesystem::path temporary_;  // empty while the file has no name
   bool committed_ = false;
 };
 

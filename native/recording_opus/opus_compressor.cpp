@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -84,15 +85,22 @@ class FrameEncoder {
   std::array<std::uint8_t, opus_max_packet_bytes> packet_{};  // reused for every frame
 };
 
+// Input samples per read: below 48 kHz one block becomes more output samples,
+// so the block shrinks until its output is about one full-size block again.
+std::size_t input_block_samples(std::uint32_t rate) {
+  if (rate >= opus_rate) return read_block_samples;
+  return std::max<std::size_t>(1, read_block_samples * rate / opus_rate);
+}
+
 // Reads the data chunk in blocks, resamples when needed and feeds the frames.
 Result<void> stream_audio(WavReader& wav, FrameEncoder& frames, std::uint64_t input_samples) {
   const std::uint32_t rate = wav.header().sample_rate;
-  std::vector<std::int16_t> block(read_block_samples);
+  std::vector<std::int16_t> block(input_block_samples(rate));
   std::vector<std::int16_t> resampled;
   std::optional<LinearResampler> resampler;
   if (rate != opus_rate) {
     resampler.emplace(rate, input_samples);
-    resampled.reserve(read_block_samples * opus_rate / rate + 2);
+    resampled.reserve(block.size() * opus_rate / rate + 2);
   }
   std::uint64_t read_total = 0;
   while (read_total < input_samples) {
@@ -148,6 +156,8 @@ Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_pa
   if (auto r = encoder.set_signal(); !r) return Error{r.error()};
 
   const std::filesystem::path ogg_path = ogg_path_for(wav_path);
+  // A WAV already named .ogg would be replaced by its own Ogg file and then deleted as the WAV.
+  if (ogg_path == wav_path) return fail(fmt::format("failed to create {}: it is the WAV being read", quoted_path(ogg_path)));
   auto output = OggOutputFile::create(ogg_path);
   if (!output) return fail(fmt::format("failed to create {}: {}", quoted_path(ogg_path), output.error()));
   OggOutputFile& file = output.value();

@@ -11,6 +11,7 @@
 #include "content_policy.h"
 #include "gtk_shell.h"
 #include "log.h"
+#include "main_loop.h"
 
 namespace nemba::shell {
 
@@ -80,8 +81,7 @@ class PendingCall {
   void hand_over(CommandAnswer answer) {
     auto* delivery = new Delivery{request_, std::move(answer)};
     request_ = nullptr;
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    invoke_on_main(
         [](gpointer data) -> gboolean {
           auto* d = static_cast<Delivery*>(data);
           finish_answer(d->request, d->answer);

@@ -16,6 +16,7 @@
 #include "content_policy.h"
 #include "deep_links.h"
 #include "log.h"
+#include "main_loop.h"
 #include "os_error.h"
 
 namespace nemba::shell {
@@ -57,6 +58,12 @@ bool GtkShell::has_plugin(Plugin plugin) const {
 Result<int> GtkShell::run(int argc, char** argv) {
   if (!g_application_id_is_valid(context_.identifier.c_str())) {
     return fail(fmt::format("invalid application identifier `{}`", context_.identifier));
+  }
+  // Without a display there is no application to build; GTK would end the
+  // process itself later, with a status of its own.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    return fail(fmt::format("cannot open display: {}", display != nullptr ? display : ""));
   }
   application_ = gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(application_, "command-line", G_CALLBACK(on_command_line), this);
@@ -241,8 +248,7 @@ Result<std::filesystem::path> GtkShell::app_data_dir() { return resolve_app_data
 
 void GtkShell::run_on_main(std::function<void()> task) {
   auto* boxed = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  invoke_on_main(
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;

@@ -18,12 +18,12 @@ namespace {
 Result<void> check_png(const std::vector<std::uint8_t>& png) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
   GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
-            gdk_pixbuf_loader_close(loader, error == nullptr ? &error : nullptr);
-  if (ok && gdk_pixbuf_loader_get_pixbuf(loader) == nullptr) ok = false;
+  // The loader is closed exactly once, whether the bytes were taken or not.
+  bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error);
+  bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+  bool ok = written && closed && gdk_pixbuf_loader_get_pixbuf(loader) != nullptr;
   std::string message = error != nullptr ? error->message : "not an image";
   if (error != nullptr) g_error_free(error);
-  if (!ok) gdk_pixbuf_loader_close(loader, nullptr);
   g_object_unref(loader);
   if (!ok) return fail(fmt::format("asset not found: tray icon: {}", message));
   return {};

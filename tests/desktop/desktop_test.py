@@ -334,6 +334,7 @@ def tray(binary):
     try:
         program = desktop.launch()
         item = host.wait_item(20)
+        check(tray_host.item_property(item, "Id") == "nemba-tray", tray_host.item_property(item, "Id"))
         layout = tray_host.menu_layout(item)
         check([entry["label"] for entry in layout] == ["Open Nemba", "Start Quick Note", "Settings…", "-", "Quit Nemba"],
               layout)

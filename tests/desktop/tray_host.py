@@ -46,12 +46,16 @@ def _bus():
     return Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
 
-def _menu_path(item):
+def item_property(item, name):
     bus_name, path = item
     reply = _bus().call_sync(bus_name, path, "org.freedesktop.DBus.Properties", "Get",
-                             GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), None,
+                             GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", name)), None,
                              Gio.DBusCallFlags.NONE, 5000, None)
     return reply.unpack()[0]
+
+
+def _menu_path(item):
+    return item_property(item, "Menu")
 
 
 def menu_layout(item, timeout=10):

@@ -1,12 +1,16 @@
 #include "m4a_compressor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <fmt/format.h>
 
 #include "child_process.h"
 #include "log.h"
+#include "os_error.h"
 #include "path_text.h"
 #include "wav_reader.h"
 
@@ -19,15 +23,32 @@ std::uint64_t file_size_or_zero(const std::filesystem::path& path) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-// Runs the encoder; an empty answer means the M4A file was written.
+// Flushes a finished file to disk, never through a symbolic link.
+std::optional<std::string> flush_to_disk(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return os_error_text(errno);
+  int failed = ::fsync(fd) != 0 ? errno : 0;
+  ::close(fd);
+  if (failed != 0) return os_error_text(failed);
+  return std::nullopt;
+}
+
+// Runs the encoder; an empty answer means the M4A file was written and is on disk.
 std::optional<std::string> convert(const std::filesystem::path& encoder, const std::filesystem::path& wav_path,
                                    const std::filesystem::path& m4a_path) {
   const std::string tool = encoder.filename().string();
+  // The tool opens its output by name: it would overwrite its own input, or write through a link.
+  if (m4a_path == wav_path) return fmt::format("{} is the WAV itself", quoted_path(m4a_path));
+  struct stat existing {};
+  if (::lstat(m4a_path.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode))
+    return fmt::format("{} is a symbolic link", quoted_path(m4a_path));
   auto ran = run_child(m4a_encoder_arguments(encoder, wav_path, m4a_path));
   if (!ran) return fmt::format("Failed to run {}: {}", encoder.string(), ran.error());
   if (!ran.value().success)
     return fmt::format("{} exited with {}: {}", tool, ran.value().status, lossy_utf8(ran.value().err));
   if (file_size_or_zero(m4a_path) == 0) return fmt::format("{} produced an empty file", tool);
+  // The WAV is deleted next, so the M4A file must survive a power cut first.
+  if (auto failed = flush_to_disk(m4a_path)) return fmt::format("failed to flush {}: {}", quoted_path(m4a_path), *failed);
   return std::nullopt;
 }
 

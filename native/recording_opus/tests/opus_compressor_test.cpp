@@ -41,6 +41,8 @@ TEST(OpusCompressor, PagesPacketsAndGranulesOfTheWorkedExamples) {
       {"one second at 44.1 kHz", 44100, 44100, {16, 1}, {46080, 48960}, 1.0},
       {"a single sample", 48000, 1, {1}, {2880}, 1.0 / 48000},
       {"three pages of audio", 48000, 40 * 2880 + 100, {16, 16, 9}, {46080, 92160, 118080}, (40 * 2880 + 100) / 48000.0},
+      // each input sample becomes 48000: the reads stay small however low the rate
+      {"two samples at 1 Hz", 1, 2, {16, 16, 2}, {46080, 92160, 97920}, 2.0},
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
@@ -222,6 +224,15 @@ TEST(OpusCompressor, RefusedInputsLeaveTheWavAndWriteNoOgg) {
   auto not_wav = folders.temp() / "nemba_recording_5.wav";
   testing::write_bytes(not_wav, 100);
   EXPECT_EQ(compress_recording_file_opus(not_wav).error(), "failed to open WAV: no RIFF tag found");
+
+  // A WAV that already carries the Ogg name is not replaced by its own output.
+  auto named_ogg = folders.temp() / "nemba_recording_6.ogg";
+  testing::write_wav(named_ogg, testing::test_signal(4800, 48000));
+  std::string before = testing::read_all(named_ogg);
+  EXPECT_EQ(compress_recording_file_opus(named_ogg).error(),
+            "failed to create \"" + named_ogg.string() + "\": it is the WAV being read");
+  EXPECT_EQ(testing::read_all(named_ogg), before);
+  EXPECT_EQ(folder_names(folders.temp()), (std::vector<std::string>{"nemba_recording_5.wav", "nemba_recording_6.ogg"}));
 }
 
 TEST(OpusCompressor, ReplacesALinkWithoutWritingThroughIt) {

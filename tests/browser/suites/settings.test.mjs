@@ -16,6 +16,8 @@ beforeEach(async () => {
 afterEach(async () => suite.closeBrowsers());
 
 const isDark = (page) => page.evaluate(() => document.documentElement.classList.contains("dark"));
+// The scheme is applied by an effect after the change: wait for it rather than race it.
+const expectDark = (page, dark) => until(async () => (await isDark(page)) === dark, dark ? "the dark scheme" : "the light scheme");
 const storedMode = (page) => page.evaluate(() => localStorage.getItem("nemba_theme_mode"));
 const settingsRow = async () => (await suite.backend.table("user_settings")).find((r) => r.user_id === userId);
 const hook = (page, name, arg) =>
@@ -35,7 +37,7 @@ test("the theme follows the user's row at sign-in and the chosen theme survives 
   await page.evaluate(() => localStorage.setItem("nemba_theme_mode", "light"));
   await page.reload();
   await page.getByText("Welcome to Nemba").waitFor();
-  assert.equal(await isDark(page), false);
+  await expectDark(page, false);
 
   await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
   await waitForLayout(page, EMAIL);
@@ -43,7 +45,7 @@ test("the theme follows the user's row at sign-in and the chosen theme survives 
   assert.equal(await storedMode(page), "dark");
 
   await hook(page, "setThemeMode", "light");
-  assert.equal(await isDark(page), false);
+  await expectDark(page, false);
   assert.equal(await storedMode(page), "light");
   const row = await settingsRow();
   assert.equal(row.theme_mode, "light");
@@ -52,14 +54,14 @@ test("the theme follows the user's row at sign-in and the chosen theme survives 
   await page.reload();
   await waitForLayout(page, EMAIL);
   await new Promise((r) => setTimeout(r, 300));
-  assert.equal(await isDark(page), false);
+  await expectDark(page, false);
 
   // With the backend unreadable the stored choice alone carries the theme.
   await hook(page, "setThemeMode", "dark");
   await suite.backend.fail({ method: "GET", path: "/rest/v1/user_settings", status: 500, body: { message: "down" }, times: 20 });
   await page.reload();
   await waitForLayout(page, EMAIL);
-  assert.equal(await isDark(page), true);
+  await expectDark(page, true);
 });
 
 test("saving a setting writes the row and reads back; a unique clash retries as an update", async () => {
@@ -68,7 +70,7 @@ test("saving a setting writes the row and reads back; a unique clash retries as 
   assert.deepEqual(await hook(page, "saveUserSettings", { chatModel: "m1" }), { error: "Not authenticated" });
   assert.equal((await hook(page, "getUserSettings")).chatModel, "auto", "signed out: defaults");
   await hook(page, "setThemeMode", "dark");
-  assert.equal(await isDark(page), true);
+  await expectDark(page, true);
   assert.equal(await storedMode(page), "dark");
   assert.deepEqual((await suite.backend.requests()).filter((r) => r.path.startsWith("/rest/")), [], "signed out: nothing written");
 
@@ -109,7 +111,7 @@ test("a small window applies the stored theme and never talks to the backend", a
   await page.goto(`${suite.appUrl}/index.html?nemba-window=recording-indicator`);
   await page.locator('[data-window="recording-indicator"]').waitFor({ state: "attached" });
   await new Promise((r) => setTimeout(r, 500));
-  assert.equal(await isDark(page), true);
+  await expectDark(page, true);
   assert.equal(await page.evaluate(() => getComputedStyle(document.body).overflow), "hidden");
   assert.equal((await suite.backend.requests()).length, before, "no backend request from the small window");
   assert.equal(await storedMode(page), "dark", "the small window never writes the mode");

@@ -67,6 +67,33 @@ TEST(M4aCompressor, AFailedConversionAnswersTheWav) {
   }
 }
 
+TEST(M4aCompressor, NeverWritesThroughALinkOrOverItsInput) {
+  TempFolders folders;
+  auto victim = folders.root() / "victim.txt";
+  testing::write_bytes(victim, 10, 'v');
+  auto wav = folders.temp() / "nemba_recording_5.wav";
+  auto m4a = folders.temp() / "nemba_recording_5.m4a";
+  std::filesystem::create_symlink(victim, m4a);
+  auto named_m4a = folders.temp() / "nemba_recording_6.m4a";
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {wav, "\"" + m4a.string() + "\" is a symbolic link"},
+      {named_m4a, "\"" + named_m4a.string() + "\" is the WAV itself"},
+  };
+  for (const auto& [input, reason] : cases) {
+    SCOPED_TRACE(input);
+    testing::write_wav(input, testing::test_signal(4800, 48000));
+    std::string before = testing::read_all(input);
+    ::testing::internal::CaptureStderr();
+    auto result = compress_recording_file(input);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Recording] M4A compression failed, using WAV: " + reason + "\n");
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value().file_path, input.string());
+    EXPECT_EQ(testing::read_all(input), before);
+  }
+  EXPECT_EQ(testing::read_all(victim), std::string(10, 'v'));
+  EXPECT_TRUE(std::filesystem::is_symlink(m4a));
+}
+
 TEST(M4aCompressor, MissingOrUnreadableWavIsAnError) {
   TempFolders folders;
   auto missing = folders.temp() / "nemba_recording_3.wav";
