@@ -26,6 +26,7 @@ const char* sample_format_name(SampleFormat format) {
 namespace nemba::platform {
 
 const char* const kDeviceGoneText = "The input device is no longer available";
+const char* const kSamplesLostText = "Recorded samples were lost";
 
 audio::Device device_of(const SourceInfo& source) {
   return audio::Device{source.name, source.description, true};

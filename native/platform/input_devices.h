@@ -15,6 +15,8 @@ std::optional<audio::Device> default_device_of(const ServerState& server);
 std::optional<audio::InputConfig> config_of(const ServerState& server, const audio::Device& device);
 
 extern const char* const kDeviceGoneText;
+// What the error callback is told when recorded samples were lost.
+extern const char* const kSamplesLostText;
 
 // The same answers from a fresh server reading (both builds' entry points).
 Result<std::vector<audio::Device>> read_input_devices();

@@ -290,7 +290,10 @@ Result<void> AudioThread::discard() {
 }  // namespace
 
 void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags) {
-  {
+  // A command that fails unexpectedly ends the thread instead of the process:
+  // its caller hears "Audio thread did not respond", later ones "Audio thread
+  // not running".
+  try {
     AudioThread thread(std::move(flags));
     while (auto command = commands.receive()) {
       std::visit(
@@ -307,6 +310,8 @@ void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<Recording
           *command);
     }
     log_progress_line("[Audio thread] exiting");
+  } catch (...) {
+    log_failure_line("[Audio thread] stopped by an unexpected failure");
   }
 }
 

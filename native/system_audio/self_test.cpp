@@ -1,6 +1,7 @@
 #include "self_test.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,9 @@ nlohmann::ordered_json SystemAudioSelfTest::to_json() const {
   out["started"] = started;
   out["permissionGranted"] = permission_granted;
   out["frames"] = frames;
-  out["peak"] = peak;
+  // The peak's shortest decimal form as a float, not the widened double
+  // (0.1, not 0.10000000149011612).
+  out["peak"] = std::strtod(fmt::format("{}", peak).c_str(), nullptr);
   out["sampleRate"] = sample_rate;
   out["message"] = message;
   out["diagnostics"] = diagnostics;

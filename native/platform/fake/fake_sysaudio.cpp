@@ -46,7 +46,6 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
     core.fail(StartStep::output_device, 0);
     return false;
   }
-  core.resolve_rate(sink->rate);
   const std::pair<SysaudioStep, StartStep> later_steps[] = {
       {SysaudioStep::aggregate, StartStep::aggregate},
       {SysaudioStep::io_proc, StartStep::io_proc},
@@ -57,6 +56,7 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
       return false;
     }
     core.succeed(step);
+    if (step == StartStep::aggregate) core.resolve_rate(sink->rate);
   }
   core.log_started();
   return true;

@@ -64,8 +64,14 @@ Result<InputStream> open_stream(const Device& device, const StreamSpec& spec, pa
                                                    std::chrono::microseconds latency) {
     deliver(data, bytes, info_for(latency));
   };
-  handlers.on_failure = [on_error = std::move(on_error)](const std::string& description) {
-    if (on_error) on_error(description);
+  auto shared_error = std::make_shared<ErrorCallback>(std::move(on_error));
+  handlers.on_failure = [shared_error](const std::string& description) {
+    if (*shared_error) (*shared_error)(description);
+  };
+  // Samples that never reach the callback are a stream error too: the
+  // recording's sample count no longer measures the device's rate.
+  handlers.on_lost = [shared_error] {
+    if (*shared_error) (*shared_error)(platform::kSamplesLostText);
   };
   auto impl = std::make_unique<InputStream::Impl>();
   impl->record = std::make_unique<RecordStream>(std::move(handlers));

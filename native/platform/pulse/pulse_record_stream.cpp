@@ -94,6 +94,7 @@ void RecordStream::on_read(pa_stream* stream, std::size_t, void* data) {
     std::size_t bytes = 0;
     if (pa_stream_peek(stream, &chunk, &bytes) < 0 || bytes == 0) return;
     // A null chunk is a hole in the stream: nothing to deliver.
+    if (chunk == nullptr && self->handlers_.on_lost) self->handlers_.on_lost();
     if (chunk != nullptr && self->handlers_.on_data) {
       pa_usec_t latency = 0;
       int negative = 0;

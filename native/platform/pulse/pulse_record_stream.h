@@ -22,6 +22,8 @@ class RecordStream {
     std::function<void(const void* data, std::size_t bytes, std::chrono::microseconds latency)> on_data;
     // The stream died without being asked to (source gone, server gone).
     std::function<void(const std::string& description)> on_failure;
+    // Recorded audio is missing: the stream has a hole.
+    std::function<void()> on_lost;
   };
 
   explicit RecordStream(Handlers handlers);

@@ -31,6 +31,8 @@ struct nemba_sysaudio_capturer {
 
 namespace {
 
+constexpr uint32_t kFallbackRate = 48000;
+
 void on_move_done(pa_context*, int, void*) {}
 
 void follow_sink(nemba_sysaudio_capturer* capturer, const pa_sink_info* info) {
@@ -92,7 +94,8 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
   capturer->record = std::make_unique<RecordStream>(std::move(handlers));
   RecordStream& record = *capturer->record;
 
-  if (int error = record.connect("nemba-sysaudio"); error != 0) {
+  // Frame callbacks run on this connection's thread, named as the capture's I/O queue.
+  if (int error = record.connect("ai.nemba.tap.io"); error != 0) {
     core.fail(StartStep::tap, error);
     return false;
   }
@@ -104,17 +107,18 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
     return false;
   }
   const nemba::platform::SinkInfo& sink = *reading.state.default_sink;
-  core.resolve_rate(sink.rate);
-  capturer->stream_rate = core.sample_rate();
+  capturer->stream_rate = sink.rate != 0 ? sink.rate : kFallbackRate;
   capturer->channels = sink.channels != 0 ? sink.channels : 2;
   capturer->sink = sink.name;
 
   pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, capturer->stream_rate, static_cast<uint8_t>(capturer->channels)};
-  if (int error = record.create("Nemba system audio", spec); error != 0) {
+  if (int error = record.create("Nemba System Audio Tap", spec); error != 0) {
     core.fail(StartStep::aggregate, error);
     return false;
   }
   core.succeed(StartStep::aggregate);
+  // The rate counts as resolved once the stream exists, as the diagnostics tell.
+  core.resolve_rate(capturer->stream_rate);
 
   if (int error = record.start_recording(sink.monitor_source, /*start_corked=*/false, /*follow_moves=*/true);
       error != 0) {

@@ -216,15 +216,19 @@ TEST_F(FakeCapture, StartFailuresAtEachStep) {
        "[Nemba] AudioHardwareCreateAggregateDevice failed: 6"},
       {fake::SysaudioStep::io_proc,
        "tap=1(0) agg=1(0) ioproc=0(6) start=0(0) callbacks=0 frames=0 firstBuf(buffers=0,channels=0) "
-       "sampleRate=48000 err=CreateIOProc 6",
+       "sampleRate=44100 err=CreateIOProc 6",
        "[Nemba] AudioDeviceCreateIOProcIDWithBlock failed: 6"},
       {fake::SysaudioStep::start,
        "tap=1(0) agg=1(0) ioproc=1(0) start=0(6) callbacks=0 frames=0 firstBuf(buffers=0,channels=0) "
-       "sampleRate=48000 err=AudioDeviceStart 6",
+       "sampleRate=44100 err=AudioDeviceStart 6",
        "[Nemba] AudioDeviceStart failed: 6"},
   };
   for (const auto& c : cases) {
     fake::reset();
+    // The sink's rate counts only once the aggregate step has passed.
+    auto server = fake::server();
+    server.default_sink->rate = 44100;
+    fake::set_server(server);
     fake::fail_sysaudio_start(c.step, 6);
     nemba_sysaudio_capturer* capturer = nemba_sysaudio_create();
     EXPECT_EQ(nemba_sysaudio_start(capturer), 0);

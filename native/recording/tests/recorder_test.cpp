@@ -169,14 +169,20 @@ TEST_F(Recorder, BlocksArrivingDuringCyclesLandWholeInOneFileOnly) {
 
 TEST_F(Recorder, StopDuringAHeldSystemAudioStartTearsTheTapDown) {
   fake_capture::hold_sysaudio_starts();
-  ::testing::internal::CaptureStdout();
-  ASSERT_TRUE(start(true));
-  ASSERT_TRUE(fake_capture::wait_for_held_sysaudio_starts(1, std::chrono::seconds(5)));
-  ASSERT_TRUE(manager->stop());
-  fake_capture::release_sysaudio_starts();
-  EXPECT_TRUE(eventually([] { return fake_capture::live_sysaudio_capturers() == 0; }));
-  std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("[Recording] system-audio start superseded — tap torn down"), std::string::npos) << out;
+  std::string out;
+  {
+    StdoutToFile captured;
+    ASSERT_TRUE(start(true));
+    ASSERT_TRUE(fake_capture::wait_for_held_sysaudio_starts(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(manager->stop());
+    fake_capture::release_sysaudio_starts();
+    EXPECT_TRUE(eventually([] { return fake_capture::live_sysaudio_capturers() == 0; }));
+    // The start thread prints its line after it has destroyed the tap.
+    EXPECT_TRUE(eventually([&] {
+      return captured.text().find("[Recording] system-audio start superseded — tap torn down") != std::string::npos;
+    })) << captured.text();
+    out = captured.text();
+  }
   EXPECT_EQ(out.find("[Recording] system-audio capture started"), std::string::npos) << out;
 }
 
@@ -187,16 +193,33 @@ TEST_F(Recorder, AStartThatOutlivesItsRecordingLeavesTheNextOneItsOwnTap) {
   ASSERT_TRUE(manager->stop());
   ASSERT_TRUE(start(true));
   ASSERT_TRUE(fake_capture::wait_for_held_sysaudio_starts(2, std::chrono::seconds(5)));
-  fake_capture::release_sysaudio_starts();
-  // The old start tears its tap down; the new one publishes.
-  EXPECT_TRUE(eventually([] {
-    return fake_capture::live_sysaudio_capturers() == 1 && fake_capture::running_sysaudio_capturers() == 1;
-  }));
+  {
+    StdoutToFile captured;
+    fake_capture::release_sysaudio_starts();
+    // The old start tears its tap down; the new one publishes.
+    EXPECT_TRUE(eventually([] {
+      return fake_capture::live_sysaudio_capturers() == 1 && fake_capture::running_sysaudio_capturers() == 1;
+    }));
+    EXPECT_TRUE(eventually([&] {
+      return captured.text().find("[Recording] system-audio capture started") != std::string::npos;
+    }));
+  }
+  // The frames wait in the new tap until the first block after the hand-over
+  // drains them; blocks before it mix silence.
   fake_capture::push_system_frames(std::vector<float>(480, 0.4f), 1, 48000);
-  ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(480, 0.1f)));
+  for (int k = 0; k < 20; ++k) {
+    ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(480, 0.1f)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   auto result = manager->stop();
   ASSERT_TRUE(result);
-  EXPECT_EQ(wav_samples(result.value().file_path), std::vector<std::int16_t>(480, to_pcm16(0.1f + 0.4f * 0.85f)));
+  auto samples = wav_samples(result.value().file_path);
+  ASSERT_EQ(samples.size(), 20u * 480u);
+  auto mixed = std::find(samples.begin(), samples.end(), to_pcm16(0.1f + 0.4f * 0.85f));
+  ASSERT_NE(mixed, samples.end());
+  EXPECT_EQ((mixed - samples.begin()) % 480, 0);
+  EXPECT_EQ(std::count(mixed, mixed + 480, to_pcm16(0.1f + 0.4f * 0.85f)), 480);
+  EXPECT_EQ(std::count(samples.begin(), samples.end(), to_pcm16(0.1f)), 19 * 480);
   EXPECT_TRUE(eventually([] { return fake_capture::live_sysaudio_capturers() == 0; }));
 }
 

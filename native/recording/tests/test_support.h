@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,39 @@ inline std::vector<std::filesystem::path> files_in(const std::filesystem::path& 
   for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) out.push_back(entry.path());
   return out;
 }
+
+// Standard output sent to a scratch file while it lives, readable at any time,
+// so a test can wait for a line that another thread prints.
+class StdoutToFile {
+ public:
+  StdoutToFile() {
+    std::fflush(stdout);
+    std::string pattern = (std::filesystem::temp_directory_path() / "nemba-out-XXXXXX").string();
+    int fd = ::mkstemp(pattern.data());
+    path_ = pattern;
+    saved_ = ::dup(STDOUT_FILENO);
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+  }
+  ~StdoutToFile() {
+    std::fflush(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  StdoutToFile(const StdoutToFile&) = delete;
+  StdoutToFile& operator=(const StdoutToFile&) = delete;
+
+  std::string text() const {
+    auto bytes = read_bytes(path_);
+    return {bytes.begin(), bytes.end()};
+  }
+
+ private:
+  std::filesystem::path path_;
+  int saved_ = -1;
+};
 
 inline bool eventually(const std::function<bool()>& condition,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {

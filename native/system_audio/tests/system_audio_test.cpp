@@ -76,6 +76,10 @@ TEST(SelfTest, ReportsWhatArrivedAndEveryKeyInOrder) {
                                             "sampleRate", "message", "diagnostics"}));
   EXPECT_EQ(fake_capture::live_sysaudio_capturers(), 0u);
 
+  SystemAudioSelfTest quiet;
+  quiet.peak = 0.1f;
+  EXPECT_NE(quiet.to_json().dump().find("\"peak\":0.1,"), std::string::npos) << quiet.to_json().dump();
+
   fake_capture::reset();
   fake_capture::fail_sysaudio_start(fake_capture::SysaudioStep::aggregate, -50);
   auto failed = run_system_audio_self_test(std::chrono::milliseconds(10));
