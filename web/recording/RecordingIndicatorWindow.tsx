@@ -98,37 +98,41 @@ export function RecordingIndicatorWindow() {
   const pauseLabel = paused ? "Resume" : "Pause";
 
   return (
-    <div className={`ind-pill drag-region${visible ? " shown" : ""}`} data-drag-region
-      title="Nemba is taking notes — drag to move"
-      onMouseDown={startDrag}
-    >
-      <span className="ind-logo drag-region" data-drag-region>
-        <img src="/logo.png" alt="Nemba" width={24} height={24} draggable={false} />
-        <span className={`ind-dot${paused ? " paused" : " live"}`} />
-      </span>
-      <span className="ind-label ind-time drag-region" data-drag-region data-testid="indicator-time">
-        {formatDuration(Math.floor(shown))}
-      </span>
-      {paused && <span className="ind-label ind-paused drag-region" data-drag-region>Paused</span>}
-      {wide && (
-        <>
-          <span className="ind-divider" />
-          <span className="ind-label ind-title drag-region" data-drag-region title={title!}>
-            {title}
-          </span>
-        </>
-      )}
-      <span className="ind-buttons">
-        <button type="button" className="ind-button" title={pauseLabel} aria-label={pauseLabel} onClick={() => send(INDICATOR_EVENTS.togglePause)}>
-          {paused ? <Play size={12} /> : <Pause size={12} />}
-        </button>
-        <button type="button" className="ind-button ind-stop" title="Stop recording" aria-label="Stop recording" onClick={() => send(INDICATOR_EVENTS.stop)}>
-          <Square size={10} fill="currentColor" />
-        </button>
-        <button type="button" className="ind-button" title="Open Nemba" aria-label="Open Nemba" onClick={() => send(INDICATOR_EVENTS.open)}>
-          <ExternalLink size={12} />
-        </button>
-      </span>
+    <div data-window="recording-indicator">
+      <div
+        className={`ind-pill drag-region${visible ? " shown" : ""}`}
+        data-drag-region
+        title="Nemba is taking notes — drag to move"
+        onMouseDown={startDrag}
+      >
+        <span className="ind-logo drag-region" data-drag-region>
+          <img src="/logo.png" alt="Nemba" width={24} height={24} draggable={false} />
+          <span className={`ind-dot${paused ? " paused" : " live"}`} />
+        </span>
+        <span className="ind-label ind-time drag-region" data-drag-region data-testid="indicator-time">
+          {formatDuration(Math.floor(shown))}
+        </span>
+        {paused && <span className="ind-label ind-paused drag-region" data-drag-region>Paused</span>}
+        {wide && (
+          <>
+            <span className="ind-divider" />
+            <span className="ind-label ind-title drag-region" data-drag-region title={title!}>
+              {title}
+            </span>
+          </>
+        )}
+        <span className="ind-buttons">
+          <button type="button" className="ind-button" title={pauseLabel} aria-label={pauseLabel} onClick={() => send(INDICATOR_EVENTS.togglePause)}>
+            {paused ? <Play size={12} /> : <Pause size={12} />}
+          </button>
+          <button type="button" className="ind-button ind-stop" title="Stop recording" aria-label="Stop recording" onClick={() => send(INDICATOR_EVENTS.stop)}>
+            <Square size={10} fill="currentColor" />
+          </button>
+          <button type="button" className="ind-button" title="Open Nemba" aria-label="Open Nemba" onClick={() => send(INDICATOR_EVENTS.open)}>
+            <ExternalLink size={12} />
+          </button>
+        </span>
+      </div>
     </div>
   );
 }

@@ -17,6 +17,14 @@ export function fakeBridgeScript(config) {
       if (command === "plugin:event|emit") ipc.dispatch({ event: payload.event, payload: payload.payload });
       const answer = answers[command];
       if (answer && "error" in answer) return Promise.reject(answer.error);
+      // { fileBytes: n }: raw bytes of an n-byte file, for the chunk-reading command.
+      if (answer && "fileBytes" in answer) {
+        const start = Math.min(payload.offset ?? 0, answer.fileBytes);
+        const end = Math.min(start + (payload.length ?? answer.fileBytes), answer.fileBytes);
+        const bytes = new Uint8Array(end - start);
+        for (let i = 0; i < bytes.length; i++) bytes[i] = (start + i) % 251;
+        return Promise.resolve(bytes.buffer);
+      }
       return Promise.resolve(answer ? answer.value : null);
     },
     dispatch(message) {

@@ -1,0 +1,162 @@
+// One recording from "Quick note" to a note, in Chromium with a scripted
+// shell bridge against the local backend; and a failed upload finished by a
+// retry from its upload card.
+import assert from "node:assert/strict";
+import { after, afterEach, before, beforeEach, test } from "node:test";
+import { shell } from "../lib/fake-bridge.mjs";
+import { startSuite } from "../lib/harness.mjs";
+import { signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+
+let suite;
+let userId;
+const EMAIL = "rec@example.test";
+const WAV = "/home/u/.local/share/com.quietbrookstudio.nemba/recordings/nemba_recording_1767000000.wav";
+const OGG = WAV.replace(/\.wav$/, ".ogg");
+const OGG_SIZE = 7 * 1024 * 1024 + 5; // two chunks of the resumable upload
+const UUID = "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}";
+
+const NATIVE = {
+  "plugin:window|get_all_windows": { value: ["main"] },
+  "compress_recording_file_opus": { value: { filePath: OGG, durationSec: 3.4, fileSize: OGG_SIZE, sampleRate: 48000 } },
+  "recording_file_size": { value: OGG_SIZE },
+  "read_recording_file_chunk": { fileBytes: OGG_SIZE },
+};
+const STOPPED = { value: { filePath: WAV, durationSec: 3.4, fileSize: 326444, sampleRate: 48000 } };
+
+before(async () => (suite = await startSuite()));
+after(async () => suite?.stop());
+beforeEach(async () => {
+  await suite.backend.reset();
+  [{ id: userId }] = (await suite.backend.seed({ users: [{ email: EMAIL, password: "right-pass" }] })).users;
+});
+afterEach(async () => suite.closeBrowsers());
+
+async function signedIn() {
+  const browser = await suite.open({ answers: NATIVE });
+  const { page } = browser;
+  await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
+  await waitForLayout(page, EMAIL);
+  // The controller's mount (stop and queue anything still recording, discard, clean up) has run.
+  await until(async () => (await commands(page)).includes("list_orphaned_recordings"), "the start-up clean-up");
+  return browser;
+}
+
+const commands = async (page) => (await shell.calls(page)).map((c) => c.command);
+const recorderCommands = async (page) =>
+  (await commands(page)).filter((c) => !c.startsWith("plugin:") && !c.includes("permission") && c !== "list_orphaned_recordings");
+const queue = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("nemba_pending_recordings") ?? "[]"));
+const requests = async (method, path) => (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
+const noteRequests = () => requests("POST", "/functions/v1/create-note-from-upload");
+
+async function recordAndStop(page) {
+  const before = (await recorderCommands(page)).length;
+  await page.getByRole("button", { name: "Quick note" }).click();
+  await page.getByRole("button", { name: "Pause" }).click();
+  await page.getByRole("button", { name: "Resume" }).click();
+  await page.getByRole("button", { name: "Highlight" }).click();
+  await shell.answer(page, "stop_recording", STOPPED);
+  await page.getByRole("button", { name: "Stop", exact: true }).click();
+  return before;
+}
+
+test("start, pause, resume and stop make a note with the exact request", async () => {
+  const { page } = await signedIn();
+  const before = await recordAndStop(page);
+
+  const [create] = await until(async () => {
+    const found = await noteRequests();
+    return found.length && found[0].status === 200 ? found : null;
+  }, "the note request");
+  assert.deepEqual(Object.keys(create.body), ["storagePath", "source", "durationSec", "fileSizeBytes", "mimeType", "recordedAt"]);
+  assert.match(create.body.storagePath, new RegExp(`^${userId}/${UUID}/recording\\.ogg$`));
+  assert.deepEqual({ ...create.body, storagePath: null, recordedAt: null }, {
+    storagePath: null,
+    source: "mic",
+    durationSec: 3,
+    fileSizeBytes: OGG_SIZE,
+    mimeType: "audio/ogg",
+    recordedAt: null,
+  });
+  assert.ok(Math.abs(Date.parse(create.body.recordedAt) - Date.now()) < 60_000, "recordedAt is the start of the recording");
+
+  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the upload card to finish");
+  assert.deepEqual((await recorderCommands(page)).slice(before), [
+    "discard_recording",
+    "start_recording",
+    "pause_recording",
+    "resume_recording",
+    "stop_recording",
+    "compress_recording_file_opus",
+    "recording_file_size",
+    "read_recording_file_chunk",
+    "read_recording_file_chunk",
+  ]);
+  const start = (await shell.calls(page)).find((c) => c.command === "start_recording");
+  assert.deepEqual(start.payload, { captureSystemAudio: true });
+  const chunks = (await shell.calls(page)).filter((c) => c.command === "read_recording_file_chunk").map((c) => c.payload);
+  assert.deepEqual(chunks, [
+    { path: OGG, offset: 0, length: 6 * 1024 * 1024 },
+    { path: OGG, offset: 6 * 1024 * 1024, length: OGG_SIZE - 6 * 1024 * 1024 },
+  ]);
+
+  const notes = await suite.backend.table("notes");
+  assert.equal(notes.length, 1);
+  assert.equal(notes[0].user_id, userId);
+  const markers = await suite.backend.table("recording_markers");
+  assert.deepEqual(markers.map((m) => [m.note_id, m.user_id, m.type, m.label]), [[notes[0].id, userId, "tag", "Highlight"]]);
+  assert.deepEqual(await queue(page), [], "the finished recording leaves the queue");
+
+  // The indicator window was created as a transparent always-on-top pill, then closed.
+  const created = (await shell.calls(page)).find((c) => c.command === "plugin:webview|create_webview_window");
+  assert.deepEqual(
+    { ...created.payload.options, x: null, y: null },
+    {
+      label: "recording-indicator",
+      url: "index.html?nemba-window=recording-indicator",
+      title: "Nemba recording",
+      width: 200,
+      height: 44,
+      x: null,
+      y: null,
+      decorations: false,
+      transparent: true,
+      resizable: false,
+      alwaysOnTop: true,
+      skipTaskbar: true,
+      focus: false,
+      shadow: false,
+      visibleOnAllWorkspaces: true,
+    },
+  );
+  const pushes = (await shell.calls(page)).filter((c) => c.command === "plugin:event|emit" && c.payload.event === "nemba:indicator:state");
+  assert.ok(pushes.some((p) => p.payload.payload.phase === "paused"), "the pause reached the indicator");
+});
+
+test("a backend failure mid-upload leaves a queue entry that a retry finishes without a second note", async () => {
+  const { page } = await signedIn();
+  await suite.backend.fail({ method: "POST", path: "/functions/v1/create-note-from-upload", status: 503, body: { error: "busy" } });
+  await recordAndStop(page);
+
+  await page.getByText("Upload failed").waitFor();
+  const [failed] = await queue(page);
+  assert.equal(failed.status, "failed");
+  assert.equal(failed.filePath, OGG, "the compressed file replaced the recording");
+  assert.match(failed.storagePath, new RegExp(`^${userId}/${UUID}/recording\\.ogg$`));
+  assert.equal(failed.noteId, undefined);
+  assert.equal(typeof failed.error, "string");
+  const uploadsBefore = (await requests("POST", "/storage/v1/upload/resumable")).length;
+  const patchesBefore = (await suite.backend.requests()).filter((r) => r.method === "PATCH").length;
+  const compressions = (await commands(page)).filter((c) => c === "compress_recording_file_opus").length;
+
+  await page.getByRole("button", { name: "Retry" }).click();
+  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the retried card to finish");
+
+  assert.deepEqual((await noteRequests()).map((r) => r.status), [503, 200]);
+  assert.equal((await noteRequests())[1].body.storagePath, failed.storagePath, "the retry creates the note from the stored object");
+  assert.equal((await requests("POST", "/storage/v1/upload/resumable")).length, uploadsBefore, "no second upload");
+  assert.equal((await suite.backend.requests()).filter((r) => r.method === "PATCH").length, patchesBefore);
+  assert.equal((await commands(page)).filter((c) => c === "compress_recording_file_opus").length, compressions, "no second compression");
+  assert.equal((await suite.backend.table("notes")).length, 1);
+  assert.equal((await suite.backend.table("recording_markers")).length, 1, "the markers were saved once, after the note");
+  assert.deepEqual(await queue(page), []);
+});
