@@ -160,3 +160,56 @@ test("a backend failure mid-upload leaves a queue entry that a retry finishes wi
   assert.equal((await suite.backend.table("recording_markers")).length, 1, "the markers were saved once, after the note");
   assert.deepEqual(await queue(page), []);
 });
+
+test("the indicator window mirrors the pushed state and sends its commands back", async () => {
+  const { page } = await suite.open({ label: "recording-indicator" });
+  await page.goto(`${suite.appUrl}/login`);
+  await page.evaluate(() => localStorage.setItem("nemba_recording_indicator_pos_v1", "not json"));
+  await page.goto(`${suite.appUrl}/index.html?nemba-window=recording-indicator`);
+  const time = page.getByTestId("indicator-time");
+  await time.waitFor();
+  assert.equal(await time.textContent(), "00:00", "before the first push");
+
+  await until(() => shell.deliver(page, "nemba:indicator:state", { phase: "paused", elapsed: 42, meetingTitle: "Weekly sync" }), "the state listener");
+  await page.getByText("Paused", { exact: true }).waitFor();
+  await page.getByText("Weekly sync", { exact: true }).waitFor();
+  await new Promise((r) => setTimeout(r, 1200));
+  assert.equal(await time.textContent(), "00:42", "a paused pill does not count on");
+  const sizes = (await shell.calls(page)).filter((c) => c.command === "plugin:window|set_size").map((c) => c.payload.value.width);
+  assert.equal(sizes.at(-1), 320, "a meeting title widens the pill");
+
+  await shell.deliver(page, "nemba:indicator:state", { phase: "recording", elapsed: 50, meetingTitle: null });
+  await until(async () => (await time.textContent()) === "00:51", "the pill counting on between pushes");
+  const widths = (await shell.calls(page)).filter((c) => c.command === "plugin:window|set_size").map((c) => c.payload.value.width);
+  assert.equal(widths.at(-1), 200);
+
+  for (const name of ["Pause", "Stop recording", "Open Nemba"]) await page.getByRole("button", { name }).click();
+  const emitted = (await shell.calls(page)).filter((c) => c.command === "plugin:event|emit").map((c) => [c.payload.event, c.payload.payload]);
+  assert.deepEqual(emitted, [
+    ["nemba:indicator:toggle-pause", null],
+    ["nemba:indicator:stop", null],
+    ["nemba:indicator:open", null],
+  ]);
+});
+
+test("the main window carries out the indicator's commands", async () => {
+  const { page } = await signedIn();
+  await page.getByRole("button", { name: "Quick note" }).click();
+  await page.getByRole("button", { name: "Pause" }).waitFor();
+  await page.keyboard.press("Escape");
+  await page.locator(".rec-pill").waitFor();
+
+  assert.equal(await shell.deliver(page, "nemba:indicator:toggle-pause", null), true);
+  await page.locator(".rec-pill", { hasText: "Paused" }).waitFor();
+  await shell.deliver(page, "nemba:indicator:open", null);
+  await page.getByRole("button", { name: "Resume" }).waitFor();
+  const focus = (await commands(page)).filter((c) => ["plugin:window|show", "plugin:window|unminimize", "plugin:window|set_focus"].includes(c));
+  assert.deepEqual(focus, ["plugin:window|show", "plugin:window|unminimize", "plugin:window|set_focus"]);
+
+  await shell.answer(page, "stop_recording", STOPPED);
+  await shell.answer(page, "plugin:window|get_all_windows", { value: ["main", "recording-indicator"] });
+  await shell.deliver(page, "nemba:indicator:stop", null);
+  await until(async () => (await noteRequests()).some((r) => r.status === 200), "the note from a stop in the pill");
+  const closed = (await shell.calls(page)).find((c) => c.command === "plugin:window|close");
+  assert.deepEqual(closed.payload, { label: "recording-indicator" });
+});
