@@ -12,6 +12,7 @@ import type {
   UploadItem,
 } from "./types";
 import { classifyUploadError, pendingRecordings, type RecordingResult } from "./upload";
+import { queueUploadItem } from "./uploadRun";
 
 export const TICK_MS = 250;
 export const SILENCE_POLL_MS = 30_000;
@@ -155,17 +156,7 @@ export function createRecordingController(deps: ControllerDeps) {
   /** Writes the queue entry at once, so an interrupted upload is never lost. */
   function queueItem(item: UploadItem): UploadItem {
     try {
-      const entry = pendingRecordings.add({
-        filePath: item.filePath,
-        durationSec: item.durationSec,
-        fileSize: item.fileSize,
-        sampleRate: item.sampleRate,
-      });
-      pendingRecordings.update(entry.id, {
-        linkedEventId: item.linkedEventId,
-        recordedAt: new Date(item.recordingStartedAt).toISOString(),
-      });
-      return { ...item, pendingId: entry.id };
+      return { ...item, pendingId: queueUploadItem(item, {}) };
     } catch (error) {
       console.error("[recording] failed to spill to pending:", error);
       return item;
@@ -303,18 +294,7 @@ export function createRecordingController(deps: ControllerDeps) {
     if (item.pendingId && pendingRecordings.find(item.pendingId)) {
       pendingRecordings.update(item.pendingId, { status: "pending", error: undefined });
     } else {
-      const entry = pendingRecordings.add({
-        filePath: item.filePath,
-        durationSec: item.durationSec,
-        fileSize: item.fileSize,
-        sampleRate: item.sampleRate,
-      });
-      pendingRecordings.update(entry.id, {
-        noteId: item.noteId,
-        storagePath: item.storagePath,
-        linkedEventId: item.linkedEventId,
-        recordedAt: new Date(item.recordingStartedAt).toISOString(),
-      });
+      queueUploadItem(item, { noteId: item.noteId, storagePath: item.storagePath });
     }
     access.remove(id);
   }

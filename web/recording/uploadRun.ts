@@ -32,6 +32,22 @@ export interface UploadRunDeps {
 
 class ItemGone extends Error {}
 
+/** Adds the item's recording to the pending-upload queue with the given extra fields; answers the entry id. */
+export function queueUploadItem(item: UploadItem, fields: Partial<PendingRecording>): string {
+  const entry = pendingRecordings.add({
+    filePath: item.filePath,
+    durationSec: item.durationSec,
+    fileSize: item.fileSize,
+    sampleRate: item.sampleRate,
+  });
+  pendingRecordings.update(entry.id, {
+    ...fields,
+    linkedEventId: item.linkedEventId,
+    recordedAt: new Date(item.recordingStartedAt).toISOString(),
+  });
+  return entry.id;
+}
+
 export function tooLargeMessage(size: number): string {
   return `File too large (${(size / 1073741824).toFixed(2)} GB). Split the recording or contact support.`;
 }
@@ -134,21 +150,7 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
       pendingRecordings.markFailed(pendingId, message);
     } else {
       try {
-        const entry = pendingRecordings.add({
-          filePath: item.filePath,
-          durationSec: item.durationSec,
-          fileSize: item.fileSize,
-          sampleRate: item.sampleRate,
-        });
-        pendingRecordings.update(entry.id, {
-          status: "failed",
-          error: message,
-          noteId: item.noteId,
-          storagePath: item.storagePath,
-          linkedEventId: item.linkedEventId,
-          recordedAt: new Date(item.recordingStartedAt).toISOString(),
-        });
-        pendingId = entry.id;
+        pendingId = queueUploadItem(item, { status: "failed", error: message, noteId: item.noteId, storagePath: item.storagePath });
       } catch (spill) {
         console.error("[recording] failed to spill to pending:", spill);
         pendingId = undefined;
