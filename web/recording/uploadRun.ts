@@ -9,7 +9,7 @@ import {
   UPLOAD_LIMIT_BYTES,
   classifyUploadError,
   compressRecordingOpus,
-  createNoteFromUpload,
+  createNoteOnce,
   desktopAudioFormat,
   newObjectPath,
   pendingRecordings,
@@ -31,6 +31,17 @@ export interface UploadRunDeps {
 }
 
 class ItemGone extends Error {}
+
+/** Marks another run (the notes feed's retry) left in the queue entry that the item lacks. */
+export function marksOf(item: UploadItem, entry: PendingRecording): Partial<UploadItem> {
+  const marks: Partial<UploadItem> = {};
+  if (item.filePath.toLowerCase().endsWith(".wav") && entry.filePath.toLowerCase().endsWith(".ogg")) {
+    Object.assign(marks, { filePath: entry.filePath, fileSize: entry.fileSize, durationSec: entry.durationSec });
+  }
+  if (!item.storagePath && entry.storagePath) marks.storagePath = entry.storagePath;
+  if (!item.noteId && entry.noteId) marks.noteId = entry.noteId;
+  return marks;
+}
 
 /** Adds the item's recording to the pending-upload queue with the given extra fields; answers the entry id. */
 export function queueUploadItem(item: UploadItem, fields: Partial<PendingRecording>): string {
@@ -71,6 +82,16 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
 
   try {
     let item = current();
+    if (item.pendingId) {
+      const entry = pendingRecordings.find(item.pendingId);
+      // Finished, deleted or cleaned up elsewhere (the notes feed): nothing is left to do here.
+      if (!entry) {
+        deps.remove(id);
+        return true;
+      }
+      deps.patch(id, marksOf(item, entry));
+      item = current();
+    }
     if (!item.storagePath && !item.noteId && item.filePath.toLowerCase().endsWith(".wav")) {
       const ogg = await compressRecordingOpus(item.filePath);
       item = current();
@@ -107,12 +128,15 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
 
     if (!item.noteId) {
       deps.patch(id, { progressLabel: "Creating note…" });
-      const noteId = await createNoteFromUpload({
-        storagePath: item.storagePath!,
-        durationSec: item.durationSec,
-        fileSizeBytes: item.fileSize,
-        recordedAt: new Date(item.recordingStartedAt).toISOString(),
-      });
+      const noteId = await createNoteOnce(
+        {
+          storagePath: item.storagePath!,
+          durationSec: item.durationSec,
+          fileSizeBytes: item.fileSize,
+          recordedAt: new Date(item.recordingStartedAt).toISOString(),
+        },
+        item.pendingId,
+      );
       current();
       mark({ noteId }, { noteId });
       item = current();
