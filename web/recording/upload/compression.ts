@@ -6,7 +6,7 @@ const OGG_OPUS: AudioFormat = { mime: "audio/ogg", extension: "ogg", codec: "opu
 
 /** The format of a desktop recording file; only Ogg Opus files are uploaded. */
 export function desktopAudioFormat(path: string): AudioFormat {
-  if (!path.toLowerCase().endsWith(".ogg")) throw new Error(`Unsupported desktop audio format: ${path}`);
+  if (!path.endsWith(".ogg")) throw new Error(`Unsupported desktop audio format: ${path}`);
   return { ...OGG_OPUS };
 }
 
