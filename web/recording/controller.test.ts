@@ -2,7 +2,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("../shell/backendClient", () => ({ backendClient: {} }));
 
-import { AUTO_STOP_MS, MIC_PERMISSION_MESSAGE, SILENCE_POLL_MS, createRecordingController, type ControllerDeps } from "./controller";
+import {
+  AUTO_STOP_MS,
+  MIC_PERMISSION_MESSAGE,
+  SILENCE_POLL_MS,
+  createRecordingController,
+  type ControllerDeps,
+  type UploadItemAccess,
+} from "./controller";
 import { getCaptureSystemAudio } from "./systemAudio";
 import { pendingRecordings } from "./upload";
 
@@ -23,7 +30,7 @@ const STOPPED = { filePath: "/rec/nemba_recording_1700000000.wav", durationSec: 
 
 function setup(answers: Record<string, Answer> = {}, extra: Partial<ControllerDeps> = {}) {
   const shell = fakeShell({ stop_recording: { value: STOPPED }, ...answers });
-  const runUpload = vi.fn(async () => true);
+  const runUpload = vi.fn(async (_id: string, _access: UploadItemAccess) => true);
   const cleanupOrphans = vi.fn(async () => 0);
   const silenceTimeoutMinutes = vi.fn(async () => 10);
   const controller = createRecordingController({
@@ -217,7 +224,11 @@ describe("recording controller: auto-stop", () => {
 
 describe("recording controller: upload cards", () => {
   async function failedCard() {
-    const t = setup({}, { runUpload: async (id, access) => (access.patch(id, { status: "error", errorMessage: "Upload was interrupted. Please retry." }), true) });
+    const t = setup();
+    t.runUpload.mockImplementation(async (id: string, access: UploadItemAccess) => {
+      access.patch(id, { status: "error", errorMessage: "Upload was interrupted. Please retry." });
+      return true;
+    });
     await t.value().startRecording();
     await t.value().handleStopAndUpload();
     await settle();
@@ -245,12 +256,13 @@ describe("recording controller: upload cards", () => {
     expect(value().uploads).toEqual([]);
   });
 
-  it("a card whose recording is busy in another run goes back to its error", async () => {
-    const { value } = setup({}, { runUpload: async () => false });
-    await value().startRecording();
-    await value().handleStopAndUpload();
+  it("a retry refused because another run holds the recording shows the card's error again", async () => {
+    const { value, runUpload } = await failedCard();
+    runUpload.mockResolvedValueOnce(false);
+    value().retryUpload(value().uploads[0].id);
+    expect(value().uploads[0]).toMatchObject({ status: "uploading", progressLabel: "Retrying…" });
     await settle();
-    expect(value().uploads[0]).toMatchObject({ status: "error", progressFraction: 0 });
+    expect(value().uploads[0]).toMatchObject({ status: "error", errorMessage: "Upload was interrupted. Please retry.", progressFraction: 0 });
   });
 });
 

@@ -146,10 +146,10 @@ export function createRecordingController(deps: ControllerDeps) {
     remove: (id) => set({ uploads: state.uploads.filter((item) => item.id !== id) }),
   };
 
-  function runUpload(id: string) {
-    const before = access.item(id);
+  /** Runs the item's stages; when another run holds the recording, the card shows its error again. */
+  function runUpload(id: string, errorMessage?: string) {
     void deps.runUpload(id, access).then((ran) => {
-      if (!ran) access.patch(id, { status: "error", errorMessage: before?.errorMessage, progressFraction: 0 });
+      if (!ran) access.patch(id, { status: "error", errorMessage, progressFraction: 0 });
     });
   }
 
@@ -275,9 +275,10 @@ export function createRecordingController(deps: ControllerDeps) {
   }
 
   function retryUpload(id: string) {
-    if (!access.item(id)) return;
+    const item = access.item(id);
+    if (!item) return;
     access.patch(id, { status: "uploading", errorMessage: undefined, progressLabel: "Retrying…", progressFraction: 0 });
-    runUpload(id);
+    runUpload(id, item.errorMessage);
   }
 
   async function discardUpload(id: string) {
