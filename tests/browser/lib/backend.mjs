@@ -13,12 +13,22 @@ export async function startBackend(env = {}) {
     env,
   });
   const url = `http://127.0.0.1:${port}`;
-  const control = async (method, path, body) => {
-    const response = await fetch(`${url}/__test/${path}`, {
+  const send = (method, path, body) =>
+    fetch(`${url}/__test/${path}`, {
       method,
       headers: body === undefined ? {} : { "Content-Type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
+  const control = async (method, path, body) => {
+    let response;
+    try {
+      response = await send(method, path, body);
+    } catch (error) {
+      // A kept-alive connection the busy server closed just as it was reused:
+      // a read is safe to send once more, a write is not.
+      if (method !== "GET") throw error;
+      response = await send(method, path, body);
+    }
     if (!response.ok && response.status !== 404) throw new Error(`/__test/${path}: HTTP ${response.status} ${await response.text()}`);
     const text = await response.text();
     return { status: response.status, value: text ? JSON.parse(text) : null };

@@ -13,6 +13,8 @@ const EMAIL = "rec@example.test";
 const WAV = "/home/u/.local/share/com.quietbrookstudio.nemba/recordings/nemba_recording_1767000000.wav";
 const OGG = WAV.replace(/\.wav$/, ".ogg");
 const OGG_SIZE = 7 * 1024 * 1024 + 5; // two chunks of the resumable upload
+// Compressing and uploading 7 MiB through a shared, busy machine may take a while.
+const UPLOAD_WAIT_MS = 60_000;
 const UUID = "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}";
 
 const NATIVE = {
@@ -66,7 +68,7 @@ test("start, pause, resume and stop make a note with the exact request", async (
   const [create] = await until(async () => {
     const found = await noteRequests();
     return found.length && found[0].status === 200 ? found : null;
-  }, "the note request");
+  }, "the note request", UPLOAD_WAIT_MS);
   assert.deepEqual(Object.keys(create.body), ["storagePath", "source", "durationSec", "fileSizeBytes", "mimeType", "recordedAt"]);
   assert.match(create.body.storagePath, new RegExp(`^${userId}/${UUID}/recording\\.ogg$`));
   assert.deepEqual({ ...create.body, storagePath: null, recordedAt: null }, {
@@ -79,7 +81,7 @@ test("start, pause, resume and stop make a note with the exact request", async (
   });
   assert.ok(Math.abs(Date.parse(create.body.recordedAt) - Date.now()) < 60_000, "recordedAt is the start of the recording");
 
-  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the upload card to finish");
+  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the upload card to finish", UPLOAD_WAIT_MS);
   assert.deepEqual((await recorderCommands(page)).slice(before), [
     "discard_recording",
     "start_recording",
@@ -137,7 +139,7 @@ test("a backend failure mid-upload leaves a queue entry that a retry finishes wi
   await suite.backend.fail({ method: "POST", path: "/functions/v1/create-note-from-upload", status: 503, body: { error: "busy" } });
   await recordAndStop(page);
 
-  await page.getByText("Upload failed").waitFor();
+  await page.getByText("Upload failed").waitFor({ timeout: UPLOAD_WAIT_MS });
   const [failed] = await queue(page);
   assert.equal(failed.status, "failed");
   assert.equal(failed.filePath, OGG, "the compressed file replaced the recording");
@@ -149,7 +151,7 @@ test("a backend failure mid-upload leaves a queue entry that a retry finishes wi
   const compressions = (await commands(page)).filter((c) => c === "compress_recording_file_opus").length;
 
   await page.getByRole("button", { name: "Retry" }).click();
-  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the retried card to finish");
+  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the retried card to finish", UPLOAD_WAIT_MS);
 
   assert.deepEqual((await noteRequests()).map((r) => r.status), [503, 200]);
   assert.equal((await noteRequests())[1].body.storagePath, failed.storagePath, "the retry creates the note from the stored object");
@@ -209,7 +211,7 @@ test("the main window carries out the indicator's commands", async () => {
   await shell.answer(page, "stop_recording", STOPPED);
   await shell.answer(page, "plugin:window|get_all_windows", { value: ["main", "recording-indicator"] });
   await shell.deliver(page, "nemba:indicator:stop", null);
-  await until(async () => (await noteRequests()).some((r) => r.status === 200), "the note from a stop in the pill");
+  await until(async () => (await noteRequests()).some((r) => r.status === 200), "the note from a stop in the pill", UPLOAD_WAIT_MS);
   const closed = (await shell.calls(page)).find((c) => c.command === "plugin:window|close");
   assert.deepEqual(closed.payload, { label: "recording-indicator" });
 });
