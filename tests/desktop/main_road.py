@@ -106,6 +106,15 @@ def tone_strength(ogg_path, folder):
     return rms, crossings / 2 / (len(middle) / rate)
 
 
+def print_output_on_failure(driver):
+    """An exit callback that shows the program's last output lines when the scenario fails."""
+    def on_exit(kind, error, trace):
+        if kind is not None:
+            print("  program output:\n    " + "\n    ".join(driver.output_tail()))
+        return False
+    return on_exit
+
+
 def main_road(binary, backend_url):
     check(all(name in os.environ for name in PULSE_SETTINGS), "run inside tests/sound/pulse_fixture.sh run")
     with contextlib.ExitStack() as started:
@@ -115,8 +124,11 @@ def main_road(binary, backend_url):
         started.callback(desktop.close)
         desktop.env.update({name: os.environ[name] for name in PULSE_SETTINGS})
         user = backend.control("seed", {"users": [{"email": EMAIL, "password": PASSWORD}]})["users"][0]
+        # The page's console lines reach the program's output once a test script is set.
+        desktop.page_script("// no script of its own\n")
         driver = WebDriver(desktop)
         started.callback(driver.stop)
+        started.push(print_output_on_failure(driver))
         session = driver.session(binary)
         sign_in_with_password(session, EMAIL, PASSWORD)
         session.find_shown(button("Quick note"))
@@ -163,9 +175,17 @@ def main_road(binary, backend_url):
         stored = backend.stored_object("audio", body["storagePath"])
         check(len(stored) == body["fileSizeBytes"], f"{len(stored)} bytes stored, {body['fileSizeBytes']} announced")
         check(stored[:4] == b"OggS" and b"OpusHead" in stored[:200], f"not Ogg Opus: {stored[:64]!r}")
-        ogg = os.path.join(desktop.root, "stored.ogg")
-        with open(ogg, "wb") as f:
-            f.write(stored)
+
+        # The run ends by dropping its card. The default storage mode keeps the device copy of the Ogg file;
+        # the WAV went with the compression.
+        wait_until("the upload card to go",
+                   lambda: session.run("return document.querySelectorAll('[data-upload-status]').length") == 0)
+        folder = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quietbrookstudio.nemba", "recordings")
+        kept = os.listdir(folder)
+        check(len(kept) == 1 and re.fullmatch(r"nemba_recording_\d+\.ogg", kept[0]), f"recordings folder: {kept}")
+        ogg = os.path.join(folder, kept[0])
+        with open(ogg, "rb") as f:
+            check(f.read() == stored, "the device copy differs from the stored object")
         rms, hz = tone_strength(ogg, desktop.root)
         check(rms > 0.1 and abs(hz - TONE_HZ) < 20, f"the recording does not hold the tone: RMS {rms:.3f}, {hz:.0f} Hz")
         session.delete()

@@ -1,7 +1,8 @@
 """WebKitWebDriver driving the real program: W3C WebDriver over HTTP on loopback.
 
 The driver runs with the desktop's environment plus NEMBA_WEBDRIVER=1 and
-starts the program itself for every session; it is stopped by its PID.
+starts the program itself for every session; it is stopped by its PID. Their
+output lands in webdriver.log in the desktop's folder.
 """
 import json
 import os
@@ -39,10 +40,19 @@ def wait_for_port(port, alive, what, timeout=15):
 class WebDriver:
     def __init__(self, desktop):
         self.port = free_port()
-        self.proc = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}", "--host=127.0.0.1"],
-                                     env=dict(desktop.env, NEMBA_WEBDRIVER="1"), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+        # The driver's output and the program's (which inherits it) go to a log.
+        self.log_path = os.path.join(desktop.root, "webdriver.log")
+        with open(self.log_path, "w") as log:
+            self.proc = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}", "--host=127.0.0.1"],
+                                         env=dict(desktop.env, NEMBA_WEBDRIVER="1"), stdout=log, stderr=log)
         wait_for_port(self.port, lambda: self.proc.poll() is None, "WebKitWebDriver")
+
+    def output_tail(self, count=30):
+        try:
+            with open(self.log_path, errors="replace") as log:
+                return log.read().splitlines()[-count:]
+        except OSError:
+            return []
 
     def call(self, method, path, body=None, timeout=30):
         """The answer's value; a WebDriver error raises Failure."""
