@@ -127,6 +127,15 @@ describe("recording controller: start, pause, resume, stop", () => {
     expect(value().localMarkers).toHaveLength(1);
   });
 
+  it("a second stop while the first waits for its answer makes no second stop or card", async () => {
+    const { shell, value } = setup();
+    await value().startRecording();
+    await Promise.all([value().handleStopAndUpload(), value().handleStopAndUpload()]);
+    expect(shell.commands().filter((c) => c === "stop_recording")).toHaveLength(1);
+    expect(value()).toMatchObject({ phase: "idle", errorMessage: "" });
+    expect(value().uploads).toHaveLength(1);
+  });
+
   it("pause and resume failures change nothing", async () => {
     const { value } = setup({ pause_recording: { error: "Not recording" }, resume_recording: { error: "Not paused" } });
     await value().startRecording();
@@ -254,6 +263,15 @@ describe("recording controller: upload cards", () => {
     expect(shell.calls.at(-1)).toEqual({ command: "cleanup_recording_file", args: { path: STOPPED.filePath } });
     expect(pendingRecordings.getAll()).toEqual([]);
     expect(value().uploads).toEqual([]);
+  });
+
+  it("a run that throws leaves a failed card instead of an unhandled rejection", async () => {
+    const { value, runUpload } = setup();
+    runUpload.mockRejectedValueOnce(new Error("Failed to fetch"));
+    await value().startRecording();
+    await value().handleStopAndUpload();
+    await settle();
+    expect(value().uploads[0]).toMatchObject({ status: "error", errorMessage: "Connection issue. Check your internet and retry." });
   });
 
   it("a retry refused because another run holds the recording shows the card's error again", async () => {

@@ -86,6 +86,8 @@ export function createRecordingController(deps: ControllerDeps) {
   let silenceWatch: ReturnType<typeof setInterval> | null = null;
   let countdown: ReturnType<typeof setTimeout> | null = null;
   let mounted: Promise<void> | null = null;
+  /** A stop is waiting for the native answer: a second stop (pill, indicator, countdown) would only fail. */
+  let stopping = false;
 
   function set(fields: Partial<State>) {
     const previousPhase = state.phase;
@@ -148,9 +150,15 @@ export function createRecordingController(deps: ControllerDeps) {
 
   /** Runs the item's stages; when another run holds the recording, the card shows its error again. */
   function runUpload(id: string, errorMessage?: string) {
-    void deps.runUpload(id, access).then((ran) => {
-      if (!ran) access.patch(id, { status: "error", errorMessage, progressFraction: 0 });
-    });
+    void deps.runUpload(id, access).then(
+      (ran) => {
+        if (!ran) access.patch(id, { status: "error", errorMessage, progressFraction: 0 });
+      },
+      (error: unknown) => {
+        console.error("[recording] upload run failed:", error);
+        access.patch(id, { status: "error", errorMessage: classifyUploadError(error, "recording-upload"), progressFraction: 0 });
+      },
+    );
   }
 
   /** Writes the queue entry at once, so an interrupted upload is never lost. */
@@ -231,6 +239,8 @@ export function createRecordingController(deps: ControllerDeps) {
   }
 
   async function handleStopAndUpload() {
+    if (stopping) return;
+    stopping = true;
     stopTicker();
     const markers = state.localMarkers;
     const event = state.selectedEvent;
@@ -241,6 +251,8 @@ export function createRecordingController(deps: ControllerDeps) {
     } catch (error) {
       set({ errorMessage: classifyUploadError(error, "stop-upload"), phase: "error" });
       return;
+    } finally {
+      stopping = false;
     }
     const item = newUploadItem(result, markers, event, startedAt);
     revokePreviews(markers);
