@@ -27,6 +27,7 @@ export function RecordingIndicatorSync() {
     return { phase, elapsed: Math.floor(elapsed), meetingTitle };
   };
   const lastPushed = useRef<string | null>(null);
+  const alive = useRef(true);
 
   useEffect(() => {
     if (!running) {
@@ -36,7 +37,12 @@ export function RecordingIndicatorSync() {
     const timers: ReturnType<typeof setTimeout>[] = [];
     let cancelled = false;
     void spawnRecordingIndicator().then(() => {
-      if (cancelled) return;
+      if (cancelled) {
+        // The recording ended (or the layout went away) while the window was
+        // being created: the close that ran then found no window to close.
+        if (!alive.current || !current()) void closeRecordingIndicator();
+        return;
+      }
       for (const ms of FIRST_PUSHES_MS) {
         timers.push(
           setTimeout(() => {
@@ -65,7 +71,10 @@ export function RecordingIndicatorSync() {
   }, [r.phase, Math.floor(r.elapsed), title]);
 
   useEffect(() => {
-    if (!isDesktopShell()) return;
+    alive.current = true;
+    if (!isDesktopShell()) return () => {
+      alive.current = false;
+    };
     let unmounted = false;
     const stops: Unlisten[] = [];
     const keep = (pending: Promise<Unlisten>) =>
@@ -87,6 +96,7 @@ export function RecordingIndicatorSync() {
       }),
     );
     return () => {
+      alive.current = false;
       unmounted = true;
       stops.forEach((stop) => stop());
       void closeRecordingIndicator();

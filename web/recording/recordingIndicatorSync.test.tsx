@@ -1,0 +1,54 @@
+import { act } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { render } from "../shell/testRender";
+import type { RecordingValue } from "./types";
+
+let current: RecordingValue;
+vi.mock("./RecordingProvider", () => ({ useRecording: () => current }));
+vi.mock("../shell/native", () => ({
+  isDesktopShell: () => true,
+  listen: async () => () => undefined,
+}));
+
+let finishSpawn: () => void = () => undefined;
+const windowCalls: string[] = [];
+vi.mock("./indicatorWindow", () => ({
+  INDICATOR_EVENTS: { state: "s", togglePause: "t", stop: "x", open: "o" },
+  spawnRecordingIndicator: () => {
+    windowCalls.push("spawn");
+    return new Promise<void>((resolve) => {
+      finishSpawn = resolve;
+    });
+  },
+  closeRecordingIndicator: async () => {
+    windowCalls.push("close");
+  },
+  pushRecordingIndicatorState: async () => undefined,
+  focusMainWindow: async () => undefined,
+}));
+
+import { RecordingIndicatorSync } from "./RecordingIndicatorSync";
+
+const value = (phase: RecordingValue["phase"]) => ({ phase, elapsed: 0, selectedEvent: null }) as unknown as RecordingValue;
+
+afterEach(() => {
+  windowCalls.length = 0;
+});
+
+describe("recording indicator sync", () => {
+  it.each([
+    ["the recording stops", (view: ReturnType<typeof render>) => {
+      current = value("idle");
+      view.rerender(<RecordingIndicatorSync />);
+    }],
+    ["the layout unmounts", (view: ReturnType<typeof render>) => view.unmount()],
+  ])("closes a window whose creation finished after %s", async (_name, end) => {
+    current = value("recording");
+    const view = render(<RecordingIndicatorSync />);
+    end(view);
+    windowCalls.length = 0;
+    await act(async () => finishSpawn());
+    expect(windowCalls).toEqual(["close"]);
+    if (current.phase === "idle") view.unmount();
+  });
+});
