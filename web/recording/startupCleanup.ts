@@ -64,7 +64,7 @@ export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): 
       files += 1;
     }
   } catch (error) {
-    console.error("[orphan-cleanup] list_orphaned_recordings failed:", error);
+    console.error("[orphan-cleanup] cleanup_orphaned_recording_files failed:", error);
   }
 
   let rows = 0;
