@@ -127,6 +127,13 @@ describe("recording controller: start, pause, resume, stop", () => {
     expect(value().localMarkers).toHaveLength(1);
   });
 
+  it("a second start while the first waits for its answer sends nothing more", async () => {
+    const { shell, value } = setup({ start_recording: { value: null } });
+    await Promise.all([value().startRecording(), value().startRecording()]);
+    expect(shell.commands()).toEqual(["discard_recording", "start_recording"]);
+    expect(value()).toMatchObject({ phase: "recording", errorMessage: "" });
+  });
+
   it("a second stop while the first waits for its answer makes no second stop or card", async () => {
     const { shell, value } = setup();
     await value().startRecording();

@@ -88,6 +88,8 @@ export function createRecordingController(deps: ControllerDeps) {
   let mounted: Promise<void> | null = null;
   /** A stop is waiting for the native answer: a second stop (pill, indicator, countdown) would only fail. */
   let stopping = false;
+  /** Likewise for a start: a second one would discard the first recording or fail it with "already recording". */
+  let starting = false;
 
   function set(fields: Partial<State>) {
     const previousPhase = state.phase;
@@ -192,15 +194,21 @@ export function createRecordingController(deps: ControllerDeps) {
   // ---- actions ----
 
   async function startRecording() {
-    set({ errorMessage: "" });
-    if (mounted) await mounted;
-    await deps.invoke("discard_recording").catch(() => undefined);
+    if (starting) return;
+    starting = true;
     try {
-      await deps.invoke("start_recording", { captureSystemAudio: deps.captureSystemAudio() });
-    } catch (error) {
-      console.error("Failed to start recording:", error);
-      set({ errorMessage: typeof error === "string" && error ? error : MIC_PERMISSION_MESSAGE, phase: "error", overlayVisible: true });
-      return;
+      set({ errorMessage: "" });
+      if (mounted) await mounted;
+      await deps.invoke("discard_recording").catch(() => undefined);
+      try {
+        await deps.invoke("start_recording", { captureSystemAudio: deps.captureSystemAudio() });
+      } catch (error) {
+        console.error("Failed to start recording:", error);
+        set({ errorMessage: typeof error === "string" && error ? error : MIC_PERMISSION_MESSAGE, phase: "error", overlayVisible: true });
+        return;
+      }
+    } finally {
+      starting = false;
     }
     stopTicker();
     startedAt = now();
