@@ -89,7 +89,13 @@ export function RecordingIndicatorSync() {
         else if (phase === "recording") void pauseRecording();
       }),
     );
-    keep(listen(INDICATOR_EVENTS.stop, () => void latest.current.handleStopAndUpload()));
+    keep(
+      listen(INDICATOR_EVENTS.stop, () => {
+        // A late click (the pill is still closing) must not turn a finished stop into an error.
+        const { phase, handleStopAndUpload } = latest.current;
+        if (phase === "recording" || phase === "paused") void handleStopAndUpload();
+      }),
+    );
     keep(
       listen(INDICATOR_EVENTS.open, () => {
         void focusMainWindow().then(() => latest.current.openOverlay());

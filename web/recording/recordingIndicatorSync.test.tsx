@@ -5,9 +5,13 @@ import type { RecordingValue } from "./types";
 
 let current: RecordingValue;
 vi.mock("./RecordingProvider", () => ({ useRecording: () => current }));
+const handlers = new Map<string, () => void>();
 vi.mock("../shell/native", () => ({
   isDesktopShell: () => true,
-  listen: async () => () => undefined,
+  listen: async (event: string, handler: () => void) => {
+    handlers.set(event, handler);
+    return () => handlers.delete(event);
+  },
 }));
 
 let finishSpawn: () => void = () => undefined;
@@ -29,7 +33,8 @@ vi.mock("./indicatorWindow", () => ({
 
 import { RecordingIndicatorSync } from "./RecordingIndicatorSync";
 
-const value = (phase: RecordingValue["phase"]) => ({ phase, elapsed: 0, selectedEvent: null }) as unknown as RecordingValue;
+const value = (phase: RecordingValue["phase"]) =>
+  ({ phase, elapsed: 0, selectedEvent: null, handleStopAndUpload: vi.fn(async () => undefined) }) as unknown as RecordingValue;
 
 afterEach(() => {
   windowCalls.length = 0;
@@ -50,5 +55,18 @@ describe("recording indicator sync", () => {
     await act(async () => finishSpawn());
     expect(windowCalls).toEqual(["close"]);
     if (current.phase === "idle") view.unmount();
+  });
+
+  it("a stop from the pill acts only while a recording runs", async () => {
+    current = value("recording");
+    const view = render(<RecordingIndicatorSync />);
+    await act(async () => undefined);
+    handlers.get("x")!();
+    expect(current.handleStopAndUpload).toHaveBeenCalledTimes(1);
+    current = value("idle");
+    view.rerender(<RecordingIndicatorSync />);
+    handlers.get("x")!();
+    expect(current.handleStopAndUpload).not.toHaveBeenCalled();
+    view.unmount();
   });
 });
