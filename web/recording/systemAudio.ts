@@ -7,9 +7,17 @@ export {
   CAPTURE_SYSTEM_AUDIO_KEY,
   getCaptureSystemAudio,
   getMicrophonePermissionStatus,
-  requestMicrophonePermission,
   requestSystemAudioPermission,
 } from "../shell/permissions";
+
+/** Asks for the microphone; a refusal or failure is the caller's to find out from the status. */
+export async function requestMicrophonePermission(): Promise<void> {
+  try {
+    await invoke("request_microphone_permission");
+  } catch {
+    // Ignored: the permission status tells what came of it.
+  }
+}
 
 export async function getCaptureSystemAudioAsync(): Promise<boolean> {
   return getCaptureSystemAudio();
