@@ -1,7 +1,7 @@
 // Keeps the indicator window in step with the controller: opens it while a
 // recording runs, pushes the state, and carries out its buttons' commands.
 import { useEffect, useRef } from "react";
-import { isDesktopShell, listen, type Unlisten } from "../shell/native";
+import { isDesktopShell, listenAll } from "../shell/native";
 import {
   INDICATOR_EVENTS,
   closeRecordingIndicator,
@@ -75,36 +75,24 @@ export function RecordingIndicatorSync() {
     if (!isDesktopShell()) return () => {
       alive.current = false;
     };
-    let unmounted = false;
-    const stops: Unlisten[] = [];
-    const keep = (pending: Promise<Unlisten>) =>
-      pending.then(
-        (stop) => (unmounted ? stop() : stops.push(stop)),
-        () => undefined,
-      );
-    keep(
-      listen(INDICATOR_EVENTS.togglePause, () => {
+    const stopListening = listenAll({
+      [INDICATOR_EVENTS.togglePause]: () => {
         const { phase, pauseRecording, resumeRecording } = latest.current;
         if (phase === "paused") void resumeRecording();
         else if (phase === "recording") void pauseRecording();
-      }),
-    );
-    keep(
-      listen(INDICATOR_EVENTS.stop, () => {
+      },
+      [INDICATOR_EVENTS.stop]: () => {
         // A late click (the pill is still closing) must not turn a finished stop into an error.
         const { phase, handleStopAndUpload } = latest.current;
         if (phase === "recording" || phase === "paused") void handleStopAndUpload();
-      }),
-    );
-    keep(
-      listen(INDICATOR_EVENTS.open, () => {
+      },
+      [INDICATOR_EVENTS.open]: () => {
         void focusMainWindow().then(() => latest.current.openOverlay());
-      }),
-    );
+      },
+    });
     return () => {
       alive.current = false;
-      unmounted = true;
-      stops.forEach((stop) => stop());
+      stopListening();
       void closeRecordingIndicator();
     };
   }, []);

@@ -8,9 +8,9 @@ vi.mock("./RecordingProvider", () => ({ useRecording: () => current }));
 const handlers = new Map<string, () => void>();
 vi.mock("../shell/native", () => ({
   isDesktopShell: () => true,
-  listen: async (event: string, handler: () => void) => {
-    handlers.set(event, handler);
-    return () => handlers.delete(event);
+  listenAll: (table: Record<string, () => void>) => {
+    for (const [event, handler] of Object.entries(table)) handlers.set(event, handler);
+    return () => Object.keys(table).forEach((event) => handlers.delete(event));
   },
 }));
 

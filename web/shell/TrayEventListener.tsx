@@ -4,7 +4,7 @@
 // (without it the event is not acted on).
 import { useEffect, useRef } from "react";
 import { useNavigate } from "react-router";
-import { isDesktopShell, listen, type Unlisten } from "./native";
+import { isDesktopShell, listenAll } from "./native";
 import { createQuickNoteHandler, type QuickNoteRecorder } from "./quickNote";
 
 export interface TrayEventListenerProps<E> {
@@ -23,19 +23,10 @@ export function TrayEventListener<E>({ recorder = null, getEventById }: TrayEven
       recorder: () => latest.current.recorder,
       getEventById: async (id) => (latest.current.getEventById ? latest.current.getEventById(id) : null),
     });
-    let unmounted = false;
-    const stops: Unlisten[] = [];
-    const keep = (pending: Promise<Unlisten>) =>
-      pending.then(
-        (stop) => (unmounted ? stop() : stops.push(stop)),
-        () => undefined,
-      );
-    keep(listen("nemba:tray:quick-note", (payload) => void onQuickNote(payload)));
-    keep(listen("nemba:tray:settings", () => latest.current.navigate("/settings")));
-    return () => {
-      unmounted = true;
-      stops.forEach((stop) => stop());
-    };
+    return listenAll({
+      "nemba:tray:quick-note": (payload) => void onQuickNote(payload),
+      "nemba:tray:settings": () => latest.current.navigate("/settings"),
+    });
   }, []);
   return null;
 }

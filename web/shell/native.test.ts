@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { emit, invoke, isDesktopShell, listen } from "./native";
+import { emit, invoke, isDesktopShell, listen, listenAll } from "./native";
 
 function installBridge() {
   const calls: Array<[string, unknown]> = [];
@@ -57,5 +57,34 @@ describe("native bridge", () => {
 
   it("rejects outside the shell", () => {
     expect(() => invoke("start_recording")).toThrow();
+  });
+});
+
+describe("listenAll", () => {
+  it("removes handlers whose registration was still on its way when stopped", async () => {
+    let answer: () => void = () => undefined;
+    const bridge = {
+      label: "main",
+      listeners: new Map(),
+      invoke: vi.fn(
+        (command: string) =>
+          new Promise<null>((resolve) => {
+            if (command === "plugin:event|listen") answer = () => resolve(null);
+            else resolve(null);
+          }),
+      ),
+      dispatch(message: { event: string; payload: unknown }) {
+        for (const handler of bridge.listeners.get(message.event) ?? []) handler(message.payload);
+      },
+    };
+    window.__NEMBA_IPC__ = bridge;
+    const seen: unknown[] = [];
+    const stop = listenAll({ "nemba:tray:settings": (p) => seen.push(p) });
+    stop();
+    answer();
+    await new Promise((r) => setTimeout(r, 0));
+    bridge.dispatch({ event: "nemba:tray:settings", payload: 1 });
+    expect(seen).toEqual([]);
+    expect(bridge.listeners.size).toBe(0);
   });
 });

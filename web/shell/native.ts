@@ -56,6 +56,26 @@ export async function listen<T = Payload>(event: string, handler: EventHandler<T
   };
 }
 
+/**
+ * Listens for several events at once, for a component's lifetime: the
+ * returned stop removes every handler, also those whose registration is still
+ * on its way (a component may unmount before the shell has answered).
+ */
+export function listenAll(handlers: Record<string, EventHandler>): Unlisten {
+  let stopped = false;
+  const stops: Unlisten[] = [];
+  for (const [event, handler] of Object.entries(handlers)) {
+    listen(event, handler).then(
+      (stop) => (stopped ? stop() : stops.push(stop)),
+      () => undefined,
+    );
+  }
+  return () => {
+    stopped = true;
+    stops.splice(0).forEach((stop) => stop());
+  };
+}
+
 /** Emits an event to every window that listens (this one included). */
 export function emit(event: string, payload: Payload = null): Promise<void> {
   return invoke<void>("plugin:event|emit", { event, payload });
