@@ -3,30 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace nemba {
+#include "base64.h"
 
-void base64_encode_into(std::span<const std::uint8_t> bytes, std::string& out) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  out.resize((bytes.size() + 2) / 3 * 4);
-  std::size_t o = 0;
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out[o++] = kAlphabet[(v >> 18) & 63];
-    out[o++] = kAlphabet[(v >> 12) & 63];
-    out[o++] = kAlphabet[(v >> 6) & 63];
-    out[o++] = kAlphabet[v & 63];
-  }
-  std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    std::uint32_t v = bytes[i] << 16;
-    if (rest == 2) v |= bytes[i + 1] << 8;
-    out[o++] = kAlphabet[(v >> 18) & 63];
-    out[o++] = kAlphabet[(v >> 12) & 63];
-    out[o++] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out[o++] = '=';
-  }
-}
+namespace nemba {
 
 PcmTap::PcmTap(AppHandle* app, std::shared_ptr<const RecordingFlags> flags, std::uint32_t source_rate)
     : app_(app), flags_(std::move(flags)), source_rate_(source_rate) {

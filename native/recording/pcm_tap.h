@@ -18,10 +18,6 @@ inline constexpr std::uint32_t kTapRate = 16000;
 inline constexpr std::size_t kTapFrameSamples = 1600;
 inline constexpr const char* kPcmFrameEvent = "nemba:recording:pcm-frame";
 
-// Standard Base64 with padding, written over `out` (which keeps its storage
-// when it already has the right size).
-void base64_encode_into(std::span<const std::uint8_t> bytes, std::string& out);
-
 // A float sample as a 16-bit PCM value: × 32767, clamped, truncated toward zero.
 inline std::int16_t to_pcm16(float y) {
   float v = y * 32767.0f;

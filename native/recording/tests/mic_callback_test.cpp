@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base64.h"
 #include "fake/fake_capture_control.h"
 #include "fake_app.h"
 #include "mic_callback.h"
