@@ -36,7 +36,8 @@ Result<std::string> page_url(std::string_view url) {
 WindowOptions options_from_config(const config::WindowConfig& window) {
   WindowOptions o;
   o.label = window.label;
-  o.url = page_url(window.url).ok() ? page_url(window.url).value() : std::string(content_origin) + "/index.html";
+  auto url = page_url(window.url);
+  o.url = url.ok() ? url.value() : std::string(content_origin) + "/index.html";
   o.title = window.title;
   o.width = window.width;
   o.height = window.height;
