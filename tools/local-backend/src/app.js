@@ -1,13 +1,18 @@
-// Puts the local backend together: database, catalog, modules, router and
-// the HTTP server with CORS, the request log and scripted failures.
+// Puts the local backend together: database, files, catalog, modules,
+// router and the HTTP server with CORS and, with the test switch, the
+// request log and scripted failures.
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { pipeline } from "node:stream/promises";
 import { loadCatalog } from "./catalog.js";
 import { codeStore } from "./codes.js";
 import { openDatabase } from "./db.js";
 import { accountFunctions } from "./functions/account.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
 import { noteFunctions } from "./functions/notes.js";
-import { HttpError, corsHeaders, json, readBody } from "./http.js";
+import { HttpError, corsHeaders, json, originAllowed, readBody } from "./http.js";
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
@@ -15,33 +20,52 @@ import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
 import { createRouter } from "./router.js";
 import { sessionStore } from "./sessions.js";
-import { requestLog, scriptedFailures } from "./test-state.js";
+import { signingSecret } from "./signing-secret.js";
+import { openFileStore } from "./storage/files.js";
+import { namedFiles } from "./storage/objects.js";
+import { bodyDigest, requestLog, scriptedFailures } from "./test-state.js";
 
-export async function createBackend(settings) {
-  const db = await openDatabase({ dataDir: settings.dataDir });
+/**
+ * settings.dataDir keeps the database and the stored objects across runs;
+ * without it they live in a temporary folder removed by close().
+ */
+export async function createBackend(given) {
+  const scratch = given.dataDir ? null : await mkdtemp(join(tmpdir(), "nemba-local-backend-"));
+  const dataDir = given.dataDir ?? scratch;
+  await mkdir(dataDir, { recursive: true, mode: 0o700 });
+  const settings = { ...given, jwtSecret: await signingSecret({ configured: given.jwtSecret, dataDir: given.dataDir }) };
+  const db = await openDatabase({ dataDir });
+  const files = await openFileStore(join(dataDir, "storage"));
+  const sweepFiles = async () => files.sweep(await namedFiles(db));
+  await sweepFiles();
   const catalog = await loadCatalog(db);
   const defaults = { ...settings };
+  const testing = settings.testControl;
   const context = {
     db,
     catalog,
     settings,
     defaults,
+    files,
+    sweepFiles,
     sessions: sessionStore({ db, settings }),
-    codes: codeStore({ settings }),
-    requestLog: requestLog(),
-    failures: scriptedFailures(),
+    // Without the test surface, codes that would be mailed go to the console.
+    codes: codeStore({ settings, announce: testing ? null : (line) => console.log(line) }),
+    requestLog: testing ? requestLog() : null,
+    failures: testing ? scriptedFailures() : null,
   };
   const match = createRouter([
     ...authModule(context),
     ...restModule(context),
     ...storageModule(context),
     ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions]),
-    ...testControlModule(context),
+    ...(testing ? testControlModule(context) : []),
   ]);
 
   async function answer(req, url, bodyCache) {
+    if (!originAllowed(req)) return json(403, { message: "Origin not allowed" });
     if (req.method === "OPTIONS") return { status: 204, headers: {}, body: "" };
-    const scripted = url.pathname.startsWith("/__test/") ? null : context.failures.take(req.method, url.pathname);
+    const scripted = url.pathname.startsWith("/__test/") ? null : context.failures?.take(req.method, url.pathname);
     if (scripted) {
       return json(scripted.status, scripted.body ?? {}, scripted.headers);
     }
@@ -67,21 +91,22 @@ export async function createBackend(settings) {
         result = json(500, { message: "Internal error" });
       }
     }
-    if (!url.pathname.startsWith("/__test/") && req.method !== "OPTIONS") {
-      let body;
-      try {
-        body = raw && raw.length && /json/.test(req.headers["content-type"] ?? "") ? JSON.parse(raw.toString("utf8")) : undefined;
-      } catch {
-        body = undefined;
-      }
+    if (context.requestLog && !url.pathname.startsWith("/__test/") && req.method !== "OPTIONS") {
+      const body = bodyDigest(raw, req.headers["content-type"]);
       context.requestLog.add({ method: req.method, path: url.pathname, query: url.search, status: result.status, body, time: Date.now() });
     }
     res.writeHead(result.status, { ...corsHeaders(req), ...result.headers });
-    res.end(req.method === "HEAD" ? undefined : result.body);
+    if (result.stream && req.method !== "HEAD") await pipeline(result.stream, res);
+    else {
+      result.stream?.destroy();
+      res.end(req.method === "HEAD" ? undefined : result.body);
+    }
   }
 
   const server = createServer((req, res) => {
     onRequest(req, res).catch((error) => {
+      // A client that went away mid-answer is no failure of ours.
+      if (error?.code === "ERR_STREAM_PREMATURE_CLOSE") return;
       console.error("[local-backend] answer failed:", error?.message ?? error);
       if (!res.headersSent) res.writeHead(500, corsHeaders(req));
       res.end();
@@ -99,6 +124,7 @@ export async function createBackend(settings) {
     async close() {
       await new Promise((resolve) => server.close(resolve));
       await db.close();
+      if (scratch) await rm(scratch, { recursive: true, force: true });
     },
   };
 }

@@ -1,9 +1,23 @@
 // Small HTTP helpers shared by the modules: CORS, JSON answers, bodies.
 export const EXPOSED_HEADERS = "Location, Upload-Offset, Upload-Length, Tus-Resumable, Retry-After, Content-Range, Content-Location";
 
+// The program's own pages, and pages served from this machine's loopback
+// (where the browser tests serve the web build). No other page may call.
+const PROGRAM_ORIGIN = "nemba-app://localhost";
+const LOOPBACK_ORIGIN = /^http:\/\/(127\.0\.0\.1|localhost)(:\d{1,5})?$/;
+
+/** True for requests without an Origin (not sent by a web page) and for the origins above. */
+export function originAllowed(req) {
+  const origin = req.headers.origin;
+  return origin === undefined || origin === PROGRAM_ORIGIN || LOOPBACK_ORIGIN.test(origin);
+}
+
 export function corsHeaders(req) {
+  const origin = req.headers.origin;
+  if (origin === undefined || !originAllowed(req)) return { Vary: "Origin" };
   return {
-    "Access-Control-Allow-Origin": "*",
+    "Access-Control-Allow-Origin": origin,
+    Vary: "Origin",
     "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE, HEAD, OPTIONS",
     "Access-Control-Allow-Headers": req.headers["access-control-request-headers"] || "authorization, apikey, content-type, prefer, accept, x-client-info",
     "Access-Control-Expose-Headers": EXPOSED_HEADERS,
@@ -30,22 +44,50 @@ export class HttpError extends Error {
   }
 }
 
-export async function readBody(req, limit = 16 * 1024 * 1024) {
+export const JSON_BODY_LIMIT = 16 * 1024 * 1024;
+
+export async function readBody(req, limit = JSON_BODY_LIMIT) {
+  if (Number(req.headers["content-length"]) > limit) throw new HttpError(413, { message: "Payload too large" }, { Connection: "close" });
   const chunks = [];
   let size = 0;
   for await (const chunk of req) {
     size += chunk.length;
-    if (size > limit) throw new HttpError(413, { message: "Payload too large" });
+    if (size > limit) throw new HttpError(413, { message: "Payload too large" }, { Connection: "close" });
     chunks.push(chunk);
   }
   return Buffer.concat(chunks);
 }
 
+// Deeper documents are refused before parsing: the answer, the request log
+// and Postgres all walk a value recursively.
+export const MAX_JSON_DEPTH = 512;
+
+/** True when brackets outside strings nest deeper than `limit`. */
+export function nestedDeeperThan(text, limit) {
+  let depth = 0;
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (inString) {
+      if (c === 0x5c) i++;
+      else if (c === 0x22) inString = false;
+    } else if (c === 0x22) inString = true;
+    else if (c === 0x5b || c === 0x7b) {
+      if (++depth > limit) return true;
+    } else if (c === 0x5d || c === 0x7d) depth--;
+  }
+  return false;
+}
+
+const invalidJson = (message) => new HttpError(400, { code: "PGRST102", message, details: null, hint: null });
+
 export function parseJson(buffer) {
   if (buffer.length === 0) return undefined;
+  const text = buffer.toString("utf8");
+  if (nestedDeeperThan(text, MAX_JSON_DEPTH)) throw invalidJson(`The JSON body is nested more than ${MAX_JSON_DEPTH} levels deep`);
   try {
-    return JSON.parse(buffer.toString("utf8"));
+    return JSON.parse(text);
   } catch {
-    throw new HttpError(400, { code: "PGRST102", message: "Empty or invalid json", details: null, hint: null });
+    throw invalidJson("Empty or invalid json");
   }
 }

@@ -1,7 +1,10 @@
 // Runs the local backend in the foreground on 127.0.0.1:
-//   node src/main.js --port N [--data DIR]
-// Without --data the database lives in memory and is gone when it stops.
-// It prints exactly one line, "listening on http://127.0.0.1:N", once ready.
+//   node src/main.js --port N [--data DIR] [--test-control]
+// Without --data the database and stored objects live in a temporary folder
+// that is removed when it stops. --test-control adds the /__test/ surface
+// for the test suites; without it, each sign-up or reset code that would be
+// mailed is printed as one line ("[local-backend] sign-up code for ...").
+// Once ready it prints "listening on http://127.0.0.1:N".
 import { createBackend } from "./app.js";
 import { readSettings } from "./settings.js";
 
@@ -23,7 +26,7 @@ function optionValue(argv, name) {
 
 const argv = process.argv.slice(2);
 const port = parsePort(argv);
-const backend = await createBackend({ ...readSettings(), dataDir: optionValue(argv, "--data") });
+const backend = await createBackend({ ...readSettings(), dataDir: optionValue(argv, "--data"), testControl: argv.includes("--test-control") });
 let actual;
 try {
   actual = await backend.listen(port);

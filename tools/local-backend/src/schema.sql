@@ -134,17 +134,30 @@ alter table public.audio_files enable row level security;
 create policy audio_files_own on public.audio_files
   using (user_id = auth.uid()) with check (user_id = auth.uid());
 
+-- A row may refer only to the caller's own rows: a reference to another
+-- user's row is refused (and so never tells whether that row exists). These
+-- look past the row rules of the table they read, so that a policy on notes
+-- can ask about notes.
+create function auth.owns_note(note_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
+  select note_id is null or exists (select 1 from public.notes n where n.id = note_id and n.user_id = auth.uid())
+$$;
+create function auth.owns_audio_file(audio_file_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
+  select audio_file_id is null or exists (select 1 from public.audio_files f where f.id = audio_file_id and f.user_id = auth.uid())
+$$;
+grant execute on function auth.owns_note(uuid), auth.owns_audio_file(uuid) to authenticated;
+
 alter table public.notes enable row level security;
 create policy notes_own on public.notes
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = auth.uid())
+  with check (user_id = auth.uid() and auth.owns_audio_file(audio_file_id) and auth.owns_note(source_note_id));
 
 alter table public.recording_markers enable row level security;
 create policy recording_markers_own on public.recording_markers
   using (user_id = auth.uid())
-  with check (user_id = auth.uid() and exists (select 1 from public.notes n where n.id = note_id and n.user_id = auth.uid()));
+  with check (user_id = auth.uid() and auth.owns_note(note_id));
 
 -- Storage: buckets of objects, and resumable uploads that become objects once
--- their last byte arrived. A user's objects live under a folder named by the
+-- their last byte arrived. The bytes are files in the data folder. A user's objects live under a folder named by the
 -- user's id.
 create schema storage;
 grant usage on schema storage to anon, authenticated;
@@ -160,7 +173,8 @@ create table storage.objects (
   bucket_id text not null references storage.buckets (id),
   name text not null,
   owner uuid not null default auth.uid() references auth.users (id) on delete cascade,
-  content bytea not null,
+  -- The file in the data folder that holds the object's bytes.
+  file_id uuid not null unique,
   content_type text not null default 'application/octet-stream',
   cache_control text,
   size bigint not null,
@@ -179,18 +193,12 @@ create table storage.uploads (
   content_type text not null,
   cache_control text,
   upsert boolean not null default false,
+  finished boolean not null default false,
   created_at timestamptz not null default now()
 );
 
-create table storage.upload_parts (
-  upload_id uuid not null references storage.uploads (id) on delete cascade,
-  part_offset bigint not null,
-  bytes bytea not null,
-  primary key (upload_id, part_offset)
-);
-
 grant select on storage.buckets to anon, authenticated;
-grant select, insert, update, delete on storage.objects, storage.uploads, storage.upload_parts to authenticated;
+grant select, insert, update, delete on storage.objects, storage.uploads to authenticated;
 
 create function storage.in_own_folder(name text) returns boolean language sql stable as $$
   select split_part(name, '/', 1) = auth.uid()::text
@@ -204,7 +212,3 @@ create policy objects_own on storage.objects
 alter table storage.uploads enable row level security;
 create policy uploads_own on storage.uploads
   using (owner = auth.uid()) with check (owner = auth.uid() and storage.in_own_folder(name));
-
-alter table storage.upload_parts enable row level security;
-create policy upload_parts_own on storage.upload_parts
-  using (exists (select 1 from storage.uploads u where u.id = upload_id and u.owner = auth.uid()));

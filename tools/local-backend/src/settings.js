@@ -1,17 +1,22 @@
-// Settings of the local backend, read from the environment. The defaults are
-// for development on this machine only; the public key must match the web
-// build's VITE_NEMBA_BACKEND_KEY.
+// Settings of the local backend, read from the environment. The public key
+// must match the web build's VITE_NEMBA_BACKEND_KEY; it is public by nature
+// (every copy of the web build carries it). The token-signing secret is not
+// a setting with a default: without NEMBA_JWT_SECRET it is generated for the
+// data folder (see signing-secret.js).
 export const DEVELOPMENT_PUBLIC_KEY = "sb_publishable_nemba_local_development_key_000";
-const DEVELOPMENT_JWT_SECRET = "nemba-local-development-jwt-secret-not-for-production";
 
 export function readSettings(env = process.env) {
   return {
     publicKey: env.NEMBA_BACKEND_KEY || DEVELOPMENT_PUBLIC_KEY,
-    jwtSecret: env.NEMBA_JWT_SECRET || DEVELOPMENT_JWT_SECRET,
+    jwtSecret: env.NEMBA_JWT_SECRET || null,
     accessTokenSeconds: positiveInt(env.NEMBA_ACCESS_TOKEN_SECONDS, 3600),
     codeSeconds: 600,
-    // The largest object a resumable upload may create.
+    // Wrong guesses that spend a sign-up or reset code.
+    codeAttempts: 5,
+    // The largest object any upload may create.
     storageFileSizeLimit: 10 * 1024 * 1024 * 1024,
+    // The /__test/ surface, request log and scripted failures exist only with --test-control.
+    testControl: false,
   };
 }
 

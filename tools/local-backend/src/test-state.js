@@ -1,6 +1,12 @@
 // In-memory state of the test-control surface: the request log and the
-// scripted failures. Secrets in logged bodies are blanked.
+// scripted failures. The log keeps a short digest of each body, with
+// secrets blanked, and a bounded number of entries.
+import { MAX_JSON_DEPTH, nestedDeeperThan } from "./http.js";
+
 const SECRET_FIELDS = new Set(["password", "new_password", "refresh_token", "access_token", "code"]);
+// Larger JSON bodies are not parsed for the log; their digest is their size.
+const PARSED_BODY_BYTES = 64 * 1024;
+export const DIGEST_CHARS = 4096;
 
 function redact(value) {
   if (Array.isArray(value)) return value.map(redact);
@@ -10,16 +16,37 @@ function redact(value) {
   return value;
 }
 
+/**
+ * The logged form of a request body: a small JSON body as its value with
+ * secrets blanked (its text cut to DIGEST_CHARS when longer), any other body
+ * as its size, no body as undefined.
+ */
+export function bodyDigest(raw, contentType = "") {
+  if (!raw?.length) return undefined;
+  const size = `<${raw.length} bytes>`;
+  if (!/json/.test(contentType) || raw.length > PARSED_BODY_BYTES) return size;
+  const text = raw.toString("utf8");
+  if (nestedDeeperThan(text, MAX_JSON_DEPTH)) return size;
+  let value;
+  try {
+    value = redact(JSON.parse(text));
+  } catch {
+    return size;
+  }
+  const kept = JSON.stringify(value);
+  return kept.length <= DIGEST_CHARS ? value : `${kept.slice(0, DIGEST_CHARS)}…`;
+}
+
 export function requestLog(limit = 2000) {
-  let entries = [];
+  const entries = [];
   return {
     add(entry) {
-      entries.push({ ...entry, body: redact(entry.body) });
-      if (entries.length > limit) entries = entries.slice(-limit);
+      entries.push(entry);
+      if (entries.length > limit) entries.splice(0, entries.length - limit);
     },
     entries: () => entries,
     clear: () => {
-      entries = [];
+      entries.length = 0;
     },
   };
 }

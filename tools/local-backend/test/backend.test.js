@@ -8,7 +8,7 @@ import { readSettings } from "../src/settings.js";
 
 let backend;
 let base;
-const settings = readSettings({});
+const settings = { ...readSettings({}), testControl: true };
 const KEY = settings.publicKey;
 
 before(async () => {
@@ -220,9 +220,10 @@ describe("auth, functions and the surface", () => {
     });
     assert.equal(preflight.status, 204);
     assert.equal(preflight.headers.get("access-control-allow-headers"), "apikey,authorization,prefer");
-    const noKey = await fetch(`${base}/rest/v1/user_settings`);
+    assert.equal(preflight.headers.get("access-control-allow-origin"), "nemba-app://localhost");
+    const noKey = await fetch(`${base}/rest/v1/user_settings`, { headers: { Origin: "http://127.0.0.1:5173" } });
     assert.equal(noKey.status, 401);
-    assert.equal(noKey.headers.get("access-control-allow-origin"), "*");
+    assert.equal(noKey.headers.get("access-control-allow-origin"), "http://127.0.0.1:5173");
     assert.match(noKey.headers.get("access-control-expose-headers"), /Location, Upload-Offset, Upload-Length, Tus-Resumable, Retry-After/);
 
     await call("POST", "/__test/fail", { body: { method: "POST", path: "/functions/v1/auth-send-otp", status: 429, body: { error: "Too many requests" }, headers: { "Retry-After": "3" } } });

@@ -10,14 +10,14 @@ const KEY = readSettings({}).publicKey;
 const TUS = { "Tus-Resumable": "1.0.0" };
 
 before(async () => {
-  backend = await createBackend(readSettings({}));
+  backend = await createBackend({ ...readSettings({}), testControl: true });
   base = `http://127.0.0.1:${await backend.listen(0)}`;
 });
 after(() => backend.close());
 
-function send(method, path, { user, headers = {}, body } = {}) {
+function send(method, path, { user, headers = {}, body, duplex } = {}) {
   const auth = user ? { Authorization: `Bearer ${user.session.access_token}` } : {};
-  return fetch(base + path, { method, headers: { apikey: KEY, ...auth, ...headers }, body });
+  return fetch(base + path, { method, headers: { apikey: KEY, ...auth, ...headers }, body, duplex });
 }
 
 const sendJson = async (method, path, options = {}) => {
@@ -105,6 +105,49 @@ describe("resumable uploads", () => {
     assert.equal((await patch(ada, location, 0, Buffer.from("abcde"))).status, 413, "a chunk past Upload-Length");
     assert.equal((await head(ada, location)).headers.get("upload-offset"), "0", "a refused chunk leaves nothing behind");
     assert.equal((await head(ada, "/storage/v1/upload/resumable/not-an-id")).status, 404);
+
+    const direct = (body, headers = {}) => send("POST", `/storage/v1/object/audio/${ada.id}/direct/recording.ogg`, { user: ada, headers: { "x-upsert": "true", ...headers }, body });
+    const streamed = (length) => new Blob([Buffer.alloc(length, 1)]).stream();
+    const form = (length) => {
+      const data = new FormData();
+      data.append("", new Blob([Buffer.alloc(length, 1)], { type: "audio/ogg" }));
+      return data;
+    };
+    const overLimit = [
+      ["one POST", () => direct(Buffer.alloc(101, 1), { "Content-Type": "audio/ogg" })],
+      ["one POST without a length", () => send("POST", `/storage/v1/object/audio/${ada.id}/direct/recording.ogg`, { user: ada, headers: { "Content-Type": "audio/ogg" }, body: streamed(101), duplex: "half" })],
+      ["a multipart form", () => direct(form(101))],
+    ];
+    for (const [name, upload] of overLimit) {
+      const refused = await upload();
+      assert.equal(refused.status, 413, name);
+      assert.equal((await refused.json()).statusCode, "413", name);
+    }
+    assert.deepEqual((await sendJson("GET", "/__test/storage/objects?bucket=audio")).body, [], "nothing over the limit was stored");
+    assert.equal((await direct(form(100))).status, 200, "exactly the limit is stored");
+  });
+
+  test("a finished upload refuses further chunks and keeps its bytes", async () => {
+    const name = `${ada.id}/done/recording.ogg`;
+    const bytes = Buffer.from("0123456789");
+    const location = (await createUpload(ada, name, bytes.length)).headers.get("location");
+    assert.equal((await patch(ada, location, 0, bytes)).status, 204);
+    const attempts = [
+      ["an empty chunk at the final offset", 10, Buffer.alloc(0)],
+      ["a chunk at the final offset", 10, Buffer.from("x")],
+      ["the whole upload once more", 0, Buffer.from("abcdefghij")],
+    ];
+    for (const [what, offset, chunk] of attempts) {
+      const refused = await patch(ada, location, offset, chunk);
+      assert.equal(refused.status, 409, what);
+      assert.equal(refused.headers.get("upload-offset"), "10", what);
+    }
+    assert.equal((await head(ada, location)).headers.get("upload-offset"), "10");
+    const stored = await send("GET", `/storage/v1/object/authenticated/audio/${name}`, { user: ada });
+    assert.deepEqual(Buffer.from(await stored.arrayBuffer()), bytes);
+    const probed = await send("HEAD", `/storage/v1/object/authenticated/audio/${name}`, { user: ada });
+    assert.deepEqual([probed.status, probed.headers.get("content-length"), probed.headers.get("content-type")], [200, "10", "audio/ogg"]);
+    assert.equal((await send("HEAD", `/storage/v1/object/audio/${name}`, { user: bob })).status, 404);
   });
 });
 

@@ -4,7 +4,7 @@ import { HttpError, json } from "../http.js";
 
 const CATEGORIES = new Set(["bug", "help", "feedback"]);
 
-export function accountFunctions({ db }) {
+export function accountFunctions({ db, sweepFiles }) {
   async function submitFeedback({ body, caller }) {
     const category = CATEGORIES.has(body.category) ? body.category : "feedback";
     const message = String(body.message ?? "").trim();
@@ -19,6 +19,8 @@ export function accountFunctions({ db }) {
 
   async function deleteAccount({ caller }) {
     await db.query("delete from auth.users where id = $1", [caller.userId]);
+    // The account's stored objects went with it; so do their files.
+    await sweepFiles();
     return json(200, { success: true });
   }
 

@@ -2,25 +2,26 @@
 import { identifyCaller } from "../caller.js";
 import { HttpError, empty, json, parseJson } from "../http.js";
 import { parsePrefer, parseQuery } from "../rest/query.js";
+import { isPostgresError, postgresStatus } from "../postgres-errors.js";
 import { buildCount, buildDelete, buildInsert, buildSelect, buildUpdate } from "../rest/sql.js";
 
 const OBJECT_TYPE = "application/vnd.pgrst.object+json";
 
-/** Postgres error codes and the status PostgREST answers them with. */
-function statusOf(code, caller) {
-  if (code === "42501") return caller.userId ? 403 : 401;
-  if (code === "23505" || code === "23503") return 409;
-  if (code?.startsWith("23") || code?.startsWith("22")) return 400;
-  if (code === "42703" || code === "42P01" || code === "42883") return 400;
-  if (code === "P0001") return 400;
-  return 500;
+export function postgresError(error, caller) {
+  if (!isPostgresError(error)) return error;
+  const details = error.detail ?? (error.code === "23505" && error.constraint ? `Key violates unique constraint "${error.constraint}".` : null);
+  return new HttpError(postgresStatus(error.code, caller), { code: error.code, details, hint: error.hint ?? null, message: error.message });
 }
 
-export function postgresError(error, caller) {
-  if (error instanceof HttpError) return error;
-  if (!error?.code) return error;
-  const details = error.detail ?? (error.code === "23505" && error.constraint ? `Key violates unique constraint "${error.constraint}".` : null);
-  return new HttpError(statusOf(error.code, caller), { code: error.code, details, hint: error.hint ?? null, message: error.message });
+const isObject = (value) => typeof value === "object" && value !== null && !Array.isArray(value);
+
+/** A path segment decoded; one with a broken escape stays as it came (and names no table). */
+function decodedOrRaw(segment) {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return segment;
+  }
 }
 
 function contentRange(offset, rows, total) {
@@ -48,13 +49,15 @@ function answerRows(req, status, rows, extraHeaders = {}) {
 export function restModule({ db, catalog, settings }) {
   async function handle(req, ctx) {
     const caller = identifyCaller(req, settings);
-    const name = decodeURIComponent(ctx.params.table);
+    const name = decodedOrRaw(ctx.params.table);
     const table = catalog.tables.get(name);
     if (!table) {
       throw new HttpError(404, { code: "PGRST205", details: null, hint: null, message: `Could not find the table 'public.${name}' in the schema cache` });
     }
     const query = parseQuery(ctx.url.searchParams);
     const prefer = parsePrefer(req.headers.prefer);
+    // Read before the transaction: a slow body holds up no other request.
+    const body = req.method === "POST" || req.method === "PATCH" ? parseJson(await ctx.body()) : undefined;
     try {
       return await db.asCaller(caller, async (tx) => {
         const run = async (statement) => (await tx.query(statement.text, statement.values)).rows;
@@ -66,13 +69,14 @@ export function restModule({ db, catalog, settings }) {
           return answerRows(req, 200, rows, headers);
         }
         if (req.method === "POST") {
-          const body = parseJson(await ctx.body());
-          const rows = Array.isArray(body) ? body : [body ?? {}];
+          const rows = body === undefined ? [{}] : Array.isArray(body) ? body : [body];
+          if (!rows.every(isObject)) throw new HttpError(400, { code: "PGRST102", details: null, hint: null, message: "Expected a JSON object or an array of JSON objects" });
+          if (rows.length === 0) return write(req, prefer, 201, []);
           return write(req, prefer, 201, await run(buildInsert(table, query, prefer, rows)));
         }
         if (req.method === "PATCH") {
-          const patch = parseJson(await ctx.body()) ?? {};
-          if (typeof patch !== "object" || Array.isArray(patch)) throw new HttpError(400, { code: "PGRST102", details: null, hint: null, message: "Expected a JSON object" });
+          const patch = body === undefined ? {} : body;
+          if (!isObject(patch)) throw new HttpError(400, { code: "PGRST102", details: null, hint: null, message: "Expected a JSON object" });
           const statement = buildUpdate(table, query, prefer, patch);
           return write(req, prefer, 200, statement ? await run(statement) : []);
         }

@@ -1,22 +1,35 @@
 // The storage interface under /storage/v1: objects in buckets and resumable
 // uploads (tus 1.0.0). Callers are signed-in users; the row rules give each
-// user the objects under the folder named by their id.
+// user the objects under the folder named by their id. Bytes are streamed to
+// and from files (src/storage/files.js), never held whole in memory.
+import { open } from "node:fs/promises";
+import busboy from "busboy";
 import { identifyCaller } from "../caller.js";
-import { empty, json } from "../http.js";
+import { HttpError, empty, json } from "../http.js";
 import { storageError, fromPostgres } from "../storage/errors.js";
-import { bucketExists, getObject, objectExists, putObject, removeObjects } from "../storage/objects.js";
-import { appendPart, createUpload, finishUpload, findUpload } from "../storage/uploads.js";
+import { getObject, lookUp, putObject, removeObjects } from "../storage/objects.js";
+import { advanceOwnUpload, createUpload, findOwnUpload, finishUpload } from "../storage/uploads.js";
 
 const TUS_VERSION = "1.0.0";
 const RESUMABLE = "/storage/v1/upload/resumable";
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 const DECIMAL = /^\d+$/;
+const BUCKET = /^[A-Za-z0-9._-]{1,63}$/;
+// Control characters (NUL among them) have no place in a key, nor in Postgres text.
+const CONTROL = /\p{Cc}/u;
 
 const invalidName = () => storageError(400, "Invalid key", "The object name is not valid");
+const tooLarge = (headers = {}) => storageError(413, "Payload too large", "The object exceeded the maximum allowed size", { Connection: "close", ...headers });
 
 function checkedName(name) {
-  if (typeof name !== "string" || name.split("/").some((part) => part === "" || part === "." || part === "..")) throw invalidName();
+  if (typeof name !== "string" || name.length > 1024 || CONTROL.test(name)) throw invalidName();
+  if (name.split("/").some((part) => part === "" || part === "." || part === "..")) throw invalidName();
   return name;
+}
+
+function checkedBucket(bucket) {
+  if (typeof bucket !== "string" || !BUCKET.test(bucket)) throw storageError(400, "Invalid Input", "The bucket name is not valid");
+  return bucket;
 }
 
 function decodePath(text) {
@@ -26,6 +39,9 @@ function decodePath(text) {
     throw error instanceof URIError ? invalidName() : error;
   }
 }
+
+/** A header or form value kept as text, unless it holds control characters. */
+const plainText = (value) => (typeof value === "string" && value && !CONTROL.test(value) ? value : null);
 
 /** "key base64,key base64": the pairs of an Upload-Metadata header. */
 export function parseUploadMetadata(header) {
@@ -47,7 +63,16 @@ function decimalHeader(req, name) {
   return typeof text === "string" && DECIMAL.test(text.trim()) ? Number(text.trim()) : null;
 }
 
-export function storageModule({ db, settings }) {
+function objectHeaders(found) {
+  const headers = { "Content-Type": found.content_type, "Content-Length": String(found.size), "Last-Modified": new Date(found.updated_at).toUTCString() };
+  if (found.cache_control) headers["Cache-Control"] = `max-age=${found.cache_control}`;
+  return headers;
+}
+
+export function storageModule({ db, settings, files }) {
+  // Uploads with a chunk on its way: a second chunk for one of them is refused, not interleaved.
+  const receiving = new Set();
+
   function signedInCaller(req) {
     let caller;
     try {
@@ -64,6 +89,24 @@ export function storageModule({ db, settings }) {
       return await db.asCaller(caller, fn);
     } catch (error) {
       throw fromPostgres(error);
+    }
+  }
+
+  /**
+   * Writes the row that names a new object file (write answers putObject's
+   * answer); the file it replaced goes, and so does the new file when its row
+   * cannot be written.
+   */
+  async function nameNewFile(fileId, write, undo = () => files.removeObjects([fileId])) {
+    try {
+      const result = await write();
+      if (result.replacedFileId) await files.removeObjects([result.replacedFileId]);
+      return result;
+    } catch (error) {
+      await undo();
+      throw error;
+    } finally {
+      files.settle(fileId);
     }
   }
 
@@ -85,23 +128,28 @@ export function storageModule({ db, settings }) {
     }
     const meta = parseUploadMetadata(req.headers["upload-metadata"]);
     if (!meta.bucketName || !meta.objectName) throw storageError(400, "Invalid Input", "bucketName and objectName are required", tusHeaders());
+    const bucket = checkedBucket(meta.bucketName);
     const name = checkedName(meta.objectName);
     const upsert = req.headers["x-upsert"] === "true";
-    const id = await asCaller(caller, async (tx) => {
-      if (!(await bucketExists(tx, meta.bucketName))) throw storageError(404, "Bucket not found", "Bucket not found");
-      if (!upsert && (await objectExists(tx, meta.bucketName, name))) throw storageError(409, "Duplicate", "The resource already exists");
-      const upload = await createUpload(tx, {
-        bucket: meta.bucketName,
-        name,
-        length,
-        contentType: meta.contentType || "application/octet-stream",
-        cacheControl: meta.cacheControl ?? null,
-        upsert,
-      });
-      if (length === 0) await finishUpload(tx, upload);
-      return upload.id;
+    const contentType = plainText(meta.contentType) ?? "application/octet-stream";
+    const cacheControl = plainText(meta.cacheControl);
+    const upload = await asCaller(caller, async (tx) => {
+      const found = await lookUp(tx, bucket, name);
+      if (!found.bucket) throw storageError(404, "Bucket not found", "Bucket not found");
+      if (!upsert && found.object) throw storageError(409, "Duplicate", "The resource already exists");
+      return createUpload(tx, { bucket, name, length, contentType, cacheControl, upsert });
     });
-    return empty(201, tusHeaders({ Location: `${RESUMABLE}/${id}`, "Upload-Offset": "0" }));
+    if (length === 0) await finishResumable(caller, upload);
+    return empty(201, tusHeaders({ Location: `${RESUMABLE}/${upload.id}`, "Upload-Offset": "0" }));
+  }
+
+  async function finishResumable(caller, upload) {
+    const fileId = await files.promoteUpload(upload.id);
+    await nameNewFile(
+      fileId,
+      () => asCaller(caller, (tx) => finishUpload(tx, upload, fileId)),
+      () => files.demoteUpload(fileId, upload.id),
+    );
   }
 
   function uploadId(ctx) {
@@ -114,7 +162,7 @@ export function storageModule({ db, settings }) {
     const caller = signedInCaller(req);
     requireTus(req);
     const id = uploadId(ctx);
-    const upload = await asCaller(caller, (tx) => findUpload(tx, id));
+    const upload = await findOwnUpload(db, id, caller.userId);
     if (!upload) return empty(404, tusHeaders());
     return empty(200, tusHeaders({ "Upload-Offset": String(upload.upload_offset), "Upload-Length": String(upload.upload_length) }));
   }
@@ -128,83 +176,141 @@ export function storageModule({ db, settings }) {
     }
     const offset = decimalHeader(req, "Upload-Offset");
     if (offset === null) throw storageError(400, "Invalid Input", "Upload-Offset must be a whole number of bytes", tusHeaders());
-    const bytes = await ctx.body();
-    const next = await asCaller(caller, async (tx) => {
-      const upload = await findUpload(tx, id);
+    if (receiving.has(id)) throw storageError(409, "Conflict", "Another chunk of this upload is on its way", tusHeaders());
+    receiving.add(id);
+    try {
+      const upload = await findOwnUpload(db, id, caller.userId);
       if (!upload) throw storageError(404, "Not Found", "Upload not found", tusHeaders());
       const current = Number(upload.upload_offset);
       const length = Number(upload.upload_length);
-      if (offset !== current) throw storageError(409, "Conflict", `Upload-Offset ${offset} does not match the upload's offset ${current}`, tusHeaders());
-      if (current + bytes.length > length) throw storageError(413, "Payload too large", "The chunk goes past Upload-Length", tusHeaders());
-      const reached = await appendPart(tx, upload, bytes);
-      if (reached === length) await finishUpload(tx, upload);
-      return reached;
-    });
-    return empty(204, tusHeaders({ "Upload-Offset": String(next) }));
+      // A finished upload takes nothing more; its offset tells the client it is complete.
+      if (upload.finished) throw storageError(409, "Conflict", "The upload is already complete", tusHeaders({ "Upload-Offset": String(current) }));
+      if (offset !== current) {
+        throw storageError(409, "Conflict", `Upload-Offset ${offset} does not match the upload's offset ${current}`, tusHeaders({ "Upload-Offset": String(current) }));
+      }
+      const remaining = length - current;
+      const pastLength = () => storageError(413, "Payload too large", "The chunk goes past Upload-Length", tusHeaders({ Connection: "close" }));
+      if (decimalHeader(req, "Content-Length") > remaining) throw pastLength();
+      let written;
+      try {
+        written = await files.appendUpload(id, current, req, remaining);
+      } catch (error) {
+        if (error.status === 413) throw pastLength();
+        if (error instanceof HttpError) Object.assign(error.headers, tusHeaders());
+        throw error;
+      }
+      const reached = current + written;
+      if (reached === length) await finishResumable(caller, upload);
+      else if (!(await advanceOwnUpload(db, upload, reached))) throw storageError(409, "Conflict", "The upload's offset moved meanwhile", tusHeaders());
+      return empty(204, tusHeaders({ "Upload-Offset": String(reached) }));
+    } finally {
+      receiving.delete(id);
+    }
   }
 
   // --- objects ---
 
-  async function readUpload(req, ctx) {
-    const raw = await ctx.body();
+  /** Streams the body (raw, or the file of a multipart form) into a new file: { fileId, size, contentType, cacheControl }. */
+  async function receiveObject(req) {
+    const limit = settings.storageFileSizeLimit;
     const type = req.headers["content-type"] ?? "";
     if (!type.startsWith("multipart/form-data")) {
+      if (decimalHeader(req, "Content-Length") > limit) throw tooLarge();
       const cache = /max-age=(\d+)/.exec(req.headers["cache-control"] ?? "");
-      return { content: raw, contentType: type || "application/octet-stream", cacheControl: cache ? cache[1] : null };
+      const written = await files.writeObject(req, limit);
+      return { ...written, contentType: plainText(type) ?? "application/octet-stream", cacheControl: cache ? cache[1] : null };
     }
-    let form;
-    try {
-      form = await new Response(raw, { headers: { "content-type": type } }).formData();
-    } catch {
-      throw storageError(400, "Invalid Input", "The multipart body cannot be read");
-    }
-    const file = [...form.values()].find((value) => typeof value === "object" && value !== null && "arrayBuffer" in value);
-    if (!file) throw storageError(400, "Invalid Input", "The multipart body holds no file");
-    const cacheControl = form.get("cacheControl");
-    return {
-      content: Buffer.from(await file.arrayBuffer()),
-      contentType: file.type || "application/octet-stream",
-      cacheControl: typeof cacheControl === "string" ? cacheControl : null,
-    };
+    const unreadable = () => storageError(400, "Invalid Input", "The multipart body cannot be read");
+    return new Promise((resolve, reject) => {
+      let parser;
+      try {
+        parser = busboy({ headers: req.headers, limits: { files: 1, fields: 20, fieldSize: 64 * 1024 } });
+      } catch {
+        reject(unreadable());
+        return;
+      }
+      const fields = {};
+      let writing = null;
+      parser.on("field", (name, value) => {
+        fields[name] = value;
+      });
+      parser.on("file", (name, stream, info) => {
+        writing = files.writeObject(stream, limit).then((written) => ({ ...written, contentType: plainText(info.mimeType) ?? "application/octet-stream" }));
+        // After a refusal the rest of this file is read and dropped.
+        writing.catch(() => stream.resume());
+      });
+      parser.on("error", () => reject(unreadable()));
+      parser.on("close", () => {
+        if (!writing) {
+          reject(storageError(400, "Invalid Input", "The multipart body holds no file"));
+          return;
+        }
+        writing.then((written) => resolve({ ...written, cacheControl: plainText(fields.cacheControl) }), reject);
+      });
+      req.on("error", () => reject(storageError(400, "Invalid Input", "The request body ended before it was complete")));
+      req.pipe(parser);
+    });
   }
 
   async function uploadObject(req, ctx) {
     const caller = signedInCaller(req);
-    const bucket = ctx.params.bucket;
+    const bucket = checkedBucket(ctx.params.bucket);
     const name = decodePath(ctx.params.name);
-    const upload = await readUpload(req, ctx);
     const upsert = req.method === "PUT" || req.headers["x-upsert"] === "true";
-    const id = await asCaller(caller, async (tx) => {
-      if (!(await bucketExists(tx, bucket))) throw storageError(404, "Bucket not found", "Bucket not found");
-      if (req.method === "PUT" && !(await objectExists(tx, bucket, name))) throw storageError(404, "not_found", "Object not found");
-      return putObject(tx, { bucket, name, ...upload, upsert });
-    });
+    const check = async (tx) => {
+      const found = await lookUp(tx, bucket, name);
+      if (!found.bucket) throw storageError(404, "Bucket not found", "Bucket not found");
+      if (req.method === "PUT" && !found.object) throw storageError(404, "not_found", "Object not found");
+    };
+    // Refusals that need no bytes come before the body is read.
+    await asCaller(caller, check);
+    const received = await receiveObject(req);
+    const { id } = await nameNewFile(received.fileId, () =>
+      asCaller(caller, async (tx) => {
+        if (req.method === "PUT") await check(tx);
+        return putObject(tx, { bucket, name, ...received, upsert });
+      }),
+    );
     return json(200, { Id: id, Key: `${bucket}/${name}` });
   }
 
-  async function downloadObject(req, ctx) {
+  async function findObject(req, ctx) {
     const caller = signedInCaller(req);
+    const bucket = checkedBucket(ctx.params.bucket);
     const name = decodePath(ctx.params.name);
-    const found = await asCaller(caller, (tx) => getObject(tx, ctx.params.bucket, name));
+    const found = await asCaller(caller, (tx) => getObject(tx, bucket, name));
     if (!found) throw storageError(404, "not_found", "Object not found");
-    const headers = { "Content-Type": found.content_type, "Content-Length": String(found.size) };
-    if (found.cache_control) headers["Cache-Control"] = `max-age=${found.cache_control}`;
-    return { status: 200, headers, body: Buffer.from(found.content) };
+    return found;
+  }
+
+  async function downloadObject(req, ctx) {
+    const found = await findObject(req, ctx);
+    // Opened before answering: an object removed meanwhile is simply not found.
+    const handle = await open(files.objectPath(found.file_id)).catch(() => {
+      throw storageError(404, "not_found", "Object not found");
+    });
+    return { status: 200, headers: objectHeaders(found), stream: handle.createReadStream() };
+  }
+
+  async function headObject(req, ctx) {
+    return empty(200, objectHeaders(await findObject(req, ctx)));
   }
 
   async function removeList(req, ctx) {
     const caller = signedInCaller(req);
+    const bucket = checkedBucket(ctx.params.bucket);
     let body;
     try {
       body = JSON.parse((await ctx.body()).toString("utf8") || "{}");
     } catch {
       throw storageError(400, "Invalid Input", "The body is not JSON");
     }
-    if (!Array.isArray(body.prefixes) || !body.prefixes.every((p) => typeof p === "string")) {
+    if (!Array.isArray(body?.prefixes) || !body.prefixes.every((p) => typeof p === "string" && !CONTROL.test(p))) {
       throw storageError(400, "Invalid Input", "prefixes must be a list of object names");
     }
-    const rows = await asCaller(caller, (tx) => removeObjects(tx, ctx.params.bucket, body.prefixes));
-    return json(200, rows.map((row) => ({ ...row, bucket_id: ctx.params.bucket })));
+    const rows = await asCaller(caller, (tx) => removeObjects(tx, bucket, body.prefixes));
+    await files.removeObjects(rows.map((row) => row.file_id));
+    return json(200, rows.map((row) => ({ id: row.id, bucket_id: bucket, name: row.name, created_at: row.created_at, updated_at: row.updated_at })));
   }
 
   return [
@@ -212,8 +318,10 @@ export function storageModule({ db, settings }) {
     { methods: ["HEAD"], pattern: `${RESUMABLE}/:id`, handler: headResumable },
     { methods: ["PATCH"], pattern: `${RESUMABLE}/:id`, handler: patchResumable },
     { methods: ["GET"], pattern: "/storage/v1/object/authenticated/:bucket/*name", handler: downloadObject },
+    { methods: ["HEAD"], pattern: "/storage/v1/object/authenticated/:bucket/*name", handler: headObject },
     { methods: ["DELETE"], pattern: "/storage/v1/object/:bucket", handler: removeList },
     { methods: ["POST", "PUT"], pattern: "/storage/v1/object/:bucket/*name", handler: uploadObject },
     { methods: ["GET"], pattern: "/storage/v1/object/:bucket/*name", handler: downloadObject },
+    { methods: ["HEAD"], pattern: "/storage/v1/object/:bucket/*name", handler: headObject },
   ];
 }

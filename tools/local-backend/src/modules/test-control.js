@@ -1,13 +1,16 @@
 // The test-control surface under /__test/: reset, seed, the request log,
 // scripted failures, token lifetime, storage limit, stored objects and the
-// last e-mail code. The program itself never calls it.
+// last e-mail code. It exists only when the backend is started with
+// --test-control; the program itself never calls it.
+import { open } from "node:fs/promises";
 import { HttpError, empty, json, parseJson } from "../http.js";
 import { hashPassword } from "../passwords.js";
 import { buildInsert, buildSelect } from "../rest/sql.js";
 
-export function testControlModule({ db, catalog, settings, defaults, codes, sessions, requestLog, failures }) {
+export function testControlModule({ db, catalog, settings, defaults, codes, sessions, requestLog, failures, files, sweepFiles }) {
   async function reset() {
     await db.truncateAll();
+    await sweepFiles();
     codes.clear();
     requestLog.clear();
     failures.clear();
@@ -83,9 +86,10 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
     } catch {
       throw new HttpError(400, { message: "invalid object name" });
     }
-    const { rows } = await db.query("select content, content_type from storage.objects where bucket_id = $1 and name = $2", [ctx.params.bucket, name]);
-    if (!rows.length) throw new HttpError(404, { message: "no such object" });
-    return { status: 200, headers: { "Content-Type": rows[0].content_type }, body: Buffer.from(rows[0].content) };
+    const { rows } = await db.query("select file_id, content_type from storage.objects where bucket_id = $1 and name = $2", [ctx.params.bucket, name]);
+    const handle = rows.length ? await open(files.objectPath(rows[0].file_id)).catch(() => null) : null;
+    if (!handle) throw new HttpError(404, { message: "no such object" });
+    return { status: 200, headers: { "Content-Type": rows[0].content_type }, stream: handle.createReadStream() };
   }
 
   const lastCode = (req, ctx) => {

@@ -1,6 +1,7 @@
 // Failures of the storage interface, in the hosted storage service's shape:
 // { statusCode, error, message } with the status as text.
 import { HttpError } from "../http.js";
+import { isPostgresError, postgresStatus } from "../postgres-errors.js";
 
 export function storageError(status, error, message, headers = {}) {
   return new HttpError(status, { statusCode: String(status), error, message }, headers);
@@ -8,9 +9,10 @@ export function storageError(status, error, message, headers = {}) {
 
 /** A Postgres failure of a storage statement as the storage service answers it. */
 export function fromPostgres(error) {
-  if (error instanceof HttpError || !error?.code) return error;
+  if (!isPostgresError(error)) return error;
   if (error.code === "42501") return storageError(403, "Unauthorized", "new row violates row-level security policy");
   if (error.code === "23505") return storageError(409, "Duplicate", "The resource already exists");
   if (error.code === "23503") return storageError(404, "Bucket not found", "Bucket not found");
-  return error;
+  const status = postgresStatus(error.code);
+  return status < 500 ? storageError(status, "Invalid Input", error.message) : error;
 }

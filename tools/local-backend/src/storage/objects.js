@@ -1,40 +1,54 @@
-// Objects in buckets, stored in the database. Every statement runs inside the
-// caller's transaction, so the row rules decide whose objects it may touch.
+// Objects in buckets: a row per object naming the file that holds its bytes
+// (see files.js). Every statement runs inside the caller's transaction, so
+// the row rules decide whose objects it may touch.
 
-/** Stores one object; with upsert an existing object of that name is replaced. */
-export async function putObject(tx, { bucket, name, content, contentType, cacheControl, upsert }) {
+/**
+ * Names a new file as the object's content; with upsert an existing object
+ * of that name is replaced. Answers the row's id and the file it replaced.
+ */
+export async function putObject(tx, { bucket, name, fileId, size, contentType, cacheControl, upsert }) {
   const conflict = upsert
-    ? " on conflict (bucket_id, name) do update set content = excluded.content, content_type = excluded.content_type, cache_control = excluded.cache_control, size = excluded.size, updated_at = now()"
+    ? " on conflict (bucket_id, name) do update set file_id = excluded.file_id, content_type = excluded.content_type, cache_control = excluded.cache_control, size = excluded.size, updated_at = now()"
     : "";
+  // The statement's snapshot still holds the replaced row.
   const { rows } = await tx.query(
-    `insert into storage.objects (bucket_id, name, content, content_type, cache_control, size) values ($1, $2, $3, $4, $5, $6)${conflict} returning id`,
-    [bucket, name, content, contentType, cacheControl ?? null, content.length],
+    `with previous as (select file_id from storage.objects where bucket_id = $1 and name = $2)
+     insert into storage.objects (bucket_id, name, file_id, content_type, cache_control, size) values ($1, $2, $3, $4, $5, $6)${conflict}
+     returning id, (select file_id from previous) as replaced_file_id`,
+    [bucket, name, fileId, contentType, cacheControl ?? null, size],
   );
-  return rows[0].id;
+  return { id: rows[0].id, replacedFileId: rows[0].replaced_file_id };
 }
 
 export async function getObject(tx, bucket, name) {
   const { rows } = await tx.query(
-    "select content, content_type, cache_control, size from storage.objects where bucket_id = $1 and name = $2",
+    "select file_id, content_type, cache_control, size, updated_at from storage.objects where bucket_id = $1 and name = $2",
     [bucket, name],
   );
   return rows[0] ?? null;
 }
 
-export async function objectExists(tx, bucket, name) {
-  const { rows } = await tx.query("select 1 from storage.objects where bucket_id = $1 and name = $2", [bucket, name]);
-  return rows.length > 0;
+/** Whether the bucket exists and whether it holds an object of that name (that the caller may see). */
+export async function lookUp(tx, bucket, name) {
+  const { rows } = await tx.query(
+    "select exists (select 1 from storage.buckets where id = $1) as bucket, exists (select 1 from storage.objects where bucket_id = $1 and name = $2) as object",
+    [bucket, name],
+  );
+  return rows[0];
 }
 
 export async function removeObjects(tx, bucket, names) {
   const { rows } = await tx.query(
-    "delete from storage.objects where bucket_id = $1 and name = any($2::text[]) returning id, bucket_id, name, created_at, updated_at",
+    "delete from storage.objects where bucket_id = $1 and name = any($2::text[]) returning id, bucket_id, name, file_id, created_at, updated_at",
     [bucket, names],
   );
   return rows;
 }
 
-export async function bucketExists(tx, bucket) {
-  const { rows } = await tx.query("select 1 from storage.buckets where id = $1", [bucket]);
-  return rows.length > 0;
+/** The files that rows name: every object's, and every unfinished upload's. */
+export async function namedFiles(db) {
+  const { rows } = await db.query(
+    "select file_id::text as name from storage.objects union all select id::text from storage.uploads where not finished",
+  );
+  return new Set(rows.map((row) => row.name));
 }

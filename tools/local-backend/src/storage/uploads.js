@@ -1,7 +1,7 @@
-// Resumable uploads: an upload row with its length and offset, its received
-// parts, and the object it becomes once the last byte arrived. A finished
-// upload keeps its row, so a client that lost the last answer can still ask
-// for its offset.
+// Resumable uploads: a row with the upload's length and offset; its bytes
+// are in a file (see files.js) that becomes the object once the last byte
+// arrived. A finished upload keeps its row, so a client that lost the last
+// answer can still ask for its offset, and nothing more is written to it.
 import { putObject } from "./objects.js";
 
 export async function createUpload(tx, { bucket, name, length, contentType, cacheControl, upsert }) {
@@ -12,35 +12,35 @@ export async function createUpload(tx, { bucket, name, length, contentType, cach
   return rows[0];
 }
 
-export async function findUpload(tx, id) {
-  const { rows } = await tx.query("select * from storage.uploads where id = $1", [id]);
+// A chunk reads and moves its upload's offset with two plain statements
+// rather than two transactions under the caller's role: an upload row has
+// one rule, owner = the caller, and these statements carry it themselves.
+
+/** The caller's upload of that id, or null. */
+export async function findOwnUpload(db, id, userId) {
+  const { rows } = await db.query("select * from storage.uploads where id = $1 and owner = $2", [id, userId]);
   return rows[0] ?? null;
 }
 
-/** Appends bytes at the upload's current offset; answers the new offset. */
-export async function appendPart(tx, upload, bytes) {
-  const offset = Number(upload.upload_offset);
-  if (bytes.length > 0) {
-    await tx.query("insert into storage.upload_parts (upload_id, part_offset, bytes) values ($1, $2, $3)", [upload.id, offset, bytes]);
-  }
-  const next = offset + bytes.length;
-  await tx.query("update storage.uploads set upload_offset = $2 where id = $1", [upload.id, next]);
-  return next;
+/** Moves the offset on from `upload`'s; false when another request moved it first. */
+export async function advanceOwnUpload(db, upload, offset) {
+  const { affectedRows } = await db.query(
+    "update storage.uploads set upload_offset = $3 where id = $1 and owner = $2 and upload_offset = $4 and not finished",
+    [upload.id, upload.owner, offset, upload.upload_offset],
+  );
+  return affectedRows === 1;
 }
 
-/** Joins the parts into the upload's object and lets the parts go. */
-export async function finishUpload(tx, upload) {
-  const { rows } = await tx.query(
-    "select coalesce(string_agg(bytes, ''::bytea order by part_offset), ''::bytea) as content from storage.upload_parts where upload_id = $1",
-    [upload.id],
-  );
-  await putObject(tx, {
+/** Marks the upload finished and makes the file its object; answers putObject's answer. */
+export async function finishUpload(tx, upload, fileId) {
+  await tx.query("update storage.uploads set upload_offset = upload_length, finished = true where id = $1", [upload.id]);
+  return putObject(tx, {
     bucket: upload.bucket_id,
     name: upload.name,
-    content: Buffer.from(rows[0].content),
+    fileId,
+    size: Number(upload.upload_length),
     contentType: upload.content_type,
     cacheControl: upload.cache_control,
     upsert: upload.upsert,
   });
-  await tx.query("delete from storage.upload_parts where upload_id = $1", [upload.id]);
 }

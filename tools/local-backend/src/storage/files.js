@@ -1,0 +1,144 @@
+// Object contents as files in the data folder, written by streaming:
+//   incoming/<file id>   a direct upload while it arrives
+//   uploads/<upload id>  a resumable upload's bytes so far
+//   objects/<file id>    a stored object's bytes, named in its row
+// A file reaches objects/ by a rename once complete, so a row never names a
+// partial file. Flushing to disk is left to the system, as the embedded
+// database does (it runs with fsync off). Files that no row names (left by a
+// crash, a reset or a deleted account) are removed by sweep(); files still on
+// their way to a row are marked busy and kept.
+//
+// The calls on the way of every chunk (open, write, truncate, rename, close)
+// are synchronous: each takes microseconds on a local disk, less than the
+// hand-off to the I/O threads and back would.
+import { randomUUID } from "node:crypto";
+import { closeSync, ftruncateSync, openSync, renameSync, writeSync } from "node:fs";
+import { mkdir, readdir, rm } from "node:fs/promises";
+import { join } from "node:path";
+import { storageError } from "./errors.js";
+
+const tooLarge = () => storageError(413, "Payload too large", "The object exceeded the maximum allowed size", { Connection: "close" });
+const cutShort = () => storageError(400, "Invalid Input", "The request body ended before it was complete");
+
+/** Writes `source` into the file `fd` from `position` on; answers the bytes written, refusing past `limit`. */
+async function copyInto(source, fd, position, limit) {
+  const chunks = source[Symbol.asyncIterator]();
+  let received = 0;
+  for (;;) {
+    let step;
+    try {
+      step = await chunks.next();
+    } catch {
+      throw cutShort();
+    }
+    if (step.done) return received;
+    const chunk = step.value;
+    if (received + chunk.length > limit) throw tooLarge();
+    writeSync(fd, chunk, 0, chunk.length, position + received);
+    received += chunk.length;
+  }
+}
+
+export async function openFileStore(root) {
+  const dirs = { incoming: join(root, "incoming"), uploads: join(root, "uploads"), objects: join(root, "objects") };
+  for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true });
+  const busy = new Set();
+  const objectPath = (fileId) => join(dirs.objects, fileId);
+  const uploadPath = (uploadId) => join(dirs.uploads, uploadId);
+
+  async function removeQuietly(path) {
+    await rm(path, { force: true }).catch((error) => console.error(`[local-backend] cannot remove ${path}: ${error.message}`));
+  }
+
+  return {
+    objectPath,
+
+    /** Streams a whole object into a new file; answers { fileId, size }. The file stays busy until settled. */
+    async writeObject(source, limit) {
+      const fileId = randomUUID();
+      const temp = join(dirs.incoming, fileId);
+      busy.add(fileId);
+      let fd = null;
+      try {
+        fd = openSync(temp, "wx", 0o600);
+        const size = await copyInto(source, fd, 0, limit);
+        closeSync(fd);
+        fd = null;
+        renameSync(temp, objectPath(fileId));
+        return { fileId, size };
+      } catch (error) {
+        if (fd !== null) closeSync(fd);
+        await removeQuietly(temp);
+        busy.delete(fileId);
+        throw error;
+      }
+    },
+
+    /** The new object file is named in a committed row now (or removed): it is no longer busy. */
+    settle(fileId) {
+      busy.delete(fileId);
+    },
+
+    async removeObjects(fileIds) {
+      for (const fileId of fileIds) {
+        if (fileId) await removeQuietly(objectPath(fileId));
+      }
+    },
+
+    /**
+     * Appends a chunk at `offset` (dropping anything past it that an earlier,
+     * failed chunk left) and answers its length; past `limit` bytes, or when
+     * the body ends early, the file is cut back to `offset`.
+     */
+    async appendUpload(uploadId, offset, source, limit) {
+      busy.add(uploadId);
+      let fd = null;
+      try {
+        try {
+          fd = openSync(uploadPath(uploadId), "r+");
+        } catch (error) {
+          // The first chunk makes the file.
+          if (error.code !== "ENOENT" || offset !== 0) throw error;
+          fd = openSync(uploadPath(uploadId), "wx", 0o600);
+        }
+        ftruncateSync(fd, offset);
+        return await copyInto(source, fd, offset, limit);
+      } catch (error) {
+        if (fd !== null) ftruncateSync(fd, offset);
+        throw error;
+      } finally {
+        if (fd !== null) closeSync(fd);
+        busy.delete(uploadId);
+      }
+    },
+
+    /** Moves a complete upload into place as a new object file (busy until settled); answers its id. */
+    async promoteUpload(uploadId) {
+      const fileId = randomUUID();
+      busy.add(fileId);
+      try {
+        renameSync(uploadPath(uploadId), objectPath(fileId));
+      } catch (error) {
+        // An upload of no bytes has no file yet.
+        if (error.code !== "ENOENT") throw error;
+        closeSync(openSync(objectPath(fileId), "wx", 0o600));
+      }
+      return fileId;
+    },
+
+    /** Undoes promoteUpload when its row could not be written. */
+    async demoteUpload(fileId, uploadId) {
+      renameSync(objectPath(fileId), uploadPath(uploadId));
+      busy.delete(fileId);
+    },
+
+    /** Removes every file that neither `keep` (the ids rows name) nor an upload in flight holds. */
+    async sweep(keep) {
+      for (const dir of Object.values(dirs)) {
+        for (const name of await readdir(dir)) {
+          if (!busy.has(name) && !keep.has(name)) await removeQuietly(join(dir, name));
+        }
+      }
+    },
+  };
+}

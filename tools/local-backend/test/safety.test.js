@@ -1,0 +1,211 @@
+// What the backend refuses: the test surface without its switch and foreign
+// pages with it, forged tokens, guessed codes, bad input (answered 4xx,
+// never 500) and references to another user's rows.
+import assert from "node:assert/strict";
+import { after, before, beforeEach, describe, test } from "node:test";
+import { startChild } from "../support/child-backend.js";
+import { signUpFromConsole } from "../support/client.js";
+import { createBackend } from "../src/app.js";
+import { signJwt } from "../src/jwt.js";
+import { readSettings } from "../src/settings.js";
+
+let backend;
+let base;
+const KEY = readSettings({}).publicKey;
+
+before(async () => {
+  backend = await createBackend({ ...readSettings({}), testControl: true });
+  base = `http://127.0.0.1:${await backend.listen(0)}`;
+});
+after(() => backend.close());
+
+async function call(method, path, { token, body, raw, headers = {} } = {}) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { apikey: KEY, "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}), ...headers },
+    body: raw ?? (body === undefined ? undefined : JSON.stringify(body)),
+  });
+  const text = await response.text();
+  let parsed = text;
+  try {
+    parsed = text ? JSON.parse(text) : null;
+  } catch {
+    // Not JSON: kept as text.
+  }
+  return { status: response.status, headers: response.headers, body: parsed };
+}
+
+async function seedUsers(...emails) {
+  const { body } = await call("POST", "/__test/seed", { body: { users: emails.map((email) => ({ email, password: "pass-123", session: true })) } });
+  return body.users;
+}
+
+describe("the test-control surface", () => {
+  test("is absent without --test-control, where codes go to the console instead", async () => {
+    const child = await startChild([]);
+    try {
+      const probes = [
+        ["GET", "/__test/tables/notes"],
+        ["POST", "/__test/reset"],
+        ["GET", "/__test/last-code?email=ada@example.test"],
+        ["GET", "/__test/requests"],
+        ["GET", "/__test/storage/objects/audio/x/recording.ogg"],
+      ];
+      for (const [method, path] of probes) assert.equal((await fetch(child.url + path, { method })).status, 404, `${method} ${path}`);
+
+      const password = "a-password-never-printed";
+      const user = await signUpFromConsole(child, "Cy@Example.test", password);
+      assert.match(user.id, /^[0-9a-f-]{36}$/);
+      const printed = child.lines.filter((line) => line.includes("code"));
+      assert.equal(printed.length, 1);
+      assert.match(printed[0], /^\[local-backend\] sign-up code for cy@example\.test: \d{6}$/);
+      assert.ok(!child.lines.some((line) => line.includes(password) || line.includes("eyJ")), "no password or token on the console");
+    } finally {
+      await child.stop();
+    }
+  });
+
+  test("answers only the program's own origin and loopback pages, never *", async () => {
+    await call("POST", "/__test/reset");
+    await seedUsers("ada@example.test");
+    for (const origin of ["https://example.com", "http://127.0.0.1.example.com", "null", "http://localhost.example:80", "nemba-app://localhost.example"]) {
+      const reset = await call("POST", "/__test/reset", { headers: { Origin: origin } });
+      assert.equal(reset.status, 403, origin);
+      assert.equal(reset.headers.get("access-control-allow-origin"), null, origin);
+      const preflight = await fetch(`${base}/__test/tables/notes`, { method: "OPTIONS", headers: { Origin: origin, "Access-Control-Request-Method": "GET" } });
+      assert.equal(preflight.status, 403, origin);
+      assert.equal(preflight.headers.get("access-control-allow-origin"), null, origin);
+    }
+    assert.equal((await call("GET", "/__test/tables/support_tickets")).status, 200);
+    const users = await backend.context.db.query("select count(*)::int as n from auth.users");
+    assert.equal(users.rows[0].n, 1, "a refused reset erased nothing");
+    for (const origin of ["nemba-app://localhost", "http://127.0.0.1:5173", "http://localhost:8080"]) {
+      const answer = await call("GET", "/__test/tables/notes", { headers: { Origin: origin } });
+      assert.deepEqual([answer.status, answer.headers.get("access-control-allow-origin")], [200, origin]);
+    }
+  });
+
+  test("the request log keeps short digests, secrets blanked", async () => {
+    await call("POST", "/__test/reset");
+    await call("POST", "/functions/v1/auth-send-otp", { body: { email: "dee@example.test", password: "secret-1", type: "signup", note: "x".repeat(10_000) } });
+    await call("POST", "/functions/v1/auth-send-otp", { body: { email: "dee@example.test", password: "secret-1", type: "signup" } });
+    await call("POST", "/rest/v1/notes", { raw: JSON.stringify({ title: "y".repeat(2 * 1024 * 1024) }) });
+    const [long, short, large] = (await call("GET", "/__test/requests")).body.map((entry) => entry.body);
+    assert.equal(typeof long, "string");
+    assert.ok(long.length <= 4097 && !long.includes("secret-1"), "a long body is cut, secrets blanked first");
+    assert.deepEqual(short, { email: "dee@example.test", password: "[redacted]", type: "signup" });
+    assert.match(large, /^<\d+ bytes>$/);
+  });
+});
+
+describe("tokens and codes", () => {
+  beforeEach(() => call("POST", "/__test/reset"));
+
+  test("a token signed with the former built-in secret is refused", async () => {
+    const [bob] = await seedUsers("bob@example.test");
+    const now = Math.floor(Date.now() / 1000);
+    const claims = { aud: "authenticated", role: "authenticated", sub: bob.id, session_id: "00000000-0000-4000-8000-000000000000", iat: now, exp: now + 600 };
+    const forged = signJwt(claims, "nemba-local-development-jwt-secret-not-for-production");
+    assert.equal((await call("GET", "/rest/v1/notes?select=*", { token: forged })).status, 401);
+    assert.equal((await call("GET", `/storage/v1/object/authenticated/audio/${bob.id}/a/recording.ogg`, { token: forged })).status, 401);
+    assert.equal((await call("GET", "/rest/v1/notes?select=*", { token: bob.session.access_token })).status, 200);
+  });
+
+  test("wrong guesses spend a code", async () => {
+    const verify = (code) => call("POST", "/functions/v1/auth-verify-otp", { body: { email: "eve@example.test", code, type: "signup" } });
+    const send = async () => {
+      await call("POST", "/functions/v1/auth-send-otp", { body: { email: "eve@example.test", password: "pass-123", type: "signup" } });
+      const { code } = (await call("GET", "/__test/last-code?email=eve@example.test")).body;
+      return { code, wrong: code === "000000" ? "000001" : "000000" };
+    };
+    const spent = await send();
+    for (let i = 0; i < 5; i++) assert.equal((await verify(spent.wrong)).status, 400);
+    assert.deepEqual((await verify(spent.code)).body, { error: "Invalid or expired code" }, "five wrong guesses spent it");
+    const kept = await send();
+    for (let i = 0; i < 4; i++) await verify(kept.wrong);
+    assert.equal((await verify(kept.code)).status, 200, "four wrong guesses leave a new code usable");
+  });
+});
+
+describe("bad input", () => {
+  let ada;
+  beforeEach(async () => {
+    await call("POST", "/__test/reset");
+    [ada] = await seedUsers("ada@example.test");
+  });
+
+  test("is refused with a 4xx and the dialect's error body, and the server goes on", async () => {
+    const token = ada.session.access_token;
+    const nested = "[".repeat(100_000) + "]".repeat(100_000);
+    const b64 = (text) => Buffer.from(text).toString("base64");
+    const tusCreate = (objectName) => ({
+      token,
+      headers: { "Tus-Resumable": "1.0.0", "Upload-Length": "3", "Upload-Metadata": `bucketName ${b64("audio")},objectName ${b64(objectName)}` },
+    });
+    const rest = (code) => (body) => body?.code === code;
+    const storage = (error) => (body) => body?.error === error && /^4\d\d$/.test(body.statusCode);
+    const cases = [
+      ["an object name with NUL", "POST", `/storage/v1/object/audio/${ada.id}/a%00b.ogg`, { token, raw: "abc", headers: { "Content-Type": "audio/ogg" } }, 400, storage("Invalid key")],
+      ["upload metadata with NUL", "POST", "/storage/v1/upload/resumable", tusCreate(`${ada.id}/a\u0000b.ogg`), 400, storage("Invalid key")],
+      ["a broken escape in an object path", "GET", "/storage/v1/object/audio/%E0%A4%A", { token }, 400, storage("Invalid key")],
+      ["a broken escape in a table name", "GET", "/rest/v1/no%zztes", { token }, 404, rest("PGRST205")],
+      ["is.true on a text column", "GET", "/rest/v1/notes?title=is.true", { token }, 400, rest("42804")],
+      ["NUL in a filter value", "GET", "/rest/v1/notes?title=eq.a%00b", { token }, 400, (body) => typeof body?.code === "string"],
+      ["on_conflict without a unique index", "POST", "/rest/v1/notes?on_conflict=title", { token, body: { title: "t" }, headers: { Prefer: "resolution=merge-duplicates" } }, 400, rest("42P10")],
+      ["JSON nested 100,000 deep", "POST", "/rest/v1/notes", { token, raw: nested }, 400, rest("PGRST102")],
+      ["JSON nested 100,000 deep to a function", "POST", "/functions/v1/submit-feedback", { token, raw: nested }, 400, rest("PGRST102")],
+      ["an array of numbers", "POST", "/rest/v1/notes", { token, body: [1, 2] }, 400, rest("PGRST102")],
+      ["null", "POST", "/rest/v1/notes", { token, raw: "null" }, 400, rest("PGRST102")],
+      ["a string", "POST", "/rest/v1/notes", { token, body: "note" }, 400, rest("PGRST102")],
+      ["an object and a number", "POST", "/rest/v1/notes", { token, body: [{ title: "a" }, 2] }, 400, rest("PGRST102")],
+      ["a NUL escape in a JSON value", "POST", "/rest/v1/notes", { token, raw: '{"title":"a\\u0000b"}' }, 400, (body) => typeof body?.code === "string"],
+      ["a PATCH of null", "PATCH", "/rest/v1/notes?id=eq.00000000-0000-4000-8000-000000000000", { token, raw: "null" }, 400, rest("PGRST102")],
+    ];
+    for (const [name, method, path, options, status, shaped] of cases) {
+      const answer = await call(method, path, options);
+      assert.equal(answer.status, status, `${name}: ${JSON.stringify(answer.body)}`);
+      assert.ok(shaped(answer.body), `${name}: ${JSON.stringify(answer.body)}`);
+    }
+    const none = await call("POST", "/rest/v1/notes", { token, body: [], headers: { Prefer: "return=representation" } });
+    assert.deepEqual([none.status, none.body], [201, []], "an empty array inserts nothing");
+    assert.deepEqual((await call("GET", "/rest/v1/notes?select=id", { token })).body, [], "no note was made");
+    assert.equal((await call("GET", "/__test/requests")).status, 200);
+  });
+});
+
+describe("references across users", () => {
+  test("a row may refer only to the caller's own rows", async () => {
+    await call("POST", "/__test/reset");
+    const [ada, bob] = await seedUsers("ada@example.test", "bob@example.test");
+    const ids = { adaAudio: "a0000000-0000-4000-8000-000000000001", bobAudio: "b0000000-0000-4000-8000-000000000001", bobNote: "b0000000-0000-4000-8000-000000000002", adaNote: "a0000000-0000-4000-8000-000000000002" };
+    await call("POST", "/__test/seed", {
+      body: {
+        rows: {
+          audio_files: [
+            { id: ids.adaAudio, user_id: ada.id, storage_path: `${ada.id}/a/recording.ogg` },
+            { id: ids.bobAudio, user_id: bob.id, storage_path: `${bob.id}/b/recording.ogg` },
+          ],
+          notes: [
+            { id: ids.bobNote, user_id: bob.id, audio_file_id: ids.bobAudio },
+            { id: ids.adaNote, user_id: ada.id },
+          ],
+        },
+      },
+    });
+    const token = ada.session.access_token;
+    const cases = [
+      ["another user's audio file", { audio_file_id: ids.bobAudio }, 403],
+      ["another user's note as the source", { source_note_id: ids.bobNote }, 403],
+      ["an id that exists nowhere (the same answer)", { audio_file_id: "c0000000-0000-4000-8000-000000000009" }, 403],
+      ["own rows", { audio_file_id: ids.adaAudio, source_note_id: ids.adaNote }, 201],
+    ];
+    for (const [name, note, status] of cases) assert.equal((await call("POST", "/rest/v1/notes", { token, body: note })).status, status, name);
+    const repoint = await call("PATCH", `/rest/v1/notes?id=eq.${ids.adaNote}`, { token, body: { source_note_id: ids.bobNote } });
+    assert.deepEqual([repoint.status, repoint.body?.code], [403, "42501"]);
+    const marker = await call("POST", "/rest/v1/recording_markers", { token, body: { note_id: ids.bobNote, user_id: ada.id, type: "tag" } });
+    assert.equal(marker.status, 403);
+    const notes = (await call("GET", "/__test/tables/notes")).body;
+    assert.equal(notes.filter((n) => n.user_id === ada.id).length, 2);
+    assert.equal(notes.find((n) => n.id === ids.adaNote).source_note_id, null);
+  });
+});
