@@ -44,7 +44,7 @@ def port_free(port):
 
 
 class LocalBackend:
-    """tools/local-backend in memory on the port of the build's backend address."""
+    """tools/local-backend with its test-control surface, in a temporary folder, on the port of the build's backend address."""
 
     def __init__(self, backend_url):
         port = backend_port(backend_url)
@@ -57,7 +57,8 @@ class LocalBackend:
                                   f"{PORT_WAIT_SECONDS} s; stop what holds it or configure the build with another "
                                   "NEMBA_BACKEND_URL")
                 time.sleep(0.5)
-            self.proc = subprocess.Popen([os.path.join(REPO, "scripts", "local-backend"), "--port", str(port)],
+            self.proc = subprocess.Popen([os.path.join(REPO, "scripts", "local-backend"), "--port", str(port),
+                                          "--test-control"],
                                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             line = self.proc.stdout.readline().strip()
             if line == f"listening on {self.url}":

@@ -1,4 +1,5 @@
-// The local backend on a free loopback port, with helpers for its /__test/ surface.
+// The local backend on a free loopback port, started with its test-control
+// switch, with helpers for its /__test/ surface.
 import { fileURLToPath } from "node:url";
 import { freePort } from "./ports.mjs";
 import { startUntilLine, stopProcess } from "./processes.mjs";
@@ -8,7 +9,7 @@ export const PUBLIC_KEY = "sb_publishable_nemba_local_development_key_000";
 
 export async function startBackend(env = {}) {
   const port = await freePort();
-  const { child } = await startUntilLine("node", [`${repo}tools/local-backend/src/main.js`, "--port", String(port)], {
+  const { child } = await startUntilLine("node", [`${repo}tools/local-backend/src/main.js`, "--port", String(port), "--test-control"], {
     ready: /^listening on (http:\/\/127\.0\.0\.1:\d+)$/,
     env,
   });

@@ -236,38 +236,54 @@ describe("auth, functions and the surface", () => {
 });
 
 describe("a data folder", () => {
-  test("keeps accounts across a restart and starts afresh for another schema", async () => {
-    const { mkdtemp, writeFile, rm } = await import("node:fs/promises");
+  test("keeps accounts, the signing secret and stored objects across a restart, and starts afresh for another schema", async () => {
+    const { mkdtemp, readdir, stat, writeFile, rm } = await import("node:fs/promises");
     const { tmpdir } = await import("node:os");
     const { join } = await import("node:path");
     const dataDir = await mkdtemp(join(tmpdir(), "nemba-backend-"));
-    const signIn = async (server) => {
-      const at = `http://127.0.0.1:${await server.listen(0)}`;
+    const start = async () => {
+      const server = await createBackend({ ...settings, jwtSecret: null, dataDir });
+      return { server, at: `http://127.0.0.1:${await server.listen(0)}` };
+    };
+    const signIn = async (at) => {
       const response = await fetch(`${at}/auth/v1/token?grant_type=password`, {
         method: "POST",
         headers: { apikey: KEY, "Content-Type": "application/json" },
         body: JSON.stringify({ email: "kept@example.test", password: "pass-123" }),
       });
-      return { at, status: response.status };
+      return { status: response.status, session: await response.json() };
     };
+    const objectAt = (at, session) =>
+      fetch(`${at}/storage/v1/object/authenticated/audio/${session.user.id}/kept.ogg`, { headers: { apikey: KEY, Authorization: `Bearer ${session.access_token}` } });
     try {
-      const first = await createBackend({ ...settings, dataDir });
-      const { at } = await signIn(first);
-      await fetch(`${at}/__test/seed`, {
+      const first = await start();
+      await fetch(`${first.at}/__test/seed`, {
         method: "POST",
         headers: { "Content-Type": "application/json" },
         body: JSON.stringify({ users: [{ email: "kept@example.test", password: "pass-123" }] }),
       });
-      await first.close();
+      const { session } = await signIn(first.at);
+      const stored = await fetch(`${first.at}/storage/v1/object/audio/${session.user.id}/kept.ogg`, {
+        method: "POST",
+        headers: { apikey: KEY, Authorization: `Bearer ${session.access_token}`, "Content-Type": "audio/ogg" },
+        body: "OggS",
+      });
+      assert.equal(stored.status, 200);
+      await first.server.close();
+      assert.equal((await stat(join(dataDir, "jwt-secret"))).mode & 0o777, 0o600, "the secret is readable by its owner only");
 
-      const second = await createBackend({ ...settings, dataDir });
-      assert.equal((await signIn(second)).status, 200);
-      await second.close();
+      const second = await start();
+      assert.equal((await signIn(second.at)).status, 200);
+      const user = await fetch(`${second.at}/auth/v1/user`, { headers: { apikey: KEY, Authorization: `Bearer ${session.access_token}` } });
+      assert.equal(user.status, 200, "a token of the first run is valid: the secret was kept");
+      assert.equal(await (await objectAt(second.at, session)).text(), "OggS");
+      await second.server.close();
 
       await writeFile(join(dataDir, "schema-version"), "an older schema");
-      const third = await createBackend({ ...settings, dataDir });
-      assert.equal((await signIn(third)).status, 400);
-      await third.close();
+      const third = await start();
+      assert.equal((await signIn(third.at)).status, 400);
+      assert.deepEqual(await readdir(join(dataDir, "storage", "objects")), [], "the old objects' files went with their rows");
+      await third.server.close();
     } finally {
       await rm(dataDir, { recursive: true, force: true });
     }
