@@ -122,7 +122,9 @@ export async function createBackend(given) {
       });
     },
     async close() {
-      await new Promise((resolve) => server.close(resolve));
+      const closed = new Promise((resolve) => server.close(resolve));
+      server.closeAllConnections();
+      await closed;
       await db.close();
       if (scratch) await rm(scratch, { recursive: true, force: true });
     },

@@ -133,12 +133,8 @@ export function storageModule({ db, settings, files }) {
     const upsert = req.headers["x-upsert"] === "true";
     const contentType = plainText(meta.contentType) ?? "application/octet-stream";
     const cacheControl = plainText(meta.cacheControl);
-    const upload = await asCaller(caller, async (tx) => {
-      const found = await lookUp(tx, bucket, name);
-      if (!found.bucket) throw storageError(404, "Bucket not found", "Bucket not found");
-      if (!upsert && found.object) throw storageError(409, "Duplicate", "The resource already exists");
-      return createUpload(tx, { bucket, name, length, contentType, cacheControl, upsert });
-    });
+    const upload = await asCaller(caller, (tx) => createUpload(tx, { bucket, name, length, contentType, cacheControl, upsert }));
+    if (!upload) throw storageError(409, "Duplicate", "The resource already exists", tusHeaders());
     if (length === 0) await finishResumable(caller, upload);
     return empty(201, tusHeaders({ Location: `${RESUMABLE}/${upload.id}`, "Upload-Offset": "0" }));
   }

@@ -4,12 +4,19 @@
 // answer can still ask for its offset, and nothing more is written to it.
 import { putObject } from "./objects.js";
 
+/**
+ * A new upload, or null when the object exists and the upload may not
+ * replace it. A bucket that does not exist fails the statement (23503).
+ */
 export async function createUpload(tx, { bucket, name, length, contentType, cacheControl, upsert }) {
   const { rows } = await tx.query(
-    "insert into storage.uploads (bucket_id, name, upload_length, content_type, cache_control, upsert) values ($1, $2, $3, $4, $5, $6) returning *",
+    `insert into storage.uploads (bucket_id, name, upload_length, content_type, cache_control, upsert)
+     select $1, $2, $3::bigint, $4, $5, $6::boolean
+      where $6::boolean or not exists (select 1 from storage.objects where bucket_id = $1 and name = $2)
+     returning *`,
     [bucket, name, length, contentType, cacheControl, upsert],
   );
-  return rows[0];
+  return rows[0] ?? null;
 }
 
 // A chunk reads and moves its upload's offset with two plain statements
@@ -32,8 +39,7 @@ export async function advanceOwnUpload(db, upload, offset) {
 }
 
 /** Marks the upload finished and makes the file its object; answers putObject's answer. */
-export async function finishUpload(tx, upload, fileId) {
-  await tx.query("update storage.uploads set upload_offset = upload_length, finished = true where id = $1", [upload.id]);
+export function finishUpload(tx, upload, fileId) {
   return putObject(tx, {
     bucket: upload.bucket_id,
     name: upload.name,
@@ -42,5 +48,6 @@ export async function finishUpload(tx, upload, fileId) {
     contentType: upload.content_type,
     cacheControl: upload.cache_control,
     upsert: upload.upsert,
+    finishesUpload: upload.id,
   });
 }
