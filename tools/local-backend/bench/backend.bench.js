@@ -62,13 +62,19 @@ try {
   const copies = [];
   const posts = [];
   const resumables = [];
-  for (let round = 0; round < rounds; round++) {
-    copies.push(await time(() => copyFile(source, join(work, `copy-${round}.ogg`))));
-    posts.push(await time(() => uploadOnce(backend.url, user.token, `${user.id}/post-${round}/recording.ogg`, recording)));
-    resumables.push(await time(() => uploadResumable(backend.url, user.token, `${user.id}/tus-${round}/recording.ogg`, recording.length, (offset, length) => recording.subarray(offset, offset + length))));
+  // Two rounds first to warm the server up, then the measured ones, the three ways in turn.
+  for (let round = -2; round < rounds; round++) {
+    const copied = await time(() => copyFile(source, join(work, `copy-${round}.ogg`)));
+    const posted = await time(() => uploadOnce(backend.url, user.token, `${user.id}/post-${round}/recording.ogg`, recording));
+    const resumed = await time(() => uploadResumable(backend.url, user.token, `${user.id}/tus-${round}/recording.ogg`, recording.length, (offset, length) => recording.subarray(offset, offset + length)));
+    if (round < 0) continue;
+    copies.push(copied);
+    posts.push(posted);
+    resumables.push(resumed);
   }
   const [copy, post, resumable] = [median(copies), median(posts), median(resumables)];
-  console.log(`15 MB recording, median of ${rounds}: file copy ${copy.toFixed(1)} ms, one POST ${post.toFixed(1)} ms, resumable in 6 MiB chunks ${resumable.toFixed(1)} ms`);
+  const least = (values) => Math.min(...values).toFixed(1);
+  console.log(`15 MB recording, median (least) of ${rounds}: file copy ${copy.toFixed(1)} (${least(copies)}) ms, one POST ${post.toFixed(1)} (${least(posts)}) ms, resumable in 6 MiB chunks ${resumable.toFixed(1)} (${least(resumables)}) ms`);
   console.log(`resumable / one POST: ${(resumable / post).toFixed(2)}x; one POST / file copy: ${(post / copy).toFixed(2)}x`);
   console.log(`resident memory at the end: ${backend.memory().rss.toFixed(0)} MiB, peak since start ${backend.memory().peak.toFixed(0)} MiB`);
 } finally {

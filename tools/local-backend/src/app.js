@@ -18,6 +18,7 @@ import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
 import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
+import { isPostgresError, postgresStatus } from "./postgres-errors.js";
 import { createRouter } from "./router.js";
 import { sessionStore } from "./sessions.js";
 import { signingSecret } from "./signing-secret.js";
@@ -86,6 +87,7 @@ export async function createBackend(given) {
       result = await answer(req, url, bodyCache);
     } catch (error) {
       if (error instanceof HttpError) result = json(error.status, error.body, error.headers);
+      else if (isPostgresError(error) && postgresStatus(error.code) < 500) result = json(postgresStatus(error.code), { code: error.code, message: error.message });
       else {
         console.error("[local-backend] request failed:", error?.message ?? error);
         result = json(500, { message: "Internal error" });

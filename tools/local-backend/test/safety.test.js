@@ -159,6 +159,8 @@ describe("bad input", () => {
       ["a string", "POST", "/rest/v1/notes", { token, body: "note" }, 400, rest("PGRST102")],
       ["an object and a number", "POST", "/rest/v1/notes", { token, body: [{ title: "a" }, 2] }, 400, rest("PGRST102")],
       ["a NUL escape in a JSON value", "POST", "/rest/v1/notes", { token, raw: '{"title":"a\\u0000b"}' }, 400, (body) => typeof body?.code === "string"],
+      ["NUL in a function's value", "POST", "/functions/v1/auth-send-otp", { raw: '{"email":"a\\u0000@b.c","type":"reset_password"}' }, 400, (body) => typeof body?.error === "string"],
+      ["NUL in a sign-in address", "POST", "/auth/v1/token?grant_type=password", { raw: '{"email":"a\\u0000@b.c","password":"x"}' }, 400, (body) => body?.error_code === "validation_failed"],
       ["a PATCH of null", "PATCH", "/rest/v1/notes?id=eq.00000000-0000-4000-8000-000000000000", { token, raw: "null" }, 400, rest("PGRST102")],
     ];
     for (const [name, method, path, options, status, shaped] of cases) {

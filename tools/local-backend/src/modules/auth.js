@@ -3,6 +3,7 @@
 import { bearerToken, requireApiKey } from "../caller.js";
 import { HttpError, empty, json, parseJson } from "../http.js";
 import { verifyJwt } from "../jwt.js";
+import { isPostgresError, postgresStatus } from "../postgres-errors.js";
 import { checkPassword } from "../passwords.js";
 import { publicUser } from "../sessions.js";
 
@@ -65,10 +66,20 @@ export function authModule({ db, settings, sessions }) {
     throw authError(400, "validation_failed", `Unsupported provider: provider ${provider} is not enabled`);
   }
 
+  // A value Postgres refuses (a NUL byte in an address) is answered as invalid input.
+  const refusing = (handler) => async (req, ctx) => {
+    try {
+      return await handler(req, ctx);
+    } catch (error) {
+      if (isPostgresError(error)) throw authError(postgresStatus(error.code), "validation_failed", error.message);
+      throw error;
+    }
+  };
+
   return [
     { methods: ["GET"], pattern: "/auth/v1/authorize", handler: authorize },
-    { methods: ["POST"], pattern: "/auth/v1/token", handler: token },
-    { methods: ["GET"], pattern: "/auth/v1/user", handler: user },
-    { methods: ["POST"], pattern: "/auth/v1/logout", handler: logout },
+    { methods: ["POST"], pattern: "/auth/v1/token", handler: refusing(token) },
+    { methods: ["GET"], pattern: "/auth/v1/user", handler: refusing(user) },
+    { methods: ["POST"], pattern: "/auth/v1/logout", handler: refusing(logout) },
   ];
 }

@@ -2,6 +2,7 @@
 // contributes a table of { handler, needsUser }; answers are JSON.
 import { identifyCaller } from "../caller.js";
 import { HttpError, parseJson } from "../http.js";
+import { isPostgresError, postgresStatus } from "../postgres-errors.js";
 
 export function functionsModule(context, groups) {
   const table = Object.assign({}, ...groups.map((group) => group(context)));
@@ -18,7 +19,13 @@ export function functionsModule(context, groups) {
     if (entry.needsUser && !caller.userId) throw new HttpError(401, { error: "Unauthorized" });
     const body = parseJson(await ctx.body()) ?? {};
     if (typeof body !== "object" || Array.isArray(body)) throw new HttpError(400, { error: "Expected a JSON object" });
-    return entry.handler({ req, body, caller });
+    try {
+      return await entry.handler({ req, body, caller });
+    } catch (error) {
+      // A value Postgres refuses (a NUL byte, a number out of range) is the caller's to mend.
+      if (isPostgresError(error)) throw new HttpError(postgresStatus(error.code, caller), { error: error.message });
+      throw error;
+    }
   }
 
   return [{ methods: ["POST"], pattern: "/functions/v1/:name", handler: handle }];
