@@ -2,8 +2,8 @@
 // uploader speaks it (tus 1.0.0 in 6 MiB chunks, or one POST), for tests and
 // benchmarks that drive a backend started as a child.
 import { Agent, request } from "node:http";
+import { DEVELOPMENT_PUBLIC_KEY as PUBLIC_KEY } from "../src/settings.js";
 
-export const PUBLIC_KEY = "sb_publishable_nemba_local_development_key_000";
 export const CHUNK_BYTES = 6 * 1024 * 1024;
 const agent = new Agent({ keepAlive: true });
 const b64 = (text) => Buffer.from(text).toString("base64");

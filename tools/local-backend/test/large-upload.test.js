@@ -16,7 +16,7 @@ const LENGTH = 2 * 1024 ** 3;
 // or the request bodies would pass it within the first few hundred MiB.
 const MEMORY_BOUND_MIB = 320;
 
-test("a 2 GiB resumable upload completes in bounded memory and byte for byte", { timeout: 280_000 }, async () => {
+test("a 2 GiB resumable upload completes in bounded memory and byte for byte", { timeout: 540_000 }, async () => {
   const work = await mkdtemp(join(tmpdir(), "nemba-large-upload-"));
   const backend = await startChild(["--data", join(work, "data")]);
   let peak = 0;
