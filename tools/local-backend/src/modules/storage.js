@@ -8,7 +8,7 @@ import { identifyCaller } from "../caller.js";
 import { HttpError, empty, json } from "../http.js";
 import { storageError, fromPostgres } from "../storage/errors.js";
 import { getObject, lookUp, putObject, removeObjects } from "../storage/objects.js";
-import { advanceOwnUpload, createUpload, findOwnUpload, finishUpload } from "../storage/uploads.js";
+import { advanceOwnUpload, createUpload, findOwnUpload, finishOwnUpload } from "../storage/uploads.js";
 
 const TUS_VERSION = "1.0.0";
 const RESUMABLE = "/storage/v1/upload/resumable";
@@ -92,6 +92,15 @@ export function storageModule({ db, settings, files }) {
     }
   }
 
+  /** Plain statements that carry the row rules themselves (see uploads.js). */
+  async function asService(fn) {
+    try {
+      return await fn(db);
+    } catch (error) {
+      throw fromPostgres(error);
+    }
+  }
+
   /**
    * Writes the row that names a new object file (write answers putObject's
    * answer); the file it replaced goes, and so does the new file when its row
@@ -135,15 +144,15 @@ export function storageModule({ db, settings, files }) {
     const cacheControl = plainText(meta.cacheControl);
     const upload = await asCaller(caller, (tx) => createUpload(tx, { bucket, name, length, contentType, cacheControl, upsert }));
     if (!upload) throw storageError(409, "Duplicate", "The resource already exists", tusHeaders());
-    if (length === 0) await finishResumable(caller, upload);
+    if (length === 0) await finishResumable(upload);
     return empty(201, tusHeaders({ Location: `${RESUMABLE}/${upload.id}`, "Upload-Offset": "0" }));
   }
 
-  async function finishResumable(caller, upload) {
+  async function finishResumable(upload) {
     const fileId = await files.promoteUpload(upload.id);
     await nameNewFile(
       fileId,
-      () => asCaller(caller, (tx) => finishUpload(tx, upload, fileId)),
+      () => asService((service) => finishOwnUpload(service, upload, fileId)),
       () => files.demoteUpload(fileId, upload.id),
     );
   }
@@ -158,7 +167,7 @@ export function storageModule({ db, settings, files }) {
     const caller = signedInCaller(req);
     requireTus(req);
     const id = uploadId(ctx);
-    const upload = await findOwnUpload(db, id, caller.userId);
+    const upload = await asService((service) => findOwnUpload(service, id, caller.userId));
     if (!upload) return empty(404, tusHeaders());
     return empty(200, tusHeaders({ "Upload-Offset": String(upload.upload_offset), "Upload-Length": String(upload.upload_length) }));
   }
@@ -175,7 +184,7 @@ export function storageModule({ db, settings, files }) {
     if (receiving.has(id)) throw storageError(409, "Conflict", "Another chunk of this upload is on its way", tusHeaders());
     receiving.add(id);
     try {
-      const upload = await findOwnUpload(db, id, caller.userId);
+      const upload = await asService((service) => findOwnUpload(service, id, caller.userId));
       if (!upload) throw storageError(404, "Not Found", "Upload not found", tusHeaders());
       const current = Number(upload.upload_offset);
       const length = Number(upload.upload_length);
@@ -196,8 +205,8 @@ export function storageModule({ db, settings, files }) {
         throw error;
       }
       const reached = current + written;
-      if (reached === length) await finishResumable(caller, upload);
-      else if (!(await advanceOwnUpload(db, upload, reached))) throw storageError(409, "Conflict", "The upload's offset moved meanwhile", tusHeaders());
+      if (reached === length) await finishResumable(upload);
+      else if (!(await asService((service) => advanceOwnUpload(service, upload, reached)))) throw storageError(409, "Conflict", "The upload's offset moved meanwhile", tusHeaders());
       return empty(204, tusHeaders({ "Upload-Offset": String(reached) }));
     } finally {
       receiving.delete(id);
@@ -264,7 +273,7 @@ export function storageModule({ db, settings, files }) {
     const { id } = await nameNewFile(received.fileId, () =>
       asCaller(caller, async (tx) => {
         if (req.method === "PUT") await check(tx);
-        return putObject(tx, { bucket, name, ...received, upsert });
+        return putObject(tx, { owner: caller.userId, bucket, name, ...received, upsert });
       }),
     );
     return json(200, { Id: id, Key: `${bucket}/${name}` });

@@ -12,7 +12,7 @@
 // are synchronous: each takes microseconds on a local disk, less than the
 // hand-off to the I/O threads and back would.
 import { randomUUID } from "node:crypto";
-import { closeSync, ftruncateSync, openSync, renameSync, writeSync } from "node:fs";
+import { closeSync, ftruncateSync, openSync, renameSync, writevSync } from "node:fs";
 import { mkdir, readdir, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { storageError } from "./errors.js";
@@ -20,23 +20,59 @@ import { storageError } from "./errors.js";
 const tooLarge = () => storageError(413, "Payload too large", "The object exceeded the maximum allowed size", { Connection: "close" });
 const cutShort = () => storageError(400, "Invalid Input", "The request body ended before it was complete");
 
-/** Writes `source` into the file `fd` from `position` on; answers the bytes written, refusing past `limit`. */
-async function copyInto(source, fd, position, limit) {
-  const chunks = source[Symbol.asyncIterator]();
-  let received = 0;
-  for (;;) {
-    let step;
-    try {
-      step = await chunks.next();
-    } catch {
-      throw cutShort();
-    }
-    if (step.done) return received;
-    const chunk = step.value;
-    if (received + chunk.length > limit) throw tooLarge();
-    writeSync(fd, chunk, 0, chunk.length, position + received);
-    received += chunk.length;
-  }
+const BATCH_BYTES = 512 * 1024;
+
+/**
+ * Writes `source` into the file `fd` from `position` on, each chunk as it
+ * arrives; answers the bytes written, refusing past `limit`.
+ */
+function copyInto(source, fd, position, limit) {
+  return new Promise((resolve, reject) => {
+    let received = 0;
+    let settled = false;
+    const settle = (error) => {
+      if (settled) return;
+      settled = true;
+      source.off("data", onData);
+      if (error) {
+        // The rest of the body is not wanted.
+        source.pause();
+        reject(error);
+      } else resolve(received);
+    };
+    // Chunks are gathered into one write of about BATCH_BYTES.
+    let batch = [];
+    let batched = 0;
+    const flush = () => {
+      if (batch.length === 0) return;
+      writevSync(fd, batch, position + received - batched);
+      batch = [];
+      batched = 0;
+    };
+    const onData = (chunk) => {
+      if (received + chunk.length > limit) return settle(tooLarge());
+      batch.push(chunk);
+      batched += chunk.length;
+      received += chunk.length;
+      if (batched < BATCH_BYTES) return;
+      try {
+        flush();
+      } catch (error) {
+        settle(error);
+      }
+    };
+    source.on("data", onData);
+    source.once("end", () => {
+      try {
+        flush();
+        settle();
+      } catch (error) {
+        settle(error);
+      }
+    });
+    source.once("error", () => settle(cutShort()));
+    source.once("close", () => settle(cutShort()));
+  });
 }
 
 export async function openFileStore(root) {

@@ -3,21 +3,21 @@
 // the row rules decide whose objects it may touch.
 
 /**
- * Names a new file as the object's content; with upsert an existing object
- * of that name is replaced. With finishesUpload, the same statement marks
- * that upload finished. Answers the row's id and the file it replaced.
+ * Names a new file as the owner's object; with upsert an existing object of
+ * that name is replaced. With finishesUpload, the same statement marks that
+ * upload finished. Answers the row's id and the file it replaced.
  */
-export async function putObject(tx, { bucket, name, fileId, size, contentType, cacheControl, upsert, finishesUpload = null }) {
+export async function putObject(tx, { owner, bucket, name, fileId, size, contentType, cacheControl, upsert, finishesUpload = null }) {
   const conflict = upsert
     ? " on conflict (bucket_id, name) do update set file_id = excluded.file_id, content_type = excluded.content_type, cache_control = excluded.cache_control, size = excluded.size, updated_at = now()"
     : "";
   // The statement's snapshot still holds the replaced row.
   const { rows } = await tx.query(
-    `with finished as (update storage.uploads set upload_offset = upload_length, finished = true where id = $7::uuid),
+    `with finished as (update storage.uploads set upload_offset = upload_length, finished = true where id = $7::uuid and owner = $8),
           previous as (select file_id from storage.objects where bucket_id = $1 and name = $2)
-     insert into storage.objects (bucket_id, name, file_id, content_type, cache_control, size) values ($1, $2, $3, $4, $5, $6)${conflict}
+     insert into storage.objects (bucket_id, name, file_id, content_type, cache_control, size, owner) values ($1, $2, $3, $4, $5, $6, $8)${conflict}
      returning id, (select file_id from previous) as replaced_file_id`,
-    [bucket, name, fileId, contentType, cacheControl ?? null, size, finishesUpload],
+    [bucket, name, fileId, contentType, cacheControl ?? null, size, finishesUpload, owner],
   );
   return { id: rows[0].id, replacedFileId: rows[0].replaced_file_id };
 }

@@ -19,9 +19,9 @@ export async function createUpload(tx, { bucket, name, length, contentType, cach
   return rows[0] ?? null;
 }
 
-// A chunk reads and moves its upload's offset with two plain statements
-// rather than two transactions under the caller's role: an upload row has
-// one rule, owner = the caller, and these statements carry it themselves.
+// A chunk reads and moves its upload's offset with plain statements rather
+// than transactions under the caller's role: an upload row has one rule,
+// owner = the caller, and these statements carry it themselves.
 
 /** The caller's upload of that id, or null. */
 export async function findOwnUpload(db, id, userId) {
@@ -38,9 +38,14 @@ export async function advanceOwnUpload(db, upload, offset) {
   return affectedRows === 1;
 }
 
-/** Marks the upload finished and makes the file its object; answers putObject's answer. */
-export function finishUpload(tx, upload, fileId) {
-  return putObject(tx, {
+/**
+ * Marks the upload finished and makes the file its object, as one plain
+ * statement: the upload's owner and name passed the row rules when it was
+ * created, and its object takes both. Answers putObject's answer.
+ */
+export function finishOwnUpload(db, upload, fileId) {
+  return putObject(db, {
+    owner: upload.owner,
     bucket: upload.bucket_id,
     name: upload.name,
     fileId,
