@@ -12,7 +12,7 @@
 // are synchronous: each takes microseconds on a local disk, less than the
 // hand-off to the I/O threads and back would.
 import { randomUUID } from "node:crypto";
-import { closeSync, ftruncateSync, openSync, renameSync, writevSync } from "node:fs";
+import { closeSync, ftruncateSync, openSync, renameSync, writeSync, writevSync } from "node:fs";
 import { mkdir, readdir, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { storageError } from "./errors.js";
@@ -23,8 +23,9 @@ const cutShort = () => storageError(400, "Invalid Input", "The request body ende
 const BATCH_BYTES = 512 * 1024;
 
 /**
- * Writes `source` into the file `fd` from `position` on, each chunk as it
- * arrives; answers the bytes written, refusing past `limit`.
+ * Writes `source` into the file `fd` from `position` on, its chunks gathered
+ * into writes of about BATCH_BYTES as they arrive; answers the bytes written,
+ * refusing past `limit`.
  */
 function copyInto(source, fd, position, limit) {
   return new Promise((resolve, reject) => {
@@ -40,12 +41,17 @@ function copyInto(source, fd, position, limit) {
         reject(error);
       } else resolve(received);
     };
-    // Chunks are gathered into one write of about BATCH_BYTES.
     let batch = [];
     let batched = 0;
     const flush = () => {
       if (batch.length === 0) return;
-      writevSync(fd, batch, position + received - batched);
+      const at = position + received - batched;
+      const written = writevSync(fd, batch, at);
+      if (written < batched) {
+        // A short write (a full disk on its way): the rest once more, or the error it meets.
+        const rest = Buffer.concat(batch).subarray(written);
+        for (let done = 0; done < rest.length; ) done += writeSync(fd, rest, done, rest.length - done, at + written + done);
+      }
       batch = [];
       batched = 0;
     };
