@@ -46,16 +46,7 @@ try {
   await sleep(2000);
   console.log(`resident memory at rest: ${backend.memory().rss.toFixed(0)} MiB`);
 
-  let peak = 0;
-  const sampler = setInterval(() => (peak = Math.max(peak, backend.memory().rss)), 50);
-  const pattern = randomBytes(1024 * 1024);
-  const largeMs = await time(() => uploadResumable(backend.url, user.token, `${user.id}/large/recording.ogg`, largeBytes, generated(pattern)));
-  clearInterval(sampler);
-  console.log(
-    `resumable upload of ${(largeBytes / 2 ** 30).toFixed(2)} GiB in 6 MiB chunks: ${(largeMs / 1000).toFixed(1)} s (${(largeBytes / 2 ** 20 / (largeMs / 1000)).toFixed(0)} MiB/s), ` +
-      `resident memory at most ${peak.toFixed(0)} MiB during it, ${backend.memory().rss.toFixed(0)} MiB after`,
-  );
-
+  // The recording first: the large upload leaves the disk busy writing back for a while.
   const recording = randomBytes(RECORDING_BYTES);
   const source = join(work, "recording.ogg");
   await writeFile(source, recording);
@@ -76,6 +67,16 @@ try {
   const least = (values) => Math.min(...values).toFixed(1);
   console.log(`15 MB recording, median (least) of ${rounds}: file copy ${copy.toFixed(1)} (${least(copies)}) ms, one POST ${post.toFixed(1)} (${least(posts)}) ms, resumable in 6 MiB chunks ${resumable.toFixed(1)} (${least(resumables)}) ms`);
   console.log(`resumable / one POST: ${(resumable / post).toFixed(2)}x; one POST / file copy: ${(post / copy).toFixed(2)}x`);
+
+  let peak = 0;
+  const sampler = setInterval(() => (peak = Math.max(peak, backend.memory().rss)), 50);
+  const pattern = randomBytes(1024 * 1024);
+  const largeMs = await time(() => uploadResumable(backend.url, user.token, `${user.id}/large/recording.ogg`, largeBytes, generated(pattern)));
+  clearInterval(sampler);
+  console.log(
+    `resumable upload of ${(largeBytes / 2 ** 30).toFixed(2)} GiB in 6 MiB chunks: ${(largeMs / 1000).toFixed(1)} s (${(largeBytes / 2 ** 20 / (largeMs / 1000)).toFixed(0)} MiB/s), ` +
+      `resident memory at most ${peak.toFixed(0)} MiB during it, ${backend.memory().rss.toFixed(0)} MiB after`,
+  );
   console.log(`resident memory at the end: ${backend.memory().rss.toFixed(0)} MiB, peak since start ${backend.memory().peak.toFixed(0)} MiB`);
 } finally {
   await backend.stop();
