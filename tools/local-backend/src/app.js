@@ -1,5 +1,6 @@
-// Puts the local backend together: database, catalog, modules, router and
-// the HTTP server with CORS, the request log and scripted failures.
+// Puts the local backend together: database, catalog, modules, router, the
+// HTTP server with CORS, the request log and scripted failures, and the
+// realtime feeds on the same server's WebSocket upgrades.
 import { createServer } from "node:http";
 import { loadCatalog } from "./catalog.js";
 import { codeStore } from "./codes.js";
@@ -13,6 +14,7 @@ import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
 import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
+import { realtimeServer } from "./realtime/server.js";
 import { createRouter } from "./router.js";
 import { sessionStore } from "./sessions.js";
 import { requestLog, scriptedFailures } from "./test-state.js";
@@ -80,6 +82,7 @@ export async function createBackend(settings) {
     res.end(req.method === "HEAD" ? undefined : result.body);
   }
 
+  const realtime = await realtimeServer(context);
   const server = createServer((req, res) => {
     onRequest(req, res).catch((error) => {
       console.error("[local-backend] answer failed:", error?.message ?? error);
@@ -87,6 +90,7 @@ export async function createBackend(settings) {
       res.end();
     });
   });
+  server.on("upgrade", (req, socket, head) => realtime.upgrade(req, socket, head));
 
   return {
     context,
@@ -97,6 +101,7 @@ export async function createBackend(settings) {
       });
     },
     async close() {
+      await realtime.close();
       await new Promise((resolve) => server.close(resolve));
       await db.close();
     },
