@@ -177,6 +177,7 @@ describe("realtime channel protocol", () => {
       [{ config: { postgres_changes: [{ event: "TRUNCATE", schema: "public", table: "notes" }] } }, /invalid postgres_changes event/],
       [{ config: { postgres_changes: [{ event: "*", schema: "public", table: "notes", filter: "nope=eq.1" }] } }, /column notes.nope does not exist/],
       [{ config: { postgres_changes: [{ event: "*", schema: "public", table: "notes", filter: "title=like.x" }] } }, /filter/],
+      [{ config: { postgres_changes: [{ event: "*", schema: "public", table: "notes", filter: "created_at=gt.yesterday" }] } }, /invalid input for created_at/],
     ];
     for (const [payload, reason] of cases) {
       const answer = await socket.request("realtime:refused", "phx_join", payload, "9");
