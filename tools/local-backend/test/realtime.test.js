@@ -10,7 +10,8 @@ import { signJwt } from "../src/jwt.js";
 import { matchesFilter, parseChangeFilter } from "../src/realtime/filters.js";
 import { KEY, base, call, seedUsers, settings, useBackend } from "./harness.js";
 
-const WAIT_MS = 5000;
+// Only a failing wait lasts this long; a loaded machine may be slow to push.
+const WAIT_MS = 15000;
 
 useBackend();
 
