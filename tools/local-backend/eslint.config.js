@@ -7,5 +7,7 @@ export default [
   {
     files: ["**/*.js"],
     languageOptions: { ecmaVersion: "latest", sourceType: "module", globals: globals.node },
+    // A rest pattern that drops a key names it with a leading underscore.
+    rules: { "no-unused-vars": ["error", { ignoreRestSiblings: true, varsIgnorePattern: "^_", argsIgnorePattern: "^_" }] },
   },
 ];

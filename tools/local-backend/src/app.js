@@ -1,6 +1,7 @@
 // Puts the local backend together: database, files, catalog, modules,
-// router and the HTTP server with CORS and, with the test switch, the
-// request log and scripted failures.
+// router, the HTTP server with CORS and, with the test switch, the
+// request log and scripted failures, and the realtime feeds on the same
+// server's WebSocket upgrades.
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
@@ -19,6 +20,7 @@ import { restModule } from "./modules/rest.js";
 import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
 import { isPostgresError, postgresStatus } from "./postgres-errors.js";
+import { realtimeServer } from "./realtime/server.js";
 import { createRouter } from "./router.js";
 import { sessionStore } from "./sessions.js";
 import { signingSecret } from "./signing-secret.js";
@@ -105,6 +107,7 @@ export async function createBackend(given) {
     }
   }
 
+  const realtime = await realtimeServer(context);
   const server = createServer((req, res) => {
     onRequest(req, res).catch((error) => {
       // A client that went away mid-answer is no failure of ours.
@@ -114,6 +117,7 @@ export async function createBackend(given) {
       res.end();
     });
   });
+  server.on("upgrade", (req, socket, head) => realtime.upgrade(req, socket, head));
 
   return {
     context,
@@ -124,6 +128,7 @@ export async function createBackend(given) {
       });
     },
     async close() {
+      await realtime.close();
       const closed = new Promise((resolve) => server.close(resolve));
       server.closeAllConnections();
       await closed;

@@ -16,12 +16,21 @@ export function requireApiKey(req, settings) {
   }
 }
 
-/** { userId, claims } for a valid user token, { userId: null } for the public key alone. */
-export function identifyCaller(req, settings) {
-  requireApiKey(req, settings);
-  const token = bearerToken(req);
+/**
+ * The caller a token names: { userId, claims } for a valid user token,
+ * { userId: null } for none or the public key alone, { error, expired } otherwise.
+ */
+export function callerOfToken(token, settings) {
   if (!token || token === settings.publicKey) return { userId: null, claims: null };
   const result = verifyJwt(token, settings.jwtSecret);
-  if (result.error) throw new HttpError(401, { code: result.expired ? "PGRST303" : "PGRST301", details: null, hint: null, message: result.error });
+  if (result.error) return { error: result.error, expired: Boolean(result.expired) };
   return { userId: result.claims.sub, claims: result.claims };
+}
+
+/** The caller of a request; a bad token is answered 401. */
+export function identifyCaller(req, settings) {
+  requireApiKey(req, settings);
+  const caller = callerOfToken(bearerToken(req), settings);
+  if (caller.error) throw new HttpError(401, { code: caller.expired ? "PGRST303" : "PGRST301", details: null, hint: null, message: caller.error });
+  return caller;
 }

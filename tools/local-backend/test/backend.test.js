@@ -1,36 +1,12 @@
 // The local backend's HTTP surface on a real embedded PostgreSQL.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, describe, test } from "node:test";
+import { beforeEach, describe, test } from "node:test";
 import { createBackend } from "../src/app.js";
 import { parseQuery } from "../src/rest/query.js";
 import { buildSelect } from "../src/rest/sql.js";
-import { readSettings } from "../src/settings.js";
+import { KEY, backend, base, call, seedUsers, settings, useBackend } from "./harness.js";
 
-let backend;
-let base;
-const settings = { ...readSettings({}), testControl: true };
-const KEY = settings.publicKey;
-
-before(async () => {
-  backend = await createBackend(settings);
-  base = `http://127.0.0.1:${await backend.listen(0)}`;
-});
-after(() => backend.close());
-
-async function call(method, path, { token, body, headers = {} } = {}) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { apikey: KEY, "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}), ...headers },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  return { status: response.status, headers: response.headers, body: text ? JSON.parse(text) : null };
-}
-
-async function seedUsers(...emails) {
-  const { body } = await call("POST", "/__test/seed", { body: { users: emails.map((email) => ({ email, password: "pass-123", session: true })) } });
-  return body.users;
-}
+useBackend();
 
 describe("REST dialect", () => {
   let ada;

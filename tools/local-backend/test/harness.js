@@ -1,0 +1,37 @@
+// One local backend per test file, on a free loopback port, started before
+// the file's tests and stopped after them, with a JSON caller. `backend` and
+// `base` are live bindings: read them inside tests and hooks.
+import { after, before } from "node:test";
+import { randomBytes } from "node:crypto";
+import { createBackend } from "../src/app.js";
+import { readSettings } from "../src/settings.js";
+
+// A known signing secret, so that tests can sign tokens of their own.
+export const settings = { ...readSettings({}), testControl: true, jwtSecret: randomBytes(32).toString("hex") };
+export const KEY = settings.publicKey;
+export let backend;
+export let base;
+
+export function useBackend() {
+  before(async () => {
+    backend = await createBackend(settings);
+    base = `http://127.0.0.1:${await backend.listen(0)}`;
+  });
+  after(() => backend.close());
+}
+
+export async function call(method, path, { token, body, headers = {} } = {}) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { apikey: KEY, "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}), ...headers },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return { status: response.status, headers: response.headers, body: text ? JSON.parse(text) : null };
+}
+
+/** Seeds users with password "pass-123", each with a session. */
+export async function seedUsers(...emails) {
+  const { body } = await call("POST", "/__test/seed", { body: { users: emails.map((email) => ({ email, password: "pass-123", session: true })) } });
+  return body.users;
+}
