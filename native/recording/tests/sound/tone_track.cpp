@@ -9,7 +9,7 @@
 namespace nemba::testing_support {
 namespace {
 
-// Solves the 4×4 system a·x = b in place (Gaussian elimination with pivoting).
+// Solves the 4×4 system a·x = b (Gaussian elimination with partial pivoting).
 std::array<double, 4> solve(std::array<std::array<double, 4>, 4> a, std::array<double, 4> b) {
   for (int col = 0; col < 4; ++col) {
     int pivot = col;
