@@ -1,5 +1,6 @@
 #include "system_mixer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nemba {
@@ -24,7 +25,10 @@ bool SampleRing::pop(float& value) {
 }
 
 SystemMixer::SystemMixer(std::shared_ptr<CaptureSlot> slot, std::uint32_t target_rate)
-    : queue_(2 * static_cast<std::size_t>(target_rate)), capture_(std::move(slot)), target_rate_(target_rate) {
+    : queue_(2 * static_cast<std::size_t>(target_rate)),
+      capture_(std::move(slot)),
+      target_rate_(target_rate),
+      reserve_(std::max<std::size_t>(1, static_cast<std::size_t>(target_rate) * kSystemReserveMs / 1000)) {
   batch_.reserve(kSinkCapacity);
 }
 
@@ -52,9 +56,11 @@ void SystemMixer::take_new_audio() {
 void SystemMixer::fill(std::vector<float>& out, std::size_t frames) {
   out.clear();
   take_new_audio();
+  if (!playing_ && queue_.size() >= reserve_) playing_ = true;
   for (std::size_t k = 0; k < frames; ++k) {
     float value = 0.0f;
-    out.push_back(queue_.pop(value) ? value * kSystemAudioGain : 0.0f);
+    if (playing_ && !queue_.pop(value)) playing_ = false;  // ran dry: build the reserve again
+    out.push_back(playing_ ? value * kSystemAudioGain : 0.0f);
   }
 }
 

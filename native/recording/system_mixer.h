@@ -10,6 +10,14 @@
 namespace nemba {
 
 inline constexpr float kSystemAudioGain = 0.85f;
+// How much system audio the mixer holds back before it plays any out, and
+// again after the queue ran dry. The system stream reaches us on a thread of
+// its own, in bursts that do not line up with the microphone's blocks; on a
+// busy machine that thread may fall behind the microphone's by more than a
+// tenth of a second. Without a reserve every late burst would leave a gap of
+// silence, and the system audio would run late by as much from then on.
+// With it, the system audio runs this much behind the microphone.
+inline constexpr std::uint32_t kSystemReserveMs = 150;
 
 // A fixed-size queue of the newest samples: pushing onto a full queue drops
 // the oldest. Allocates only when built.
@@ -28,13 +36,17 @@ class SampleRing {
 
 class SystemMixer {
  public:
-  // `max_queued` is two seconds at the microphone rate.
+  // `max_queued` is two seconds at the microphone rate; the reserve is
+  // kSystemReserveMs at that rate.
   SystemMixer(std::shared_ptr<CaptureSlot> slot, std::uint32_t target_rate);
 
-  // Replaces `out` with exactly `frames` system-audio samples for this block.
+  // Replaces `out` with exactly `frames` system-audio samples for this block:
+  // silence while the reserve builds, queued audio from then on until the
+  // queue runs dry.
   void fill(std::vector<float>& out, std::size_t frames);
 
   std::size_t queued() const { return queue_.size(); }
+  std::size_t reserve() const { return reserve_; }
 
  private:
   void take_new_audio();
@@ -44,6 +56,8 @@ class SystemMixer {
   std::vector<float> batch_;  // swapped with the capture's buffer on each drain
   double position_ = 0.0;
   std::uint32_t target_rate_;
+  std::size_t reserve_;
+  bool playing_ = false;  // false while the reserve builds
 };
 
 }  // namespace nemba

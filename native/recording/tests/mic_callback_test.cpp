@@ -146,58 +146,191 @@ TEST(Base64, StandardAlphabetWithPadding) {
   }
 }
 
-TEST(SystemMixer, MixesPublishedAudioAtTheGainAndSilenceOtherwise) {
+TEST(SystemMixer, MixesPublishedAudioAtTheGainOnceTheReserveIsThere) {
   Armed r(1, true);
+  const std::size_t reserve = r.state->mixer->reserve();
+  ASSERT_EQ(reserve, 48000u * kSystemReserveMs / 1000);
   std::vector<float> mic(480, 0.1f);
   on_mic_block(*r.state, mic.data(), mic.size());  // nothing published: silence mixed in
   r.publish_capture();
-  fake_capture::push_system_frames(std::vector<float>(200, 0.4f), 1, 48000);
-  on_mic_block(*r.state, mic.data(), mic.size());  // 200 queued, then silence
+  fake_capture::push_system_frames(std::vector<float>(reserve - 1, 0.4f), 1, 48000);
+  on_mic_block(*r.state, mic.data(), mic.size());  // the reserve is still building
+  fake_capture::push_system_frames(std::vector<float>(1, 0.4f), 1, 48000);
+  for (std::size_t played = 0; played <= reserve; played += mic.size()) {
+    on_mic_block(*r.state, mic.data(), mic.size());
+  }
   auto samples = r.finish();
-  ASSERT_EQ(samples.size(), 960u);
+  const std::size_t playing_from = 2 * mic.size();
+  ASSERT_EQ(samples.size(), playing_from + (reserve / mic.size() + 1) * mic.size());
   EXPECT_EQ(samples[0], to_pcm16(0.1f));
-  EXPECT_EQ(samples[480], to_pcm16(0.1f + 0.4f * 0.85f));
-  EXPECT_EQ(samples[679], to_pcm16(0.1f + 0.4f * 0.85f));
-  EXPECT_EQ(samples[680], to_pcm16(0.1f));
+  EXPECT_EQ(samples[playing_from - 1], to_pcm16(0.1f));
+  EXPECT_EQ(samples[playing_from], to_pcm16(0.1f + 0.4f * 0.85f));
+  EXPECT_EQ(samples[playing_from + reserve - 1], to_pcm16(0.1f + 0.4f * 0.85f));
+  EXPECT_EQ(samples[playing_from + reserve], to_pcm16(0.1f));  // ran dry within the block
+}
+
+// A mixer with a running scripted capture in its slot; system audio is
+// pushed as a numbered sequence, so that the output shows every sample
+// missed, repeated or replaced by silence.
+struct MixerRig {
+  explicit MixerRig(std::uint32_t rate = 48000) : slot(fresh_slot()), mixer(slot, rate) {}
+  ~MixerRig() { teardown_capture_slot(*slot); }
+
+  static std::shared_ptr<CaptureSlot> fresh_slot() {
+    fake_capture::reset();
+    auto slot = std::make_shared<CaptureSlot>();
+    slot->capture = SystemAudioCapture::create();
+    EXPECT_TRUE(slot->capture && slot->capture->start());
+    return slot;
+  }
+  static float sequence(std::size_t n) { return static_cast<float>(n % 997 + 1) / 1024.0f; }
+
+  void deliver(std::size_t count) {
+    std::vector<float> chunk(count);
+    for (float& v : chunk) v = sequence(next_sample++);
+    fake_capture::push_system_frames(chunk, 1, 48000);
+  }
+  void block(std::size_t frames) {
+    mixer.fill(out, frames);
+    played.insert(played.end(), out.begin(), out.end());
+  }
+
+  std::shared_ptr<CaptureSlot> slot;
+  SystemMixer mixer;
+  std::size_t next_sample = 0;
+  std::vector<float> out;
+  std::vector<float> played;  // every block's output, in order
+};
+
+// Where `played` stops being the sequence from `first_value` on, counted
+// from `from`; played.size() when it never does.
+std::size_t sequence_runs_to(const std::vector<float>& played, std::size_t from, std::size_t first_value) {
+  std::size_t at = from;
+  while (at < played.size() && played[at] == MixerRig::sequence(first_value + at - from) * kSystemAudioGain) ++at;
+  return at;
+}
+
+std::size_t first_sound(const std::vector<float>& played, std::size_t from = 0) {
+  std::size_t at = from;
+  while (at < played.size() && played[at] == 0.0f) ++at;
+  return at;
+}
+
+// One delivery of system audio: `size` samples that arrive once the
+// microphone has delivered `due` samples.
+struct Chunk {
+  std::size_t size;
+  std::size_t due;
+};
+
+// Plays `total` microphone samples in blocks of `mic_blocks` (repeated),
+// delivering before each block every chunk due by its end, in order: a late
+// chunk holds back the ones behind it, as a stream does.
+void play_out(MixerRig& rig, const std::vector<Chunk>& chunks, const std::vector<std::size_t>& mic_blocks,
+              std::size_t total) {
+  std::size_t mic_at = 0, next = 0;
+  for (std::size_t k = 0; mic_at < total; ++k) {
+    std::size_t frames = mic_blocks[k % mic_blocks.size()];
+    mic_at += frames;
+    for (; next < chunks.size() && chunks[next].due <= mic_at; ++next) rig.deliver(chunks[next].size);
+    rig.block(frames);
+  }
+}
+
+// Chunks of `size` from sample `from` on, each due when its last sample is
+// played, plus `late` for every `late_every`-th one and `offset` for all.
+std::vector<Chunk> chunks_of(std::size_t size, std::size_t from, std::size_t to, std::size_t late_every = 0,
+                             std::size_t late = 0, std::size_t offset = 0) {
+  std::vector<Chunk> out;
+  for (std::size_t end = from + size, k = 1; end <= to; end += size, ++k) {
+    out.push_back({size, end + offset + (late_every != 0 && k % late_every == 0 ? late : 0)});
+  }
+  return out;
+}
+
+// Two seconds of system audio that arrives in chunks and at moments of its
+// own, against microphone blocks of other sizes, on one sample clock.
+TEST(SystemMixer, BurstyDeliveryPlaysOnWithoutAGapAfterTheReserve) {
+  struct Pattern {
+    const char* name;
+    std::vector<Chunk> chunks;
+    std::vector<std::size_t> mic_blocks;
+  };
+  const std::size_t total = 96000, source = total + 4800;
+  const Pattern patterns[] = {
+      {"10 ms chunks half a block out of step", chunks_of(480, 0, source, 0, 0, 240), {480}},
+      {"bursts of 1024 samples", chunks_of(1024, 0, source), {480}},
+      {"30 ms bursts", chunks_of(1440, 0, source, 0, 0, 100), {480}},
+      {"7 ms chunks against 10 ms blocks", chunks_of(336, 0, source), {480}},
+      {"blocks split in two", chunks_of(441, 0, source), {305, 175}},
+      {"every fifth chunk 15 ms late", chunks_of(480, 0, source, 5, 720), {480}},
+      {"one chunk in ten 25 ms late, odd blocks", chunks_of(441, 0, source, 10, 1200), {512, 448, 480}},
+      {"20 ms bursts, one in four 10 ms later", chunks_of(960, 0, source, 4, 480, 17), {480}},
+  };
+  for (const auto& p : patterns) {
+    SCOPED_TRACE(p.name);
+    MixerRig rig;
+    const std::size_t reserve = rig.mixer.reserve();
+    play_out(rig, p.chunks, p.mic_blocks, total);
+    std::size_t start = first_sound(rig.played);
+    // Silent until the queue holds the reserve, at the block that starts it.
+    EXPECT_GE(start + 512, reserve);
+    EXPECT_LE(start, reserve + 2 * 1440);
+    EXPECT_EQ(sequence_runs_to(rig.played, start, 0), rig.played.size());
+  }
+}
+
+TEST(SystemMixer, RunningDryBuildsTheReserveAgain) {
+  MixerRig rig;
+  const std::size_t reserve = rig.mixer.reserve();
+  // Half a second of 10 ms chunks; then the system audio stops for 100 ms
+  // longer than the reserve lasts, and comes back in 7 ms chunks, every
+  // other one 6 ms late: without a reserve, a little silence in many blocks.
+  const std::size_t before_pause = 24000, pause = reserve + 4800, total = 96000;
+  std::vector<Chunk> chunks = chunks_of(480, 0, before_pause);
+  for (Chunk c : chunks_of(336, before_pause + pause, total, 2, 300)) chunks.push_back(c);
+  play_out(rig, chunks, {480}, total);
+
+  std::size_t start = first_sound(rig.played);
+  std::size_t dry = sequence_runs_to(rig.played, start, 0);
+  EXPECT_EQ(dry - start, before_pause);  // all of it, up to the pause
+  std::size_t again = first_sound(rig.played, dry);
+  ASSERT_LT(again, rig.played.size());
+  // Silent until the pause is over and a whole reserve has come in again
+  // (by the end of the block that starts playing it); then unbroken to the end.
+  EXPECT_GE(again + 480, before_pause + pause + reserve);
+  EXPECT_EQ(sequence_runs_to(rig.played, again, before_pause), rig.played.size());
 }
 
 TEST(SystemMixer, ResamplesToTheMicrophoneRateAndKeepsTwoSeconds) {
-  fake_capture::reset();
-  auto slot = std::make_shared<CaptureSlot>();
-  SystemMixer mixer(slot, 16000);
-  auto capture = SystemAudioCapture::create();
-  ASSERT_TRUE(capture && capture->start());
-  slot->capture = std::move(capture);
-
-  // 48 kHz into a 16 kHz microphone: every third sample.
-  std::vector<float> ramp(9);
-  for (int i = 0; i < 9; ++i) ramp[i] = static_cast<float>(i) / 10.0f;
-  fake_capture::push_system_frames(ramp, 1, 48000);
   std::vector<float> out;
-  mixer.fill(out, 4);
-  ASSERT_EQ(out.size(), 4u);
-  EXPECT_FLOAT_EQ(out[0], 0.0f);
-  EXPECT_FLOAT_EQ(out[1], 0.3f * 0.85f);
-  EXPECT_FLOAT_EQ(out[2], 0.6f * 0.85f);
-  EXPECT_FLOAT_EQ(out[3], 0.0f);  // queue ran dry
-
-  teardown_capture_slot(*slot);
-
-  // More than two seconds queued: the newest 96000 stay.
-  auto slot48 = std::make_shared<CaptureSlot>();
-  SystemMixer mixer48(slot48, 48000);
-  slot48->capture = SystemAudioCapture::create();
-  ASSERT_TRUE(slot48->capture->start());
-  fake_capture::push_system_frames(std::vector<float>(60000, 0.5f), 1, 48000);
-  mixer48.fill(out, 0);
-  fake_capture::push_system_frames(std::vector<float>(50000, 0.25f), 1, 48000);
-  mixer48.fill(out, 0);
-  EXPECT_EQ(mixer48.queued(), 96000u);
-  mixer48.fill(out, 46000);
-  EXPECT_FLOAT_EQ(out[45999], 0.5f * 0.85f);
-  mixer48.fill(out, 1);
-  EXPECT_FLOAT_EQ(out[0], 0.25f * 0.85f);
-  teardown_capture_slot(*slot48);
+  {
+    // 48 kHz into a 16 kHz microphone: every third sample.
+    MixerRig rig(16000);
+    const std::size_t reserve = rig.mixer.reserve();
+    std::vector<float> ramp(3 * reserve + 9);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i % 10) / 10.0f;
+    fake_capture::push_system_frames(ramp, 1, 48000);
+    rig.mixer.fill(out, reserve + 4);
+    ASSERT_EQ(out.size(), reserve + 4);
+    for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{2}, reserve + 2}) {
+      EXPECT_FLOAT_EQ(out[k], static_cast<float>(3 * k % 10) / 10.0f * 0.85f) << k;
+    }
+    EXPECT_FLOAT_EQ(out[reserve + 3], 0.0f);  // queue ran dry
+  }
+  {
+    // More than two seconds queued: the newest 96000 stay.
+    MixerRig rig;
+    fake_capture::push_system_frames(std::vector<float>(60000, 0.5f), 1, 48000);
+    rig.mixer.fill(out, 0);
+    fake_capture::push_system_frames(std::vector<float>(50000, 0.25f), 1, 48000);
+    rig.mixer.fill(out, 0);
+    EXPECT_EQ(rig.mixer.queued(), 96000u);
+    rig.mixer.fill(out, 46000);
+    EXPECT_FLOAT_EQ(out[45999], 0.5f * 0.85f);
+    rig.mixer.fill(out, 1);
+    EXPECT_FLOAT_EQ(out[0], 0.25f * 0.85f);
+  }
   EXPECT_EQ(fake_capture::live_sysaudio_capturers(), 0u);
 }
 

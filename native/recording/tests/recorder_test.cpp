@@ -9,6 +9,7 @@
 #include "pcm_tap.h"
 #include "recording_commands.h"
 #include "recording_manager.h"
+#include "system_mixer.h"
 #include "test_support.h"
 
 namespace nemba {
@@ -205,8 +206,10 @@ TEST_F(Recorder, AStartThatOutlivesItsRecordingLeavesTheNextOneItsOwnTap) {
     }));
   }
   // The frames wait in the new tap until the first block after the hand-over
-  // drains them; blocks before it mix silence.
-  fake_capture::push_system_frames(std::vector<float>(480, 0.4f), 1, 48000);
+  // drains them: one reserve's worth, played out from that block on; blocks
+  // before it mix silence.
+  const std::ptrdiff_t reserve = 48000 * kSystemReserveMs / 1000;
+  fake_capture::push_system_frames(std::vector<float>(reserve, 0.4f), 1, 48000);
   for (int k = 0; k < 20; ++k) {
     ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(480, 0.1f)));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -216,10 +219,10 @@ TEST_F(Recorder, AStartThatOutlivesItsRecordingLeavesTheNextOneItsOwnTap) {
   auto samples = wav_samples(result.value().file_path);
   ASSERT_EQ(samples.size(), 20u * 480u);
   auto mixed = std::find(samples.begin(), samples.end(), to_pcm16(0.1f + 0.4f * 0.85f));
-  ASSERT_NE(mixed, samples.end());
+  ASSERT_LE(mixed - samples.begin() + reserve, std::ssize(samples));
   EXPECT_EQ((mixed - samples.begin()) % 480, 0);
-  EXPECT_EQ(std::count(mixed, mixed + 480, to_pcm16(0.1f + 0.4f * 0.85f)), 480);
-  EXPECT_EQ(std::count(samples.begin(), samples.end(), to_pcm16(0.1f)), 19 * 480);
+  EXPECT_EQ(std::count(mixed, mixed + reserve, to_pcm16(0.1f + 0.4f * 0.85f)), reserve);
+  EXPECT_EQ(std::count(samples.begin(), samples.end(), to_pcm16(0.1f)), std::ssize(samples) - reserve);
   EXPECT_TRUE(eventually([] { return fake_capture::live_sysaudio_capturers() == 0; }));
 }
 

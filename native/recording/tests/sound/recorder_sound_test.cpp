@@ -3,12 +3,14 @@
 // are made with sox and played with paplay: into "mic_feed" for what the
 // built-in microphone hears, into "speakers" (the default sink) for what the
 // computer plays.
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "recording_manager.h"
 #include "self_test.h"
 #include "test_support.h"
+#include "tone_track.h"
 
 extern char** environ;
 
@@ -26,13 +29,17 @@ namespace {
 using namespace testing_support;
 using namespace std::chrono_literals;
 
-pid_t spawn(std::vector<std::string> argv) {
+pid_t spawn(std::vector<std::string> argv, bool new_session = false) {
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (new_session) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  return pid;
+  int error = posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  return error == 0 ? pid : -1;
 }
 
 int wait_exit(pid_t pid) {
@@ -46,11 +53,15 @@ int run(std::vector<std::string> argv) {
   return pid < 0 ? -1 : wait_exit(pid);
 }
 
-// paplay of one tone, stopped by its PID.
+// paplay of one tone, stopped by its PID. A long latency keeps the player
+// itself from running dry on a busy machine.
 class Player {
  public:
-  Player(const std::filesystem::path& tone, const std::string& sink)
-      : pid_(spawn({"paplay", "--device=" + sink, tone.string()})) {}
+  Player(const std::filesystem::path& tone, const std::string& sink, int latency_ms = 0)
+      : pid_(spawn(latency_ms > 0
+                       ? std::vector<std::string>{"paplay", "--device=" + sink,
+                                                  "--latency-msec=" + std::to_string(latency_ms), tone.string()}
+                       : std::vector<std::string>{"paplay", "--device=" + sink, tone.string()})) {}
   ~Player() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
@@ -82,6 +93,31 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// One busy loop per core this process may run on, as while a video call
+// keeps the machine busy: each a shell spinning in a session of its own (as
+// another program would), bounded by `timeout`, stopped by its PID.
+class BusyCores {
+ public:
+  explicit BusyCores(std::chrono::seconds limit) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    for (int i = 0; i < std::max(count, 1); ++i) {
+      pid_t pid = spawn({"timeout", std::to_string(limit.count()), "sh", "-c", "while :; do :; done"},
+                        /*new_session=*/true);
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyCores() {
+    for (pid_t pid : pids_) kill(pid, SIGTERM);  // timeout passes it on to its shell
+    for (pid_t pid : pids_) wait_exit(pid);
+  }
+  std::size_t count() const { return pids_.size(); }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
 class RecorderSound : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -89,8 +125,14 @@ class RecorderSound : public ::testing::Test {
     ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "mic.wav").string(), "synth",
                    "30", "sine", "440", "vol", "0.3"}),
               0);
-    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "system.wav").string(),
-                   "synth", "30", "sine", "1000", "vol", "0.5"}),
+    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "system.wav").string(), "synth",
+                   "30", "sine", "1000", "vol", "0.5"}),
+              0);
+    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "steady_system.wav").string(),
+                   "synth", "30", "sine", "440", "vol", "0.5"}),
+              0);
+    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "steady_mic.wav").string(),
+                   "synth", "30", "sine", "2750", "vol", "0.3"}),
               0);
   }
   static void TearDownTestSuite() { delete tones; }
@@ -165,6 +207,88 @@ TEST_F(RecorderSound, SystemAudioIsMixedInAtItsGain) {
   }
   EXPECT_NEAR(median(mic_levels), 0.3, 0.05) << ::testing::PrintToString(mic_levels);
   EXPECT_NEAR(median(system_levels), 0.5 * 0.85, 0.05) << ::testing::PrintToString(system_levels);
+}
+
+// The system stream arrives in bursts that do not line up with the
+// microphone's blocks, the more so when every core is busy; the recorded
+// system tone must still run on without a gap or a jump in phase, and the
+// microphone's tone with it. Both are followed in 10 ms windows.
+TEST_F(RecorderSound, SystemToneStaysContinuousOnABusyMachine) {
+  constexpr double kRate = 48000;
+  constexpr double kSystemLevel = 0.5 * 0.85;
+  constexpr double kMicLevel = 0.3;
+  Player mic(tones->path() / "steady_mic.wav", "mic_feed", 1000);
+  Player system(tones->path() / "steady_system.wav", "speakers", 1000);
+  ASSERT_TRUE(mic.started() && system.started());
+  std::this_thread::sleep_for(1500ms);  // both players have filled their buffers
+
+  RecordingResult r;
+  std::size_t busy = 0;
+  {
+    BusyCores load(std::chrono::seconds(40));
+    busy = load.count();
+    r = record(15000ms, true);
+  }
+  auto samples = wav_samples(r.file_path);
+  auto windows = track_tones(samples, kRate, 440, 2750, 480);
+  ASSERT_GT(windows.size(), 1000u);
+
+  // From shortly after system audio first comes in (its start thread takes a
+  // moment) to the end of the file.
+  auto first = std::find_if(windows.begin(), windows.end(),
+                            [&](const ToneWindow& w) { return std::abs(w.tones[0]) > 0.5 * kSystemLevel; });
+  ASSERT_NE(first, windows.end()) << "no system audio recorded";
+  std::vector<ToneWindow> steady(std::min(first + 30, windows.end()), windows.end());
+  ASSERT_GT(steady.size() * 480 / kRate, 12.0) << "system audio came in late";
+
+  std::vector<double> system_levels, mic_levels;
+  for (const auto& w : steady) {
+    system_levels.push_back(std::abs(w.tones[0]));
+    mic_levels.push_back(std::abs(w.tones[1]));
+  }
+  EXPECT_NEAR(median(system_levels), kSystemLevel, 0.03);
+  EXPECT_NEAR(median(mic_levels), kMicLevel, 0.03);
+
+  auto system_faults = discontinuities(steady, 0, kRate, kSystemLevel, 0.1, 0.9);
+  auto mic_faults = discontinuities(steady, 1, kRate, kMicLevel, 0.1, 0.9);
+  std::cout << "[ tones ] " << busy << " busy loops, " << steady.size() << " windows; system: " << system_faults.size()
+            << " discontinuities, microphone: " << mic_faults.size() << std::endl;
+  EXPECT_TRUE(system_faults.empty()) << describe(system_faults);
+  EXPECT_TRUE(mic_faults.empty()) << describe(mic_faults);
+}
+
+// The analysis itself, on made-up recordings: the 440 Hz tone cut or slipped
+// once, half a second in, while the 2750 Hz tone runs on; or a block of both
+// missing, as when a microphone block is lost.
+TEST(ToneTrack, FindsEachCutOrSlipInTheToneItHits) {
+  struct Case {
+    const char* name;
+    std::size_t gap_at, gap, slip;  // samples: silence, then the tone resumes `slip` later
+    bool both;                      // the fault hits both tones
+    std::size_t found;
+  };
+  const Case cases[] = {
+      {"clean", 0, 0, 0, false, 0},
+      {"a slip of 2 samples", 24000, 0, 2, false, 1},
+      {"a gap of 5 samples", 24100, 5, 0, false, 1},
+      {"a 10 ms gap, then late by as much", 24200, 480, 480, false, 1},
+      {"a lost block of both", 24300, 0, 480, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int16_t> samples(48000);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+      auto tone = [&](double hz, double level, bool hit) {
+        if (!hit || n < c.gap_at) return level * std::cos(2 * std::numbers::pi * hz * n / 48000);
+        if (n < c.gap_at + c.gap) return 0.0;
+        return level * std::cos(2 * std::numbers::pi * hz * (n - c.slip - c.gap) / 48000);
+      };
+      samples[n] = static_cast<std::int16_t>(32767 * (tone(440, 0.425, c.slip + c.gap > 0) + tone(2750, 0.3, c.both)));
+    }
+    auto windows = track_tones(samples, 48000, 440, 2750, 480);
+    EXPECT_EQ(discontinuities(windows, 0, 48000, 0.425, 0.1, 0.9).size(), c.found);
+    EXPECT_EQ(discontinuities(windows, 1, 48000, 0.3, 0.1, 0.9).size(), c.both ? c.found : 0u);
+  }
 }
 
 TEST_F(RecorderSound, LiveTapSendsTenFramesASecond) {
