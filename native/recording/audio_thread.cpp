@@ -23,8 +23,8 @@ constexpr std::uint32_t kWantedRate = 48000;
 
 class AudioThread {
  public:
-  explicit AudioThread(std::shared_ptr<RecordingFlags> flags)
-      : flags_(std::move(flags)), writer_state_(std::make_shared<WriterState>()) {}
+  AudioThread(std::shared_ptr<RecordingFlags> flags, std::shared_ptr<WriterState> writer_state)
+      : flags_(std::move(flags)), writer_state_(std::move(writer_state)) {}
 
   Result<void> start(AppHandle* app, const std::filesystem::path& dir, bool capture_system_audio);
   Result<RecordingResult> stop(double active_secs);
@@ -289,12 +289,13 @@ Result<void> AudioThread::discard() {
 
 }  // namespace
 
-void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags) {
+void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags,
+                      std::shared_ptr<WriterState> writer_state) {
   // A command that fails unexpectedly ends the thread instead of the process:
   // its caller hears "Audio thread did not respond", later ones "Audio thread
   // not running".
   try {
-    AudioThread thread(std::move(flags));
+    AudioThread thread(std::move(flags), std::move(writer_state));
     while (auto command = commands.receive()) {
       std::visit(
           [&](auto& c) {

@@ -322,17 +322,16 @@ TEST(RecorderChannel, AGoneAudioThreadIsReported) {
   flags->is_recording = true;
   {
     auto [sender, receiver] = make_channel<AudioCommand>();
-    RecordingManager orphan(flags, std::move(sender));
+    RecordingManager orphan(flags, std::make_shared<WriterState>(), std::move(sender), std::thread());
     { auto gone = std::move(receiver); }
     EXPECT_EQ(orphan.stop().error(), "Audio thread not running");
   }
   auto [sender, receiver] = make_channel<AudioCommand>();
-  RecordingManager manager(flags, std::move(sender));
   std::thread silent([receiver = std::move(receiver)]() mutable {
     auto command = receiver.receive();  // dropped without a reply
   });
+  RecordingManager manager(flags, std::make_shared<WriterState>(), std::move(sender), std::move(silent));
   EXPECT_EQ(manager.discard().error(), "Audio thread did not respond");
-  silent.join();
 }
 
 }  // namespace
