@@ -6,9 +6,9 @@
 
 namespace nemba {
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const CommandSpec& spec : command_table()) {
-    if (spec.name == name) return &spec;
+const CommandRow* find_command(std::string_view name) {
+  for (const CommandRow& row : command_table()) {
+    if (row.name == name) return &row;
   }
   return nullptr;
 }
@@ -16,33 +16,33 @@ const CommandSpec* find_command(std::string_view name) {
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
 namespace {
-CommandAnswer run_body(const CommandSpec& spec, const CommandCall& call, CommandContext& context) {
+CommandAnswer run_body(const CommandRow& row, const CommandCall& call, CommandContext& context) {
   try {
-    CommandArgs args(spec.name, call.payload);
-    return spec.body(args, context);
+    CommandArgs args(row.name, call.payload);
+    return row.body(args, context);
   } catch (const std::exception& e) {
-    return fail(fmt::format("{} failed: {}", spec.name, e.what()));
+    return fail(fmt::format("{} failed: {}", row.name, e.what()));
   } catch (...) {
-    return fail(fmt::format("{} failed", spec.name));
+    return fail(fmt::format("{} failed", row.name));
   }
 }
 }  // namespace
 
 bool dispatch_command(CommandCall call, AppHandle& app, AppState& state, TaskRuntime& runtime) {
-  const CommandSpec* spec = find_command(call.name);
-  if (spec == nullptr) return false;
+  const CommandRow* row = find_command(call.name);
+  if (row == nullptr) return false;
 
-  if (spec->placement == Placement::main) {
+  if (row->placement == Placement::main) {
     CommandContext context{app, state};
-    call.resolve(run_body(*spec, call, context));
+    call.resolve(run_body(*row, call, context));
     return true;
   }
 
-  auto task = [spec, call = std::move(call), &app, &state]() mutable {
+  auto task = [row, call = std::move(call), &app, &state]() mutable {
     CommandContext context{app, state};
-    call.resolve(run_body(*spec, call, context));
+    call.resolve(run_body(*row, call, context));
   };
-  if (spec->placement == Placement::async_pool) {
+  if (row->placement == Placement::async_pool) {
     runtime.spawn_blocking(std::move(task));
   } else {
     runtime.spawn(std::move(task));

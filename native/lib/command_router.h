@@ -25,16 +25,16 @@ struct CommandContext {
 
 using CommandBody = CommandAnswer (*)(const CommandArgs& args, CommandContext& context);
 
-struct CommandSpec {
+struct CommandRow {
   std::string_view name;
   Placement placement;
   CommandBody body;
 };
 
 // Every registered command, in the order of the command table.
-std::span<const CommandSpec> command_table();
+std::span<const CommandRow> command_table();
 
-const CommandSpec* find_command(std::string_view name);
+const CommandRow* find_command(std::string_view name);
 
 // True when the name is one of ours; the call is then answered (now or later).
 // False for any other name: the shell rejects the call itself.

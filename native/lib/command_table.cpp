@@ -7,8 +7,8 @@
 
 namespace nemba {
 
-std::span<const CommandSpec> command_table() {
-  static const std::vector<CommandSpec> commands = {
+std::span<const CommandRow> command_table() {
+  static const std::vector<CommandRow> commands = {
       // name, placement, body
       {"start_recording", Placement::async, start_recording_command},
       {"stop_recording", Placement::async, stop_recording_command},

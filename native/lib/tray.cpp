@@ -7,20 +7,20 @@ namespace nemba {
 
 Result<void> build_tray(AppHandle& app, AppState& state) {
   auto png = config::tray_icon_png();
-  TraySpec spec;
-  spec.id = "nemba-tray";
-  spec.png.assign(png.begin(), png.end());
-  spec.icon_is_template = true;
-  spec.menu_on_left_click = true;
-  spec.items = {
+  TrayMenu menu;
+  menu.id = "nemba-tray";
+  menu.png.assign(png.begin(), png.end());
+  menu.icon_is_template = true;
+  menu.menu_on_left_click = true;
+  menu.items = {
       {"tray_open", "Open Nemba"},
       {"tray_quick", "Start Quick Note"},
       {"tray_settings", "Settings\u2026"},
       {"", ""},
       {"tray_quit", "Quit Nemba"},
   };
-  spec.on_menu_event = [&app, &state](const std::string& id) { handle_tray_menu_event(app, state, id); };
-  return app.build_tray(std::move(spec));
+  menu.on_menu_event = [&app, &state](const std::string& id) { handle_tray_menu_event(app, state, id); };
+  return app.build_tray(std::move(menu));
 }
 
 void handle_tray_menu_event(AppHandle& app, AppState& state, const std::string& item_id) {

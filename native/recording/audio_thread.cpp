@@ -82,18 +82,18 @@ audio::DataCallback<Sample> block_callback(std::shared_ptr<CaptureCallbackState>
 
 Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device, const audio::InputConfig& config,
                                                      std::shared_ptr<CaptureCallbackState> state) {
-  audio::StreamSpec spec{config.channels, config.sample_rate};
+  audio::StreamFormat format{config.channels, config.sample_rate};
   auto on_error = [ws = writer_state_, generation = state->generation](const std::string& description) {
     on_stream_error(*ws, generation, description);
   };
   auto built = [&]() -> Result<audio::InputStream> {
     switch (config.format) {
       case audio::SampleFormat::F32:
-        return audio::build_input_stream_f32(device, spec, block_callback<float>(state), on_error);
+        return audio::build_input_stream_f32(device, format, block_callback<float>(state), on_error);
       case audio::SampleFormat::I16:
-        return audio::build_input_stream_i16(device, spec, block_callback<std::int16_t>(state), on_error);
+        return audio::build_input_stream_i16(device, format, block_callback<std::int16_t>(state), on_error);
       case audio::SampleFormat::U16:
-        return audio::build_input_stream_u16(device, spec, block_callback<std::uint16_t>(state), on_error);
+        return audio::build_input_stream_u16(device, format, block_callback<std::uint16_t>(state), on_error);
       default:
         return fail(fmt::format("Unsupported audio format ({}). Please try a different microphone.",
                                 audio::sample_format_name(config.format)));

@@ -87,7 +87,7 @@ class GtkShell final : public AppHandle {
   void emit(std::string_view event, const Json& payload) override;
   Result<std::filesystem::path> app_data_dir() override;
   void run_on_main(std::function<void()> task) override;
-  Result<void> build_tray(TraySpec spec) override;
+  Result<void> build_tray(TrayMenu tray_menu) override;
   Result<void> register_deep_link_schemes() override;
   void exit(int code) override;
   void restart() override;

@@ -45,25 +45,25 @@ Result<std::filesystem::path> private_icon_folder(const std::string& identifier)
 
 }  // namespace
 
-Result<void> GtkShell::build_tray(TraySpec spec) {
+Result<void> GtkShell::build_tray(TrayMenu tray_menu) {
   if (tray_) return fail("the tray icon exists already");
-  if (auto png = check_png(spec.png); !png) return png;
+  if (auto png = check_png(tray_menu.png); !png) return png;
   auto folder = private_icon_folder(context_.identifier);
   if (!folder) return fail(folder.error());
-  std::string icon_name = spec.id.empty() ? "tray" : spec.id;
+  std::string icon_name = tray_menu.id.empty() ? "tray" : tray_menu.id;
   std::filesystem::path icon_file = folder.value() / (icon_name + ".png");
   {
     std::ofstream out(icon_file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(spec.png.data()), std::streamsize(spec.png.size()));
+    out.write(reinterpret_cast<const char*>(tray_menu.png.data()), std::streamsize(tray_menu.png.size()));
     if (!out) return fail(fmt::format("write {}: failed", icon_file.string()));
   }
 
   auto tray = std::make_unique<Tray>();
   tray->icon_folder = folder.value();
-  tray->on_menu_event = std::move(spec.on_menu_event);
+  tray->on_menu_event = std::move(tray_menu.on_menu_event);
   tray->menu = gtk_menu_new();
   g_object_ref_sink(tray->menu);
-  for (const auto& item : spec.items) {
+  for (const auto& item : tray_menu.items) {
     GtkWidget* entry = item.id.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.label.c_str());
     if (!item.id.empty()) {
       tray->item_ids.push_back(std::make_unique<std::string>(item.id));
@@ -83,7 +83,7 @@ Result<void> GtkShell::build_tray(TraySpec spec) {
   gtk_widget_show_all(tray->menu);
 
   AppIndicator* indicator =
-      app_indicator_new_with_path(spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+      app_indicator_new_with_path(tray_menu.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                   tray->icon_folder.c_str());
   if (indicator == nullptr) return fail("tray icon: the indicator could not be created");
   app_indicator_set_title(indicator, context_.product_name.c_str());

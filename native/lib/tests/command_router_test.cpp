@@ -52,16 +52,16 @@ TEST(CommandRouter, EveryCommandRunsWhereItShould) {
       {"add_task_to_reminders", Placement::main},
   };
   ASSERT_EQ(expected.size(), 23u);
-  for (const CommandSpec& spec : command_table()) {
-    auto found = expected.find(spec.name);
-    ASSERT_NE(found, expected.end()) << "not one of the program's commands: " << spec.name;
-    EXPECT_EQ(spec.placement, found->second) << spec.name;
+  for (const CommandRow& row : command_table()) {
+    auto found = expected.find(row.name);
+    ASSERT_NE(found, expected.end()) << "not one of the program's commands: " << row.name;
+    EXPECT_EQ(row.placement, found->second) << row.name;
   }
 }
 
 TEST(CommandRouter, NamesAreUnique) {
   std::set<std::string_view> names;
-  for (const CommandSpec& spec : command_table()) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+  for (const CommandRow& row : command_table()) EXPECT_TRUE(names.insert(row.name).second) << row.name;
 }
 
 }  // namespace

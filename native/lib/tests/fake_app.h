@@ -68,9 +68,9 @@ class FakeApp : public AppHandle {
     return data_dir;
   }
   void run_on_main(std::function<void()> task) override { task(); }
-  Result<void> build_tray(TraySpec spec) override {
+  Result<void> build_tray(TrayMenu menu) override {
     if (!tray_error.empty()) return fail(tray_error);
-    tray = std::move(spec);
+    tray = std::move(menu);
     return {};
   }
   Result<void> register_deep_link_schemes() override { return fail("not supported"); }
@@ -88,7 +88,7 @@ class FakeApp : public AppHandle {
   std::vector<std::pair<std::string, Json>> events;
   std::filesystem::path data_dir;
   std::string tray_error;
-  std::optional<TraySpec> tray;
+  std::optional<TrayMenu> tray;
   std::optional<int> exit_code;
   bool restarted = false;
 };

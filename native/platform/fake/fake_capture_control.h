@@ -59,7 +59,7 @@ void set_input_failures(InputFailures failures);
 
 struct OpenStream {
   std::string device_id;
-  audio::StreamSpec spec;
+  audio::StreamFormat format;
   audio::SampleFormat sample_type;  // F32, I16 or U16: the callback's type
   bool playing = false;
 };

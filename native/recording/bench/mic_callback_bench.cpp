@@ -48,7 +48,7 @@ class CountingApp : public nemba::AppHandle {
   }
   nemba::Result<std::filesystem::path> app_data_dir() override { return nemba::fail("none"); }
   void run_on_main(std::function<void()> task) override { task(); }
-  nemba::Result<void> build_tray(nemba::TraySpec) override { return nemba::fail("none"); }
+  nemba::Result<void> build_tray(nemba::TrayMenu) override { return nemba::fail("none"); }
   nemba::Result<void> register_deep_link_schemes() override { return nemba::fail("none"); }
   void exit(int) override {}
   void restart() override {}

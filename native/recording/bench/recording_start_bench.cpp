@@ -28,7 +28,7 @@ class BenchApp : public nemba::AppHandle {
   void emit(std::string_view, const nemba::Json&) override {}
   nemba::Result<std::filesystem::path> app_data_dir() override { return data_; }
   void run_on_main(std::function<void()> task) override { task(); }
-  nemba::Result<void> build_tray(nemba::TraySpec) override { return nemba::fail("none"); }
+  nemba::Result<void> build_tray(nemba::TrayMenu) override { return nemba::fail("none"); }
   nemba::Result<void> register_deep_link_schemes() override { return nemba::fail("none"); }
   void exit(int) override {}
   void restart() override {}

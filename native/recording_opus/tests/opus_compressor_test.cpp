@@ -178,21 +178,21 @@ TEST(OpusCompressor, OpusinfoAcceptsTheFile) {
 TEST(OpusCompressor, RefusedInputsLeaveTheWavAndWriteNoOgg) {
   struct Case {
     const char* name;
-    testing::WavSpec spec;
+    testing::WavLayout layout;
     std::size_t data_bytes;
     bool write;
     const char* error;  // after the folder's path for "failed to open WAV"
   };
-  testing::WavSpec stereo;
+  testing::WavLayout stereo;
   stereo.channels = 2;
-  testing::WavSpec pcm24;
+  testing::WavLayout pcm24;
   pcm24.bits = 24;
-  testing::WavSpec float32;
+  testing::WavLayout float32;
   float32.bits = 32;
   float32.format_tag = 3;
-  testing::WavSpec truncated;
+  testing::WavLayout truncated;
   truncated.data_bytes_in_header = 4000;
-  testing::WavSpec rate0;
+  testing::WavLayout rate0;
   rate0.sample_rate = 0;
   const Case cases[] = {
       {"stereo", stereo, 4000, true, "expected mono WAV, got 2-channel input"},
@@ -208,7 +208,7 @@ TEST(OpusCompressor, RefusedInputsLeaveTheWavAndWriteNoOgg) {
     SCOPED_TRACE(c.name);
     TempFolders folders;
     auto wav = folders.temp() / "nemba_recording_4.wav";
-    if (c.write) testing::write_wav_bytes(wav, std::string(c.data_bytes, '\x01'), c.spec);
+    if (c.write) testing::write_wav_bytes(wav, std::string(c.data_bytes, '\x01'), c.layout);
     std::string before = c.write ? testing::read_all(wav) : "";
     auto result = compress_recording_file_opus(wav);
     ASSERT_FALSE(result.ok());
