@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "app_commands.h"
 #include "app_context_thread.h"
-#include "command_router.h"
 #include "driver_app.h"
 #include "log.h"
 #include "recording_manager.h"
@@ -23,13 +23,14 @@ int main() {
   }
   const auto& context = std::get<config::AppContext>(built);
 
-  static AppState state;
+  AppState state;
   auto recorder = RecordingManager::create();
   if (!recorder) {
     log_failure_line(recorder.error());
     return 101;
   }
   state.recorder = recorder.value();
+  const CommandTable commands = app_command_table(state);
   OrderedOutput output;
   MainQueue main_queue;
   DriverApp app(context.identifier, output, main_queue);
@@ -49,7 +50,7 @@ int main() {
         std::string name = request.value().command;
         CommandCall call{name, std::move(request.value().payload), "main",
                          [&output, slot](CommandAnswer answer) { output.answer(slot, driver_answer_line(answer)); }};
-        if (!dispatch_command(std::move(call), app, state, runtime)) {
+        if (!dispatch_command(commands, std::move(call), app, runtime)) {
           output.answer(slot, driver_answer_line(Error{command_not_found(name)}));
         }
       });

@@ -5,7 +5,7 @@
 
 #include "audio_thread.h"
 #include "log.h"
-#include "system_capture_start.h"
+#include "thread_name.h"
 #include "wall_clock.h"
 
 namespace nemba {

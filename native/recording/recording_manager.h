@@ -39,10 +39,6 @@ class RecordingManager {
   const RecordingFlags& flags() const { return *flags_; }
   // Samples written to the current recording's file so far (for measurements).
   std::uint64_t samples_written() const { return writer_state_->samples_written.load(); }
-  // For the meeting detector, which reads it every tick.
-  std::shared_ptr<const std::atomic<bool>> is_recording_flag() const {
-    return {flags_, &flags_->is_recording};
-  }
 
   RecordingManager(std::shared_ptr<RecordingFlags> flags, std::shared_ptr<WriterState> writer_state,
                    Sender<AudioCommand> commands, std::thread audio_thread);

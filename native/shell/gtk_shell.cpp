@@ -15,6 +15,7 @@
 #include "bridge_script.h"
 #include "content_policy.h"
 #include "deep_links.h"
+#include "event_names.h"
 #include "log.h"
 #include "main_loop.h"
 #include "os_error.h"
@@ -137,7 +138,7 @@ void GtkShell::later_launch(const std::vector<std::string>& arguments) {
     return;
   }
   deep_links_ = urls;
-  deliver("deep-link://new-url", urls, "");
+  deliver(std::string(events::deep_link_new_url), urls, "");
 }
 
 void GtkShell::setup_web_context() {

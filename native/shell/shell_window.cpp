@@ -4,6 +4,7 @@
 
 #include "bridge_script.h"
 #include "content_policy.h"
+#include "event_names.h"
 #include "gtk_shell.h"
 #include "log.h"
 
@@ -230,7 +231,7 @@ gboolean ShellWindow::on_configure(GtkWidget*, GdkEventConfigure* configure, gpo
     window->last_position_ = position;
     if (!first) {
       int scale = window->scale_factor();
-      window->shell_.deliver("nemba://window-moved",
+      window->shell_.deliver(std::string(events::window_moved),
                              {{"label", window->label_},
                               {"position", {{"x", position.first * scale}, {"y", position.second * scale}}}},
                              "");

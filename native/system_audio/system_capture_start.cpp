@@ -1,14 +1,11 @@
 #include "system_capture_start.h"
 
-#include <pthread.h>
-
-#include <cstring>
-#include <string>
 #include <system_error>
 #include <thread>
 
 #include "log.h"
 #include "system_audio_texts.h"
+#include "thread_name.h"
 
 namespace nemba {
 namespace {
@@ -56,11 +53,6 @@ bool spawn_system_capture_start(SystemCaptureRequest request) {
   } catch (const std::system_error&) {
     return false;
   }
-}
-
-void name_this_thread(const char* name) {
-  std::string cut(name, strnlen(name, 15));
-  pthread_setname_np(pthread_self(), cut.c_str());
 }
 
 }  // namespace nemba

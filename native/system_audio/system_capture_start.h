@@ -24,7 +24,4 @@ void start_system_capture(const SystemCaptureRequest& request);
 // leaves it to itself. False when the thread could not be created.
 bool spawn_system_capture_start(SystemCaptureRequest request);
 
-// Names the calling thread, cut to the 15 characters the system keeps.
-void name_this_thread(const char* name);
-
 }  // namespace nemba

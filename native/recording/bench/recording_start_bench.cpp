@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_router.h"
+#include "recording_commands.h"
 #include "recording_manager.h"
 
 namespace {
@@ -72,15 +73,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", created.error().c_str());
     return 1;
   }
-  AppState state;
-  state.recorder = created.value();
+  std::shared_ptr<RecordingManager> recorder = created.value();
+  CommandTable commands;
+  commands.add(recording_commands(recorder));
   BenchApp app(data);
   TaskRuntime runtime;
 
   auto send = [&](const char* name, Json args) {
     std::promise<CommandAnswer> answer;
     CommandCall call{name, std::move(args), "main", [&](CommandAnswer a) { answer.set_value(std::move(a)); }};
-    dispatch_command(std::move(call), app, state, runtime);
+    dispatch_command(commands, std::move(call), app, runtime);
     return answer.get_future().get();
   };
 
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
       auto future = answer.get_future();
       CommandCall call{"start_recording", Json{{"captureSystemAudio", system_audio}}, "main",
                        [&](CommandAnswer a) { answer.set_value(std::move(a)); }};
-      dispatch_command(std::move(call), app, state, runtime);
+      dispatch_command(commands, std::move(call), app, runtime);
       // Both moments are watched from here: the first block may land before the answer does.
       std::optional<Clock::time_point> answered, written;
       while (!answered || !written) {
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
             return 1;
           }
         }
-        if (!written && state.recorder->flags().is_recording.load() && state.recorder->samples_written() > 0) {
+        if (!written && recorder->flags().is_recording.load() && recorder->samples_written() > 0) {
           written = Clock::now();
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));

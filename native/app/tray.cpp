@@ -1,6 +1,7 @@
 #include "tray.h"
 
 #include "app_context.h"
+#include "event_names.h"
 #include "main_window.h"
 
 namespace nemba {
@@ -28,10 +29,10 @@ void handle_tray_menu_event(AppHandle& app, AppState& state, const std::string& 
     show_main(app);
   } else if (item_id == "tray_quick") {
     show_main(app);
-    app.emit("nemba:tray:quick-note", nullptr);
+    app.emit(events::tray_quick_note, nullptr);
   } else if (item_id == "tray_settings") {
     show_main(app);
-    app.emit("nemba:tray:settings", nullptr);
+    app.emit(events::tray_settings, nullptr);
   } else if (item_id == "tray_quit") {
     state.quit.value.store(true, std::memory_order_seq_cst);
     app.exit(0);
