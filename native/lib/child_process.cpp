@@ -99,7 +99,7 @@ Result<ChildExit> run_child(const std::vector<std::string>& argv) {
 Result<pid_t> spawn_child(const std::vector<std::string>& argv) {
   auto pointers = argument_pointers(argv);
   pid_t pid = 0;
-  int error = ::posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
+  int error = ::posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
   if (error != 0) return fail(os_error_text(error));
   return pid;
 }
