@@ -1,19 +1,31 @@
 // nemba-driver: every named command of the program, from a script.
 // One JSON request per line on standard input; one answer line per request,
 // in order, on standard output; events as they happen; logs on standard error.
+// With --catalogue it prints the bridge's catalogue (catalogue.h) and exits.
 #include <future>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app_commands.h"
 #include "app_context_thread.h"
+#include "catalogue.h"
 #include "driver_app.h"
 #include "log.h"
 #include "recording_manager.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace nemba;
+  if (argc == 2 && std::string_view(argv[1]) == "--catalogue") {
+    // Only the names are read: no recorder, no context.
+    std::cout << bridge_catalogue(app_command_table(AppState{})).dump() << std::endl;
+    return 0;
+  }
+  if (argc > 1) {
+    std::cerr << "usage: nemba-driver [--catalogue]" << std::endl;
+    return 2;
+  }
   send_progress_to_stderr(true);
 
   auto built = build_app_context_on_thread();

@@ -5,6 +5,7 @@
 #include <libnotify/notify.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 #include "gtk_shell.h"
 #include "os_error.h"
 #include "reveal_in_file_manager.h"
+#include "shell_commands.h"
 
 namespace nemba::shell {
 
@@ -476,6 +478,17 @@ void dispatch_shell_command(GtkShell& shell, CommandCall call) {
     }
   }
   call.resolve(fail(command_not_found(name)));
+}
+
+std::vector<std::string> dispatcher_command_names() {
+  std::vector<std::string> names;
+  for (const auto& space : namespaces) {
+    for (const auto& [command, handler] : space.commands()) {
+      names.push_back(fmt::format("plugin:{}|{}", space.name, command));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 Result<void> open_with_system(const std::string& url) {
