@@ -13,6 +13,7 @@
 #include "os_error.h"
 #include "path_text.h"
 #include "recording_file.h"
+#include "server_session.h"
 #include "system_capture_start.h"
 #include "wall_clock.h"
 
@@ -107,6 +108,9 @@ Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device
 }
 
 Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir, bool capture_system_audio) {
+  // The questions below (built-in microphone, rate, devices, configuration)
+  // share one connection to the sound server.
+  platform::ServerSession server;
   if (nemba_force_builtin_default_input() != 1)
     log_progress_line("[Recording] could not force built-in default input (no built-in mic?)");
   std::uint32_t pinned = nemba_set_builtin_input_sample_rate(kWantedRate);

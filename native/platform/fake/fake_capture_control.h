@@ -81,5 +81,7 @@ std::vector<std::string> log_lines();
 void clear_log_lines();
 
 std::size_t mic_permission_requests();
+// Connections opened to the server so far (each reading outside a session opens one).
+std::size_t server_connections();
 
 }  // namespace nemba::fake_capture

@@ -6,6 +6,7 @@
 
 #include "fake/fake_capture_control.h"
 #include "fake_app.h"
+#include "nemba_capture.h"
 #include "pcm_tap.h"
 #include "recording_commands.h"
 #include "recording_manager.h"
@@ -61,6 +62,17 @@ TEST_F(Recorder, RefusalsWhileIdleAndWhileRecording) {
   ASSERT_TRUE(manager->pause());
   EXPECT_EQ(start().error(), "Already recording");
   EXPECT_EQ(fake_capture::open_streams().size(), 1u);
+}
+
+// Every question a start asks of the sound server goes over one connection.
+TEST_F(Recorder, AStartOpensOneConnectionToTheServer) {
+  const std::size_t before = fake_capture::server_connections();
+  ASSERT_TRUE(start());
+  EXPECT_EQ(fake_capture::server_connections() - before, 1u);
+  ASSERT_TRUE(manager->stop());
+  // Outside a start each question still opens its own.
+  EXPECT_EQ(nemba_mic_permission_status(), 3);
+  EXPECT_EQ(fake_capture::server_connections() - before, 2u);
 }
 
 TEST_F(Recorder, StartErrorsLeaveTheStateIdleAndNoFile) {
