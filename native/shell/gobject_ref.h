@@ -29,5 +29,6 @@ using GErrorOwner = std::unique_ptr<GError, Releaser<g_error_free>>;
 using GBytesOwner = std::unique_ptr<GBytes, Releaser<g_bytes_unref>>;
 using GVariantOwner = std::unique_ptr<GVariant, Releaser<g_variant_unref>>;
 using GTextOwner = std::unique_ptr<gchar, Releaser<g_free>>;
+using GStrvOwner = std::unique_ptr<gchar*, Releaser<g_strfreev>>;
 
 }  // namespace nemba::shell

@@ -371,12 +371,10 @@ CommandAnswer show_notification(Call& c) {
   const std::string text = body.value().value_or("");
   GObjectRef<NotifyNotification> note(
       notify_notification_new(title.value()->c_str(), text.empty() ? nullptr : text.c_str(), nullptr));
-  GError* error = nullptr;
-  if (!notify_notification_show(note.get(), &error)) {
-    std::string message = error != nullptr ? error->message : "unknown error";
-    if (error != nullptr) g_error_free(error);
-    return fail(fmt::format("notification failed: {}", message));
-  }
+  GError* raw_error = nullptr;
+  bool shown = notify_notification_show(note.get(), &raw_error);
+  GErrorOwner error(raw_error);
+  if (!shown) return fail(fmt::format("notification failed: {}", error ? error->message : "unknown error"));
   return null_answer();
 }
 
@@ -493,13 +491,11 @@ std::vector<std::string> dispatcher_command_names() {
 
 Result<void> open_with_system(const std::string& url) {
   const gchar* argv[] = {"xdg-open", url.c_str(), nullptr};
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                     &error)) {
-    std::string message = error->message;
-    g_error_free(error);
-    return fail(fmt::format("Failed to open {}: {}", url, message));
-  }
+  GError* raw_error = nullptr;
+  bool started = g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                               nullptr, &raw_error);
+  GErrorOwner error(raw_error);
+  if (!started) return fail(fmt::format("Failed to open {}: {}", url, error ? error->message : "unknown error"));
   return {};
 }
 
