@@ -49,6 +49,7 @@ class AudioThread {
   std::uint32_t current_rate_ = kWantedRate;
   std::optional<audio::InputStream> stream_;
   std::shared_ptr<CaptureSlot> capture_slot_;
+  SystemCaptureStarts capture_starts_;
 };
 
 Result<audio::Device> AudioThread::choose_device() {
@@ -160,7 +161,7 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
         std::shared_ptr<const std::atomic<bool>>(flags_, &flags_->is_recording),
         std::shared_ptr<const std::atomic<std::uint64_t>>(writer_state_, &writer_state_->generation), slot,
         generation};
-    (void)spawn_system_capture_start(std::move(request));  // without it the recording keeps the microphone alone
+    (void)capture_starts_.spawn(std::move(request));  // without it the recording keeps the microphone alone
   }
 
   auto state = std::make_shared<CaptureCallbackState>(PcmTap(app, flags_, rate), std::move(mixer), writer_state_,
