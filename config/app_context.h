@@ -36,6 +36,7 @@ struct EmbeddedAsset {
 
 struct AccessTables;  // resolved permission table; see acl.h
 
+// NOLINTNEXTLINE(bugprone-exception-escape): the check follows nlohmann::json's noexcept move into its assertions
 struct AppContext {
   std::string product_name;  // "nemba"
   std::string version;       // "0.1.8"

@@ -2,6 +2,7 @@
 // One JSON request per line on standard input; one answer line per request,
 // in order, on standard output; events as they happen; logs on standard error.
 // With --catalogue it prints the bridge's catalogue (catalogue.h) and exits.
+#include <exception>
 #include <future>
 #include <iostream>
 #include <string>
@@ -15,8 +16,10 @@
 #include "log.h"
 #include "recording_manager.h"
 
-int main(int argc, char** argv) {
-  using namespace nemba;
+namespace nemba {
+namespace {
+
+int drive(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--catalogue") {
     // Only the names are read: no recorder, no context.
     std::cout << bridge_catalogue(app_command_table(AppState{})).dump() << std::endl;
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
         }
         std::string name = request.value().command;
         CommandCall call{name, std::move(request.value().payload), "main",
-                         [&output, slot](CommandAnswer answer) { output.answer(slot, driver_answer_line(answer)); }};
+                         [&output, slot](const CommandAnswer& answer) { output.answer(slot, driver_answer_line(answer)); }};
         if (!dispatch_command(commands, std::move(call), app, runtime)) {
           output.answer(slot, driver_answer_line(Error{command_not_found(name)}));
         }
@@ -82,4 +85,17 @@ int main(int argc, char** argv) {
   runtime.join();
   (void)state.recorder->discard();
   return app.exit_code().value_or(0);
+}
+
+}  // namespace
+}  // namespace nemba
+
+int main(int argc, char** argv) {
+  try {
+    return nemba::drive(argc, argv);
+  } catch (const std::exception& e) {
+    // Only a failure to start a thread or to allocate gets here.
+    nemba::log_failure("nemba-driver: {}", e.what());
+    return 101;
+  }
 }

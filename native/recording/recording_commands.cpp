@@ -68,7 +68,7 @@ CommandAnswer request_microphone_permission(const CommandArgs&, CommandContext&)
 
 }  // namespace
 
-std::vector<CommandRow> recording_commands(std::shared_ptr<RecordingManager> recorder) {
+std::vector<CommandRow> recording_commands(const std::shared_ptr<RecordingManager>& recorder) {
   auto on = [recorder](CommandAnswer (*body)(const Recorder&)) {
     return [recorder, body](const CommandArgs&, CommandContext&) { return body(recorder); };
   };

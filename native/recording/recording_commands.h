@@ -11,6 +11,6 @@ namespace nemba {
 class RecordingManager;
 
 // The rows answer "Audio thread not running" (or their quiet answer) without a recorder.
-std::vector<CommandRow> recording_commands(std::shared_ptr<RecordingManager> recorder);
+std::vector<CommandRow> recording_commands(const std::shared_ptr<RecordingManager>& recorder);
 
 }  // namespace nemba

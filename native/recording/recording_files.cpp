@@ -238,6 +238,7 @@ std::vector<OrphanedRecording> list_orphaned_recordings(const std::vector<std::f
   }
 
   std::vector<Chosen> chosen;
+  chosen.reserve(by_stem.size());
   for (auto& [stem, entry] : by_stem) chosen.push_back(entry);
   std::sort(chosen.begin(), chosen.end(), [](const Chosen& a, const Chosen& b) {
     if (a.record.modified_ms != b.record.modified_ms) return a.record.modified_ms > b.record.modified_ms;

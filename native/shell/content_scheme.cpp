@@ -161,7 +161,7 @@ void handle_call(GtkShell& shell, WebKitURISchemeRequest* request, std::string_v
       resolve(fail(config::acl_refusal(name)));
       return;
     }
-    dispatch_shell_command(shell, std::move(call));
+    dispatch_shell_command(shell, call);
     return;
   }
   bool handled = shell.hooks().command_handler && shell.hooks().command_handler(shell, std::move(call));

@@ -153,7 +153,7 @@ void register_content_scheme(GtkShell& shell);
 
 // The shell's own commands ("plugin:<namespace>|<command>"), after the access check.
 // Answers through call.resolve.
-void dispatch_shell_command(GtkShell& shell, CommandCall call);
+void dispatch_shell_command(GtkShell& shell, const CommandCall& call);
 
 // System handler for an address (xdg-open), with an argument vector.
 Result<void> open_with_system(const std::string& url);

@@ -458,7 +458,7 @@ const Namespace namespaces[] = {
 
 }  // namespace
 
-void dispatch_shell_command(GtkShell& shell, CommandCall call) {
+void dispatch_shell_command(GtkShell& shell, const CommandCall& call) {
   std::string_view name = call.name;
   std::string_view rest = name.substr(std::string_view("plugin:").size());
   std::size_t bar = rest.find('|');

@@ -41,7 +41,7 @@ TEST(CommandRouter, UnknownNamesAreLeftToTheShell) {
   const CommandTable table = placement_table();
   for (const char* name : {"On_main", "on_main ", "", "plugin:window|show"}) {
     bool answered = false;
-    CommandCall call{name, Json::object(), "main", [&](CommandAnswer) { answered = true; }};
+    CommandCall call{name, Json::object(), "main", [&](const CommandAnswer&) { answered = true; }};
     EXPECT_FALSE(dispatch_command(table, std::move(call), app, runtime)) << name;
     EXPECT_FALSE(answered);
   }
@@ -57,7 +57,7 @@ TEST(CommandRouter, RowsRunWhereTheySayAndAnswerOnTheMainLoop) {
   EXPECT_EQ(table.find("missing"), nullptr);
 
   std::optional<CommandAnswer> main_answer;
-  dispatch_command(table, {"on_main", Json::object(), "main", [&](CommandAnswer a) { main_answer = a; }}, app,
+  dispatch_command(table, {"on_main", Json::object(), "main", [&](const CommandAnswer& a) { main_answer = a; }}, app,
                    runtime);
   ASSERT_TRUE(main_answer) << "a main row answers before dispatch returns";
   EXPECT_EQ(std::get<Json>(main_answer->value()), this_thread_text());

@@ -83,7 +83,7 @@ inline void write_wav_bytes(const std::filesystem::path& path, const std::string
   put_le(out, layout.channels, 2);
   put_le(out, layout.sample_rate, 4);
   std::uint32_t block_align = layout.channels * (layout.bits / 8);
-  put_le(out, layout.sample_rate * block_align, 4);
+  put_le(out, std::uint64_t{layout.sample_rate} * block_align, 4);
   put_le(out, block_align, 2);
   put_le(out, layout.bits, 2);
   out += "data";

@@ -20,8 +20,9 @@ namespace {
 // The newest stream (playing only, when asked); call with delivery_mutex() held.
 FakeInputStream* newest_stream(bool playing_only) {
   std::lock_guard lock(state().mutex);
-  for (auto it = state().streams.rbegin(); it != state().streams.rend(); ++it) {
-    if (!playing_only || (*it)->facts.playing) return *it;
+  const auto& streams = state().streams;
+  for (std::size_t i = streams.size(); i-- > 0;) {
+    if (!playing_only || streams[i]->facts.playing) return streams[i];
   }
   return nullptr;
 }

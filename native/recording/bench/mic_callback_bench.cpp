@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     micros[b] = std::chrono::duration<double, std::micro>(t1 - t0).count();
 
     if (b == 1000) rss_start = resident_kib();
-    if (b > 0 && b % (100 * 600) == 0)
+    if (b > 0 && b % (std::size_t{100} * 600) == 0)
       std::printf("  %5.1f min: resident %ld KiB\n", b / 6000.0, resident_kib());
   }
   long rss_end = resident_kib();

@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 
 pid_t spawn(std::vector<std::string> argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   pid_t pid = -1;
