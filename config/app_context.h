@@ -36,7 +36,9 @@ struct EmbeddedAsset {
 
 struct AccessTables;  // resolved permission table; see acl.h
 
-struct AppContext {
+// The exception-escape check follows nlohmann::json's noexcept move into its
+// assertions; nothing here throws when moved.
+struct AppContext {  // NOLINT(bugprone-exception-escape)
   std::string product_name;  // "nemba"
   std::string version;       // "0.1.8"
   std::string identifier;    // "com.quietbrookstudio.nemba"

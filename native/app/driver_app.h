@@ -54,7 +54,7 @@ class DriverApp : public AppHandle {
   void emit(std::string_view event, const Json& payload) override;
   Result<std::filesystem::path> app_data_dir() override;
   void run_on_main(std::function<void()> task) override { main_.post(std::move(task)); }
-  Result<void> build_tray(TraySpec) override { return fail("the command driver has no tray"); }
+  Result<void> build_tray(TrayMenu) override { return fail("the command driver has no tray"); }
   Result<void> register_deep_link_schemes() override { return fail("the command driver takes no URLs"); }
   void exit(int code) override;
   void restart() override { exit(0); }

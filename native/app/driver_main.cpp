@@ -1,19 +1,34 @@
 // nemba-driver: every named command of the program, from a script.
 // One JSON request per line on standard input; one answer line per request,
 // in order, on standard output; events as they happen; logs on standard error.
+// With --catalogue it prints the bridge's catalogue (catalogue.h) and exits.
+#include <exception>
 #include <future>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "app_commands.h"
 #include "app_context_thread.h"
-#include "command_router.h"
+#include "catalogue.h"
 #include "driver_app.h"
 #include "log.h"
 #include "recording_manager.h"
 
-int main() {
-  using namespace nemba;
+namespace nemba {
+namespace {
+
+int drive(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--catalogue") {
+    // Only the names are read: no recorder, no context.
+    std::cout << bridge_catalogue(app_command_table(AppState{})).dump() << std::endl;
+    return 0;
+  }
+  if (argc > 1) {
+    std::cerr << "usage: nemba-driver [--catalogue]" << std::endl;
+    return 2;
+  }
   send_progress_to_stderr(true);
 
   auto built = build_app_context_on_thread();
@@ -23,13 +38,14 @@ int main() {
   }
   const auto& context = std::get<config::AppContext>(built);
 
-  static AppState state;
+  AppState state;
   auto recorder = RecordingManager::create();
   if (!recorder) {
     log_failure_line(recorder.error());
     return 101;
   }
   state.recorder = recorder.value();
+  const CommandTable commands = app_command_table(state);
   OrderedOutput output;
   MainQueue main_queue;
   DriverApp app(context.identifier, output, main_queue);
@@ -48,8 +64,8 @@ int main() {
         }
         std::string name = request.value().command;
         CommandCall call{name, std::move(request.value().payload), "main",
-                         [&output, slot](CommandAnswer answer) { output.answer(slot, driver_answer_line(answer)); }};
-        if (!dispatch_command(std::move(call), app, state, runtime)) {
+                         [&output, slot](const CommandAnswer& answer) { output.answer(slot, driver_answer_line(answer)); }};
+        if (!dispatch_command(commands, std::move(call), app, runtime)) {
           output.answer(slot, driver_answer_line(Error{command_not_found(name)}));
         }
       });
@@ -69,4 +85,17 @@ int main() {
   runtime.join();
   (void)state.recorder->discard();
   return app.exit_code().value_or(0);
+}
+
+}  // namespace
+}  // namespace nemba
+
+int main(int argc, char** argv) {
+  try {
+    return nemba::drive(argc, argv);
+  } catch (const std::exception& e) {
+    // Only a failure to start a thread or to allocate gets here.
+    nemba::log_failure("nemba-driver: {}", e.what());
+    return 101;
+  }
 }

@@ -48,7 +48,7 @@ struct TrayMenuItem {
   std::string label;
 };
 
-struct TraySpec {
+struct TrayMenu {
   std::string id;
   std::vector<std::uint8_t> png;  // decoded by the shell
   bool icon_is_template = false;
@@ -68,7 +68,7 @@ class AppHandle {
   virtual Result<std::filesystem::path> app_data_dir() = 0;
   // Runs a task on the main loop. Safe from any thread.
   virtual void run_on_main(std::function<void()> task) = 0;
-  virtual Result<void> build_tray(TraySpec spec) = 0;
+  virtual Result<void> build_tray(TrayMenu menu) = 0;
   virtual Result<void> register_deep_link_schemes() = 0;
   // Ends the event loop; the process exits with the code.
   virtual void exit(int code) = 0;

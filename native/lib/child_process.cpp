@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "os_error.h"
+#include "unique_fd.h"
 
 extern char** environ;
 
@@ -63,33 +64,39 @@ void drain(int out_fd, int err_fd, ChildExit& exit) {
   }
 }
 
+// Both ends of a pipe, closed on every way out.
+struct Pipe {
+  UniqueFd read_end, write_end;
+};
+
+Result<Pipe> make_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return fail(os_error_text(errno));
+  return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
 }  // namespace
 
 Result<ChildExit> run_child(const std::vector<std::string>& argv) {
-  int out_pipe[2], err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(os_error_text(errno));
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    int error = errno;
-    ::close(out_pipe[0]);
-    ::close(out_pipe[1]);
-    return fail(os_error_text(error));
-  }
+  auto out_pipe = make_pipe();
+  if (!out_pipe) return Error{out_pipe.error()};
+  auto err_pipe = make_pipe();
+  if (!err_pipe) return Error{err_pipe.error()};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe.value().write_end.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe.value().write_end.get(), STDERR_FILENO);
   auto pointers = argument_pointers(argv);
   pid_t pid = 0;
   int error = ::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  ChildExit exit;
-  if (error == 0) drain(out_pipe[0], err_pipe[0], exit);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
+  // Only the child keeps the writing ends, so the reads end when it does.
+  out_pipe.value().write_end.reset();
+  err_pipe.value().write_end.reset();
   if (error != 0) return fail(os_error_text(error));
+  ChildExit exit;
+  drain(out_pipe.value().read_end.get(), err_pipe.value().read_end.get(), exit);
   int status = wait_for(pid);
   exit.success = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   exit.status = status_words(status);
@@ -99,7 +106,7 @@ Result<ChildExit> run_child(const std::vector<std::string>& argv) {
 Result<pid_t> spawn_child(const std::vector<std::string>& argv) {
   auto pointers = argument_pointers(argv);
   pid_t pid = 0;
-  int error = ::posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
+  int error = ::posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
   if (error != 0) return fail(os_error_text(error));
   return pid;
 }

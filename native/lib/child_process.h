@@ -22,6 +22,7 @@ struct ChildExit {
 Result<ChildExit> run_child(const std::vector<std::string>& argv);
 
 // Starts the child with the program's own output streams and returns at once.
+// A program named without a "/" is looked up in PATH.
 Result<pid_t> spawn_child(const std::vector<std::string>& argv);
 
 // Waits for a child started by spawn_child; true when it exited with status 0.

@@ -64,6 +64,42 @@ Result<std::optional<bool>> CommandArgs::optional_boolean(std::string_view key) 
   return std::optional<bool>{found->get<bool>()};
 }
 
+Result<std::optional<std::string>> CommandArgs::optional_text(std::string_view key) const {
+  auto value = lookup(key, true);
+  if (!value) return Error{value.error()};
+  const Json* found = value.value();
+  if (found == nullptr || found->is_null()) return std::optional<std::string>{};
+  if (!found->is_string()) return invalid(key, describe_unexpected(*found, "a string"));
+  return std::optional<std::string>{found->get<std::string>()};
+}
+
+Result<std::optional<std::int32_t>> CommandArgs::optional_i32(std::string_view key) const {
+  auto value = lookup(key, true);
+  if (!value) return Error{value.error()};
+  const Json* found = value.value();
+  if (found == nullptr || found->is_null()) return std::optional<std::int32_t>{};
+  if (!found->is_number_integer()) return invalid(key, describe_unexpected(*found, "i32"));
+  bool in_range = found->is_number_unsigned()
+                      ? found->get<std::uint64_t>() <= std::uint64_t{std::numeric_limits<std::int32_t>::max()}
+                      : found->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                            found->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+  if (!in_range) return invalid(key, fmt::format("invalid value: integer `{}`, expected i32", found->dump()));
+  return std::optional<std::int32_t>{found->get<std::int32_t>()};
+}
+
+Result<Json> CommandArgs::optional_value(std::string_view key) const {
+  auto value = lookup(key, true);
+  if (!value) return Error{value.error()};
+  return value.value() == nullptr ? Json(nullptr) : *value.value();
+}
+
+Result<double> CommandArgs::number(std::string_view key) const {
+  auto value = lookup(key, false);
+  if (!value) return Error{value.error()};
+  if (!value.value()->is_number()) return invalid(key, describe_unexpected(*value.value(), "f64"));
+  return value.value()->get<double>();
+}
+
 namespace {
 // Whole, non-negative numbers only; anything else is refused with a reason.
 Result<std::uint64_t> whole_unsigned(const Json& value, std::uint64_t max, std::string_view expected) {

@@ -15,13 +15,20 @@ class CommandArgs {
   CommandArgs(std::string_view command, const CommandPayload& payload)
       : command_(command), payload_(payload) {}
 
+  const std::string& command() const { return command_; }
   Result<std::string> text(std::string_view key) const;
   Result<bool> boolean(std::string_view key) const;
   Result<std::uint64_t> u64(std::string_view key) const;
   Result<std::uint32_t> u32(std::string_view key) const;
+  // Any JSON number.
+  Result<double> number(std::string_view key) const;
   Result<Json> object(std::string_view key) const;
   // Absent and null both read as "not given".
   Result<std::optional<bool>> optional_boolean(std::string_view key) const;
+  Result<std::optional<std::string>> optional_text(std::string_view key) const;
+  Result<std::optional<std::int32_t>> optional_i32(std::string_view key) const;
+  // The value as given, of any type; null when absent.
+  Result<Json> optional_value(std::string_view key) const;
 
  private:
   Result<const Json*> lookup(std::string_view key, bool optional) const;

@@ -1,14 +1,19 @@
 #include "command_router.h"
 
 #include <exception>
+#include <memory>
 
 #include <fmt/format.h>
 
 namespace nemba {
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const CommandSpec& spec : command_table()) {
-    if (spec.name == name) return &spec;
+void CommandTable::add(std::vector<CommandRow> rows) {
+  for (CommandRow& row : rows) rows_.push_back(std::move(row));
+}
+
+const CommandRow* CommandTable::find(std::string_view name) const {
+  for (const CommandRow& row : rows_) {
+    if (row.name == name) return &row;
   }
   return nullptr;
 }
@@ -16,33 +21,34 @@ const CommandSpec* find_command(std::string_view name) {
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
 namespace {
-CommandAnswer run_body(const CommandSpec& spec, const CommandCall& call, CommandContext& context) {
+CommandAnswer run_body(std::string_view name, const CommandBody& body, const CommandCall& call, AppHandle& app) {
   try {
-    CommandArgs args(spec.name, call.payload);
-    return spec.body(args, context);
+    CommandArgs args(name, call.payload);
+    CommandContext context{app};
+    return body(args, context);
   } catch (const std::exception& e) {
-    return fail(fmt::format("{} failed: {}", spec.name, e.what()));
+    return fail(fmt::format("{} failed: {}", name, e.what()));
   } catch (...) {
-    return fail(fmt::format("{} failed", spec.name));
+    return fail(fmt::format("{} failed", name));
   }
 }
 }  // namespace
 
-bool dispatch_command(CommandCall call, AppHandle& app, AppState& state, TaskRuntime& runtime) {
-  const CommandSpec* spec = find_command(call.name);
-  if (spec == nullptr) return false;
+bool dispatch_command(const CommandTable& table, CommandCall call, AppHandle& app, TaskRuntime& runtime) {
+  const CommandRow* row = table.find(call.name);
+  if (row == nullptr) return false;
 
-  if (spec->placement == Placement::main) {
-    CommandContext context{app, state};
-    call.resolve(run_body(*spec, call, context));
+  if (row->placement == Placement::main) {
+    call.resolve(run_body(row->name, row->body, call, app));
     return true;
   }
 
-  auto task = [spec, call = std::move(call), &app, &state]() mutable {
-    CommandContext context{app, state};
-    call.resolve(run_body(*spec, call, context));
+  // The task keeps its own copy of the body, so it never refers back to the table.
+  auto task = [name = row->name, body = row->body, call = std::move(call), &app]() mutable {
+    auto answer = std::make_shared<CommandAnswer>(run_body(name, body, call, app));
+    app.run_on_main([resolve = std::move(call.resolve), answer] { resolve(std::move(*answer)); });
   };
-  if (spec->placement == Placement::async_pool) {
+  if (row->placement == Placement::async_pool) {
     runtime.spawn_blocking(std::move(task));
   } else {
     runtime.spawn(std::move(task));

@@ -1,11 +1,15 @@
 #pragma once
-// The one handler of the program's named commands: which names exist, where
-// each runs, and how its answer travels back.
+// The mechanics of the program's named commands: a table of rows (name,
+// where the body runs, the body) and the dispatch that runs a call's body and
+// hands its answer back. Which commands exist is the composition root's
+// business: each feature contributes its rows.
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app_handle.h"
-#include "app_state.h"
 #include "command.h"
 #include "command_args.h"
 #include "task_runtime.h"
@@ -15,30 +19,38 @@ namespace nemba {
 enum class Placement {
   main,        // runs on the main thread before dispatch returns
   async,       // runs as a task on the asynchronous workers
-  async_pool,  // async, with its work on the blocking-work pool
+  async_pool,  // runs on the blocking-work pool (file and other long synchronous work)
 };
 
 struct CommandContext {
   AppHandle& app;
-  AppState& state;
 };
 
-using CommandBody = CommandAnswer (*)(const CommandArgs& args, CommandContext& context);
+using CommandBody = std::function<CommandAnswer(const CommandArgs& args, CommandContext& context)>;
 
-struct CommandSpec {
-  std::string_view name;
+struct CommandRow {
+  std::string_view name;  // a literal: the table never owns the text
   Placement placement;
   CommandBody body;
 };
 
-// Every registered command, in the order of the command table.
-std::span<const CommandSpec> command_table();
+class CommandTable {
+ public:
+  // Appends one feature's rows, in their order.
+  void add(std::vector<CommandRow> rows);
+  // Null for a name that is not in the table.
+  const CommandRow* find(std::string_view name) const;
+  std::span<const CommandRow> rows() const { return rows_; }
 
-const CommandSpec* find_command(std::string_view name);
+ private:
+  std::vector<CommandRow> rows_;
+};
 
-// True when the name is one of ours; the call is then answered (now or later).
-// False for any other name: the shell rejects the call itself.
-bool dispatch_command(CommandCall call, AppHandle& app, AppState& state, TaskRuntime& runtime);
+// True when the name is in the table; the call is then answered exactly once:
+// before dispatch returns for `main` rows, otherwise from the main loop
+// (AppHandle::run_on_main) once the body has run on its workers. False for any
+// other name: the shell rejects the call itself.
+bool dispatch_command(const CommandTable& table, CommandCall call, AppHandle& app, TaskRuntime& runtime);
 
 // The shell's rejection text for a name that is not a command.
 std::string command_not_found(std::string_view name);

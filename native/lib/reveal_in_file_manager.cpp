@@ -50,8 +50,13 @@ Result<bool> reveal_in_file_manager(const std::filesystem::path& path, const Rev
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) absolute = path;
   const std::filesystem::path to_open = folder ? absolute : absolute.parent_path();
-  const std::vector<std::string> opener = {tools.folder_opener.string(), to_open.string()};
+  const std::vector<std::string> opener = {tools.folder_opener.string(), file_uri(to_open)};
 
+  // The answer does not wait for the children. Each is reaped by a detached
+  // thread that only waits for it (and, when the file manager did not answer,
+  // starts and waits for the opener): it touches nothing of the program's, and
+  // the program may end while it waits. The D-Bus call is bounded by its
+  // time-out; the opener ends when the desktop has taken over.
   auto started = spawn_child(show_over_dbus(tools.dbus_call, file_uri(absolute), folder));
   if (!started) {
     auto opened = spawn_child(opener);
@@ -59,7 +64,7 @@ Result<bool> reveal_in_file_manager(const std::filesystem::path& path, const Rev
     std::thread([pid = opened.value()] { wait_child_succeeded(pid); }).detach();
     return true;
   }
-  // The command does not wait; without a file manager on the bus the folder opens instead.
+  // Without a file manager on the bus the folder opens instead.
   std::thread([pid = started.value(), opener] {
     if (wait_child_succeeded(pid)) return;
     if (auto opened = spawn_child(opener)) wait_child_succeeded(opened.value());

@@ -1,7 +1,9 @@
 #pragma once
 // Shows a file or folder in the desktop's file manager: the file manager's
 // D-Bus ShowItems (or ShowFolders for a folder), else the folder opened with
-// the desktop's opener. Both are child processes with argument vectors.
+// the desktop's opener. Both are child processes with argument vectors. The
+// one way the program reveals anything: the recording files' command and the
+// shell's opener both come here.
 #include <filesystem>
 #include <string>
 
@@ -11,7 +13,7 @@ namespace nemba {
 
 struct RevealTools {
   std::filesystem::path dbus_call = "/usr/bin/gdbus";
-  std::filesystem::path folder_opener = "/usr/bin/xdg-open";
+  std::filesystem::path folder_opener = "xdg-open";  // found in PATH, as for opening addresses
 };
 
 // "file:///a%20b/c.ogg": every byte but unreserved ones and "/" percent-encoded.

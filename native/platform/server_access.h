@@ -1,9 +1,10 @@
 #pragma once
-// What each build provides to the shared capture functions: one reading of
-// the sound server, and the system log.
+// What each build provides to the shared capture functions: connections to
+// the sound server and bounded readings over them, and the system log.
 #include <string>
 #include <string_view>
 
+#include "server_session.h"
 #include "source_table.h"
 
 namespace nemba::platform {
@@ -14,7 +15,14 @@ struct ServerReading {
   ServerState state;
 };
 
-// Bounded: answers within a few seconds, with an error when the server does not.
+// A link that may not have connected: a reading over it then answers the error.
+ServerLinkPtr open_server_link();
+// Bounded: answers within a few seconds, with an error when the server does
+// not. A link whose connection failed or was lost connects again first.
+ServerReading read_over(ServerLink& link);
+
+// One reading over this thread's session (server_session.h), else over a
+// connection of its own.
 ServerReading read_server();
 
 // One "[Nemba] ..." line to the system log.

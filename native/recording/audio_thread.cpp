@@ -13,6 +13,7 @@
 #include "os_error.h"
 #include "path_text.h"
 #include "recording_file.h"
+#include "server_session.h"
 #include "system_capture_start.h"
 #include "wall_clock.h"
 
@@ -23,8 +24,8 @@ constexpr std::uint32_t kWantedRate = 48000;
 
 class AudioThread {
  public:
-  explicit AudioThread(std::shared_ptr<RecordingFlags> flags)
-      : flags_(std::move(flags)), writer_state_(std::make_shared<WriterState>()) {}
+  AudioThread(std::shared_ptr<RecordingFlags> flags, std::shared_ptr<WriterState> writer_state)
+      : flags_(std::move(flags)), writer_state_(std::move(writer_state)) {}
 
   Result<void> start(AppHandle* app, const std::filesystem::path& dir, bool capture_system_audio);
   Result<RecordingResult> stop(double active_secs);
@@ -48,6 +49,7 @@ class AudioThread {
   std::uint32_t current_rate_ = kWantedRate;
   std::optional<audio::InputStream> stream_;
   std::shared_ptr<CaptureSlot> capture_slot_;
+  SystemCaptureStarts capture_starts_;
 };
 
 Result<audio::Device> AudioThread::choose_device() {
@@ -82,18 +84,18 @@ audio::DataCallback<Sample> block_callback(std::shared_ptr<CaptureCallbackState>
 
 Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device, const audio::InputConfig& config,
                                                      std::shared_ptr<CaptureCallbackState> state) {
-  audio::StreamSpec spec{config.channels, config.sample_rate};
+  audio::StreamFormat format{config.channels, config.sample_rate};
   auto on_error = [ws = writer_state_, generation = state->generation](const std::string& description) {
     on_stream_error(*ws, generation, description);
   };
   auto built = [&]() -> Result<audio::InputStream> {
     switch (config.format) {
       case audio::SampleFormat::F32:
-        return audio::build_input_stream_f32(device, spec, block_callback<float>(state), on_error);
+        return audio::build_input_stream_f32(device, format, block_callback<float>(state), on_error);
       case audio::SampleFormat::I16:
-        return audio::build_input_stream_i16(device, spec, block_callback<std::int16_t>(state), on_error);
+        return audio::build_input_stream_i16(device, format, block_callback<std::int16_t>(state), on_error);
       case audio::SampleFormat::U16:
-        return audio::build_input_stream_u16(device, spec, block_callback<std::uint16_t>(state), on_error);
+        return audio::build_input_stream_u16(device, format, block_callback<std::uint16_t>(state), on_error);
       default:
         return fail(fmt::format("Unsupported audio format ({}). Please try a different microphone.",
                                 audio::sample_format_name(config.format)));
@@ -107,6 +109,9 @@ Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device
 }
 
 Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir, bool capture_system_audio) {
+  // The questions below (built-in microphone, rate, devices, configuration)
+  // share one connection to the sound server.
+  platform::ServerSession server;
   if (nemba_force_builtin_default_input() != 1)
     log_progress_line("[Recording] could not force built-in default input (no built-in mic?)");
   std::uint32_t pinned = nemba_set_builtin_input_sample_rate(kWantedRate);
@@ -156,7 +161,7 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
         std::shared_ptr<const std::atomic<bool>>(flags_, &flags_->is_recording),
         std::shared_ptr<const std::atomic<std::uint64_t>>(writer_state_, &writer_state_->generation), slot,
         generation};
-    (void)spawn_system_capture_start(std::move(request));  // without it the recording keeps the microphone alone
+    (void)capture_starts_.spawn(std::move(request));  // without it the recording keeps the microphone alone
   }
 
   auto state = std::make_shared<CaptureCallbackState>(PcmTap(app, flags_, rate), std::move(mixer), writer_state_,
@@ -289,12 +294,13 @@ Result<void> AudioThread::discard() {
 
 }  // namespace
 
-void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags) {
+void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags,
+                      std::shared_ptr<WriterState> writer_state) {
   // A command that fails unexpectedly ends the thread instead of the process:
   // its caller hears "Audio thread did not respond", later ones "Audio thread
   // not running".
   try {
-    AudioThread thread(std::move(flags));
+    AudioThread thread(std::move(flags), std::move(writer_state));
     while (auto command = commands.receive()) {
       std::visit(
           [&](auto& c) {

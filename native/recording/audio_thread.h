@@ -10,7 +10,9 @@
 
 namespace nemba {
 
-// Returns when the command channel closes (the manager is gone).
-void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags);
+// Returns when the command channel closes (the manager is gone). The writer
+// state is shared with the manager, which reads its sample count.
+void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags,
+                      std::shared_ptr<WriterState> writer_state);
 
 }  // namespace nemba

@@ -9,25 +9,12 @@
 #include <fmt/format.h>
 
 #include "os_error.h"
+#include "unique_fd.h"
 
 namespace nemba {
 namespace {
 
 constexpr std::uint32_t kStandardRates[] = {8000, 11025, 16000, 22050, 24000, 44100, 48000};
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Error io_error(const char* what) { return fail(fmt::format("{}: {}", what, os_error_text(errno))); }
 
@@ -70,7 +57,7 @@ std::optional<std::uint32_t> corrected_rate(std::uint32_t header_rate, std::uint
 }
 
 Result<void> rewrite_wav_sample_rate(const std::filesystem::path& path, std::uint32_t rate) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (fd.get() < 0) return io_error("open");
 
   if (auto r = seek(fd.get(), 32); !r) return r;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base64.h"
+#include "event_names.h"
 
 namespace nemba {
 
@@ -42,7 +43,7 @@ void PcmTap::publish_frame() {
   if (app_ == nullptr) return;
   base64_encode_into(frame_bytes_, payload_["b64"].get_ref<std::string&>());
   try {
-    app_->emit(kPcmFrameEvent, payload_);
+    app_->emit(events::pcm_frame, payload_);
   } catch (...) {
     // A frame that cannot be published is dropped; recording goes on.
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The live tap: the mixed microphone signal resampled to 16 kHz and published
-// as "nemba:recording:pcm-frame" every 100 ms (1600 samples).
+// as events::pcm_frame every 100 ms (1600 samples).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,7 +16,6 @@ namespace nemba {
 
 inline constexpr std::uint32_t kTapRate = 16000;
 inline constexpr std::size_t kTapFrameSamples = 1600;
-inline constexpr const char* kPcmFrameEvent = "nemba:recording:pcm-frame";
 
 // A float sample as a 16-bit PCM value: × 32767, clamped, truncated toward zero.
 inline std::int16_t to_pcm16(float y) {

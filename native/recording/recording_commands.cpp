@@ -1,6 +1,7 @@
 #include "recording_commands.h"
 
 #include "nemba_capture.h"
+#include "recording_file_commands.h"
 #include "recording_manager.h"
 #include "recordings_dir.h"
 #include "wall_clock.h"
@@ -8,75 +9,82 @@
 namespace nemba {
 namespace {
 
-Result<RecordingManager*> manager(CommandContext& context) {
-  if (!context.state.recorder) return fail("Audio thread not running");
-  return context.state.recorder.get();
-}
+using Recorder = std::shared_ptr<RecordingManager>;
 
 CommandAnswer null_or_error(const Result<void>& result) {
   if (!result) return fail(result.error());
   return json_answer(nullptr);
 }
 
-}  // namespace
-
-CommandAnswer start_recording_command(const CommandArgs& args, CommandContext& context) {
+CommandAnswer start(const Recorder& recorder, const CommandArgs& args, CommandContext& context) {
   auto capture = args.optional_boolean("captureSystemAudio");
   if (!capture) return fail(capture.error());
   auto dir = recordings_dir(context.app);
   if (!dir) return fail(dir.error());
-  auto recorder = manager(context);
-  if (!recorder) return fail(recorder.error());
-  return null_or_error(recorder.value()->start(dir.value(), context.app, capture.value().value_or(true)));
+  if (!recorder) return fail("Audio thread not running");
+  return null_or_error(recorder->start(dir.value(), context.app, capture.value().value_or(true)));
 }
 
-CommandAnswer stop_recording_command(const CommandArgs&, CommandContext& context) {
-  auto recorder = manager(context);
-  if (!recorder) return fail(recorder.error());
-  auto result = recorder.value()->stop();
+CommandAnswer stop(const Recorder& recorder) {
+  if (!recorder) return fail("Audio thread not running");
+  auto result = recorder->stop();
   if (!result) return fail(result.error());
   return json_answer(Json(to_json(result.value())));
 }
 
-CommandAnswer pause_recording_command(const CommandArgs&, CommandContext& context) {
-  auto recorder = manager(context);
+CommandAnswer pause(const Recorder& recorder) {
   if (!recorder) return fail("Not recording");
-  return null_or_error(recorder.value()->pause());
+  return null_or_error(recorder->pause());
 }
 
-CommandAnswer resume_recording_command(const CommandArgs&, CommandContext& context) {
-  auto recorder = manager(context);
+CommandAnswer resume(const Recorder& recorder) {
   if (!recorder) return fail("Not recording");
-  return null_or_error(recorder.value()->resume());
+  return null_or_error(recorder->resume());
 }
 
-CommandAnswer discard_recording_command(const CommandArgs&, CommandContext& context) {
-  auto recorder = manager(context);
+CommandAnswer discard(const Recorder& recorder) {
   if (!recorder) return json_answer(nullptr);
-  return null_or_error(recorder.value()->discard());
+  return null_or_error(recorder->discard());
 }
 
-CommandAnswer recording_silence_seconds_command(const CommandArgs&, CommandContext& context) {
-  if (!context.state.recorder) return json_answer(0.0);
-  const RecordingFlags& flags = context.state.recorder->flags();
+CommandAnswer silence_seconds_now(const Recorder& recorder) {
+  if (!recorder) return json_answer(0.0);
+  const RecordingFlags& flags = recorder->flags();
   bool recording = flags.is_recording.load();
   bool paused = flags.is_paused.load();
   std::uint64_t last = flags.last_sound_ms.load();
   return json_answer(silence_seconds(recording, paused, last, unix_millis_now()));
 }
 
-CommandAnswer microphone_permission_status_command(const CommandArgs&, CommandContext&) {
+CommandAnswer microphone_permission_status(const CommandArgs&, CommandContext&) {
   int status = nemba_mic_permission_status();
   return json_answer(status >= 1 && status <= 3 ? status : 0);
 }
 
-CommandAnswer request_microphone_permission_command(const CommandArgs&, CommandContext&) {
+CommandAnswer request_microphone_permission(const CommandArgs&, CommandContext&) {
   nemba_mic_request_permission();
   return json_answer(nullptr);
 }
 
-CommandAnswer system_audio_permission_status_command(const CommandArgs&, CommandContext&) {
-  return json_answer(nemba_sysaudio_permission_status() == 1);
+}  // namespace
+
+std::vector<CommandRow> recording_commands(const std::shared_ptr<RecordingManager>& recorder) {
+  auto on = [recorder](CommandAnswer (*body)(const Recorder&)) {
+    return [recorder, body](const CommandArgs&, CommandContext&) { return body(recorder); };
+  };
+  std::vector<CommandRow> rows = {
+      {"start_recording", Placement::async,
+       [recorder](const CommandArgs& args, CommandContext& context) { return start(recorder, args, context); }},
+      {"stop_recording", Placement::async, on(stop)},
+      {"pause_recording", Placement::async, on(pause)},
+      {"resume_recording", Placement::async, on(resume)},
+      {"discard_recording", Placement::async, on(discard)},
+      {"recording_silence_seconds", Placement::main, on(silence_seconds_now)},
+      {"microphone_permission_status", Placement::main, microphone_permission_status},
+      {"request_microphone_permission", Placement::main, request_microphone_permission},
+  };
+  for (CommandRow& row : recording_file_commands()) rows.push_back(std::move(row));
+  return rows;
 }
 
 }  // namespace nemba

@@ -1,19 +1,16 @@
 #pragma once
-// Bodies of the recording commands and the small readings beside them.
+// The recording feature's commands: the recorder's (start, stop, pause,
+// resume, discard, silence, microphone permission) and the recording files'.
+#include <memory>
+#include <vector>
+
 #include "command_router.h"
 
 namespace nemba {
 
-CommandAnswer start_recording_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer stop_recording_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer pause_recording_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer resume_recording_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer discard_recording_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer recording_silence_seconds_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer microphone_permission_status_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer request_microphone_permission_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer system_audio_permission_status_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer request_system_audio_permission_command(const CommandArgs& args, CommandContext& context);
-CommandAnswer system_audio_self_test_command(const CommandArgs& args, CommandContext& context);
+class RecordingManager;
+
+// The rows answer "Audio thread not running" (or their quiet answer) without a recorder.
+std::vector<CommandRow> recording_commands(const std::shared_ptr<RecordingManager>& recorder);
 
 }  // namespace nemba

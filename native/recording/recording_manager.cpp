@@ -5,27 +5,44 @@
 
 #include "audio_thread.h"
 #include "log.h"
-#include "system_capture_start.h"
+#include "thread_name.h"
 #include "wall_clock.h"
 
 namespace nemba {
 
 Result<std::shared_ptr<RecordingManager>> RecordingManager::create() {
   auto flags = std::make_shared<RecordingFlags>();
+  auto writer_state = std::make_shared<WriterState>();
   auto [sender, receiver] = make_channel<AudioCommand>();
+  std::thread audio_thread;
   try {
-    std::thread([receiver = std::move(receiver), flags]() mutable {
+    audio_thread = std::thread([receiver = std::move(receiver), flags, writer_state]() mutable {
       name_this_thread("nemba-audio");
-      run_audio_thread(std::move(receiver), std::move(flags));
-    }).detach();
+      run_audio_thread(std::move(receiver), std::move(flags), std::move(writer_state));
+    });
   } catch (const std::system_error&) {
     return fail("Failed to spawn audio thread");
   }
-  return std::make_shared<RecordingManager>(std::move(flags), std::move(sender));
+  return std::make_shared<RecordingManager>(std::move(flags), std::move(writer_state), std::move(sender),
+                                            std::move(audio_thread));
 }
 
-RecordingManager::RecordingManager(std::shared_ptr<RecordingFlags> flags, Sender<AudioCommand> commands)
-    : flags_(std::move(flags)), commands_(std::move(commands)) {}
+RecordingManager::RecordingManager(std::shared_ptr<RecordingFlags> flags, std::shared_ptr<WriterState> writer_state,
+                                   Sender<AudioCommand> commands, std::thread audio_thread)
+    : flags_(std::move(flags)),
+      writer_state_(std::move(writer_state)),
+      commands_(std::move(commands)),
+      audio_thread_(std::move(audio_thread)) {}
+
+RecordingManager::~RecordingManager() {
+  {
+    // Dropping the sending end closes the channel; the thread then ends.
+    std::lock_guard lock(command_lock_);
+    Sender<AudioCommand> closing = std::move(commands_);
+  }
+  // The audio thread never holds the manager, so this never runs on it.
+  if (audio_thread_.joinable()) audio_thread_.join();
+}
 
 template <class T, class Command>
 Result<T> RecordingManager::request(Command command, ReplyReceiver<Result<T>> reply) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "app_handle.h"
 #include "audio_command.h"
@@ -18,9 +19,14 @@ namespace nemba {
 
 class RecordingManager {
  public:
-  // Starts the audio thread "nemba-audio" (detached). Fails with "Failed to
-  // spawn audio thread" when it cannot be created.
+  // Starts the audio thread "nemba-audio". Fails with "Failed to spawn audio
+  // thread" when it cannot be created.
   static Result<std::shared_ptr<RecordingManager>> create();
+  // Closes the command channel and joins the audio thread, which ends once it
+  // has handled the commands already sent.
+  ~RecordingManager();
+  RecordingManager(const RecordingManager&) = delete;
+  RecordingManager& operator=(const RecordingManager&) = delete;
 
   // `app` must outlive the recorder (the live tap publishes through it).
   Result<void> start(const std::filesystem::path& recordings_dir, AppHandle& app, bool capture_system_audio);
@@ -31,22 +37,23 @@ class RecordingManager {
   Result<void> discard();
 
   const RecordingFlags& flags() const { return *flags_; }
-  // For the meeting detector, which reads it every tick.
-  std::shared_ptr<const std::atomic<bool>> is_recording_flag() const {
-    return {flags_, &flags_->is_recording};
-  }
+  // Samples written to the current recording's file so far (for measurements).
+  std::uint64_t samples_written() const { return writer_state_->samples_written.load(); }
 
-  RecordingManager(std::shared_ptr<RecordingFlags> flags, Sender<AudioCommand> commands);
+  RecordingManager(std::shared_ptr<RecordingFlags> flags, std::shared_ptr<WriterState> writer_state,
+                   Sender<AudioCommand> commands, std::thread audio_thread);
 
  private:
   template <class T, class Command>
   Result<T> request(Command command, ReplyReceiver<Result<T>> reply);
 
   std::shared_ptr<RecordingFlags> flags_;
+  std::shared_ptr<WriterState> writer_state_;
   std::mutex command_lock_;
   Sender<AudioCommand> commands_;
   std::mutex timing_mutex_;
   RecordingTiming timing_;
+  std::thread audio_thread_;
 };
 
 }  // namespace nemba

@@ -58,22 +58,17 @@ std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t sample_rate, 
 
 Result<std::unique_ptr<WavWriter>> WavWriter::create_new(const std::filesystem::path& path,
                                                          std::uint32_t sample_rate) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(os_error_text(errno));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd) return fail(os_error_text(errno));
   auto header = wav_header(sample_rate, 0);
-  if (!write_all_at(fd, header.data(), header.size(), 0)) {
-    int error = errno;
-    ::close(fd);
-    return fail(os_error_text(error));
-  }
-  return std::unique_ptr<WavWriter>(new WavWriter(fd, sample_rate));
+  if (!write_all_at(fd.get(), header.data(), header.size(), 0)) return fail(os_error_text(errno));
+  return std::unique_ptr<WavWriter>(new WavWriter(std::move(fd), sample_rate));
 }
 
-WavWriter::WavWriter(int fd, std::uint32_t sample_rate) : fd_(fd), sample_rate_(sample_rate) {}
+WavWriter::WavWriter(UniqueFd fd, std::uint32_t sample_rate) : fd_(std::move(fd)), sample_rate_(sample_rate) {}
 
 WavWriter::~WavWriter() {
   if (!finalized_) (void)finalize();
-  ::close(fd_);
 }
 
 void WavWriter::write_sample(std::int16_t sample) {
@@ -88,7 +83,7 @@ void WavWriter::flush_buffer() {
   // Samples are little-endian on disk, as they are in memory here.
   static_assert(std::endian::native == std::endian::little);
   off_t offset = static_cast<off_t>(kWavHeaderBytes + samples_on_disk_ * 2);
-  if (write_all_at(fd_, buffer_.data(), buffered_ * 2, offset)) {
+  if (write_all_at(fd_.get(), buffer_.data(), buffered_ * 2, offset)) {
     samples_on_disk_ += buffered_;
   } else if (write_errno_ == 0) {
     write_errno_ = errno == 0 ? EIO : errno;
@@ -104,7 +99,7 @@ void WavWriter::patch_sizes() {
   std::uint8_t data[4];
   put_u32(riff, data_bytes + 36);
   put_u32(data, data_bytes);
-  if (!write_all_at(fd_, riff, 4, 4) || !write_all_at(fd_, data, 4, 40)) {
+  if (!write_all_at(fd_.get(), riff, 4, 4) || !write_all_at(fd_.get(), data, 4, 40)) {
     if (write_errno_ == 0) write_errno_ = errno == 0 ? EIO : errno;
     return;
   }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "result.h"
+#include "unique_fd.h"
 
 namespace nemba {
 
@@ -37,13 +38,13 @@ class WavWriter {
   std::uint64_t samples_written() const { return samples_; }
 
  private:
-  WavWriter(int fd, std::uint32_t sample_rate);
+  WavWriter(UniqueFd fd, std::uint32_t sample_rate);
   void flush_buffer();
   void patch_sizes();
 
   static constexpr std::size_t kBufferSamples = 16384;
 
-  int fd_;
+  UniqueFd fd_;
   std::uint32_t sample_rate_;
   std::uint64_t samples_ = 0;           // accepted so far
   std::uint64_t samples_on_disk_ = 0;   // written to the file

@@ -23,10 +23,8 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
 }
 
 void sync_folder(const std::filesystem::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.get());
 }
 
 // Calls make(name) with fresh temporary names until one is free; answers the
@@ -53,26 +51,26 @@ bool link_unnamed(int fd, const std::filesystem::path& temporary) {
 }  // namespace
 
 Result<OggOutputFile> OggOutputFile::create(const std::filesystem::path& target) {
-  int unnamed = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (unnamed >= 0) return OggOutputFile(unnamed, target, {});
+  UniqueFd unnamed(::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (unnamed) return OggOutputFile(std::move(unnamed), target, {});
   // File systems (and kernels) without unnamed files say so in one of these ways.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(os_error_text(errno));
 
-  int fd = -1;
+  UniqueFd fd;
   // O_EXCL: a name that exists already, a symbolic link included, is never opened.
   auto named = with_free_name(target, [&fd](const std::filesystem::path& temporary) {
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    return fd >= 0;
+    fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    return fd.valid();
   });
   if (!named) return Error{named.error()};
-  return OggOutputFile(fd, target, std::move(named).value());
+  return OggOutputFile(std::move(fd), target, std::move(named).value());
 }
 
-OggOutputFile::OggOutputFile(int fd, std::filesystem::path target, std::filesystem::path temporary)
-    : fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)) {}
+OggOutputFile::OggOutputFile(UniqueFd fd, std::filesystem::path target, std::filesystem::path temporary)
+    : fd_(std::move(fd)), target_(std::move(target)), temporary_(std::move(temporary)) {}
 
 OggOutputFile::OggOutputFile(OggOutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : fd_(std::move(other.fd_)),
       target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       committed_(std::exchange(other.committed_, true)) {}
@@ -80,7 +78,7 @@ OggOutputFile::OggOutputFile(OggOutputFile&& other) noexcept
 OggOutputFile::~OggOutputFile() { discard(); }
 
 void OggOutputFile::discard() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  fd_.reset();
   if (!committed_) {
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     committed_ = true;
@@ -90,7 +88,7 @@ void OggOutputFile::discard() {
 Result<void> OggOutputFile::write(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(os_error_text(errno));
@@ -101,16 +99,15 @@ Result<void> OggOutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 Result<void> OggOutputFile::commit() {
-  if (::fsync(fd_) != 0) return fail(os_error_text(errno));
+  if (::fsync(fd_.get()) != 0) return fail(os_error_text(errno));
   if (temporary_.empty()) {
-    auto named = with_free_name(target_, [fd = fd_](const std::filesystem::path& temporary) {
+    auto named = with_free_name(target_, [fd = fd_.get()](const std::filesystem::path& temporary) {
       return link_unnamed(fd, temporary);
     });
     if (!named) return Error{named.error()};
     temporary_ = std::move(named).value();
   }
-  int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) return fail(os_error_text(errno));
+  if (int error = fd_.close(); error != 0) return fail(os_error_text(error));
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(os_error_text(errno));
   committed_ = true;
   sync_folder(folder_of(target_));

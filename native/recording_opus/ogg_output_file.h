@@ -10,6 +10,7 @@
 #include <string>
 
 #include "result.h"
+#include "unique_fd.h"
 
 namespace nemba {
 
@@ -31,10 +32,10 @@ class OggOutputFile {
   Result<void> commit();
 
  private:
-  OggOutputFile(int fd, std::filesystem::path target, std::filesystem::path temporary);
+  OggOutputFile(UniqueFd fd, std::filesystem::path target, std::filesystem::path temporary);
   void discard();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::filesystem::path target_;
   std::filesystem::path temporary_;  // empty while the file has no name
   bool committed_ = false;

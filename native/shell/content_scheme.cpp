@@ -9,6 +9,7 @@
 #include "brotli_decode.h"
 #include "command_router.h"
 #include "content_policy.h"
+#include "gobject_ref.h"
 #include "gtk_shell.h"
 #include "log.h"
 #include "main_loop.h"
@@ -22,21 +23,19 @@ constexpr std::string_view ipc_prefix = "/__ipc/";
 void respond(WebKitURISchemeRequest* request, int status, const char* content_type, std::string body,
              std::initializer_list<std::pair<const char*, std::string>> headers) {
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, content_type);
+  GBytesOwner bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer data) { delete static_cast<std::string*>(data); }, owned));
+  GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GObjectRef<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), gint64(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), guint(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type);
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(soup_headers, "Content-Type", content_type);
   soup_message_headers_append(soup_headers, "Cache-Control", "no-store");
   for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name, value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), soup_headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finish_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer) {
@@ -58,8 +57,7 @@ void finish_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer)
 // the main loop; a call dropped without an answer is finished with an error.
 class PendingCall {
  public:
-  PendingCall(WebKitURISchemeRequest* request, std::string name)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), name_(std::move(name)) {}
+  PendingCall(WebKitURISchemeRequest* request, std::string name) : request_(add_ref(request)), name_(std::move(name)) {}
   ~PendingCall() {
     if (!answered_.exchange(true)) {
       hand_over(fail(fmt::format("Command {} ended without an answer", name_)));
@@ -75,27 +73,21 @@ class PendingCall {
 
  private:
   struct Delivery {
-    WebKitURISchemeRequest* request;
+    GObjectRef<WebKitURISchemeRequest> request;
     CommandAnswer answer;
   };
   void hand_over(CommandAnswer answer) {
-    auto* delivery = new Delivery{request_, std::move(answer)};
-    request_ = nullptr;
+    auto* delivery = new Delivery{std::move(request_), std::move(answer)};
     invoke_on_main(
         [](gpointer data) -> gboolean {
           auto* d = static_cast<Delivery*>(data);
-          finish_answer(d->request, d->answer);
+          finish_answer(d->request.get(), d->answer);
           return G_SOURCE_REMOVE;
         },
-        delivery,
-        [](gpointer data) {
-          auto* d = static_cast<Delivery*>(data);
-          g_object_unref(d->request);
-          delete d;
-        });
+        delivery, [](gpointer data) { delete static_cast<Delivery*>(data); });
   }
 
-  WebKitURISchemeRequest* request_;
+  GObjectRef<WebKitURISchemeRequest> request_;
   std::string name_;
   std::atomic<bool> answered_{false};
 };
@@ -109,22 +101,17 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
 
 Result<std::string> read_body(WebKitURISchemeRequest* request) {
   std::string body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return body;
+  GObjectRef<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return body;
   char buffer[65536];
   for (;;) {
-    GError* error = nullptr;
-    gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
-    if (n < 0) {
-      std::string message = error->message;
-      g_error_free(error);
-      g_object_unref(stream);
-      return fail(fmt::format("reading the request body failed: {}", message));
-    }
+    GError* raw_error = nullptr;
+    gssize n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, &raw_error);
+    GErrorOwner error(raw_error);
+    if (n < 0) return fail(fmt::format("reading the request body failed: {}", error ? error->message : "unknown"));
     if (n == 0) break;
     body.append(buffer, std::size_t(n));
   }
-  g_object_unref(stream);
   return body;
 }
 
@@ -142,9 +129,8 @@ Result<CommandPayload> read_payload(WebKitURISchemeRequest* request) {
 }
 
 void handle_call(GtkShell& shell, WebKitURISchemeRequest* request, std::string_view encoded_name) {
-  gchar* decoded = g_uri_unescape_string(std::string(encoded_name).c_str(), nullptr);
-  std::string name = decoded != nullptr ? decoded : "";
-  g_free(decoded);
+  GTextOwner decoded(g_uri_unescape_string(std::string(encoded_name).c_str(), nullptr));
+  std::string name = decoded ? decoded.get() : "";
   auto pending = std::make_shared<PendingCall>(request, name);
   auto resolve = [pending](CommandAnswer answer) { pending->answer(std::move(answer)); };
 
@@ -175,7 +161,7 @@ void handle_call(GtkShell& shell, WebKitURISchemeRequest* request, std::string_v
       resolve(fail(config::acl_refusal(name)));
       return;
     }
-    dispatch_shell_command(shell, std::move(call));
+    dispatch_shell_command(shell, call);
     return;
   }
   bool handled = shell.hooks().command_handler && shell.hooks().command_handler(shell, std::move(call));
@@ -208,9 +194,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer shell_ptr) {
   auto& shell = *static_cast<GtkShell*>(shell_ptr);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (uri == nullptr || !is_local_url(uri)) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorOwner error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   std::string_view path = webkit_uri_scheme_request_get_path(request);

@@ -40,6 +40,7 @@ bool has_scheme(std::string_view url, std::string_view scheme) {
 // Runs a program with an argument vector and waits for it.
 Result<void> run_program(const std::vector<std::string>& argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;

@@ -15,6 +15,7 @@
 #include "bridge_script.h"
 #include "content_policy.h"
 #include "deep_links.h"
+#include "event_names.h"
 #include "log.h"
 #include "main_loop.h"
 #include "os_error.h"
@@ -65,9 +66,9 @@ Result<int> GtkShell::run(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     return fail(fmt::format("cannot open display: {}", display != nullptr ? display : ""));
   }
-  application_ = gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  g_signal_connect(application_, "command-line", G_CALLBACK(on_command_line), this);
-  int status = g_application_run(G_APPLICATION(application_), argc, argv);
+  application_.reset(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
+  int status = g_application_run(G_APPLICATION(application_.get()), argc, argv);
   bool primary = launched_;
   if (primary && builder_.hooks.run_event) builder_.hooks.run_event(*this, RunEventKind::exit);
   if (primary) release_bus_name();
@@ -87,10 +88,9 @@ Result<int> GtkShell::run(int argc, char** argv) {
 int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
   int argc = 0;
-  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  GStrvOwner argv(g_application_command_line_get_arguments(command_line, &argc));
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  g_strfreev(argv);
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv.get()[i]);
   if (!shell->launched_) {
     shell->launched_ = true;
     shell->first_launch(arguments);
@@ -103,13 +103,12 @@ int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_li
 // The next instance (a restart, or a launch right after the exit) must find the
 // name free, so it is given back and the bus has confirmed it before we go on.
 void GtkShell::release_bus_name() {
-  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_));
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_.get()));
   if (bus == nullptr) return;
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "ReleaseName",
-                                                g_variant_new("(s)", context_.identifier.c_str()), nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-  if (reply != nullptr) g_variant_unref(reply);
+  GVariantOwner reply(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ReleaseName",
+                                                  g_variant_new("(s)", context_.identifier.c_str()), nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
 }
 
 void GtkShell::first_launch(const std::vector<std::string>& arguments) {
@@ -137,43 +136,42 @@ void GtkShell::later_launch(const std::vector<std::string>& arguments) {
     return;
   }
   deep_links_ = urls;
-  deliver("deep-link://new-url", urls, "");
+  deliver(std::string(events::deep_link_new_url), urls, "");
 }
 
 void GtkShell::setup_web_context() {
-  WebKitWebsiteDataManager* manager = nullptr;
+  GObjectRef<WebKitWebsiteDataManager> manager;
   auto data_dir = app_data_dir();
   if (data_dir) {
     std::string data = (data_dir.value() / "webview").string();
     std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / context_.identifier / "webview").string();
-    manager = webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
-                                              cache.c_str(), nullptr);
+    manager.reset(webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                                  cache.c_str(), nullptr));
   } else {
     log_failure("[shell] app_data_dir: {}; browser storage lasts only this run", data_dir.error());
-    manager = webkit_website_data_manager_new_ephemeral();
+    manager.reset(webkit_website_data_manager_new_ephemeral());
   }
-  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
+  web_context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (automation_) allow_automation();
-  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
 // WebKitWebDriver drives the program when it starts it with NEMBA_WEBDRIVER=1:
 // a session gets the main window's web view.
 void GtkShell::allow_automation() {
-  webkit_web_context_set_automation_allowed(web_context_, TRUE);
-  g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
+  g_signal_connect(web_context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
 }
 
 void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
   auto* shell = static_cast<GtkShell*>(self);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, shell->context_.product_name.c_str());
+  std::unique_ptr<WebKitApplicationInfo, Releaser<webkit_application_info_unref>> info(
+      webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), shell->context_.product_name.c_str());
   unsigned major = 0, minor = 0, micro = 0;
   std::sscanf(shell->context_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-  webkit_application_info_set_version(info, guint64(major), guint64(minor), guint64(micro));
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  webkit_application_info_set_version(info.get(), guint64(major), guint64(minor), guint64(micro));
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), shell);
 }
 
@@ -186,7 +184,7 @@ Result<std::shared_ptr<ShellWindow>> GtkShell::create_window(const WindowOptions
   if (!valid_label(options.label)) return fail(fmt::format("invalid window label `{}`", options.label));
   if (find_window(options.label)) return fail(fmt::format("a window with label `{}` already exists", options.label));
   auto window = std::make_shared<ShellWindow>(*this, options);
-  gtk_application_add_window(application_, window->gtk_window());
+  gtk_application_add_window(application_.get(), window->gtk_window());
   windows_.push_back(window);
   return window;
 }
@@ -264,7 +262,7 @@ void GtkShell::exit(int code) {
   run_on_main([this, code] {
     exit_code_ = code;
     if (builder_.hooks.run_event) builder_.hooks.run_event(*this, RunEventKind::exit_requested);
-    if (application_ != nullptr) g_application_quit(G_APPLICATION(application_));
+    if (application_) g_application_quit(G_APPLICATION(application_.get()));
   });
 }
 
@@ -280,14 +278,8 @@ namespace nemba::shell {
 void GtkShell::shut_down() {
   windows_.clear();
   destroy_tray();
-  if (web_context_ != nullptr) {
-    g_object_unref(web_context_);
-    web_context_ = nullptr;
-  }
-  if (application_ != nullptr) {
-    g_object_unref(application_);
-    application_ = nullptr;
-  }
+  web_context_.reset();
+  application_.reset();
   if (notify_is_initted()) notify_uninit();
 }
 

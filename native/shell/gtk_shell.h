@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_context.h"
+#include "gobject_ref.h"
 #include "shell.h"
 #include "window_options.h"
 
@@ -49,7 +50,7 @@ class ShellWindow final : public WindowHandle {
   int scale_factor() const;
 
   bool alive() const { return window_ != nullptr; }
-  GtkWindow* gtk_window() const { return window_; }
+  GtkWindow* gtk_window() const { return window_.get(); }
   WebKitWebView* web_view() const { return view_; }
   std::set<std::string>& listened_events() { return events_; }
   // Evaluates a script in the page; ignored once the window is gone.
@@ -66,8 +67,8 @@ class ShellWindow final : public WindowHandle {
 
   GtkShell& shell_;
   std::string label_;
-  GtkWindow* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
+  GObjectRef<GtkWindow> window_;  // our own reference; empty once GTK destroyed the window
+  WebKitWebView* view_ = nullptr;  // owned by the window
   bool resizable_ = true;
   std::set<std::string> events_;
   std::optional<std::pair<int, int>> last_position_;
@@ -87,7 +88,7 @@ class GtkShell final : public AppHandle {
   void emit(std::string_view event, const Json& payload) override;
   Result<std::filesystem::path> app_data_dir() override;
   void run_on_main(std::function<void()> task) override;
-  Result<void> build_tray(TraySpec spec) override;
+  Result<void> build_tray(TrayMenu tray_menu) override;
   Result<void> register_deep_link_schemes() override;
   void exit(int code) override;
   void restart() override;
@@ -96,7 +97,7 @@ class GtkShell final : public AppHandle {
   const config::AppContext& context() const { return context_; }
   ShellHooks& hooks() { return builder_.hooks; }
   bool has_plugin(Plugin plugin) const;
-  WebKitWebContext* web_context() const { return web_context_; }
+  WebKitWebContext* web_context() const { return web_context_.get(); }
   Result<std::shared_ptr<ShellWindow>> create_window(const WindowOptions& options);
   std::shared_ptr<ShellWindow> find_window(std::string_view label) const;
   std::shared_ptr<ShellWindow> window_of(WebKitWebView* view) const;
@@ -126,8 +127,8 @@ class GtkShell final : public AppHandle {
   const config::AppContext& context_;
   std::filesystem::path executable_;
   std::vector<std::string> arguments_;
-  GtkApplication* application_ = nullptr;
-  WebKitWebContext* web_context_ = nullptr;
+  GObjectRef<GtkApplication> application_;
+  GObjectRef<WebKitWebContext> web_context_;
   std::vector<std::shared_ptr<ShellWindow>> windows_;
   std::optional<std::vector<std::string>> deep_links_;
   bool launched_ = false;
@@ -137,8 +138,8 @@ class GtkShell final : public AppHandle {
   std::string test_page_script_;
   bool automation_ = false;
   struct Tray {
-    GObject* indicator = nullptr;  // AppIndicator
-    GtkWidget* menu = nullptr;
+    GObjectRef<GObject> indicator;  // AppIndicator
+    GObjectRef<GtkWidget> menu;
     std::filesystem::path icon_folder;
     std::function<void(const std::string&)> on_menu_event;
     std::vector<std::unique_ptr<std::string>> item_ids;  // outlive the menu's signal handlers
@@ -152,7 +153,7 @@ void register_content_scheme(GtkShell& shell);
 
 // The shell's own commands ("plugin:<namespace>|<command>"), after the access check.
 // Answers through call.resolve.
-void dispatch_shell_command(GtkShell& shell, CommandCall call);
+void dispatch_shell_command(GtkShell& shell, const CommandCall& call);
 
 // System handler for an address (xdg-open), with an argument vector.
 Result<void> open_with_system(const std::string& url);

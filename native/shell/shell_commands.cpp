@@ -1,9 +1,11 @@
 // The shell's own commands: windows, web views, events, application facts and
 // the plug-ins (opener, deep links, notifications, process). Each runs on the
-// main loop and answers before it returns.
+// main loop and answers before it returns; each takes its arguments through
+// CommandArgs.
 #include <libnotify/notify.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -13,9 +15,11 @@
 #include "acl.h"
 #include "command_args.h"
 #include "command_router.h"
+#include "gobject_ref.h"
 #include "gtk_shell.h"
-#include "log.h"
 #include "os_error.h"
+#include "reveal_in_file_manager.h"
+#include "shell_commands.h"
 
 namespace nemba::shell {
 
@@ -24,17 +28,11 @@ namespace {
 struct Call {
   GtkShell& shell;
   const CommandCall& call;
-  std::string_view command;  // the part after "|"
-
-  const Json& args() const {
-    static const Json empty = Json::object();
-    const Json* json = std::get_if<Json>(&call.payload);
-    return json != nullptr && json->is_object() ? *json : empty;
-  }
-  CommandArgs typed() const { return CommandArgs(command, call.payload); }
+  CommandArgs args;  // named by the part after "|"
 };
 
 using Handler = CommandAnswer (*)(Call&);
+using HandlerTable = std::map<std::string_view, Handler>;
 
 CommandAnswer null_answer() { return json_answer(nullptr); }
 
@@ -43,22 +41,17 @@ CommandAnswer done(const Result<void>& result) {
   return null_answer();
 }
 
-Result<double> number_arg(const Call& c, const char* key) {
-  const Json& args = c.args();
-  if (!args.contains(key) || !args[key].is_number()) {
-    return fail(fmt::format("invalid args `{}` for command `{}`: expected a number", key, c.command));
-  }
-  return args[key].get<double>();
+template <class T>
+CommandAnswer answer_or_error(const Result<T>& result, Json (*to_json)(const T&)) {
+  if (!result) return fail(result.error());
+  return json_answer(to_json(result.value()));
 }
 
 // The window a window command names ({label}); the caller's own window when absent.
 Result<std::shared_ptr<ShellWindow>> target_window(const Call& c) {
-  const Json& args = c.args();
-  std::string label = c.call.window_label;
-  if (args.contains("label")) {
-    if (!args["label"].is_string()) return fail(fmt::format("invalid args `label` for command `{}`", c.command));
-    label = args["label"].get<std::string>();
-  }
+  auto named = c.args.optional_text("label");
+  if (!named) return fail(named.error());
+  std::string label = named.value().value_or(c.call.window_label);
   auto window = c.shell.find_window(label);
   if (!window) return fail(fmt::format("window not found: {}", label));
   return window;
@@ -71,8 +64,18 @@ CommandAnswer with_window(Call& c, F&& act) {
   return act(*window.value());
 }
 
-Json pair_json(const std::pair<std::int32_t, std::int32_t>& p, const char* a, const char* b) {
-  return {{a, p.first}, {b, p.second}};
+// --- window ---
+
+// An operation of the window that answers nothing.
+template <Result<void> (ShellWindow::*operation)()>
+CommandAnswer window_operation(Call& c) {
+  return with_window(c, [](ShellWindow& w) { return done((w.*operation)()); });
+}
+
+// A yes/no reading of the window.
+template <bool (*reading)(ShellWindow&)>
+CommandAnswer window_reading(Call& c) {
+  return with_window(c, [](ShellWindow& w) { return json_answer(reading(w)); });
 }
 
 GdkWindowState window_state(ShellWindow& w) {
@@ -80,195 +83,179 @@ GdkWindowState window_state(ShellWindow& w) {
   return surface != nullptr ? gdk_window_get_state(surface) : GdkWindowState(0);
 }
 
-// --- window ---
+bool is_maximized(ShellWindow& w) { return gtk_window_is_maximized(w.gtk_window()) != FALSE; }
+bool is_minimized(ShellWindow& w) { return (window_state(w) & GDK_WINDOW_STATE_ICONIFIED) != 0; }
+bool is_fullscreen(ShellWindow& w) { return (window_state(w) & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+bool is_always_on_top(ShellWindow& w) { return (window_state(w) & GDK_WINDOW_STATE_ABOVE) != 0; }
+bool is_focused(ShellWindow& w) { return gtk_window_is_active(w.gtk_window()) != FALSE; }
+bool is_decorated(ShellWindow& w) { return gtk_window_get_decorated(w.gtk_window()) != FALSE; }
+bool is_resizable(ShellWindow& w) { return gtk_window_get_resizable(w.gtk_window()) != FALSE; }
+// Enabled, closable, maximizable and minimizable: always.
+bool always(ShellWindow&) { return true; }
 
-const std::map<std::string_view, Handler>& window_commands() {
-  static const std::map<std::string_view, Handler> table = {
-      {"show", [](Call& c) { return with_window(c, [](ShellWindow& w) { return done(w.show()); }); }},
-      {"hide", [](Call& c) { return with_window(c, [](ShellWindow& w) { return done(w.hide()); }); }},
-      {"close", [](Call& c) { return with_window(c, [](ShellWindow& w) { return done(w.close()); }); }},
-      {"minimize", [](Call& c) { return with_window(c, [](ShellWindow& w) { return done(w.minimize()); }); }},
-      {"unminimize", [](Call& c) { return with_window(c, [](ShellWindow& w) { return done(w.unminimize()); }); }},
-      {"toggle_maximize",
-       [](Call& c) { return with_window(c, [](ShellWindow& w) { return done(w.toggle_maximize()); }); }},
-      {"internal_toggle_maximize",
-       [](Call& c) { return with_window(c, [](ShellWindow& w) { return done(w.toggle_maximize()); }); }},
-      {"set_focus", [](Call& c) { return with_window(c, [](ShellWindow& w) { return done(w.set_focus()); }); }},
-      {"start_dragging",
-       [](Call& c) { return with_window(c, [](ShellWindow& w) { return done(w.start_dragging()); }); }},
-      {"set_always_on_top",
-       [](Call& c) {
-         auto value = c.typed().boolean("value");
-         if (!value) return CommandAnswer(fail(value.error()));
-         return with_window(c, [&](ShellWindow& w) { return done(w.set_always_on_top(value.value())); });
-       }},
-      {"set_size",
-       [](Call& c) {
-         return with_window(c, [&](ShellWindow& w) {
-           auto size = logical_value(c.args().value("value", Json()), "width", "height", w.scale_factor());
-           if (!size) return CommandAnswer(fail(fmt::format("invalid args `value` for command `set_size`: {}", size.error())));
-           return done(w.set_size_logical(size.value().first, size.value().second));
-         });
-       }},
-      {"set_position",
-       [](Call& c) {
-         return with_window(c, [&](ShellWindow& w) {
-           auto position = logical_value(c.args().value("value", Json()), "x", "y", w.scale_factor());
-           if (!position) {
-             return CommandAnswer(fail(fmt::format("invalid args `value` for command `set_position`: {}", position.error())));
-           }
-           return done(w.set_position_logical(position.value().first, position.value().second));
-         });
-       }},
-      {"is_visible",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) -> CommandAnswer {
-           auto visible = w.is_visible();
-           if (!visible) return fail(visible.error());
-           return json_answer(visible.value());
-         });
-       }},
-      {"scale_factor",
-       [](Call& c) { return with_window(c, [](ShellWindow& w) { return json_answer(double(w.scale_factor())); }); }},
-      {"outer_position",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) -> CommandAnswer {
-           auto p = w.outer_position();
-           if (!p) return fail(p.error());
-           return json_answer(pair_json(p.value(), "x", "y"));
-         });
-       }},
-      {"inner_position",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) -> CommandAnswer {
-           auto p = w.outer_position();
-           if (!p) return fail(p.error());
-           return json_answer(pair_json(p.value(), "x", "y"));
-         });
-       }},
-      {"outer_size",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) -> CommandAnswer {
-           auto s = w.outer_size();
-           if (!s) return fail(s.error());
-           return json_answer(pair_json(s.value(), "width", "height"));
-         });
-       }},
-      {"inner_size",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) -> CommandAnswer {
-           auto s = w.outer_size();
-           if (!s) return fail(s.error());
-           return json_answer(pair_json(s.value(), "width", "height"));
-         });
-       }},
-      {"current_monitor",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) -> CommandAnswer {
-           auto m = w.current_monitor();
-           if (!m) return fail(m.error());
-           return json_answer(m.value() ? monitor_json(*m.value()) : Json(nullptr));
-         });
-       }},
-      {"primary_monitor",
-       [](Call& c) -> CommandAnswer {
-         auto m = c.shell.primary_monitor();
-         return json_answer(m ? monitor_json(*m) : Json(nullptr));
-       }},
-      {"available_monitors",
-       [](Call& c) -> CommandAnswer {
-         Json list = Json::array();
-         for (const auto& m : c.shell.monitors()) list.push_back(monitor_json(m));
-         return json_answer(list);
-       }},
-      {"monitor_from_point",
-       [](Call& c) -> CommandAnswer {
-         auto x = number_arg(c, "x");
-         if (!x) return fail(x.error());
-         auto y = number_arg(c, "y");
-         if (!y) return fail(y.error());
-         auto m = monitor_at(c.shell.monitors(), x.value(), y.value());
-         return json_answer(m ? monitor_json(*m) : Json(nullptr));
-       }},
-      {"cursor_position",
-       [](Call&) -> CommandAnswer {
-         GdkDisplay* display = gdk_display_get_default();
-         GdkDevice* pointer = display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
-         if (pointer == nullptr) return fail("no pointer");
-         int x = 0, y = 0;
-         gdk_device_get_position(pointer, nullptr, &x, &y);
-         GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
-         int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
-         return json_answer({{"x", x * scale}, {"y", y * scale}});
-       }},
-      {"get_all_windows", [](Call& c) { return json_answer(c.shell.window_labels()); }},
-      {"title",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) {
-           const char* title = gtk_window_get_title(w.gtk_window());
-           return json_answer(title != nullptr ? title : "");
-         });
-       }},
-      {"theme",
-       [](Call&) -> CommandAnswer {
-         gboolean dark = FALSE;
-         g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-         return json_answer(dark ? "dark" : "light");
-       }},
-      {"is_maximized",
-       [](Call& c) { return with_window(c, [](ShellWindow& w) { return json_answer(bool(gtk_window_is_maximized(w.gtk_window()))); }); }},
-      {"is_minimized",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) { return json_answer((window_state(w) & GDK_WINDOW_STATE_ICONIFIED) != 0); });
-       }},
-      {"is_fullscreen",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) { return json_answer((window_state(w) & GDK_WINDOW_STATE_FULLSCREEN) != 0); });
-       }},
-      {"is_always_on_top",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) { return json_answer((window_state(w) & GDK_WINDOW_STATE_ABOVE) != 0); });
-       }},
-      {"is_focused",
-       [](Call& c) { return with_window(c, [](ShellWindow& w) { return json_answer(bool(gtk_window_is_active(w.gtk_window()))); }); }},
-      {"is_decorated",
-       [](Call& c) { return with_window(c, [](ShellWindow& w) { return json_answer(bool(gtk_window_get_decorated(w.gtk_window()))); }); }},
-      {"is_resizable",
-       [](Call& c) { return with_window(c, [](ShellWindow& w) { return json_answer(bool(gtk_window_get_resizable(w.gtk_window()))); }); }},
-      {"is_enabled", [](Call& c) { return with_window(c, [](ShellWindow&) { return json_answer(true); }); }},
-      {"is_closable", [](Call& c) { return with_window(c, [](ShellWindow&) { return json_answer(true); }); }},
-      {"is_maximizable", [](Call& c) { return with_window(c, [](ShellWindow&) { return json_answer(true); }); }},
-      {"is_minimizable", [](Call& c) { return with_window(c, [](ShellWindow&) { return json_answer(true); }); }},
+Json position_json(const std::pair<std::int32_t, std::int32_t>& p) { return {{"x", p.first}, {"y", p.second}}; }
+Json size_json(const std::pair<std::int32_t, std::int32_t>& p) { return {{"width", p.first}, {"height", p.second}}; }
+Json optional_monitor_json(const std::optional<MonitorInfo>& m) { return m ? monitor_json(*m) : Json(nullptr); }
+
+// The outer rectangle stands for the inner one too: the page fills the window.
+CommandAnswer outer_position(Call& c) {
+  return with_window(c, [](ShellWindow& w) { return answer_or_error(w.outer_position(), position_json); });
+}
+
+CommandAnswer outer_size(Call& c) {
+  return with_window(c, [](ShellWindow& w) { return answer_or_error(w.outer_size(), size_json); });
+}
+
+CommandAnswer window_labels(Call& c) { return json_answer(c.shell.window_labels()); }
+
+CommandAnswer set_always_on_top(Call& c) {
+  auto value = c.args.boolean("value");
+  if (!value) return fail(value.error());
+  return with_window(c, [&](ShellWindow& w) { return done(w.set_always_on_top(value.value())); });
+}
+
+// set_size and set_position: {value: {type: "Logical"|"Physical", …}}.
+template <Result<void> (ShellWindow::*apply)(double, double)>
+CommandAnswer set_pair(Call& c, const char* first, const char* second, std::string_view command) {
+  auto value = c.args.optional_value("value");
+  if (!value) return fail(value.error());
+  return with_window(c, [&](ShellWindow& w) {
+    auto pair = logical_value(value.value(), first, second, w.scale_factor());
+    if (!pair) return CommandAnswer(fail(fmt::format("invalid args `value` for command `{}`: {}", command, pair.error())));
+    return done((w.*apply)(pair.value().first, pair.value().second));
+  });
+}
+
+CommandAnswer set_size(Call& c) { return set_pair<&ShellWindow::set_size_logical>(c, "width", "height", "set_size"); }
+
+CommandAnswer set_position(Call& c) {
+  return set_pair<&ShellWindow::set_position_logical>(c, "x", "y", "set_position");
+}
+
+CommandAnswer is_visible(Call& c) {
+  return with_window(c, [](ShellWindow& w) -> CommandAnswer {
+    auto visible = w.is_visible();
+    if (!visible) return fail(visible.error());
+    return json_answer(visible.value());
+  });
+}
+
+CommandAnswer scale_factor(Call& c) {
+  return with_window(c, [](ShellWindow& w) { return json_answer(double(w.scale_factor())); });
+}
+
+CommandAnswer current_monitor(Call& c) {
+  return with_window(c, [](ShellWindow& w) { return answer_or_error(w.current_monitor(), optional_monitor_json); });
+}
+
+CommandAnswer primary_monitor(Call& c) { return json_answer(optional_monitor_json(c.shell.primary_monitor())); }
+
+CommandAnswer available_monitors(Call& c) {
+  Json list = Json::array();
+  for (const auto& m : c.shell.monitors()) list.push_back(monitor_json(m));
+  return json_answer(list);
+}
+
+CommandAnswer monitor_from_point(Call& c) {
+  auto x = c.args.number("x");
+  if (!x) return fail(x.error());
+  auto y = c.args.number("y");
+  if (!y) return fail(y.error());
+  return json_answer(optional_monitor_json(monitor_at(c.shell.monitors(), x.value(), y.value())));
+}
+
+CommandAnswer cursor_position(Call&) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkDevice* pointer = display ? gdk_seat_get_pointer(gdk_display_get_default_seat(display)) : nullptr;
+  if (pointer == nullptr) return fail("no pointer");
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return json_answer({{"x", x * scale}, {"y", y * scale}});
+}
+
+CommandAnswer title(Call& c) {
+  return with_window(c, [](ShellWindow& w) {
+    const char* text = gtk_window_get_title(w.gtk_window());
+    return json_answer(text != nullptr ? text : "");
+  });
+}
+
+CommandAnswer theme(Call&) {
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return json_answer(dark ? "dark" : "light");
+}
+
+const HandlerTable& window_commands() {
+  static const HandlerTable table = {
+      {"show", window_operation<&ShellWindow::show>},
+      {"hide", window_operation<&ShellWindow::hide>},
+      {"close", window_operation<&ShellWindow::close>},
+      {"minimize", window_operation<&ShellWindow::minimize>},
+      {"unminimize", window_operation<&ShellWindow::unminimize>},
+      {"toggle_maximize", window_operation<&ShellWindow::toggle_maximize>},
+      {"internal_toggle_maximize", window_operation<&ShellWindow::toggle_maximize>},
+      {"set_focus", window_operation<&ShellWindow::set_focus>},
+      {"start_dragging", window_operation<&ShellWindow::start_dragging>},
+      {"set_always_on_top", set_always_on_top},
+      {"set_size", set_size},
+      {"set_position", set_position},
+      {"is_visible", is_visible},
+      {"scale_factor", scale_factor},
+      {"outer_position", outer_position},
+      {"inner_position", outer_position},
+      {"outer_size", outer_size},
+      {"inner_size", outer_size},
+      {"current_monitor", current_monitor},
+      {"primary_monitor", primary_monitor},
+      {"available_monitors", available_monitors},
+      {"monitor_from_point", monitor_from_point},
+      {"cursor_position", cursor_position},
+      {"get_all_windows", window_labels},
+      {"title", title},
+      {"theme", theme},
+      {"is_maximized", window_reading<is_maximized>},
+      {"is_minimized", window_reading<is_minimized>},
+      {"is_fullscreen", window_reading<is_fullscreen>},
+      {"is_always_on_top", window_reading<is_always_on_top>},
+      {"is_focused", window_reading<is_focused>},
+      {"is_decorated", window_reading<is_decorated>},
+      {"is_resizable", window_reading<is_resizable>},
+      {"is_enabled", window_reading<always>},
+      {"is_closable", window_reading<always>},
+      {"is_maximizable", window_reading<always>},
+      {"is_minimizable", window_reading<always>},
   };
   return table;
 }
 
 // --- webview ---
 
-const std::map<std::string_view, Handler>& webview_commands() {
-  static const std::map<std::string_view, Handler> table = {
-      {"create_webview_window",
-       [](Call& c) -> CommandAnswer {
-         auto options = parse_window_options(c.args().value("options", Json()));
-         if (!options) return fail(options.error());
-         auto made = c.shell.create_window(options.value());
-         if (!made) return fail(made.error());
-         return null_answer();
-       }},
-      {"get_all_webviews", [](Call& c) { return json_answer(c.shell.window_labels()); }},
-      {"webview_position",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow&) { return json_answer({{"x", 0}, {"y", 0}}); });
-       }},
-      {"webview_size",
-       [](Call& c) {
-         return with_window(c, [](ShellWindow& w) -> CommandAnswer {
-           auto s = w.outer_size();
-           if (!s) return fail(s.error());
-           return json_answer(pair_json(s.value(), "width", "height"));
-         });
-       }},
-      {"internal_toggle_devtools", [](Call&) { return null_answer(); }},
+CommandAnswer create_webview_window(Call& c) {
+  auto given = c.args.optional_value("options");
+  if (!given) return fail(given.error());
+  auto options = parse_window_options(given.value());
+  if (!options) return fail(options.error());
+  auto made = c.shell.create_window(options.value());
+  if (!made) return fail(made.error());
+  return null_answer();
+}
+
+CommandAnswer webview_position(Call& c) {
+  return with_window(c, [](ShellWindow&) { return json_answer({{"x", 0}, {"y", 0}}); });
+}
+
+CommandAnswer nothing(Call&) { return null_answer(); }
+
+const HandlerTable& webview_commands() {
+  static const HandlerTable table = {
+      {"create_webview_window", create_webview_window},
+      {"get_all_webviews", window_labels},
+      {"webview_position", webview_position},
+      {"webview_size", outer_size},
+      {"internal_toggle_devtools", nothing},
   };
   return table;
 }
@@ -286,7 +273,7 @@ bool valid_event_name(std::string_view name) {
 }
 
 Result<std::string> event_arg(const Call& c) {
-  auto event = c.typed().text("event");
+  auto event = c.args.text("event");
   if (!event) return event;
   if (!valid_event_name(event.value())) {
     return fail(fmt::format("invalid event name `{}`: letters, digits, -, /, : and _ only", event.value()));
@@ -294,53 +281,59 @@ Result<std::string> event_arg(const Call& c) {
   return event;
 }
 
-const std::map<std::string_view, Handler>& event_commands() {
-  static const std::map<std::string_view, Handler> table = {
-      {"listen",
-       [](Call& c) -> CommandAnswer {
-         auto event = event_arg(c);
-         if (!event) return fail(event.error());
-         auto window = c.shell.find_window(c.call.window_label);
-         if (window) window->listened_events().insert(event.value());
-         return null_answer();
-       }},
-      {"unlisten",
-       [](Call& c) -> CommandAnswer {
-         auto event = event_arg(c);
-         if (!event) return fail(event.error());
-         auto window = c.shell.find_window(c.call.window_label);
-         if (window) window->listened_events().erase(event.value());
-         return null_answer();
-       }},
-      {"emit",
-       [](Call& c) -> CommandAnswer {
-         auto event = event_arg(c);
-         if (!event) return fail(event.error());
-         c.shell.deliver(event.value(), c.args().value("payload", Json()), "");
-         return null_answer();
-       }},
-      {"emit_to",
-       [](Call& c) -> CommandAnswer {
-         auto event = event_arg(c);
-         if (!event) return fail(event.error());
-         const Json target = c.args().value("target", Json());
-         std::string label;
-         if (target.is_string()) label = target.get<std::string>();
-         if (target.is_object() && target.contains("label") && target["label"].is_string()) {
-           label = target["label"].get<std::string>();
-         }
-         if (label.empty()) return fail("invalid args `target` for command `emit_to`: expected a window label");
-         c.shell.deliver(event.value(), c.args().value("payload", Json()), label);
-         return null_answer();
-       }},
+template <bool listening>
+CommandAnswer listen(Call& c) {
+  auto event = event_arg(c);
+  if (!event) return fail(event.error());
+  if (auto window = c.shell.find_window(c.call.window_label)) {
+    if (listening) {
+      window->listened_events().insert(event.value());
+    } else {
+      window->listened_events().erase(event.value());
+    }
+  }
+  return null_answer();
+}
+
+// emit: every listening window; emit_to: the listening window named by
+// target (a label, or {label}).
+CommandAnswer emit(Call& c, const std::string& target) {
+  auto event = event_arg(c);
+  if (!event) return fail(event.error());
+  auto payload = c.args.optional_value("payload");
+  if (!payload) return fail(payload.error());
+  c.shell.deliver(event.value(), payload.value(), target);
+  return null_answer();
+}
+
+CommandAnswer emit_everywhere(Call& c) { return emit(c, ""); }
+
+CommandAnswer emit_to(Call& c) {
+  auto target = c.args.optional_value("target");
+  if (!target) return fail(target.error());
+  std::string label;
+  if (target.value().is_string()) label = target.value().get<std::string>();
+  if (target.value().is_object() && target.value().contains("label") && target.value()["label"].is_string()) {
+    label = target.value()["label"].get<std::string>();
+  }
+  if (label.empty()) return fail("invalid args `target` for command `emit_to`: expected a window label");
+  return emit(c, label);
+}
+
+const HandlerTable& event_commands() {
+  static const HandlerTable table = {
+      {"listen", listen<true>},
+      {"unlisten", listen<false>},
+      {"emit", emit_everywhere},
+      {"emit_to", emit_to},
   };
   return table;
 }
 
 // --- app ---
 
-const std::map<std::string_view, Handler>& app_commands() {
-  static const std::map<std::string_view, Handler> table = {
+const HandlerTable& app_commands() {
+  static const HandlerTable table = {
       {"version", [](Call& c) { return json_answer(c.shell.context().version); }},
       {"name", [](Call& c) { return json_answer(c.shell.context().product_name); }},
       {"identifier", [](Call& c) { return json_answer(c.shell.context().identifier); }},
@@ -350,8 +343,8 @@ const std::map<std::string_view, Handler>& app_commands() {
 
 // --- plug-ins ---
 
-const std::map<std::string_view, Handler>& deep_link_commands() {
-  static const std::map<std::string_view, Handler> table = {
+const HandlerTable& deep_link_commands() {
+  static const HandlerTable table = {
       {"get_current",
        [](Call& c) {
          const auto& links = c.shell.current_deep_links();
@@ -361,27 +354,32 @@ const std::map<std::string_view, Handler>& deep_link_commands() {
   return table;
 }
 
+// {title, body}, or the same under "options".
 CommandAnswer show_notification(Call& c) {
-  const Json& args = c.args();
-  const Json& options = args.contains("options") && args["options"].is_object() ? args["options"] : args;
-  std::string title = options.value("title", std::string());
-  std::string body = options.value("body", std::string());
-  if (title.empty()) return fail("invalid args `title` for command `notify`: a notification needs a title");
-  if (!notify_is_initted()) return fail("notifications are not available");
-  NotifyNotification* note = notify_notification_new(title.c_str(), body.empty() ? nullptr : body.c_str(), nullptr);
-  GError* error = nullptr;
-  bool shown = notify_notification_show(note, &error);
-  g_object_unref(note);
-  if (!shown) {
-    std::string message = error != nullptr ? error->message : "unknown error";
-    if (error != nullptr) g_error_free(error);
-    return fail(fmt::format("notification failed: {}", message));
+  auto nested = c.args.optional_value("options");
+  if (!nested) return fail(nested.error());
+  const CommandPayload options_payload{nested.value()};
+  const CommandArgs options = nested.value().is_object() ? CommandArgs(c.args.command(), options_payload) : c.args;
+  auto title = options.optional_text("title");
+  if (!title) return fail(title.error());
+  auto body = options.optional_text("body");
+  if (!body) return fail(body.error());
+  if (title.value().value_or("").empty()) {
+    return fail("invalid args `title` for command `notify`: a notification needs a title");
   }
+  if (!notify_is_initted()) return fail("notifications are not available");
+  const std::string text = body.value().value_or("");
+  GObjectRef<NotifyNotification> note(
+      notify_notification_new(title.value()->c_str(), text.empty() ? nullptr : text.c_str(), nullptr));
+  GError* raw_error = nullptr;
+  bool shown = notify_notification_show(note.get(), &raw_error);
+  GErrorOwner error(raw_error);
+  if (!shown) return fail(fmt::format("notification failed: {}", error ? error->message : "unknown error"));
   return null_answer();
 }
 
-const std::map<std::string_view, Handler>& notification_commands() {
-  static const std::map<std::string_view, Handler> table = {
+const HandlerTable& notification_commands() {
+  static const HandlerTable table = {
       {"is_permission_granted", [](Call&) { return json_answer(true); }},
       {"request_permission", [](Call&) { return json_answer("granted"); }},
       {"permission_state", [](Call&) { return json_answer("granted"); }},
@@ -392,64 +390,44 @@ const std::map<std::string_view, Handler>& notification_commands() {
   return table;
 }
 
-// The file manager shows the item selected; without one the folder opens.
-Result<void> reveal_in_folder(const std::filesystem::path& path) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus != nullptr) {
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    const gchar* uris[] = {uri, nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
-        nullptr);
-    g_free(uri);
-    g_object_unref(bus);
-    if (reply != nullptr) {
-      g_variant_unref(reply);
-      return {};
-    }
-  } else {
-    g_error_free(error);
+CommandAnswer open_url(Call& c) {
+  auto url = c.args.text("url");
+  if (!url) return fail(url.error());
+  if (!config::opener_url_allowed(*c.shell.context().access, url.value())) {
+    return fail(fmt::format("Not allowed to open url {}", url.value()));
   }
-  gchar* folder = g_filename_to_uri(path.parent_path().c_str(), nullptr, nullptr);
-  auto opened = open_with_system(folder != nullptr ? folder : path.parent_path().string());
-  g_free(folder);
-  return opened;
+  return done(open_with_system(url.value()));
 }
 
-const std::map<std::string_view, Handler>& opener_commands() {
-  static const std::map<std::string_view, Handler> table = {
-      {"open_url",
-       [](Call& c) -> CommandAnswer {
-         auto url = c.typed().text("url");
-         if (!url) return fail(url.error());
-         if (!config::opener_url_allowed(*c.shell.context().access, url.value())) {
-           return fail(fmt::format("Not allowed to open url {}", url.value()));
-         }
-         return done(open_with_system(url.value()));
-       }},
-      {"reveal_item_in_dir",
-       [](Call& c) -> CommandAnswer {
-         auto path = c.typed().text("path");
-         if (!path) return fail(path.error());
-         std::filesystem::path item(path.value());
-         struct stat info {};
-         if (!item.is_absolute()) return fail(fmt::format("not an absolute path: {}", path.value()));
-         if (stat(item.c_str(), &info) != 0) return fail(os_error_text(errno));
-         return done(reveal_in_folder(item));
-       }},
+// The file manager shows the item selected; without one the folder opens.
+CommandAnswer reveal_item_in_dir(Call& c) {
+  auto path = c.args.text("path");
+  if (!path) return fail(path.error());
+  std::filesystem::path item(path.value());
+  if (!item.is_absolute()) return fail(fmt::format("not an absolute path: {}", path.value()));
+  struct stat info {};
+  if (stat(item.c_str(), &info) != 0) return fail(os_error_text(errno));
+  auto revealed = reveal_in_file_manager(item);
+  if (!revealed) return fail(revealed.error());
+  if (!revealed.value()) return fail(os_error_text(ENOENT));  // gone in the meantime
+  return null_answer();
+}
+
+const HandlerTable& opener_commands() {
+  static const HandlerTable table = {
+      {"open_url", open_url},
+      {"reveal_item_in_dir", reveal_item_in_dir},
   };
   return table;
 }
 
-const std::map<std::string_view, Handler>& process_commands() {
-  static const std::map<std::string_view, Handler> table = {
+const HandlerTable& process_commands() {
+  static const HandlerTable table = {
       {"exit",
        [](Call& c) -> CommandAnswer {
-         const Json& code = c.args().value("code", Json(0));
-         if (!code.is_number_integer()) return fail("invalid args `code` for command `exit`: expected an integer");
-         c.shell.exit(code.get<int>());
+         auto code = c.args.optional_i32("code");
+         if (!code) return fail(code.error());
+         c.shell.exit(code.value().value_or(0));
          return null_answer();
        }},
       {"restart",
@@ -463,7 +441,7 @@ const std::map<std::string_view, Handler>& process_commands() {
 
 struct Namespace {
   std::string_view name;
-  const std::map<std::string_view, Handler>& (*commands)();
+  const HandlerTable& (*commands)();
   std::optional<Plugin> plugin;  // none: always present
 };
 
@@ -480,7 +458,7 @@ const Namespace namespaces[] = {
 
 }  // namespace
 
-void dispatch_shell_command(GtkShell& shell, CommandCall call) {
+void dispatch_shell_command(GtkShell& shell, const CommandCall& call) {
   std::string_view name = call.name;
   std::string_view rest = name.substr(std::string_view("plugin:").size());
   std::size_t bar = rest.find('|');
@@ -492,7 +470,7 @@ void dispatch_shell_command(GtkShell& shell, CommandCall call) {
       const auto& commands = space.commands();
       auto found = commands.find(command);
       if (found == commands.end()) break;
-      Call c{shell, call, command};
+      Call c{shell, call, CommandArgs(command, call.payload)};
       call.resolve(found->second(c));
       return;
     }
@@ -500,15 +478,24 @@ void dispatch_shell_command(GtkShell& shell, CommandCall call) {
   call.resolve(fail(command_not_found(name)));
 }
 
+std::vector<std::string> dispatcher_command_names() {
+  std::vector<std::string> names;
+  for (const auto& space : namespaces) {
+    for (const auto& [command, handler] : space.commands()) {
+      names.push_back(fmt::format("plugin:{}|{}", space.name, command));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 Result<void> open_with_system(const std::string& url) {
   const gchar* argv[] = {"xdg-open", url.c_str(), nullptr};
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                     &error)) {
-    std::string message = error->message;
-    g_error_free(error);
-    return fail(fmt::format("Failed to open {}: {}", url, message));
-  }
+  GError* raw_error = nullptr;
+  bool started = g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                               nullptr, &raw_error);
+  GErrorOwner error(raw_error);
+  if (!started) return fail(fmt::format("Failed to open {}: {}", url, error ? error->message : "unknown error"));
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "bridge_script.h"
 #include "content_policy.h"
+#include "event_names.h"
 #include "gtk_shell.h"
 #include "log.h"
 
@@ -15,16 +16,16 @@ namespace {
 void switch_off_throttling(WebKitSettings* settings) {
   static const char* const off[] = {"HiddenPageDOMTimerThrottling", "DOMTimersThrottling",
                                     "HiddenPageCSSAnimationSuspension"};
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
+  std::unique_ptr<WebKitFeatureList, Releaser<webkit_feature_list_unref>> features(
+      webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
     for (const char* name : off) {
       if (g_strcmp0(webkit_feature_get_identifier(feature), name) == 0) {
         webkit_settings_set_feature_enabled(settings, feature, FALSE);
       }
     }
   }
-  webkit_feature_list_unref(features);
 }
 
 bool external_link_scheme(const char* uri) {
@@ -82,26 +83,26 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer shell_
 }
 
 WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GObjectRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const char* allow[] = {"nemba-app://localhost/*", nullptr};
-  WebKitUserScript* script =
+  std::unique_ptr<WebKitUserScript, Releaser<webkit_user_script_unref>> script(
       webkit_user_script_new(bridge_script(options.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
+  webkit_user_content_manager_add_script(content.get(), script.get());
 
-  WebKitSettings* settings = webkit_settings_new();
-  switch_off_throttling(settings);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  if (!shell.test_page_script().empty()) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  GObjectRef<WebKitSettings> settings(webkit_settings_new());
+  switch_off_throttling(settings.get());
+  webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  if (!shell.test_page_script().empty()) {
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+  }
 
+  // Floating: the window that takes it in owns it.
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context(),
-                                            "user-content-manager", content, "settings", settings,
+                                            "user-content-manager", content.get(), "settings", settings.get(),
                                             "is-controlled-by-automation", shell.automation() ? TRUE : FALSE,
                                             nullptr));
-  g_object_unref(content);
-  g_object_unref(settings);
 
   if (options.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
@@ -113,13 +114,12 @@ WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options) {
   return view;
 }
 
-GdkPixbuf* window_icon(const config::AppContext& context) {
+GObjectRef<GdkPixbuf> window_icon(const config::AppContext& context) {
   std::size_t side = context.window_icon_size;
   if (side == 0 || context.window_icon_rgba.size() != side * side * 4) return nullptr;
-  GBytes* bytes = g_bytes_new_static(context.window_icon_rgba.data(), context.window_icon_rgba.size());
-  GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(side), int(side), int(side * 4));
-  g_bytes_unref(bytes);
-  return icon;
+  GBytesOwner bytes(g_bytes_new_static(context.window_icon_rgba.data(), context.window_icon_rgba.size()));
+  return GObjectRef<GdkPixbuf>(
+      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, int(side), int(side), int(side * 4)));
 }
 
 MonitorInfo describe(GdkMonitor* monitor) {
@@ -141,66 +141,62 @@ MonitorInfo describe(GdkMonitor* monitor) {
 
 ShellWindow::ShellWindow(GtkShell& shell, const WindowOptions& options)
     : shell_(shell), label_(options.label), resizable_(options.resizable) {
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  g_object_ref_sink(window_);
-  gtk_window_set_title(window_, options.title.c_str());
-  gtk_window_set_default_size(window_, int(std::lround(options.width)), int(std::lround(options.height)));
+  // Our own reference, so the window object outlives GTK's destruction of it.
+  window_.reset(GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL))));
+  gtk_window_set_title(window_.get(), options.title.c_str());
+  gtk_window_set_default_size(window_.get(), int(std::lround(options.width)), int(std::lround(options.height)));
   if (options.min_width > 0 || options.min_height > 0) {
     GdkGeometry hints{};
     hints.min_width = int(std::lround(options.min_width));
     hints.min_height = int(std::lround(options.min_height));
-    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_geometry_hints(window_.get(), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  gtk_window_set_decorated(window_, options.decorations);
-  gtk_window_set_keep_above(window_, options.always_on_top);
-  gtk_window_set_skip_taskbar_hint(window_, options.skip_taskbar);
-  gtk_window_set_skip_pager_hint(window_, options.skip_taskbar);
-  gtk_window_set_focus_on_map(window_, options.focus);
-  if (options.all_workspaces) gtk_window_stick(window_);
-  if (options.maximized) gtk_window_maximize(window_);
-  if (options.x && options.y) gtk_window_move(window_, int(std::lround(*options.x)), int(std::lround(*options.y)));
-  if (GdkPixbuf* icon = window_icon(shell.context())) {
-    gtk_window_set_icon(window_, icon);
-    g_object_unref(icon);
-  }
+  gtk_window_set_decorated(window_.get(), options.decorations);
+  gtk_window_set_keep_above(window_.get(), options.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_.get(), options.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_.get(), options.skip_taskbar);
+  gtk_window_set_focus_on_map(window_.get(), options.focus);
+  if (options.all_workspaces) gtk_window_stick(window_.get());
+  if (options.maximized) gtk_window_maximize(window_.get());
+  if (options.x && options.y) gtk_window_move(window_.get(), int(std::lround(*options.x)), int(std::lround(*options.y)));
+  if (auto icon = window_icon(shell.context())) gtk_window_set_icon(window_.get(), icon.get());
   if (options.transparent) {
-    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_));
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_), visual);
-    gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_.get()));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_.get()), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window_.get()), TRUE);
   }
 
   view_ = new_web_view(shell, options);
   g_object_set_data(G_OBJECT(view_), "nemba-window", this);
   if (!options.resizable) {
     gtk_widget_set_size_request(GTK_WIDGET(view_), int(std::lround(options.width)), int(std::lround(options.height)));
-    gtk_window_set_resizable(window_, FALSE);
+    gtk_window_set_resizable(window_.get(), FALSE);
   }
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 
-  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
-  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_.get(), "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_.get(), "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_.get(), "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_.get(), "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
 
   webkit_web_view_load_uri(view_, options.url.c_str());
   if (options.visible) {
-    gtk_widget_show(GTK_WIDGET(window_));
-    if (options.focus) gtk_window_present(window_);
+    gtk_widget_show(GTK_WIDGET(window_.get()));
+    if (options.focus) gtk_window_present(window_.get());
   }
 }
 
 ShellWindow::~ShellWindow() {
-  if (window_ != nullptr) {
-    g_signal_handlers_disconnect_by_data(window_, this);
-    gtk_widget_destroy(GTK_WIDGET(window_));
-    g_object_unref(window_);
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_.get(), this);
+    gtk_widget_destroy(GTK_WIDGET(window_.get()));
   }
 }
 
 Result<void> ShellWindow::require_alive() const {
-  if (window_ == nullptr) return fail(fmt::format("window `{}` is closed", label_));
+  if (!window_) return fail(fmt::format("window `{}` is closed", label_));
   return {};
 }
 
@@ -230,7 +226,7 @@ gboolean ShellWindow::on_configure(GtkWidget*, GdkEventConfigure* configure, gpo
     window->last_position_ = position;
     if (!first) {
       int scale = window->scale_factor();
-      window->shell_.deliver("nemba://window-moved",
+      window->shell_.deliver(std::string(events::window_moved),
                              {{"label", window->label_},
                               {"position", {{"x", position.first * scale}, {"y", position.second * scale}}}},
                              "");
@@ -253,8 +249,7 @@ gboolean ShellWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
-  GtkWindow* gone = window->window_;
-  window->window_ = nullptr;
+  GObjectRef<GtkWindow> gone = std::move(window->window_);
   window->view_ = nullptr;
   window->events_.clear();
   std::string label = window->label_;
@@ -262,37 +257,37 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
     WindowEvent event{WindowEventKind::destroyed};
     if (window->shell_.hooks().window_event) window->shell_.hooks().window_event(window->shell_, *window, event);
   }
-  g_object_unref(gone);
+  gone.reset();
   window->shell_.window_destroyed(label);  // may free the window object
 }
 
 Result<void> ShellWindow::show() {
   if (auto alive = require_alive(); !alive) return alive;
-  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_widget_show(GTK_WIDGET(window_.get()));
   return {};
 }
 
 Result<void> ShellWindow::hide() {
   if (auto alive = require_alive(); !alive) return alive;
-  gtk_widget_hide(GTK_WIDGET(window_));
+  gtk_widget_hide(GTK_WIDGET(window_.get()));
   return {};
 }
 
 Result<void> ShellWindow::unminimize() {
   if (auto alive = require_alive(); !alive) return alive;
-  gtk_window_deiconify(window_);
+  gtk_window_deiconify(window_.get());
   return {};
 }
 
 Result<void> ShellWindow::set_focus() {
   if (auto alive = require_alive(); !alive) return alive;
-  gtk_window_present(window_);
+  gtk_window_present(window_.get());
   return {};
 }
 
 Result<bool> ShellWindow::is_visible() {
   if (auto alive = require_alive(); !alive) return fail(alive.error());
-  return bool(gtk_widget_get_visible(GTK_WIDGET(window_)));
+  return bool(gtk_widget_get_visible(GTK_WIDGET(window_.get())));
 }
 
 // GTK draws its own title bar only with client-side decorations; the page
@@ -301,13 +296,13 @@ Result<void> ShellWindow::set_title_bar_overlay() { return require_alive(); }
 
 Result<std::optional<MonitorInfo>> ShellWindow::current_monitor() {
   if (auto alive = require_alive(); !alive) return fail(alive.error());
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
   GdkMonitor* monitor = nullptr;
-  if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_))) {
+  if (GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_.get()))) {
     monitor = gdk_display_get_monitor_at_window(display, surface);
   } else {
     int x = 0, y = 0;
-    gtk_window_get_position(window_, &x, &y);
+    gtk_window_get_position(window_.get(), &x, &y);
     monitor = gdk_display_get_monitor_at_point(display, x, y);
   }
   if (monitor == nullptr) return std::optional<MonitorInfo>();
@@ -315,12 +310,12 @@ Result<std::optional<MonitorInfo>> ShellWindow::current_monitor() {
 }
 
 int ShellWindow::scale_factor() const {
-  return window_ == nullptr ? 1 : std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
+  return window_.get() == nullptr ? 1 : std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_.get())));
 }
 
 Result<void> ShellWindow::set_position_logical(double x, double y) {
   if (auto alive = require_alive(); !alive) return alive;
-  gtk_window_move(window_, int(std::trunc(x)), int(std::trunc(y)));
+  gtk_window_move(window_.get(), int(std::trunc(x)), int(std::trunc(y)));
   return {};
 }
 
@@ -329,7 +324,7 @@ Result<void> ShellWindow::set_size_logical(double width, double height) {
   int w = std::max(1, int(std::lround(width)));
   int h = std::max(1, int(std::lround(height)));
   if (!resizable_) gtk_widget_set_size_request(GTK_WIDGET(view_), w, h);
-  gtk_window_resize(window_, w, h);
+  gtk_window_resize(window_.get(), w, h);
   return {};
 }
 
@@ -345,47 +340,47 @@ Result<void> ShellWindow::set_size_physical(std::uint32_t width, std::uint32_t h
 
 Result<void> ShellWindow::close() {
   if (auto alive = require_alive(); !alive) return alive;
-  gtk_window_close(window_);
+  gtk_window_close(window_.get());
   return {};
 }
 
 Result<void> ShellWindow::minimize() {
   if (auto alive = require_alive(); !alive) return alive;
-  gtk_window_iconify(window_);
+  gtk_window_iconify(window_.get());
   return {};
 }
 
 Result<void> ShellWindow::toggle_maximize() {
   if (auto alive = require_alive(); !alive) return alive;
-  if (gtk_window_is_maximized(window_)) {
-    gtk_window_unmaximize(window_);
+  if (gtk_window_is_maximized(window_.get())) {
+    gtk_window_unmaximize(window_.get());
   } else {
-    gtk_window_maximize(window_);
+    gtk_window_maximize(window_.get());
   }
   return {};
 }
 
 Result<void> ShellWindow::start_dragging() {
   if (auto alive = require_alive(); !alive) return alive;
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.get()));
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
   if (pointer == nullptr) return fail("no pointer to drag with");
   int x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+  gtk_window_begin_move_drag(window_.get(), 1, x, y, GDK_CURRENT_TIME);
   return {};
 }
 
 Result<void> ShellWindow::set_always_on_top(bool on) {
   if (auto alive = require_alive(); !alive) return alive;
-  gtk_window_set_keep_above(window_, on);
+  gtk_window_set_keep_above(window_.get(), on);
   return {};
 }
 
 Result<std::pair<std::int32_t, std::int32_t>> ShellWindow::outer_position() {
   if (auto alive = require_alive(); !alive) return fail(alive.error());
   int x = 0, y = 0;
-  gtk_window_get_position(window_, &x, &y);
+  gtk_window_get_position(window_.get(), &x, &y);
   int scale = scale_factor();
   return std::pair{x * scale, y * scale};
 }
@@ -393,7 +388,7 @@ Result<std::pair<std::int32_t, std::int32_t>> ShellWindow::outer_position() {
 Result<std::pair<std::int32_t, std::int32_t>> ShellWindow::outer_size() {
   if (auto alive = require_alive(); !alive) return fail(alive.error());
   int w = 0, h = 0;
-  gtk_window_get_size(window_, &w, &h);
+  gtk_window_get_size(window_.get(), &w, &h);
   int scale = scale_factor();
   return std::pair{w * scale, h * scale};
 }

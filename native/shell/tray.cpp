@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "gobject_ref.h"
 #include "gtk_shell.h"
 #include "os_error.h"
 
@@ -16,15 +17,14 @@ namespace nemba::shell {
 
 namespace {
 Result<void> check_png(const std::vector<std::uint8_t>& png) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  GError* error = nullptr;
+  GObjectRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+  GError* raw_error = nullptr;
   // The loader is closed exactly once, whether the bytes were taken or not.
-  bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error);
-  bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
-  bool ok = written && closed && gdk_pixbuf_loader_get_pixbuf(loader) != nullptr;
-  std::string message = error != nullptr ? error->message : "not an image";
-  if (error != nullptr) g_error_free(error);
-  g_object_unref(loader);
+  bool written = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), &raw_error);
+  bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &raw_error : nullptr);
+  GErrorOwner error(raw_error);
+  bool ok = written && closed && gdk_pixbuf_loader_get_pixbuf(loader.get()) != nullptr;
+  std::string message = error ? error->message : "not an image";
   if (!ok) return fail(fmt::format("asset not found: tray icon: {}", message));
   return {};
 }
@@ -45,25 +45,24 @@ Result<std::filesystem::path> private_icon_folder(const std::string& identifier)
 
 }  // namespace
 
-Result<void> GtkShell::build_tray(TraySpec spec) {
+Result<void> GtkShell::build_tray(TrayMenu tray_menu) {
   if (tray_) return fail("the tray icon exists already");
-  if (auto png = check_png(spec.png); !png) return png;
+  if (auto png = check_png(tray_menu.png); !png) return png;
   auto folder = private_icon_folder(context_.identifier);
   if (!folder) return fail(folder.error());
-  std::string icon_name = spec.id.empty() ? "tray" : spec.id;
+  std::string icon_name = tray_menu.id.empty() ? "tray" : tray_menu.id;
   std::filesystem::path icon_file = folder.value() / (icon_name + ".png");
   {
     std::ofstream out(icon_file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(spec.png.data()), std::streamsize(spec.png.size()));
+    out.write(reinterpret_cast<const char*>(tray_menu.png.data()), std::streamsize(tray_menu.png.size()));
     if (!out) return fail(fmt::format("write {}: failed", icon_file.string()));
   }
 
   auto tray = std::make_unique<Tray>();
   tray->icon_folder = folder.value();
-  tray->on_menu_event = std::move(spec.on_menu_event);
-  tray->menu = gtk_menu_new();
-  g_object_ref_sink(tray->menu);
-  for (const auto& item : spec.items) {
+  tray->on_menu_event = std::move(tray_menu.on_menu_event);
+  tray->menu.reset(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
+  for (const auto& item : tray_menu.items) {
     GtkWidget* entry = item.id.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.label.c_str());
     if (!item.id.empty()) {
       tray->item_ids.push_back(std::make_unique<std::string>(item.id));
@@ -78,29 +77,26 @@ Result<void> GtkShell::build_tray(TraySpec spec) {
                        }),
                        this);
     }
-    gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu), entry);
+    gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu.get()), entry);
   }
-  gtk_widget_show_all(tray->menu);
+  gtk_widget_show_all(tray->menu.get());
 
   AppIndicator* indicator =
-      app_indicator_new_with_path(spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+      app_indicator_new_with_path(tray_menu.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                   tray->icon_folder.c_str());
   if (indicator == nullptr) return fail("tray icon: the indicator could not be created");
+  tray->indicator.reset(G_OBJECT(indicator));
   app_indicator_set_title(indicator, context_.product_name.c_str());
-  app_indicator_set_menu(indicator, GTK_MENU(tray->menu));
+  app_indicator_set_menu(indicator, GTK_MENU(tray->menu.get()));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
-  tray->indicator = G_OBJECT(indicator);
   tray_ = std::move(tray);
   return {};
 }
 
 void GtkShell::destroy_tray() {
   if (!tray_) return;
-  if (tray_->indicator != nullptr) g_object_unref(tray_->indicator);
-  if (tray_->menu != nullptr) {
-    gtk_widget_destroy(tray_->menu);
-    g_object_unref(tray_->menu);
-  }
+  tray_->indicator.reset();
+  if (tray_->menu) gtk_widget_destroy(tray_->menu.get());
   std::error_code ec;
   std::filesystem::remove_all(tray_->icon_folder, ec);
   tray_.reset();

@@ -1,13 +1,19 @@
+#include "system_audio_commands.h"
+
 #include <exception>
 
-#include "recording_commands.h"
+#include "nemba_capture.h"
 #include "self_test.h"
 #include "system_audio_capture.h"
 
 namespace nemba {
+namespace {
 
-// Both run on the blocking-work pool (the router puts them there).
-CommandAnswer request_system_audio_permission_command(const CommandArgs&, CommandContext&) {
+CommandAnswer permission_status(const CommandArgs&, CommandContext&) {
+  return json_answer(nemba_sysaudio_permission_status() == 1);
+}
+
+CommandAnswer request_permission(const CommandArgs&, CommandContext&) {
   try {
     return json_answer(request_system_audio_permission());
   } catch (const std::exception&) {
@@ -15,8 +21,19 @@ CommandAnswer request_system_audio_permission_command(const CommandArgs&, Comman
   }
 }
 
-CommandAnswer system_audio_self_test_command(const CommandArgs&, CommandContext&) {
+CommandAnswer self_test(const CommandArgs&, CommandContext&) {
   return json_answer(Json(run_system_audio_self_test().to_json()));
+}
+
+}  // namespace
+
+std::vector<CommandRow> system_audio_commands() {
+  // The request and the self test start captures and wait for them: the blocking pool.
+  return {
+      {"system_audio_permission_status", Placement::main, permission_status},
+      {"request_system_audio_permission", Placement::async_pool, request_permission},
+      {"system_audio_self_test", Placement::async_pool, self_test},
+  };
 }
 
 }  // namespace nemba

@@ -1,14 +1,11 @@
 #include "system_capture_start.h"
 
-#include <pthread.h>
-
-#include <cstring>
-#include <string>
 #include <system_error>
 #include <thread>
 
 #include "log.h"
 #include "system_audio_texts.h"
+#include "thread_name.h"
 
 namespace nemba {
 namespace {
@@ -46,21 +43,33 @@ void start_system_capture(const SystemCaptureRequest& request) {
   }
 }
 
-bool spawn_system_capture_start(SystemCaptureRequest request) {
+SystemCaptureStarts::~SystemCaptureStarts() {
+  for (Start& start : starts_) start.thread.join();
+}
+
+void SystemCaptureStarts::join_ended() {
+  std::erase_if(starts_, [](Start& start) {
+    if (!start.ended->load()) return false;
+    start.thread.join();
+    return true;
+  });
+}
+
+bool SystemCaptureStarts::spawn(SystemCaptureRequest request) {
+  join_ended();
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  starts_.reserve(starts_.size() + 1);  // so that a running thread always finds its place
   try {
-    std::thread([request = std::move(request)] {
+    std::thread thread([request = std::move(request), ended] {
       name_this_thread("nemba-sysaudio-start");
       start_system_capture(request);
-    }).detach();
+      ended->store(true);
+    });
+    starts_.push_back(Start{std::move(thread), std::move(ended)});
     return true;
   } catch (const std::system_error&) {
     return false;
   }
-}
-
-void name_this_thread(const char* name) {
-  std::string cut(name, strnlen(name, 15));
-  pthread_setname_np(pthread_self(), cut.c_str());
 }
 
 }  // namespace nemba

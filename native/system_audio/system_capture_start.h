@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "system_audio_capture.h"
 
@@ -20,11 +22,27 @@ struct SystemCaptureRequest {
 // The body of the start thread.
 void start_system_capture(const SystemCaptureRequest& request);
 
-// Starts the thread "nemba-sysaudio-start" running start_system_capture and
-// leaves it to itself. False when the thread could not be created.
-bool spawn_system_capture_start(SystemCaptureRequest request);
+// The start threads of one recorder. A recording's start never waits for an
+// earlier start thread; they are joined once they have ended, and all of them
+// when this goes (each is bounded by the sound server's time-outs).
+class SystemCaptureStarts {
+ public:
+  SystemCaptureStarts() = default;
+  ~SystemCaptureStarts();
+  SystemCaptureStarts(const SystemCaptureStarts&) = delete;
+  SystemCaptureStarts& operator=(const SystemCaptureStarts&) = delete;
 
-// Names the calling thread, cut to the 15 characters the system keeps.
-void name_this_thread(const char* name);
+  // Starts the thread "nemba-sysaudio-start" running start_system_capture.
+  // False when the thread could not be created.
+  bool spawn(SystemCaptureRequest request);
+
+ private:
+  struct Start {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  void join_ended();
+  std::vector<Start> starts_;
+};
 
 }  // namespace nemba

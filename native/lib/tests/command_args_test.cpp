@@ -73,6 +73,29 @@ TEST(CommandArgs, OptionalBooleanTreatsNullAsAbsent) {
             "boolean");
 }
 
+// The readings the shell's own commands use.
+TEST(CommandArgs, OptionalTextIntegerAndAnyValue) {
+  CommandPayload payload{Json{{"label", "main"}, {"bad", 7}, {"code", -3}, {"huge", 4294967296u},
+                              {"x", 12.5}, {"payload", {{"a", 1}}}, {"none", nullptr}}};
+  CommandArgs args("show", payload);
+  EXPECT_EQ(args.optional_text("label").value(), "main");
+  EXPECT_EQ(args.optional_text("missing").value(), std::nullopt);
+  EXPECT_EQ(args.optional_text("none").value(), std::nullopt);
+  EXPECT_EQ(args.optional_text("bad").error(),
+            "invalid args `bad` for command `show`: invalid type: integer `7`, expected a string");
+  EXPECT_EQ(args.optional_i32("code").value(), -3);
+  EXPECT_EQ(args.optional_i32("missing").value(), std::nullopt);
+  EXPECT_EQ(args.optional_i32("huge").error(),
+            "invalid args `huge` for command `show`: invalid value: integer `4294967296`, expected i32");
+  EXPECT_FALSE(args.optional_i32("x").ok());
+  EXPECT_EQ(args.number("x").value(), 12.5);
+  EXPECT_EQ(args.number("code").value(), -3.0);
+  EXPECT_EQ(args.number("label").error(),
+            "invalid args `label` for command `show`: invalid type: string \"main\", expected f64");
+  EXPECT_EQ(args.optional_value("payload").value(), (Json{{"a", 1}}));
+  EXPECT_EQ(args.optional_value("missing").value(), nullptr);
+}
+
 TEST(CommandArgs, ExtraKeysAreIgnored) {
   CommandPayload payload{Json{{"path", "/tmp/a"}, {"other", 1}}};
   auto path = CommandArgs("recording_file_size", payload).text("path");

@@ -1,7 +1,10 @@
 #include "command_router.h"
 
-#include <map>
-#include <set>
+#include <chrono>
+#include <future>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -10,58 +13,80 @@
 namespace nemba {
 namespace {
 
+// A table with one row per placement; each body answers the thread it ran on.
+CommandTable placement_table() {
+  auto thread_answer = [](const CommandArgs&, CommandContext&) -> CommandAnswer {
+    std::ostringstream id;
+    id << std::this_thread::get_id();
+    return json_answer(id.str());
+  };
+  CommandTable table;
+  table.add({{"on_main", Placement::main, thread_answer}, {"on_workers", Placement::async, thread_answer}});
+  table.add({{"on_pool", Placement::async_pool, thread_answer},
+             {"throws", Placement::async, [](const CommandArgs&, CommandContext&) -> CommandAnswer {
+                throw std::runtime_error("broken");
+              }}});
+  return table;
+}
+
+std::string this_thread_text() {
+  std::ostringstream id;
+  id << std::this_thread::get_id();
+  return id.str();
+}
+
 TEST(CommandRouter, UnknownNamesAreLeftToTheShell) {
   FakeApp app;
-  AppState state;
   TaskRuntime runtime;
-  for (const char* name : {"Start_recording", "start_recording ", "", "plugin:window|show"}) {
+  const CommandTable table = placement_table();
+  for (const char* name : {"On_main", "on_main ", "", "plugin:window|show"}) {
     bool answered = false;
-    CommandCall call{name, Json::object(), "main", [&](CommandAnswer) { answered = true; }};
-    EXPECT_FALSE(dispatch_command(std::move(call), app, state, runtime)) << name;
+    CommandCall call{name, Json::object(), "main", [&](const CommandAnswer&) { answered = true; }};
+    EXPECT_FALSE(dispatch_command(table, std::move(call), app, runtime)) << name;
     EXPECT_FALSE(answered);
   }
   EXPECT_EQ(command_not_found("Start_recording"), "Command Start_recording not found");
 }
 
-// Where each of the program's commands runs. A command whose module has not
-// been wired yet is simply absent from the table.
-TEST(CommandRouter, EveryCommandRunsWhereItShould) {
-  const std::map<std::string_view, Placement> expected = {
-      {"start_recording", Placement::async},
-      {"stop_recording", Placement::async},
-      {"pause_recording", Placement::async},
-      {"resume_recording", Placement::async},
-      {"discard_recording", Placement::async},
-      {"recording_silence_seconds", Placement::main},
-      {"compress_recording_file", Placement::async_pool},
-      {"compress_recording_file_opus", Placement::async_pool},
-      {"read_recording_file", Placement::main},
-      {"read_recording_file_chunk", Placement::main},
-      {"recording_file_size", Placement::main},
-      {"recordings_dir_path", Placement::main},
-      {"list_orphaned_recordings", Placement::main},
-      {"cleanup_recording_file", Placement::main},
-      {"cleanup_orphaned_recording_files", Placement::main},
-      {"reveal_in_finder", Placement::main},
-      {"microphone_permission_status", Placement::main},
-      {"request_microphone_permission", Placement::main},
-      {"system_audio_permission_status", Placement::main},
-      {"request_system_audio_permission", Placement::async_pool},
-      {"system_audio_self_test", Placement::async_pool},
-      {"reminders_available", Placement::main},
-      {"add_task_to_reminders", Placement::main},
-  };
-  ASSERT_EQ(expected.size(), 23u);
-  for (const CommandSpec& spec : command_table()) {
-    auto found = expected.find(spec.name);
-    ASSERT_NE(found, expected.end()) << "not one of the program's commands: " << spec.name;
-    EXPECT_EQ(spec.placement, found->second) << spec.name;
-  }
-}
+TEST(CommandRouter, RowsRunWhereTheySayAndAnswerOnTheMainLoop) {
+  FakeApp app;
+  TaskRuntime runtime;
+  const CommandTable table = placement_table();
+  EXPECT_EQ(table.rows().size(), 4u);
+  EXPECT_EQ(table.find("on_pool")->placement, Placement::async_pool);
+  EXPECT_EQ(table.find("missing"), nullptr);
 
-TEST(CommandRouter, NamesAreUnique) {
-  std::set<std::string_view> names;
-  for (const CommandSpec& spec : command_table()) EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+  std::optional<CommandAnswer> main_answer;
+  dispatch_command(table, {"on_main", Json::object(), "main", [&](const CommandAnswer& a) { main_answer = a; }}, app,
+                   runtime);
+  ASSERT_TRUE(main_answer) << "a main row answers before dispatch returns";
+  EXPECT_EQ(std::get<Json>(main_answer->value()), this_thread_text());
+
+  // Off the main thread: the body runs while the main loop is blocked, and its
+  // answer waits for the loop to turn.
+  for (const char* name : {"on_workers", "on_pool", "throws"}) {
+    SCOPED_TRACE(name);
+    app.block_main_loop();
+    std::promise<CommandAnswer> answer;
+    std::promise<std::thread::id> answered_on;
+    CommandCall call{name, Json::object(), "main", [&](CommandAnswer a) {
+                       answered_on.set_value(std::this_thread::get_id());
+                       answer.set_value(std::move(a));
+                     }};
+    ASSERT_TRUE(dispatch_command(table, std::move(call), app, runtime));
+    for (int i = 0; i < 5000 && app.waiting_main_tasks() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(app.waiting_main_tasks(), 1u);
+    app.turn_main_loop();
+    EXPECT_EQ(answered_on.get_future().get(), std::this_thread::get_id());
+    CommandAnswer got = answer.get_future().get();
+    if (std::string_view(name) == "throws") {
+      EXPECT_EQ(got.error(), "throws failed: broken");
+    } else {
+      EXPECT_NE(std::get<Json>(got.value()), this_thread_text());
+    }
+  }
 }
 
 }  // namespace

@@ -67,15 +67,45 @@ class FakeApp : public AppHandle {
     if (data_dir.empty()) return fail("no home directory");
     return data_dir;
   }
-  void run_on_main(std::function<void()> task) override { task(); }
-  Result<void> build_tray(TraySpec spec) override {
+  // Runs the task at once, unless a test blocked the main loop: the task then
+  // waits until the loop turns.
+  void run_on_main(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex);
+      if (main_blocked) {
+        main_tasks.push_back(std::move(task));
+        return;
+      }
+    }
+    task();
+  }
+  Result<void> build_tray(TrayMenu menu) override {
     if (!tray_error.empty()) return fail(tray_error);
-    tray = std::move(spec);
+    tray = std::move(menu);
     return {};
   }
   Result<void> register_deep_link_schemes() override { return fail("not supported"); }
   void exit(int code) override { exit_code = code; }
   void restart() override { restarted = true; }
+
+  void block_main_loop() {
+    std::lock_guard lock(mutex);
+    main_blocked = true;
+  }
+  std::size_t waiting_main_tasks() {
+    std::lock_guard lock(mutex);
+    return main_tasks.size();
+  }
+  // Runs the tasks that waited, in order, and lets later ones run at once.
+  void turn_main_loop() {
+    std::vector<std::function<void()>> waiting;
+    {
+      std::lock_guard lock(mutex);
+      main_blocked = false;
+      waiting.swap(main_tasks);
+    }
+    for (auto& task : waiting) task();
+  }
 
   std::shared_ptr<FakeWindow> add_window(const std::string& label) {
     auto w = std::make_shared<FakeWindow>(label);
@@ -85,10 +115,12 @@ class FakeApp : public AppHandle {
 
   std::map<std::string, std::shared_ptr<FakeWindow>> windows;
   std::mutex mutex;
+  bool main_blocked = false;
+  std::vector<std::function<void()>> main_tasks;
   std::vector<std::pair<std::string, Json>> events;
   std::filesystem::path data_dir;
   std::string tray_error;
-  std::optional<TraySpec> tray;
+  std::optional<TrayMenu> tray;
   std::optional<int> exit_code;
   bool restarted = false;
 };

@@ -60,11 +60,11 @@ TEST(RevealInFileManager, OpensTheFolderWithoutAFileManagerOnTheBus) {
   testing::write_bytes(file, 1);
   RevealTools failing{recording_tool(folders.root(), "dbus", 1), recording_tool(folders.root(), "opener", 0)};
   EXPECT_EQ(reveal_in_file_manager(file, failing).value(), true);
-  EXPECT_EQ(arguments_of(failing.folder_opener), std::vector<std::string>{folders.temp().string()});
+  EXPECT_EQ(arguments_of(failing.folder_opener), std::vector<std::string>{"file://" + folders.temp().string()});
 
   RevealTools no_dbus{folders.root() / "no-such-dbus", recording_tool(folders.root(), "opener2", 0)};
   EXPECT_EQ(reveal_in_file_manager(folders.temp(), no_dbus).value(), true);
-  EXPECT_EQ(arguments_of(no_dbus.folder_opener), std::vector<std::string>{folders.temp().string()});
+  EXPECT_EQ(arguments_of(no_dbus.folder_opener), std::vector<std::string>{"file://" + folders.temp().string()});
 
   RevealTools nothing{folders.root() / "no-such-dbus", folders.root() / "no-such-opener"};
   EXPECT_EQ(reveal_in_file_manager(file, nothing).error(),

@@ -61,7 +61,7 @@ class TempFolders {
   std::optional<std::string> saved_data_home_;
 };
 
-struct WavSpec {
+struct WavLayout {
   std::uint32_t sample_rate = 48000;
   std::uint16_t channels = 1;
   std::uint16_t bits = 16;
@@ -74,20 +74,20 @@ inline void put_le(std::string& out, std::uint64_t value, int bytes) {
 }
 
 // A RIFF/WAVE file whose data chunk holds the given bytes.
-inline void write_wav_bytes(const std::filesystem::path& path, const std::string& data, const WavSpec& spec = {}) {
+inline void write_wav_bytes(const std::filesystem::path& path, const std::string& data, const WavLayout& layout = {}) {
   std::string out = "RIFF";
   put_le(out, 36 + data.size(), 4);
   out += "WAVEfmt ";
   put_le(out, 16, 4);
-  put_le(out, spec.format_tag, 2);
-  put_le(out, spec.channels, 2);
-  put_le(out, spec.sample_rate, 4);
-  std::uint32_t block_align = spec.channels * (spec.bits / 8);
-  put_le(out, spec.sample_rate * block_align, 4);
+  put_le(out, layout.format_tag, 2);
+  put_le(out, layout.channels, 2);
+  put_le(out, layout.sample_rate, 4);
+  std::uint32_t block_align = layout.channels * (layout.bits / 8);
+  put_le(out, std::uint64_t{layout.sample_rate} * block_align, 4);
   put_le(out, block_align, 2);
-  put_le(out, spec.bits, 2);
+  put_le(out, layout.bits, 2);
   out += "data";
-  put_le(out, spec.data_bytes_in_header.value_or(static_cast<std::uint32_t>(data.size())), 4);
+  put_le(out, layout.data_bytes_in_header.value_or(static_cast<std::uint32_t>(data.size())), 4);
   out += data;
   std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
 }
@@ -96,9 +96,9 @@ inline void write_wav(const std::filesystem::path& path, const std::vector<std::
                       std::uint32_t sample_rate = 48000) {
   std::string data;
   for (std::int16_t s : samples) put_le(data, static_cast<std::uint16_t>(s), 2);
-  WavSpec spec;
-  spec.sample_rate = sample_rate;
-  write_wav_bytes(path, data, spec);
+  WavLayout layout;
+  layout.sample_rate = sample_rate;
+  write_wav_bytes(path, data, layout);
 }
 
 // A voice-like test signal: two harmonics with a slow swell.

@@ -59,7 +59,7 @@ void set_input_failures(InputFailures failures);
 
 struct OpenStream {
   std::string device_id;
-  audio::StreamSpec spec;
+  audio::StreamFormat format;
   audio::SampleFormat sample_type;  // F32, I16 or U16: the callback's type
   bool playing = false;
 };
@@ -81,5 +81,7 @@ std::vector<std::string> log_lines();
 void clear_log_lines();
 
 std::size_t mic_permission_requests();
+// Connections opened to the server so far (each reading outside a session opens one).
+std::size_t server_connections();
 
 }  // namespace nemba::fake_capture

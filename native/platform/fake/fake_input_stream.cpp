@@ -20,8 +20,9 @@ namespace {
 // The newest stream (playing only, when asked); call with delivery_mutex() held.
 FakeInputStream* newest_stream(bool playing_only) {
   std::lock_guard lock(state().mutex);
-  for (auto it = state().streams.rbegin(); it != state().streams.rend(); ++it) {
-    if (!playing_only || (*it)->facts.playing) return *it;
+  const auto& streams = state().streams;
+  for (std::size_t i = streams.size(); i-- > 0;) {
+    if (!playing_only || streams[i]->facts.playing) return streams[i];
   }
   return nullptr;
 }
@@ -127,13 +128,13 @@ Result<InputConfig> default_input_config(const Device& device) {
 }
 
 namespace {
-Result<InputStream> open_stream(const Device& device, const StreamSpec& spec, SampleFormat type,
+Result<InputStream> open_stream(const Device& device, const StreamFormat& format, SampleFormat type,
                                 std::unique_ptr<FakeInputStream> stream) {
   if (auto error = fake_capture::scripted(&InputFailures::build)) return fail(*error);
   platform::ServerReading reading = platform::read_server();
   if (reading.error != 0) return fail(reading.error_text);
   if (!platform::config_of(reading.state, device)) return fail("No such entity");
-  stream->facts = fake_capture::OpenStream{device.id, spec, type, false};
+  stream->facts = fake_capture::OpenStream{device.id, format, type, false};
   auto impl = std::make_unique<InputStream::Impl>();
   impl->stream = std::move(stream);
   {
@@ -144,31 +145,31 @@ Result<InputStream> open_stream(const Device& device, const StreamSpec& spec, Sa
 }
 
 template <class Sample>
-Result<InputStream> build(const Device& device, const StreamSpec& spec, SampleFormat type,
+Result<InputStream> build(const Device& device, const StreamFormat& format, SampleFormat type,
                           DataCallback<Sample> FakeInputStream::*slot, DataCallback<Sample> on_data,
                           ErrorCallback on_error) {
   auto stream = std::make_unique<FakeInputStream>();
   (*stream).*slot = std::move(on_data);
   stream->on_error = std::move(on_error);
-  return open_stream(device, spec, type, std::move(stream));
+  return open_stream(device, format, type, std::move(stream));
 }
 }  // namespace
 
-Result<InputStream> build_input_stream_f32(const Device& device, const StreamSpec& spec,
+Result<InputStream> build_input_stream_f32(const Device& device, const StreamFormat& format,
                                            DataCallback<float> on_data, ErrorCallback on_error) {
-  return build(device, spec, SampleFormat::F32, &FakeInputStream::on_f32, std::move(on_data),
+  return build(device, format, SampleFormat::F32, &FakeInputStream::on_f32, std::move(on_data),
                std::move(on_error));
 }
 
-Result<InputStream> build_input_stream_i16(const Device& device, const StreamSpec& spec,
+Result<InputStream> build_input_stream_i16(const Device& device, const StreamFormat& format,
                                            DataCallback<int16_t> on_data, ErrorCallback on_error) {
-  return build(device, spec, SampleFormat::I16, &FakeInputStream::on_i16, std::move(on_data),
+  return build(device, format, SampleFormat::I16, &FakeInputStream::on_i16, std::move(on_data),
                std::move(on_error));
 }
 
-Result<InputStream> build_input_stream_u16(const Device& device, const StreamSpec& spec,
+Result<InputStream> build_input_stream_u16(const Device& device, const StreamFormat& format,
                                            DataCallback<uint16_t> on_data, ErrorCallback on_error) {
-  return build(device, spec, SampleFormat::U16, &FakeInputStream::on_u16, std::move(on_data),
+  return build(device, format, SampleFormat::U16, &FakeInputStream::on_u16, std::move(on_data),
                std::move(on_error));
 }
 

@@ -51,6 +51,7 @@ void reset() {
     s.clock = [] { return std::chrono::steady_clock::now(); };
     s.log.clear();
     s.mic_requests = 0;
+    s.server_connections = 0;
   }
   s.changed.notify_all();
   platform::clear_pinned_rates();
@@ -116,6 +117,11 @@ void clear_log_lines() {
   state().log.clear();
 }
 
+std::size_t server_connections() {
+  std::lock_guard lock(state().mutex);
+  return state().server_connections;
+}
+
 std::size_t mic_permission_requests() {
   std::lock_guard lock(state().mutex);
   return state().mic_requests;
@@ -125,7 +131,19 @@ std::size_t mic_permission_requests() {
 
 namespace nemba::platform {
 
-ServerReading read_server() {
+// The fake's link stands for a connection only in the count of them.
+struct ServerLink {};
+
+void ServerLinkDeleter::operator()(ServerLink* link) const { delete link; }
+
+ServerLinkPtr open_server_link() {
+  auto& s = fake_capture::state();
+  std::lock_guard lock(s.mutex);
+  ++s.server_connections;
+  return ServerLinkPtr(new ServerLink);
+}
+
+ServerReading read_over(ServerLink&) {
   auto& s = fake_capture::state();
   std::lock_guard lock(s.mutex);
   ServerReading reading;

@@ -33,6 +33,7 @@ struct State {
   };
   std::vector<std::string> log;
   std::size_t mic_requests = 0;
+  std::size_t server_connections = 0;
 };
 
 State& state();

@@ -37,7 +37,7 @@ struct InputConfig {
   SampleFormat format = SampleFormat::F32;
 };
 
-struct StreamSpec {
+struct StreamFormat {
   uint16_t channels = 1;
   uint32_t sample_rate = 48000;
 };
@@ -84,11 +84,11 @@ std::optional<Device> default_input_device();
 // server converts to from whatever the device delivers.
 Result<InputConfig> default_input_config(const Device& device);
 
-Result<InputStream> build_input_stream_f32(const Device& device, const StreamSpec& spec,
+Result<InputStream> build_input_stream_f32(const Device& device, const StreamFormat& format,
                                            DataCallback<float> on_data, ErrorCallback on_error);
-Result<InputStream> build_input_stream_i16(const Device& device, const StreamSpec& spec,
+Result<InputStream> build_input_stream_i16(const Device& device, const StreamFormat& format,
                                            DataCallback<int16_t> on_data, ErrorCallback on_error);
-Result<InputStream> build_input_stream_u16(const Device& device, const StreamSpec& spec,
+Result<InputStream> build_input_stream_u16(const Device& device, const StreamFormat& format,
                                            DataCallback<uint16_t> on_data, ErrorCallback on_error);
 
 }  // namespace nemba::audio

@@ -52,11 +52,11 @@ InputInfo info_for(std::chrono::microseconds latency) {
 }
 
 // `deliver(data, bytes, info)` hands one chunk to the caller's callback.
-Result<InputStream> open_stream(const Device& device, const StreamSpec& spec, pa_sample_format_t format,
+Result<InputStream> open_stream(const Device& device, const StreamFormat& stream_format, pa_sample_format_t format,
                                 std::function<void(const void*, std::size_t, const InputInfo&)> deliver,
                                 ErrorCallback on_error) {
-  pa_sample_spec sample_spec{format, spec.sample_rate, static_cast<uint8_t>(spec.channels)};
-  if (spec.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&sample_spec)) {
+  pa_sample_spec wanted{format, stream_format.sample_rate, static_cast<uint8_t>(stream_format.channels)};
+  if (stream_format.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&wanted)) {
     return fail(platform::pulse::error_text(PA_ERR_INVALID));
   }
   RecordStream::Handlers handlers;
@@ -77,7 +77,7 @@ Result<InputStream> open_stream(const Device& device, const StreamSpec& spec, pa
   impl->record = std::make_unique<RecordStream>(std::move(handlers));
   RecordStream& record = *impl->record;
   int error = record.connect("nemba-pulse-in");
-  if (error == 0) error = record.create("Nemba microphone", sample_spec);
+  if (error == 0) error = record.create("Nemba microphone", wanted);
   if (error == 0) error = record.start_recording(device.id, /*start_corked=*/true, /*follow_moves=*/false);
   if (error == 0) error = record.wait_until_ready();
   if (error != 0) return fail(platform::pulse::error_text(error));
@@ -85,33 +85,33 @@ Result<InputStream> open_stream(const Device& device, const StreamSpec& spec, pa
 }
 }  // namespace
 
-Result<InputStream> build_input_stream_f32(const Device& device, const StreamSpec& spec,
+Result<InputStream> build_input_stream_f32(const Device& device, const StreamFormat& format,
                                            DataCallback<float> on_data, ErrorCallback on_error) {
   return open_stream(
-      device, spec, PA_SAMPLE_FLOAT32NE,
+      device, format, PA_SAMPLE_FLOAT32NE,
       [on_data = std::move(on_data)](const void* data, std::size_t bytes, const InputInfo& info) {
         on_data(static_cast<const float*>(data), bytes / sizeof(float), info);
       },
       std::move(on_error));
 }
 
-Result<InputStream> build_input_stream_i16(const Device& device, const StreamSpec& spec,
+Result<InputStream> build_input_stream_i16(const Device& device, const StreamFormat& format,
                                            DataCallback<int16_t> on_data, ErrorCallback on_error) {
   return open_stream(
-      device, spec, PA_SAMPLE_S16NE,
+      device, format, PA_SAMPLE_S16NE,
       [on_data = std::move(on_data)](const void* data, std::size_t bytes, const InputInfo& info) {
         on_data(static_cast<const int16_t*>(data), bytes / sizeof(int16_t), info);
       },
       std::move(on_error));
 }
 
-Result<InputStream> build_input_stream_u16(const Device& device, const StreamSpec& spec,
+Result<InputStream> build_input_stream_u16(const Device& device, const StreamFormat& format,
                                            DataCallback<uint16_t> on_data, ErrorCallback on_error) {
   // The server has no unsigned 16-bit format: record signed and offset.
   std::vector<uint16_t> unsigned_block;
   unsigned_block.reserve(4096);
   return open_stream(
-      device, spec, PA_SAMPLE_S16NE,
+      device, format, PA_SAMPLE_S16NE,
       [on_data = std::move(on_data), unsigned_block = std::move(unsigned_block)](
           const void* data, std::size_t bytes, const InputInfo& info) mutable {
         const auto* samples = static_cast<const int16_t*>(data);

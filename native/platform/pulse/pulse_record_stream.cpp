@@ -27,9 +27,9 @@ int RecordStream::context_error() const {
 
 int RecordStream::connect(const char* thread_name) { return connection_.open(thread_name); }
 
-int RecordStream::create(const char* stream_name, const pa_sample_spec& spec) {
+int RecordStream::create(const char* stream_name, const pa_sample_spec& sample_format) {
   LoopLock lock(connection_);
-  stream_ = pa_stream_new(connection_.context(), stream_name, &spec, nullptr);
+  stream_ = pa_stream_new(connection_.context(), stream_name, &sample_format, nullptr);
   if (stream_ == nullptr) return context_error();
   pa_stream_set_state_callback(stream_, on_state, this);
   pa_stream_set_read_callback(stream_, on_read, this);

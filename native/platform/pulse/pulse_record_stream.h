@@ -33,7 +33,7 @@ class RecordStream {
 
   // Each answers 0 or the server's error code.
   int connect(const char* thread_name);
-  int create(const char* stream_name, const pa_sample_spec& spec);
+  int create(const char* stream_name, const pa_sample_spec& sample_format);
   // `follow_moves` lets the stream be moved to another source.
   int start_recording(const std::string& source, bool start_corked, bool follow_moves);
   int wait_until_ready();

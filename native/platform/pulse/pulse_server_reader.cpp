@@ -1,5 +1,6 @@
-// One bounded reading of the server on the calling thread: its defaults, its
-// sources and the default sink, over a private main loop.
+// Bounded readings of the server on the calling thread: its defaults, its
+// sources and the default sink, over a link (a private main loop and one
+// context) that may serve several readings in a row.
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
@@ -106,43 +107,80 @@ void fail_with(ServerReading& reading, int error) {
 }
 }  // namespace
 
-ServerReading read_server() {
-  Query query;
-  std::unique_ptr<pa_mainloop, void (*)(pa_mainloop*)> loop(pa_mainloop_new(), pa_mainloop_free);
-  if (!loop) {
-    fail_with(query.reading, PA_ERR_INTERNAL);
-    return query.reading;
+// A private main loop on the asking thread and one context on it.
+struct ServerLink {
+  std::unique_ptr<pa_mainloop, void (*)(pa_mainloop*)> loop{nullptr, pa_mainloop_free};
+  pa_context* context = nullptr;
+  int error = 0;  // of the last connection attempt
+
+  void disconnect() {
+    if (context == nullptr) return;
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    context = nullptr;
   }
-  query.context = pa_context_new(pa_mainloop_get_api(loop.get()), pulse::kClientName);
-  if (query.context == nullptr) {
-    fail_with(query.reading, PA_ERR_INTERNAL);
-    return query.reading;
-  }
-  auto connected_or_failed = [&] {
-    pa_context_state_t state = pa_context_get_state(query.context);
-    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-  };
-  if (pa_context_connect(query.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    fail_with(query.reading, pa_context_errno(query.context));
-  } else if (!iterate_until(loop.get(), Clock::now() + pulse::kConnectTimeout, connected_or_failed)) {
-    fail_with(query.reading, PA_ERR_TIMEOUT);
-  } else if (pa_context_get_state(query.context) != PA_CONTEXT_READY) {
-    int error = pa_context_errno(query.context);
-    fail_with(query.reading, error != 0 ? error : PA_ERR_CONNECTIONREFUSED);
-  } else {
-    start_queries(query);
-    bool answered = iterate_until(loop.get(), Clock::now() + pulse::kQueryTimeout, [&] {
-      return query.pending == 0 || !PA_CONTEXT_IS_GOOD(pa_context_get_state(query.context));
-    });
-    if (!answered) {
-      fail_with(query.reading, PA_ERR_TIMEOUT);
-    } else if (pa_context_get_state(query.context) != PA_CONTEXT_READY || query.list_failed) {
-      int error = pa_context_errno(query.context);
-      fail_with(query.reading, error != 0 ? error : PA_ERR_CONNECTIONTERMINATED);
+  ~ServerLink() { disconnect(); }
+
+  bool ready() const { return context != nullptr && pa_context_get_state(context) == PA_CONTEXT_READY; }
+
+  void connect() {
+    disconnect();
+    if (!loop) loop.reset(pa_mainloop_new());
+    if (!loop) {
+      error = PA_ERR_INTERNAL;
+      return;
+    }
+    context = pa_context_new(pa_mainloop_get_api(loop.get()), pulse::kClientName);
+    if (context == nullptr) {
+      error = PA_ERR_INTERNAL;
+      return;
+    }
+    auto connected_or_failed = [this] {
+      pa_context_state_t state = pa_context_get_state(context);
+      return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    };
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+      error = pa_context_errno(context);
+    } else if (!iterate_until(loop.get(), Clock::now() + pulse::kConnectTimeout, connected_or_failed)) {
+      error = PA_ERR_TIMEOUT;
+    } else if (pa_context_get_state(context) != PA_CONTEXT_READY) {
+      int reason = pa_context_errno(context);
+      error = reason != 0 ? reason : PA_ERR_CONNECTIONREFUSED;
+    } else {
+      error = 0;
     }
   }
-  pa_context_disconnect(query.context);
-  pa_context_unref(query.context);
+};
+
+void ServerLinkDeleter::operator()(ServerLink* link) const { delete link; }
+
+ServerLinkPtr open_server_link() {
+  ServerLinkPtr link(new ServerLink);
+  link->connect();
+  return link;
+}
+
+ServerReading read_over(ServerLink& link) {
+  Query query;
+  if (!link.ready()) link.connect();
+  if (link.error != 0) {
+    fail_with(query.reading, link.error);
+    return query.reading;
+  }
+  query.context = link.context;
+  start_queries(query);
+  bool answered = iterate_until(link.loop.get(), Clock::now() + pulse::kQueryTimeout, [&] {
+    return query.pending == 0 || !PA_CONTEXT_IS_GOOD(pa_context_get_state(query.context));
+  });
+  if (!answered) {
+    fail_with(query.reading, PA_ERR_TIMEOUT);
+    // Answers still on their way must not land in a later question's record.
+    link.disconnect();
+  } else if (pa_context_get_state(query.context) != PA_CONTEXT_READY || query.list_failed) {
+    int error = pa_context_errno(query.context);
+    fail_with(query.reading, error != 0 ? error : PA_ERR_CONNECTIONTERMINATED);
+    link.disconnect();
+  }
   return query.reading;
 }
 

@@ -111,8 +111,8 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
   capturer->channels = sink.channels != 0 ? sink.channels : 2;
   capturer->sink = sink.name;
 
-  pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, capturer->stream_rate, static_cast<uint8_t>(capturer->channels)};
-  if (int error = record.create("Nemba System Audio Tap", spec); error != 0) {
+  pa_sample_spec sample_format{PA_SAMPLE_FLOAT32NE, capturer->stream_rate, static_cast<uint8_t>(capturer->channels)};
+  if (int error = record.create("Nemba System Audio Tap", sample_format); error != 0) {
     core.fail(StartStep::aggregate, error);
     return false;
   }

@@ -48,7 +48,7 @@ class CountingApp : public nemba::AppHandle {
   }
   nemba::Result<std::filesystem::path> app_data_dir() override { return nemba::fail("none"); }
   void run_on_main(std::function<void()> task) override { task(); }
-  nemba::Result<void> build_tray(nemba::TraySpec) override { return nemba::fail("none"); }
+  nemba::Result<void> build_tray(nemba::TrayMenu) override { return nemba::fail("none"); }
   nemba::Result<void> register_deep_link_schemes() override { return nemba::fail("none"); }
   void exit(int) override {}
   void restart() override {}
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     micros[b] = std::chrono::duration<double, std::micro>(t1 - t0).count();
 
     if (b == 1000) rss_start = resident_kib();
-    if (b > 0 && b % (100 * 600) == 0)
+    if (b > 0 && b % (std::size_t{100} * 600) == 0)
       std::printf("  %5.1f min: resident %ld KiB\n", b / 6000.0, resident_kib());
   }
   long rss_end = resident_kib();

@@ -12,6 +12,7 @@
 #include "log.h"
 #include "os_error.h"
 #include "path_text.h"
+#include "unique_fd.h"
 #include "wav_reader.h"
 
 namespace nemba {
@@ -25,11 +26,9 @@ std::uint64_t file_size_or_zero(const std::filesystem::path& path) {
 
 // Flushes a finished file to disk, never through a symbolic link.
 std::optional<std::string> flush_to_disk(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return os_error_text(errno);
-  int failed = ::fsync(fd) != 0 ? errno : 0;
-  ::close(fd);
-  if (failed != 0) return os_error_text(failed);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return os_error_text(errno);
+  if (::fsync(fd.get()) != 0) return os_error_text(errno);
   return std::nullopt;
 }
 

@@ -6,9 +6,11 @@
 
 #include "fake/fake_capture_control.h"
 #include "fake_app.h"
+#include "nemba_capture.h"
 #include "pcm_tap.h"
 #include "recording_commands.h"
 #include "recording_manager.h"
+#include "system_audio_commands.h"
 #include "system_mixer.h"
 #include "test_support.h"
 
@@ -61,6 +63,17 @@ TEST_F(Recorder, RefusalsWhileIdleAndWhileRecording) {
   ASSERT_TRUE(manager->pause());
   EXPECT_EQ(start().error(), "Already recording");
   EXPECT_EQ(fake_capture::open_streams().size(), 1u);
+}
+
+// Every question a start asks of the sound server goes over one connection.
+TEST_F(Recorder, AStartOpensOneConnectionToTheServer) {
+  const std::size_t before = fake_capture::server_connections();
+  ASSERT_TRUE(start());
+  EXPECT_EQ(fake_capture::server_connections() - before, 1u);
+  ASSERT_TRUE(manager->stop());
+  // Outside a start each question still opens its own.
+  EXPECT_EQ(nemba_mic_permission_status(), 3);
+  EXPECT_EQ(fake_capture::server_connections() - before, 2u);
 }
 
 TEST_F(Recorder, StartErrorsLeaveTheStateIdleAndNoFile) {
@@ -263,47 +276,57 @@ TEST_F(Recorder, HeaderIsRepairedUnlessTheStreamFaulted) {
   }
 }
 
+// Runs one of the rows' bodies directly, on the calling thread.
+CommandAnswer run_row(const CommandTable& table, const char* name, const Json& args, CommandContext& context) {
+  const CommandRow* row = table.find(name);
+  EXPECT_NE(row, nullptr) << name;
+  if (row == nullptr) return fail("no such row");
+  CommandPayload payload{args};
+  return row->body(CommandArgs(name, payload), context);
+}
+
 TEST_F(Recorder, CommandsTakeTheirArgumentsAndAnswerNull) {
-  AppState state;
-  state.recorder = manager;
+  CommandTable table;
+  table.add(recording_commands(manager));
   app.data_dir = dir.path();
-  CommandContext context{app, state};
+  CommandContext context{app};
+  auto command = [&](const char* name, const Json& args) { return run_row(table, name, args, context); };
   Json with_null = {{"captureSystemAudio", nullptr}};
-  auto started = start_recording_command(CommandArgs("start_recording", with_null), context);
+  auto started = command("start_recording", with_null);
   ASSERT_TRUE(started) << started.error();
   EXPECT_EQ(std::get<Json>(started.value()), nullptr);
   EXPECT_TRUE(eventually([] { return fake_capture::running_sysaudio_capturers() == 1; }));  // null means true
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "recordings"));
 
   Json none = Json::object();
-  auto silence = recording_silence_seconds_command(CommandArgs("recording_silence_seconds", none), context);
+  auto silence = command("recording_silence_seconds", none);
   EXPECT_LT(std::get<Json>(silence.value()).get<double>(), 1.0);
-  auto stopped = stop_recording_command(CommandArgs("stop_recording", none), context);
+  auto stopped = command("stop_recording", none);
   ASSERT_TRUE(stopped);
   const Json& answer = std::get<Json>(stopped.value());
   EXPECT_EQ(answer["sampleRate"], 48000);
   EXPECT_TRUE(answer["filePath"].get<std::string>().starts_with((dir.path() / "recordings").string()));
-  EXPECT_EQ(std::get<Json>(discard_recording_command(CommandArgs("discard_recording", none), context).value()),
-            nullptr);
+  EXPECT_EQ(std::get<Json>(command("discard_recording", none).value()), nullptr);
 
   Json wrong = {{"captureSystemAudio", "no"}};
-  auto refused = start_recording_command(CommandArgs("start_recording", wrong), context);
+  auto refused = command("start_recording", wrong);
   EXPECT_EQ(refused.error(),
             "invalid args `captureSystemAudio` for command `start_recording`: invalid type: string \"no\", expected a "
             "boolean");
   app.data_dir.clear();
-  EXPECT_EQ(start_recording_command(CommandArgs("start_recording", none), context).error(),
+  EXPECT_EQ(command("start_recording", none).error(),
             "app_data_dir: no home directory");
 }
 
 TEST(RecorderCommands, PermissionReadings) {
   fake_capture::reset();
   FakeApp app;
-  AppState state;  // no recorder needed for these
-  CommandContext context{app, state};
-  Json none = Json::object();
+  CommandTable table;  // no recorder needed for these
+  table.add(recording_commands(nullptr));
+  table.add(system_audio_commands());
+  CommandContext context{app};
   auto answer = [&](const char* name) {
-    auto result = find_command(name)->body(CommandArgs(name, none), context);
+    auto result = run_row(table, name, Json::object(), context);
     EXPECT_TRUE(result) << name;
     return std::get<Json>(result.value());
   };
@@ -325,17 +348,16 @@ TEST(RecorderChannel, AGoneAudioThreadIsReported) {
   flags->is_recording = true;
   {
     auto [sender, receiver] = make_channel<AudioCommand>();
-    RecordingManager orphan(flags, std::move(sender));
+    RecordingManager orphan(flags, std::make_shared<WriterState>(), std::move(sender), std::thread());
     { auto gone = std::move(receiver); }
     EXPECT_EQ(orphan.stop().error(), "Audio thread not running");
   }
   auto [sender, receiver] = make_channel<AudioCommand>();
-  RecordingManager manager(flags, std::move(sender));
   std::thread silent([receiver = std::move(receiver)]() mutable {
     auto command = receiver.receive();  // dropped without a reply
   });
+  RecordingManager manager(flags, std::make_shared<WriterState>(), std::move(sender), std::move(silent));
   EXPECT_EQ(manager.discard().error(), "Audio thread did not respond");
-  silent.join();
 }
 
 }  // namespace

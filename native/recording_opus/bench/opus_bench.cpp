@@ -88,6 +88,7 @@ double peak_mib_of(pid_t pid) {
 // child also counts the memory of the process that started it.
 Run run_child(const std::vector<std::string>& argv) {
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (const auto& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
   pointers.push_back(nullptr);
   Run run;

@@ -56,7 +56,7 @@ TEST(OggPageWriter, PagesEqualLibogg) {
        {4000, E::normal}, {4000, E::normal}, {4000, E::normal}, {4000, E::normal}, {4000, E::normal},
        {4000, E::normal}, {4000, E::end_of_page}, {10, E::end_of_stream}},
       // sizes at the lacing edges: 0, 254, 255 (a trailing 0), 510, one packet longer than a page
-      {{0, E::end_of_page}, {254, E::normal}, {255, E::normal}, {510, E::end_of_page}, {255 * 300, E::normal},
+      {{0, E::end_of_page}, {254, E::normal}, {255, E::normal}, {510, E::end_of_page}, {std::size_t{255} * 300, E::normal},
        {1, E::end_of_stream}},
   };
   std::mt19937 random(7);
@@ -91,7 +91,7 @@ TEST(OggPageWriter, MarksContinuedPagesAndPagesWhereNoPacketEnds) {
     pages.emplace_back(reinterpret_cast<const char*>(page.data()), page.size());
     return Result<void>{};
   });
-  std::vector<std::uint8_t> big(255 * 600, 0xAB);  // 601 lacing values: three pages
+  std::vector<std::uint8_t> big(std::size_t{255} * 600, 0xAB);  // 601 lacing values: three pages
   ASSERT_TRUE(writer.write_packet(big, PacketEnd::end_of_stream, 2880).ok());
   ASSERT_EQ(pages.size(), 3u);
   const std::uint8_t flags[] = {0x02, 0x01, 0x05};

@@ -36,8 +36,8 @@ struct Layout {
 
 TEST(OpusCompressor, PagesPacketsAndGranulesOfTheWorkedExamples) {
   const Layout layouts[] = {
-      {"sixteen frames", 48000, 16 * 2880, {16}, {46080}, 0.96},
-      {"seventeen frames", 48000, 17 * 2880, {16, 1}, {46080, 48960}, 1.02},
+      {"sixteen frames", 48000, std::size_t{16} * 2880, {16}, {46080}, 0.96},
+      {"seventeen frames", 48000, std::size_t{17} * 2880, {16, 1}, {46080, 48960}, 1.02},
       {"one second at 44.1 kHz", 44100, 44100, {16, 1}, {46080, 48960}, 1.0},
       {"a single sample", 48000, 1, {1}, {2880}, 1.0 / 48000},
       {"three pages of audio", 48000, 40 * 2880 + 100, {16, 16, 9}, {46080, 92160, 118080}, (40 * 2880 + 100) / 48000.0},
@@ -120,7 +120,7 @@ TEST(OpusCompressor, DecodedAudioFollowsTheInput) {
     SCOPED_TRACE(rate);
     TempFolders folders;
     auto wav = folders.temp() / "nemba_recording_2.wav";
-    auto input = testing::test_signal(rate * 3, rate);
+    auto input = testing::test_signal(std::size_t{rate} * 3, rate);
     testing::write_wav(wav, input, rate);
     auto result = compress_recording_file_opus(wav);
     ASSERT_TRUE(result.ok()) << result.error();
@@ -143,7 +143,7 @@ TEST(OpusCompressor, DecodedAudioFollowsTheInput) {
     // Best normalised correlation within 2 ms of the expected alignment (the
     // voice coder keeps the waveform only roughly in phase); the first 100 ms,
     // where the encoder settles, are left out.
-    auto reference = rate == 48000 ? input : testing::test_signal(48000 * 3, 48000);
+    auto reference = rate == 48000 ? input : testing::test_signal(std::size_t{48000} * 3, 48000);
     ASSERT_GE(decoded.size() + opus_pre_skip, reference.size());
     double best = -1;
     for (int lag = -96; lag <= 96; ++lag) {
@@ -178,21 +178,21 @@ TEST(OpusCompressor, OpusinfoAcceptsTheFile) {
 TEST(OpusCompressor, RefusedInputsLeaveTheWavAndWriteNoOgg) {
   struct Case {
     const char* name;
-    testing::WavSpec spec;
+    testing::WavLayout layout;
     std::size_t data_bytes;
     bool write;
     const char* error;  // after the folder's path for "failed to open WAV"
   };
-  testing::WavSpec stereo;
+  testing::WavLayout stereo;
   stereo.channels = 2;
-  testing::WavSpec pcm24;
+  testing::WavLayout pcm24;
   pcm24.bits = 24;
-  testing::WavSpec float32;
+  testing::WavLayout float32;
   float32.bits = 32;
   float32.format_tag = 3;
-  testing::WavSpec truncated;
+  testing::WavLayout truncated;
   truncated.data_bytes_in_header = 4000;
-  testing::WavSpec rate0;
+  testing::WavLayout rate0;
   rate0.sample_rate = 0;
   const Case cases[] = {
       {"stereo", stereo, 4000, true, "expected mono WAV, got 2-channel input"},
@@ -208,7 +208,7 @@ TEST(OpusCompressor, RefusedInputsLeaveTheWavAndWriteNoOgg) {
     SCOPED_TRACE(c.name);
     TempFolders folders;
     auto wav = folders.temp() / "nemba_recording_4.wav";
-    if (c.write) testing::write_wav_bytes(wav, std::string(c.data_bytes, '\x01'), c.spec);
+    if (c.write) testing::write_wav_bytes(wav, std::string(c.data_bytes, '\x01'), c.layout);
     std::string before = c.write ? testing::read_all(wav) : "";
     auto result = compress_recording_file_opus(wav);
     ASSERT_FALSE(result.ok());

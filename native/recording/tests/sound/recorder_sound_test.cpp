@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 
 pid_t spawn(std::vector<std::string> argv, bool new_session = false) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   posix_spawnattr_t attributes;

@@ -96,7 +96,7 @@ TEST(WavReader, ReadsSamplesInBlocksAndNoticesATruncatedFile) {
   EXPECT_EQ(block[1], 32767);
   EXPECT_EQ(wav.value().read_i16(block).value(), 0u);
 
-  testing::WavSpec lying;
+  testing::WavLayout lying;
   lying.data_bytes_in_header = 100;
   testing::write_wav_bytes(path, std::string(10, '\0'), lying);
   auto truncated = WavReader::open(path);

@@ -1,5 +1,6 @@
 #pragma once
-// The managed shared state, registered in this order: the recorder, then the quit flag.
+// The program's long-lived state, owned by the composition root: the
+// recorder, then the quit flag.
 #include <atomic>
 #include <memory>
 

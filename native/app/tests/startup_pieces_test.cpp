@@ -117,7 +117,7 @@ TEST(SetupHook, TrayFailureIsLoggedAndPlacementStillRuns) {
   app.tray_error = "no tray host";
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  setup_hook(app, state, nullptr);
+  setup_hook(app, state);
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "[Tray] Failed to build tray icon: no tray host\n");
@@ -133,7 +133,7 @@ TEST(SetupHook, NoMonitorMeansNoPlacement) {
     auto main = app.add_window("main");
     main->monitor_query_fails = query_fails;
     testing::internal::CaptureStdout();
-    setup_hook(app, state, nullptr);
+    setup_hook(app, state);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(main->calls, Calls{"overlay"});
   }

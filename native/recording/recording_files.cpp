@@ -14,6 +14,7 @@
 #include "log.h"
 #include "os_error.h"
 #include "path_text.h"
+#include "unique_fd.h"
 #include "wav_reader.h"
 
 namespace nemba {
@@ -24,10 +25,10 @@ constexpr std::uint64_t min_orphan_bytes = 1024;
 constexpr auto min_orphan_age = std::chrono::seconds(30);
 
 // Opens a recording file for reading, never through a symbolic link.
-Result<int> open_recording(const std::filesystem::path& path, const RecordingFolders& allowed) {
+Result<UniqueFd> open_recording(const std::filesystem::path& path, const RecordingFolders& allowed) {
   if (auto checked = check_recording_path(path, allowed); !checked) return Error{checked.error()};
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return fail(os_error_text(errno));
   return fd;
 }
 
@@ -126,7 +127,7 @@ std::vector<std::uint8_t> read_recording_file(const std::filesystem::path& path,
   };
   auto opened = open_recording(path, allowed);
   if (!opened) return failed(opened.error());
-  int fd = opened.value();
+  const int fd = opened.value().get();
   std::vector<std::uint8_t> bytes;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -135,14 +136,11 @@ std::vector<std::uint8_t> read_recording_file(const std::filesystem::path& path,
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      return failed(os_error_text(error));
+      return failed(os_error_text(errno));
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
-  ::close(fd);
   log_progress("[Recording] Read {} bytes from {}", bytes.size(), path_text(path));
   return bytes;
 }
@@ -154,11 +152,10 @@ std::vector<std::uint8_t> read_recording_file_chunk(const std::filesystem::path&
     log_failure("[Recording] chunk open failed {}: {}", path_text(path), opened.error());
     return {};
   }
-  int fd = opened.value();
+  const int fd = opened.value().get();
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
       ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
     int error = offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ? EINVAL : errno;
-    ::close(fd);
     log_failure("[Recording] chunk seek failed {}@{}: {}", path_text(path), offset, os_error_text(error));
     return {};
   }
@@ -168,14 +165,12 @@ std::vector<std::uint8_t> read_recording_file_chunk(const std::filesystem::path&
     ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       int error = errno;
-      ::close(fd);
       log_failure("[Recording] chunk read failed {}@{}+{}: {}", path_text(path), offset, filled, os_error_text(error));
       return {};
     }
     if (n == 0) break;
     filled += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   bytes.resize(filled);
   return bytes;
 }
@@ -243,6 +238,7 @@ std::vector<OrphanedRecording> list_orphaned_recordings(const std::vector<std::f
   }
 
   std::vector<Chosen> chosen;
+  chosen.reserve(by_stem.size());
   for (auto& [stem, entry] : by_stem) chosen.push_back(entry);
   std::sort(chosen.begin(), chosen.end(), [](const Chosen& a, const Chosen& b) {
     if (a.record.modified_ms != b.record.modified_ms) return a.record.modified_ms > b.record.modified_ms;

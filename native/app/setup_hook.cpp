@@ -6,8 +6,7 @@
 
 namespace nemba {
 
-void setup_hook(AppHandle& app, AppState& state, std::shared_ptr<const std::atomic<bool>> recording_flag) {
-  (void)recording_flag;  // the meeting detector's handle
+void setup_hook(AppHandle& app, AppState& state) {
   (void)app.register_deep_link_schemes();
   if (auto tray = build_tray(app, state); !tray) {
     log_failure("[Tray] Failed to build tray icon: {}", tray.error());

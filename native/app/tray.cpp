@@ -1,26 +1,27 @@
 #include "tray.h"
 
 #include "app_context.h"
+#include "event_names.h"
 #include "main_window.h"
 
 namespace nemba {
 
 Result<void> build_tray(AppHandle& app, AppState& state) {
   auto png = config::tray_icon_png();
-  TraySpec spec;
-  spec.id = "nemba-tray";
-  spec.png.assign(png.begin(), png.end());
-  spec.icon_is_template = true;
-  spec.menu_on_left_click = true;
-  spec.items = {
+  TrayMenu menu;
+  menu.id = "nemba-tray";
+  menu.png.assign(png.begin(), png.end());
+  menu.icon_is_template = true;
+  menu.menu_on_left_click = true;
+  menu.items = {
       {"tray_open", "Open Nemba"},
       {"tray_quick", "Start Quick Note"},
       {"tray_settings", "Settings\u2026"},
       {"", ""},
       {"tray_quit", "Quit Nemba"},
   };
-  spec.on_menu_event = [&app, &state](const std::string& id) { handle_tray_menu_event(app, state, id); };
-  return app.build_tray(std::move(spec));
+  menu.on_menu_event = [&app, &state](const std::string& id) { handle_tray_menu_event(app, state, id); };
+  return app.build_tray(std::move(menu));
 }
 
 void handle_tray_menu_event(AppHandle& app, AppState& state, const std::string& item_id) {
@@ -28,10 +29,10 @@ void handle_tray_menu_event(AppHandle& app, AppState& state, const std::string& 
     show_main(app);
   } else if (item_id == "tray_quick") {
     show_main(app);
-    app.emit("nemba:tray:quick-note", nullptr);
+    app.emit(events::tray_quick_note, nullptr);
   } else if (item_id == "tray_settings") {
     show_main(app);
-    app.emit("nemba:tray:settings", nullptr);
+    app.emit(events::tray_settings, nullptr);
   } else if (item_id == "tray_quit") {
     state.quit.value.store(true, std::memory_order_seq_cst);
     app.exit(0);

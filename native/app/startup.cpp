@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "app_commands.h"
 #include "app_context_thread.h"
-#include "command_router.h"
 #include "log.h"
 #include "main_window.h"
 #include "recording_manager.h"
@@ -20,29 +20,29 @@ namespace {
 }  // namespace
 
 int run(int argc, char** argv) {
-  // Managed state lives for the whole process; the runtime outlives every task.
-  static AppState state;
-  static TaskRuntime runtime;
-
+  // Everything here outlives the shell, which run_shell builds and tears down
+  // before it returns; the runtime is joined at the exit event.
+  AppState state;
   auto recorder = RecordingManager::create();
   if (!recorder) startup_failure(recorder.error());
   state.recorder = recorder.value();
-  auto recording_flag = state.recorder->is_recording_flag();
+  const CommandTable commands = app_command_table(state);
+  TaskRuntime runtime;
 
   shell::ShellBuilder builder;
   builder.plugins = {shell::Plugin::opener, shell::Plugin::deep_link, shell::Plugin::notification,
                      shell::Plugin::process};
-  builder.hooks.command_handler = [](AppHandle& app, CommandCall call) {
-    return dispatch_command(std::move(call), app, state, runtime);
+  builder.hooks.command_handler = [&](AppHandle& app, CommandCall call) {
+    return dispatch_command(commands, std::move(call), app, runtime);
   };
-  builder.hooks.window_event = [](AppHandle& app, WindowHandle& window, shell::WindowEvent& event) {
+  builder.hooks.window_event = [&](AppHandle& app, WindowHandle& window, shell::WindowEvent& event) {
     if (event.kind == shell::WindowEventKind::close_requested &&
         handle_main_close_request(app, state, window.label())) {
       event.prevent_close = true;
     }
   };
-  builder.hooks.setup = [recording_flag](AppHandle& app) { setup_hook(app, state, recording_flag); };
-  builder.hooks.run_event = [](AppHandle& app, shell::RunEventKind event) {
+  builder.hooks.setup = [&](AppHandle& app) { setup_hook(app, state); };
+  builder.hooks.run_event = [&](AppHandle& app, shell::RunEventKind event) {
     if (event == shell::RunEventKind::reopen) handle_reopen(app);
     // The loop has ended but the shell still stands: commands still running
     // finish now, while they may still reach the shell, and a recording still

@@ -1,6 +1,9 @@
-#include "recording_file_commands.h"
+// The program's command table, through the router, as the shell calls it.
+#include "app_commands.h"
 
 #include <future>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -15,14 +18,15 @@ namespace fs = std::filesystem;
 struct Router {
   testing::TempFolders folders;
   FakeApp app;
-  AppState state;
+  AppState state;  // no recorder: these tests leave the recorder alone
+  const CommandTable table = app_command_table(state);
   TaskRuntime runtime;
   Router() { app.data_dir = folders.app_data(); }
 
   CommandAnswer call(const std::string& name, Json args) {
     std::promise<CommandAnswer> answer;
     CommandCall call{name, std::move(args), "main", [&](CommandAnswer a) { answer.set_value(std::move(a)); }};
-    EXPECT_TRUE(dispatch_command(std::move(call), app, state, runtime)) << name;
+    EXPECT_TRUE(dispatch_command(table, std::move(call), app, runtime)) << name;
     return answer.get_future().get();
   }
   static Json json(const CommandAnswer& answer) { return std::get<Json>(answer.value()); }
@@ -31,6 +35,72 @@ struct Router {
     return std::string(raw.begin(), raw.end());
   }
 };
+
+TEST(CommandTable, NamesAreUnique) {
+  Router r;
+  std::set<std::string_view> names;
+  for (const CommandRow& row : r.table.rows()) EXPECT_TRUE(names.insert(row.name).second) << row.name;
+  EXPECT_FALSE(names.empty());
+}
+
+// Reading files, compressing and starting programs wait on the disk or on
+// other processes; none of it may hold up the main loop.
+TEST(CommandTable, WorkThatWaitsRunsOffTheMainLoop) {
+  Router r;
+  for (const char* name : {"read_recording_file", "read_recording_file_chunk", "recording_file_size",
+                           "reveal_in_finder", "compress_recording_file", "compress_recording_file_opus",
+                           "request_system_audio_permission", "system_audio_self_test", "start_recording",
+                           "stop_recording"}) {
+    const CommandRow* row = r.table.find(name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_NE(row->placement, Placement::main) << name;
+  }
+}
+
+// With the main loop held up, a read still runs (on the blocking pool), and
+// its answer arrives once the loop turns.
+TEST(RecordingFileCommands, ReadsAnswerOnceTheBlockedMainLoopTurns) {
+  Router r;
+  fs::path recordings = r.folders.app_data() / "recordings";
+  fs::create_directories(recordings);
+  const std::string path = (recordings / "nemba_recording_7.ogg").string();
+  std::ofstream(path, std::ios::binary) << "abcdef";
+  struct Case {
+    const char* name;
+    Json args;
+    std::string expected;  // the answer's bytes, JSON text or error
+  };
+  const Case cases[] = {
+      {"read_recording_file", {{"path", path}}, "abcdef"},
+      {"read_recording_file_chunk", {{"path", path}, {"offset", 2}, {"length", 3}}, "cde"},
+      {"recording_file_size", {{"path", path}}, "6"},
+      {"reveal_in_finder", {{"path", "/etc/passwd"}},
+       "Failed to invoke /usr/bin/gdbus: not a recording file (the name is not nemba_recording_<digits>.wav, .ogg "
+       "or .m4a)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r.app.block_main_loop();
+    std::promise<CommandAnswer> answer;
+    auto answered = answer.get_future();
+    CommandCall call{c.name, c.args, "main", [&](CommandAnswer a) { answer.set_value(std::move(a)); }};
+    ASSERT_TRUE(dispatch_command(r.table, std::move(call), r.app, r.runtime));
+    for (int i = 0; i < 5000 && r.app.waiting_main_tasks() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(r.app.waiting_main_tasks(), 1u) << "the read never ran while the main loop was blocked";
+    EXPECT_EQ(answered.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    r.app.turn_main_loop();
+    CommandAnswer got = answered.get();
+    if (!got) {
+      EXPECT_EQ(got.error(), c.expected);
+    } else if (const auto* raw = std::get_if<RawBytes>(&got.value())) {
+      EXPECT_EQ(std::string(raw->bytes.begin(), raw->bytes.end()), c.expected);
+    } else {
+      EXPECT_EQ(std::get<Json>(got.value()).dump(), c.expected);
+    }
+  }
+}
 
 TEST(RecordingFileCommands, RoutesAndAnswers) {
   Router r;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "result.h"
+#include "unique_fd.h"
 
 namespace nemba {
 
@@ -33,11 +34,6 @@ class WavReader {
   // file cannot be opened or read, or a text naming what is wrong with it.
   static Result<WavReader> open(const std::filesystem::path& path);
 
-  WavReader(WavReader&& other) noexcept;
-  WavReader& operator=(WavReader&& other) noexcept;
-  WavReader(const WavReader&) = delete;
-  WavReader& operator=(const WavReader&) = delete;
-  ~WavReader();
 
   const WavHeader& header() const { return header_; }
   // Size of the whole file in bytes when it was opened.
@@ -51,9 +47,9 @@ class WavReader {
   Result<std::size_t> read_i16(std::span<std::int16_t> out);
 
  private:
-  WavReader(int fd, WavHeader header, std::uint64_t file_size, std::int64_t modified_seconds);
+  WavReader(UniqueFd fd, WavHeader header, std::uint64_t file_size, std::int64_t modified_seconds);
 
-  int fd_ = -1;
+  UniqueFd fd_;
   WavHeader header_;
   std::uint64_t file_size_ = 0;
   std::int64_t modified_seconds_ = 0;

@@ -101,48 +101,18 @@ std::uint64_t WavHeader::sample_count() const {
 }
 
 Result<WavReader> WavReader::open(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return fail(os_error_text(errno));
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    int error = errno;
-    ::close(fd);
-    return fail(os_error_text(error));
-  }
-  auto header = parse_header(fd);
-  if (!header) {
-    ::close(fd);
-    return Error{header.error()};
-  }
-  return WavReader(fd, header.value(), static_cast<std::uint64_t>(info.st_size),
+  if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
+  auto header = parse_header(fd.get());
+  if (!header) return Error{header.error()};
+  return WavReader(std::move(fd), header.value(), static_cast<std::uint64_t>(info.st_size),
                    static_cast<std::int64_t>(info.st_mtim.tv_sec));
 }
 
-WavReader::WavReader(int fd, WavHeader header, std::uint64_t file_size, std::int64_t modified_seconds)
-    : fd_(fd), header_(header), file_size_(file_size), modified_seconds_(modified_seconds) {}
-
-WavReader::WavReader(WavReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      header_(other.header_),
-      file_size_(other.file_size_),
-      modified_seconds_(other.modified_seconds_),
-      samples_read_(other.samples_read_) {}
-
-WavReader& WavReader::operator=(WavReader&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    header_ = other.header_;
-    file_size_ = other.file_size_;
-    modified_seconds_ = other.modified_seconds_;
-    samples_read_ = other.samples_read_;
-  }
-  return *this;
-}
-
-WavReader::~WavReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+WavReader::WavReader(UniqueFd fd, WavHeader header, std::uint64_t file_size, std::int64_t modified_seconds)
+    : fd_(std::move(fd)), header_(header), file_size_(file_size), modified_seconds_(modified_seconds) {}
 
 Result<std::size_t> WavReader::read_i16(std::span<std::int16_t> out) {
   if (header_.bits_per_sample != 16 || header_.kind != WavSampleKind::integer)
@@ -151,7 +121,7 @@ Result<std::size_t> WavReader::read_i16(std::span<std::int16_t> out) {
   std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, out.size()));
   if (count == 0) return std::size_t{0};
   auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
-  if (auto r = read_exact(fd_, header_.data_offset + samples_read_ * 2, bytes, count * 2); !r) return Error{r.error()};
+  if (auto r = read_exact(fd_.get(), header_.data_offset + samples_read_ * 2, bytes, count * 2); !r) return Error{r.error()};
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(le16(bytes + 2 * i));
   samples_read_ += count;
   return count;

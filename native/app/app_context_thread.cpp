@@ -13,7 +13,7 @@
 namespace nemba {
 
 namespace {
-constexpr std::size_t kStackBytes = 8 * 1024 * 1024;
+constexpr std::size_t kStackBytes = std::size_t{8} * 1024 * 1024;
 
 struct Job {
   std::optional<config::AppContext> context;

@@ -174,9 +174,9 @@ TEST(RecordingFiles, OrphanListing) {
   // Unreadable header: estimated; empty data chunk: left out.
   blob(rec / "nemba_recording_7.wav", 2000, old - 20);
   testing::write_wav_bytes(rec / "nemba_recording_8.wav", std::string(2000, '\0'), [] {
-    testing::WavSpec spec;
-    spec.data_bytes_in_header = 0;
-    return spec;
+    testing::WavLayout layout;
+    layout.data_bytes_in_header = 0;
+    return layout;
   }());
   testing::set_mtime(rec / "nemba_recording_8.wav", old);
   // Equal times in both folders: the recordings folder's is kept.

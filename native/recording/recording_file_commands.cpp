@@ -1,11 +1,7 @@
 #include "recording_file_commands.h"
 
-#include <exception>
-
 #include <fmt/format.h>
 
-#include "m4a_compressor.h"
-#include "opus_compressor.h"
 #include "path_text.h"
 #include "recording_files.h"
 #include "recording_path_guard.h"
@@ -26,37 +22,13 @@ std::vector<std::filesystem::path> recordings_and_temporary(AppHandle& app) {
   return folders;
 }
 
-// Runs a compression job on a recording's WAV; a job that ends abnormally
-// answers "{what} task failed: {}". Compression deletes its input, so only a
-// recording file is accepted, like every other file command.
-template <class Job>
-CommandAnswer run_compression(const CommandArgs& args, AppHandle& app, std::string_view what,
-                              std::string_view refusal, Job&& job) {
-  auto path = args.text("path");
-  if (!path) return Error{path.error()};
-  if (auto allowed = check_recording_path(path.value(), RecordingFolders::of_app(app)); !allowed) {
-    return fail(fmt::format("{}: {}", refusal, allowed.error()));
-  }
-  try {
-    auto result = job(std::filesystem::path(path.value()));
-    if (!result) return Error{result.error()};
-    return json_answer(Json(to_json(result.value())));
-  } catch (const std::exception& e) {
-    return fail(fmt::format("{} task failed: {}", what, e.what()));
-  } catch (...) {
-    return fail(fmt::format("{} task failed: unknown error", what));
-  }
-}
-
-}  // namespace
-
-CommandAnswer recordings_dir_path_command(const CommandArgs&, CommandContext& context) {
+CommandAnswer recordings_dir_path(const CommandArgs&, CommandContext& context) {
   auto dir = recordings_dir(context.app);
   if (!dir) return Error{dir.error()};
   return json_answer(path_text(dir.value()));
 }
 
-CommandAnswer recording_file_size_command(const CommandArgs& args, CommandContext& context) {
+CommandAnswer file_size(const CommandArgs& args, CommandContext& context) {
   auto path = args.text("path");
   if (!path) return Error{path.error()};
   auto size = recording_file_size(path.value(), RecordingFolders::of_app(context.app));
@@ -64,13 +36,13 @@ CommandAnswer recording_file_size_command(const CommandArgs& args, CommandContex
   return json_answer(size.value());
 }
 
-CommandAnswer read_recording_file_command(const CommandArgs& args, CommandContext& context) {
+CommandAnswer read_file(const CommandArgs& args, CommandContext& context) {
   auto path = args.text("path");
   if (!path) return Error{path.error()};
   return bytes_answer(read_recording_file(path.value(), RecordingFolders::of_app(context.app)));
 }
 
-CommandAnswer read_recording_file_chunk_command(const CommandArgs& args, CommandContext& context) {
+CommandAnswer read_chunk(const CommandArgs& args, CommandContext& context) {
   auto path = args.text("path");
   if (!path) return Error{path.error()};
   auto offset = args.u64("offset");
@@ -81,7 +53,7 @@ CommandAnswer read_recording_file_chunk_command(const CommandArgs& args, Command
       read_recording_file_chunk(path.value(), offset.value(), length.value(), RecordingFolders::of_app(context.app)));
 }
 
-CommandAnswer reveal_in_finder_command(const CommandArgs& args, CommandContext& context) {
+CommandAnswer reveal(const CommandArgs& args, CommandContext& context) {
   auto path = args.text("path");
   if (!path) return Error{path.error()};
   const RevealTools tools;
@@ -97,14 +69,14 @@ CommandAnswer reveal_in_finder_command(const CommandArgs& args, CommandContext& 
   return json_answer(revealed.value());
 }
 
-CommandAnswer cleanup_recording_file_command(const CommandArgs& args, CommandContext& context) {
+CommandAnswer cleanup_file(const CommandArgs& args, CommandContext& context) {
   auto path = args.text("path");
   if (!path) return Error{path.error()};
   cleanup_recording_file(path.value(), RecordingFolders::of_app(context.app));
   return json_answer(nullptr);
 }
 
-CommandAnswer list_orphaned_recordings_command(const CommandArgs&, CommandContext& context) {
+CommandAnswer list_orphans(const CommandArgs&, CommandContext& context) {
   auto allowed = RecordingFolders::of_app(context.app);
   Json list = Json::array();
   for (const auto& recording :
@@ -114,20 +86,26 @@ CommandAnswer list_orphaned_recordings_command(const CommandArgs&, CommandContex
   return json_answer(std::move(list));
 }
 
-CommandAnswer cleanup_orphaned_recording_files_command(const CommandArgs&, CommandContext& context) {
+CommandAnswer cleanup_orphans(const CommandArgs&, CommandContext& context) {
   // The application data folder, the recordings folder, the temporary folder.
   RecordingFolders allowed = RecordingFolders::of_app(context.app);
   return json_answer(cleanup_orphaned_recording_files(allowed.folders(), allowed));
 }
 
-CommandAnswer compress_recording_file_opus_command(const CommandArgs& args, CommandContext& context) {
-  return run_compression(args, context.app, "Opus compression", "failed to open WAV",
-                         [](const std::filesystem::path& path) { return compress_recording_file_opus(path); });
-}
+}  // namespace
 
-CommandAnswer compress_recording_file_command(const CommandArgs& args, CommandContext& context) {
-  return run_compression(args, context.app, "Compression", "Failed to read WAV",
-                         [](const std::filesystem::path& path) { return compress_recording_file(path); });
+std::vector<CommandRow> recording_file_commands() {
+  // Reads and the reveal wait on the disk or start programs: the blocking pool.
+  return {
+      {"read_recording_file", Placement::async_pool, read_file},
+      {"read_recording_file_chunk", Placement::async_pool, read_chunk},
+      {"recording_file_size", Placement::async_pool, file_size},
+      {"recordings_dir_path", Placement::main, recordings_dir_path},
+      {"list_orphaned_recordings", Placement::main, list_orphans},
+      {"cleanup_recording_file", Placement::main, cleanup_file},
+      {"cleanup_orphaned_recording_files", Placement::main, cleanup_orphans},
+      {"reveal_in_finder", Placement::async_pool, reveal},
+  };
 }
 
 }  // namespace nemba

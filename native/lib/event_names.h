@@ -1,0 +1,22 @@
+#pragma once
+// Every event the native side emits to the pages, in one place: the emitters
+// use these constants and the command driver lists them (--catalogue), so the
+// web side's catalogue is checked against the same names.
+#include <array>
+#include <string_view>
+
+namespace nemba::events {
+
+// The live tap: {"b64": 100 ms of 16 kHz mono 16-bit PCM}.
+inline constexpr std::string_view pcm_frame = "nemba:recording:pcm-frame";
+// The tray's "Start Quick Note" and "Settings…"; no payload.
+inline constexpr std::string_view tray_quick_note = "nemba:tray:quick-note";
+inline constexpr std::string_view tray_settings = "nemba:tray:settings";
+// Addresses handed over by a later launch: an array of URL strings.
+inline constexpr std::string_view deep_link_new_url = "deep-link://new-url";
+// A window moved: {"label", "position": {"x", "y"}} in physical pixels.
+inline constexpr std::string_view window_moved = "nemba://window-moved";
+
+inline constexpr std::array all = {pcm_frame, tray_quick_note, tray_settings, deep_link_new_url, window_moved};
+
+}  // namespace nemba::events
