@@ -1,9 +1,9 @@
 // Keeps the indicator window in step with the controller: opens it while a
 // recording runs, pushes the state, and carries out its buttons' commands.
 import { useEffect, useRef } from "react";
-import { isDesktopShell, listenAll } from "../shell/native";
+import { windowEvents } from "../shell/catalogue";
+import { isDesktopShell, listenAll, on } from "../shell/native";
 import {
-  INDICATOR_EVENTS,
   closeRecordingIndicator,
   focusMainWindow,
   pushRecordingIndicatorState,
@@ -75,21 +75,21 @@ export function RecordingIndicatorSync() {
     if (!isDesktopShell()) return () => {
       alive.current = false;
     };
-    const stopListening = listenAll({
-      [INDICATOR_EVENTS.togglePause]: () => {
+    const stopListening = listenAll([
+      on(windowEvents.indicatorTogglePause, () => {
         const { phase, pauseRecording, resumeRecording } = latest.current;
         if (phase === "paused") void resumeRecording();
         else if (phase === "recording") void pauseRecording();
-      },
-      [INDICATOR_EVENTS.stop]: () => {
+      }),
+      on(windowEvents.indicatorStop, () => {
         // A late click (the pill is still closing) must not turn a finished stop into an error.
         const { phase, handleStopAndUpload } = latest.current;
         if (phase === "recording" || phase === "paused") void handleStopAndUpload();
-      },
-      [INDICATOR_EVENTS.open]: () => {
+      }),
+      on(windowEvents.indicatorOpen, () => {
         void focusMainWindow().then(() => latest.current.openOverlay());
-      },
-    });
+      }),
+    ]);
     return () => {
       alive.current = false;
       stopListening();

@@ -2,7 +2,7 @@
 // controls of a running recording (notepad, markers) or the error view.
 import { AlertTriangle, Camera, Check, MapPin, Pause, Play, Square, Trash2, X } from "lucide-react";
 import { useEffect, useRef, useState, type DragEvent } from "react";
-import { ConfirmDialog } from "../shell/ConfirmDialog";
+import { ConfirmDialog } from "../common/ConfirmDialog";
 import { formatDuration } from "./format";
 import { PreRecordSheet } from "./PreRecordSheet";
 import { useRecording } from "./RecordingProvider";

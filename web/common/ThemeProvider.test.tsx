@@ -8,8 +8,8 @@ const backend = vi.hoisted(() => ({
   writes: [] as unknown[],
 }));
 vi.mock("./AuthProvider", () => ({ useAuth: () => ({ user: backend.user }) }));
-vi.mock("./backendClient", () => ({
-  backendClient: { from: () => ({ select: () => ({ eq: () => ({ maybeSingle: () => backend.row }) }) }) },
+vi.mock("../shell/backendClient", () => ({
+  getBackendClient: () => ({ from: () => ({ select: () => ({ eq: () => ({ maybeSingle: () => backend.row }) }) }) }),
 }));
 vi.mock("./userSettings", () => ({
   writeOwnSettingsRow: async (_id: string, columns: unknown) => {

@@ -6,7 +6,7 @@ import { FloatingRecordingBar } from "../recording/FloatingRecordingBar";
 import { RecordingIndicatorSync } from "../recording/RecordingIndicatorSync";
 import { RecordingOverlay } from "../recording/RecordingOverlay";
 import { useRecording } from "../recording/RecordingProvider";
-import { PermissionBootstrap } from "./PermissionBootstrap";
+import { PermissionBootstrap } from "../recording/PermissionBootstrap";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
 import { TrayEventListener } from "./TrayEventListener";

@@ -4,7 +4,8 @@
 // (without it the event is not acted on).
 import { useEffect, useRef } from "react";
 import { useNavigate } from "react-router";
-import { isDesktopShell, listenAll } from "./native";
+import { nativeEvents } from "../shell/catalogue";
+import { isDesktopShell, listenAll, on } from "../shell/native";
 import { createQuickNoteHandler, type QuickNoteRecorder } from "./quickNote";
 
 export interface TrayEventListenerProps<E> {
@@ -23,10 +24,10 @@ export function TrayEventListener<E>({ recorder = null, getEventById }: TrayEven
       recorder: () => latest.current.recorder,
       getEventById: async (id) => (latest.current.getEventById ? latest.current.getEventById(id) : null),
     });
-    return listenAll({
-      "nemba:tray:quick-note": (payload) => void onQuickNote(payload),
-      "nemba:tray:settings": () => latest.current.navigate("/settings"),
-    });
+    return listenAll([
+      on(nativeEvents.trayQuickNote, (payload) => void onQuickNote(payload)),
+      on(nativeEvents.traySettings, () => latest.current.navigate("/settings")),
+    ]);
   }, []);
   return null;
 }
