@@ -22,8 +22,11 @@ const { ThemeProvider, useTheme } = await import("./ThemeProvider");
 type Theme = ReturnType<typeof useTheme>;
 
 let theme: Theme;
+const keep = (value: Theme) => {
+  theme = value;
+};
 function Grab() {
-  theme = useTheme();
+  keep(useTheme());
   return null;
 }
 const isDark = () => document.documentElement.classList.contains("dark");

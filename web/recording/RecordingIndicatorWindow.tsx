@@ -16,7 +16,8 @@ export function RecordingIndicatorWindow() {
   const [shown, setShown] = useState(0);
   const [title, setTitle] = useState<string | null>(null);
   const [visible, setVisible] = useState(false);
-  const pushed = useRef({ elapsed: 0, at: performance.now() });
+  const [mountedAt] = useState(() => performance.now());
+  const pushed = useRef({ elapsed: 0, at: mountedAt });
   const paused = phase === "paused";
 
   useEffect(() => {

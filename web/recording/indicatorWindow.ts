@@ -28,12 +28,7 @@ async function place(): Promise<Point> {
 
 export async function spawnRecordingIndicator(): Promise<void> {
   if (!isDesktopShell()) return;
-  let exists = false;
-  try {
-    exists = await windowExists(INDICATOR_LABEL);
-  } catch {
-    exists = false;
-  }
+  const exists = await windowExists(INDICATOR_LABEL).catch(() => false);
   if (exists) {
     const win = windows.get(INDICATOR_LABEL);
     await win.show().catch(() => undefined);
