@@ -9,6 +9,7 @@ import { PreRecordSheet } from "./PreRecordSheet";
 import { useRecording } from "./RecordingProvider";
 import type { RecordingMarker } from "./types";
 import "./recording.css";
+import { useTwoFrames } from "./useTwoFrames";
 
 const SLIDE_OUT_MS = 350;
 const SAVED_CHIP_MS = 1200;
@@ -20,21 +21,12 @@ const firstImage = (files: Iterable<File>) => [...files].find((file) => file.typ
 
 /** Mounted while visible or sliding out; "slid" two frames after mounting. */
 function useSheet(visible: boolean) {
-  const [slid, setSlid] = useState(false);
+  const slid = useTwoFrames(visible);
   // Counts the closes; non-zero while the latest close slides out.
   const [closing, setClosing] = useState(0);
   useEffect(() => {
     if (!visible) return;
-    let second = 0;
-    const first = requestAnimationFrame(() => {
-      second = requestAnimationFrame(() => setSlid(true));
-    });
-    return () => {
-      cancelAnimationFrame(first);
-      cancelAnimationFrame(second);
-      setSlid(false);
-      setClosing((count) => count + 1);
-    };
+    return () => setClosing((count) => count + 1);
   }, [visible]);
   useEffect(() => {
     if (closing === 0) return;
