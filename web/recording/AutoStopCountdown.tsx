@@ -1,6 +1,6 @@
 // The auto-stop countdown card of the floating bar.
 import { X } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import type { PendingAutoStop } from "./types";
 import { useTwoFrames } from "./useTwoFrames";
 
@@ -21,7 +21,7 @@ export function AutoStopCountdown({
 }) {
   const shown = useTwoFrames();
   const [now, setNow] = useState(() => Date.now());
-  const initialLeft = useRef(Math.max(1, pending.fireAt - Date.now()));
+  const [initialLeft] = useState(() => Math.max(1, pending.fireAt - Date.now()));
 
   useEffect(() => {
     let frame = 0;
@@ -59,7 +59,7 @@ export function AutoStopCountdown({
           Stop now
         </button>
       </div>
-      <div className="rec-countdown-bar" style={{ width: `${(left / initialLeft.current) * 100}%` }} />
+      <div className="rec-countdown-bar" style={{ width: `${(left / initialLeft) * 100}%` }} />
     </div>
   );
 }

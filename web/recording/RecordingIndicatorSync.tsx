@@ -1,9 +1,10 @@
 // Keeps the indicator window in step with the controller: opens it while a
 // recording runs, pushes the state, and carries out its buttons' commands.
 import { useEffect, useRef } from "react";
-import { isDesktopShell, listenAll } from "../shell/native";
+import { useLatest } from "../common/useLatest";
+import { windowEvents } from "../shell/catalogue";
+import { isDesktopShell, listenAll, on } from "../shell/native";
 import {
-  INDICATOR_EVENTS,
   closeRecordingIndicator,
   focusMainWindow,
   pushRecordingIndicatorState,
@@ -11,21 +12,22 @@ import {
   type IndicatorState,
 } from "./indicatorWindow";
 import { useRecording } from "./RecordingProvider";
+import type { RecordingValue } from "./types";
 
 const FIRST_PUSHES_MS = [120, 350, 700];
+
+function indicatorStateOf({ phase, elapsed, selectedEvent }: RecordingValue): IndicatorState | null {
+  if (phase !== "recording" && phase !== "paused") return null;
+  const meetingTitle = typeof selectedEvent?.title === "string" ? selectedEvent.title : null;
+  return { phase, elapsed: Math.floor(elapsed), meetingTitle };
+}
 
 export function RecordingIndicatorSync() {
   const r = useRecording();
   const running = r.phase === "recording" || r.phase === "paused";
-  const title = typeof r.selectedEvent?.title === "string" ? r.selectedEvent.title : null;
-  const latest = useRef(r);
-  latest.current = r;
-  const current = (): IndicatorState | null => {
-    const { phase, elapsed, selectedEvent } = latest.current;
-    if (phase !== "recording" && phase !== "paused") return null;
-    const meetingTitle = typeof selectedEvent?.title === "string" ? selectedEvent.title : null;
-    return { phase, elapsed: Math.floor(elapsed), meetingTitle };
-  };
+  const shownState = indicatorStateOf(r);
+  const stateKey = shownState && JSON.stringify(shownState);
+  const latest = useLatest(r);
   const lastPushed = useRef<string | null>(null);
   const alive = useRef(true);
 
@@ -40,13 +42,13 @@ export function RecordingIndicatorSync() {
       if (cancelled) {
         // The recording ended (or the layout went away) while the window was
         // being created: the close that ran then found no window to close.
-        if (!alive.current || !current()) void closeRecordingIndicator();
+        if (!alive.current || !indicatorStateOf(latest.current)) void closeRecordingIndicator();
         return;
       }
       for (const ms of FIRST_PUSHES_MS) {
         timers.push(
           setTimeout(() => {
-            const state = current();
+            const state = indicatorStateOf(latest.current);
             if (state) void pushRecordingIndicatorState(state);
           }, ms),
         );
@@ -56,46 +58,46 @@ export function RecordingIndicatorSync() {
       cancelled = true;
       timers.forEach(clearTimeout);
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- indicatorStateOf(latest.current) reads the newest value through a ref
   }, [running]);
 
   useEffect(() => {
-    const state = current();
-    if (!state) {
+    const state = indicatorStateOf(latest.current);
+    if (!state || !stateKey) {
       lastPushed.current = null;
       return;
     }
-    const key = JSON.stringify(state);
-    if (key === lastPushed.current) return;
-    lastPushed.current = key;
+    if (stateKey === lastPushed.current) return;
+    lastPushed.current = stateKey;
     void pushRecordingIndicatorState(state);
-  }, [r.phase, Math.floor(r.elapsed), title]);
+  }, [stateKey, latest]);
 
   useEffect(() => {
     alive.current = true;
     if (!isDesktopShell()) return () => {
       alive.current = false;
     };
-    const stopListening = listenAll({
-      [INDICATOR_EVENTS.togglePause]: () => {
+    const stopListening = listenAll([
+      on(windowEvents.indicatorTogglePause, () => {
         const { phase, pauseRecording, resumeRecording } = latest.current;
         if (phase === "paused") void resumeRecording();
         else if (phase === "recording") void pauseRecording();
-      },
-      [INDICATOR_EVENTS.stop]: () => {
+      }),
+      on(windowEvents.indicatorStop, () => {
         // A late click (the pill is still closing) must not turn a finished stop into an error.
         const { phase, handleStopAndUpload } = latest.current;
         if (phase === "recording" || phase === "paused") void handleStopAndUpload();
-      },
-      [INDICATOR_EVENTS.open]: () => {
+      }),
+      on(windowEvents.indicatorOpen, () => {
         void focusMainWindow().then(() => latest.current.openOverlay());
-      },
-    });
+      }),
+    ]);
     return () => {
       alive.current = false;
       stopListening();
       void closeRecordingIndicator();
     };
-  }, []);
+  }, [latest]);
 
   return null;
 }

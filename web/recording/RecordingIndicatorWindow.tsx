@@ -2,10 +2,10 @@
 // its buttons' commands back. It has no recording state of its own.
 import { ExternalLink, Pause, Play, Square } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { windowEvents, type BridgeEvent } from "../shell/catalogue";
 import { emit, isDesktopShell, listen, windows, type Unlisten } from "../shell/native";
 import { formatDuration } from "./format";
 import { INDICATOR_HEIGHT, INDICATOR_WIDE_WIDTH, INDICATOR_WIDTH, savePosition } from "./indicatorPosition";
-import { INDICATOR_EVENTS, type IndicatorState } from "./indicatorWindow";
 import "./recording.css";
 
 const TICK_MS = 250;
@@ -16,7 +16,8 @@ export function RecordingIndicatorWindow() {
   const [shown, setShown] = useState(0);
   const [title, setTitle] = useState<string | null>(null);
   const [visible, setVisible] = useState(false);
-  const pushed = useRef({ elapsed: 0, at: performance.now() });
+  const [mountedAt] = useState(() => performance.now());
+  const pushed = useRef({ elapsed: 0, at: mountedAt });
   const paused = phase === "paused";
 
   useEffect(() => {
@@ -28,7 +29,7 @@ export function RecordingIndicatorWindow() {
     if (!isDesktopShell()) return;
     let stop: Unlisten | null = null;
     let unmounted = false;
-    void listen<IndicatorState>(INDICATOR_EVENTS.state, (state) => {
+    void listen(windowEvents.indicatorState, (state) => {
       if (!state) return;
       setPhase(state.phase === "paused" ? "paused" : "recording");
       pushed.current = { elapsed: Number(state.elapsed) || 0, at: performance.now() };
@@ -90,7 +91,7 @@ export function RecordingIndicatorWindow() {
     };
   }, []);
 
-  const send = (event: string) => void emit(event).catch(() => undefined);
+  const send = (event: BridgeEvent<null>) => void emit(event).catch(() => undefined);
   const startDrag = (e: React.MouseEvent) => {
     if (e.button !== 0 || (e.target as HTMLElement).closest("button") || !isDesktopShell()) return;
     void windows.current().startDragging().catch(() => undefined);
@@ -122,13 +123,13 @@ export function RecordingIndicatorWindow() {
           </>
         )}
         <span className="ind-buttons">
-          <button type="button" className="ind-button" title={pauseLabel} aria-label={pauseLabel} onClick={() => send(INDICATOR_EVENTS.togglePause)}>
+          <button type="button" className="ind-button" title={pauseLabel} aria-label={pauseLabel} onClick={() => send(windowEvents.indicatorTogglePause)}>
             {paused ? <Play size={12} /> : <Pause size={12} />}
           </button>
-          <button type="button" className="ind-button ind-stop" title="Stop recording" aria-label="Stop recording" onClick={() => send(INDICATOR_EVENTS.stop)}>
+          <button type="button" className="ind-button ind-stop" title="Stop recording" aria-label="Stop recording" onClick={() => send(windowEvents.indicatorStop)}>
             <Square size={10} fill="currentColor" />
           </button>
-          <button type="button" className="ind-button" title="Open Nemba" aria-label="Open Nemba" onClick={() => send(INDICATOR_EVENTS.open)}>
+          <button type="button" className="ind-button" title="Open Nemba" aria-label="Open Nemba" onClick={() => send(windowEvents.indicatorOpen)}>
             <ExternalLink size={12} />
           </button>
         </span>

@@ -2,12 +2,14 @@
 // controls of a running recording (notepad, markers) or the error view.
 import { AlertTriangle, Camera, Check, MapPin, Pause, Play, Square, Trash2, X } from "lucide-react";
 import { useEffect, useRef, useState, type DragEvent } from "react";
-import { ConfirmDialog } from "../shell/ConfirmDialog";
+import { ConfirmDialog } from "../common/ConfirmDialog";
+import { useLatest } from "../common/useLatest";
 import { formatDuration } from "./format";
 import { PreRecordSheet } from "./PreRecordSheet";
 import { useRecording } from "./RecordingProvider";
 import type { RecordingMarker } from "./types";
 import "./recording.css";
+import { useTwoFrames } from "./useTwoFrames";
 
 const SLIDE_OUT_MS = 350;
 const SAVED_CHIP_MS = 1200;
@@ -19,25 +21,19 @@ const firstImage = (files: Iterable<File>) => [...files].find((file) => file.typ
 
 /** Mounted while visible or sliding out; "slid" two frames after mounting. */
 function useSheet(visible: boolean) {
-  const [mounted, setMounted] = useState(visible);
-  const [slid, setSlid] = useState(false);
+  const slid = useTwoFrames(visible);
+  // Counts the closes; non-zero while the latest close slides out.
+  const [closing, setClosing] = useState(0);
   useEffect(() => {
-    if (visible) {
-      setMounted(true);
-      let second = 0;
-      const first = requestAnimationFrame(() => {
-        second = requestAnimationFrame(() => setSlid(true));
-      });
-      return () => {
-        cancelAnimationFrame(first);
-        cancelAnimationFrame(second);
-      };
-    }
-    setSlid(false);
-    const timer = setTimeout(() => setMounted(false), SLIDE_OUT_MS);
-    return () => clearTimeout(timer);
+    if (!visible) return;
+    return () => setClosing((count) => count + 1);
   }, [visible]);
-  return { mounted, slid };
+  useEffect(() => {
+    if (closing === 0) return;
+    const timer = setTimeout(() => setClosing(0), SLIDE_OUT_MS);
+    return () => clearTimeout(timer);
+  }, [closing]);
+  return { mounted: visible || closing !== 0, slid };
 }
 
 function markerLabel(marker: RecordingMarker) {
@@ -250,15 +246,14 @@ export function RecordingOverlay() {
   const { mounted, slid } = useSheet(r.overlayVisible);
   const [confirmDiscard, setConfirmDiscard] = useState(false);
   const running = r.phase === "recording" || r.phase === "paused";
-  const latest = useRef(r);
-  latest.current = r;
+  const latest = useLatest(r);
 
   useEffect(() => {
     if (!r.overlayVisible) return;
     const onKey = (e: KeyboardEvent) => e.key === "Escape" && latest.current.closeOverlay();
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [r.overlayVisible]);
+  }, [r.overlayVisible, latest]);
 
   useEffect(() => {
     if (!r.overlayVisible || !running) return;
@@ -271,7 +266,7 @@ export function RecordingOverlay() {
     };
     window.addEventListener("paste", onPaste);
     return () => window.removeEventListener("paste", onPaste);
-  }, [r.overlayVisible, running]);
+  }, [r.overlayVisible, running, latest]);
 
   if (!mounted) return null;
   return (

@@ -1,9 +1,9 @@
 // The web UI's single owner of the current recording and of the uploads that
 // follow it, mounted once inside the signed-in part of the main window.
 import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
-import { backendClient } from "../shell/backendClient";
+import { getBackendClient } from "../shell/backendClient";
 import { invoke } from "../shell/native";
-import { getAudioStorageMode, keepsLocalCopy } from "../shell/userSettings";
+import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
 import { autoLinkNote, linkNoteToEvent } from "./calendarLink";
 import { createRecordingController, type ControllerDeps } from "./controller";
 import { saveRecordingMarkers } from "./markers";
@@ -25,12 +25,12 @@ export type {
 const RecordingContext = createContext<RecordingValue | null>(null);
 
 async function sessionUserId(): Promise<string | null> {
-  const { data } = await backendClient.auth.getSession();
+  const { data } = await getBackendClient().auth.getSession();
   return data.session?.user?.id ?? null;
 }
 
 const shellDeps: ControllerDeps = {
-  invoke: (command, args) => invoke(command, args),
+  invoke,
   captureSystemAudio: getCaptureSystemAudio,
   silenceTimeoutMinutes: () => getSilenceTimeoutMinutes(),
   cleanupOrphans: () => cleanupOrphanedRecordings(),

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../shell/backendClient", () => ({ backendClient: {} }));
+vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
 import {
   AUTO_STOP_MS,
@@ -10,14 +10,17 @@ import {
   type ControllerDeps,
   type UploadItemAccess,
 } from "./controller";
+import type { Command } from "../shell/catalogue";
+import { commandKey, type CommandKey } from "../common/testCommands";
 import { getCaptureSystemAudio } from "./systemAudio";
 import { pendingRecordings } from "./upload";
 
 type Answer = { value?: unknown; error?: unknown };
 
-function fakeShell(answers: Record<string, Answer> = {}) {
-  const calls: Array<{ command: string; args?: Record<string, unknown> }> = [];
-  const invoke = vi.fn(async (command: string, args?: Record<string, unknown>): Promise<unknown> => {
+function fakeShell(answers: Partial<Record<CommandKey, Answer>> = {}) {
+  const calls: Array<{ command: CommandKey; args?: unknown }> = [];
+  const invoke = vi.fn(async (ref: Command<unknown, unknown>, args?: unknown): Promise<unknown> => {
+    const command = commandKey(ref);
     calls.push({ command, args });
     const answer = answers[command];
     if (answer && "error" in answer) throw answer.error;
@@ -28,13 +31,13 @@ function fakeShell(answers: Record<string, Answer> = {}) {
 
 const STOPPED = { filePath: "/rec/nemba_recording_1700000000.wav", durationSec: 12.4, fileSize: 400000, sampleRate: 48000 };
 
-function setup(answers: Record<string, Answer> = {}, extra: Partial<ControllerDeps> = {}) {
-  const shell = fakeShell({ stop_recording: { value: STOPPED }, ...answers });
+function setup(answers: Partial<Record<CommandKey, Answer>> = {}, extra: Partial<ControllerDeps> = {}) {
+  const shell = fakeShell({ stopRecording: { value: STOPPED }, ...answers });
   const runUpload = vi.fn(async (_id: string, _access: UploadItemAccess) => true);
   const cleanupOrphans = vi.fn(async () => 0);
   const silenceTimeoutMinutes = vi.fn(async () => 10);
   const controller = createRecordingController({
-    invoke: shell.invoke as ControllerDeps["invoke"],
+    invoke: shell.invoke as unknown as ControllerDeps["invoke"],
     captureSystemAudio: getCaptureSystemAudio,
     silenceTimeoutMinutes,
     runUpload,
@@ -64,8 +67,8 @@ describe("recording controller: start, pause, resume, stop", () => {
     const { shell, value, runUpload } = setup();
     await value().startRecording();
     expect(shell.calls.slice(0, 2)).toEqual([
-      { command: "discard_recording", args: undefined },
-      { command: "start_recording", args: { captureSystemAudio: true } },
+      { command: "discardRecording", args: undefined },
+      { command: "startRecording", args: { captureSystemAudio: true } },
     ]);
     expect(value()).toMatchObject({ phase: "recording", overlayVisible: true, elapsed: 0 });
 
@@ -76,7 +79,7 @@ describe("recording controller: start, pause, resume, stop", () => {
     value().addTag();
     await value().handleStopAndUpload();
 
-    expect(shell.commands()).toEqual(["discard_recording", "start_recording", "pause_recording", "resume_recording", "stop_recording"]);
+    expect(shell.commands()).toEqual(["discardRecording", "startRecording", "pauseRecording", "resumeRecording", "stopRecording"]);
     const [item] = value().uploads;
     expect(value()).toMatchObject({ phase: "idle", overlayVisible: false, localMarkers: [], elapsed: 0 });
     expect(item).toMatchObject({
@@ -108,7 +111,7 @@ describe("recording controller: start, pause, resume, stop", () => {
     ["a native text", "Already recording", "Already recording"],
     ["a non-text failure", new Error("boom"), MIC_PERMISSION_MESSAGE],
   ])("a start refused with %s ends in phase error", async (_name, error, message) => {
-    const { value } = setup({ start_recording: { error } });
+    const { value } = setup({ startRecording: { error } });
     await value().startRecording();
     expect(value()).toMatchObject({ phase: "error", errorMessage: message, overlayVisible: true });
     value().resetToIdle();
@@ -119,7 +122,7 @@ describe("recording controller: start, pause, resume, stop", () => {
     ["fails", { error: "Not recording" }],
     ["answers an empty file", { value: { ...STOPPED, fileSize: 0 } }],
   ])("a stop that %s keeps the markers and shows the classified message", async (_name, answer) => {
-    const { value } = setup({ stop_recording: answer });
+    const { value } = setup({ stopRecording: answer });
     await value().startRecording();
     value().addTag();
     await value().handleStopAndUpload();
@@ -128,9 +131,9 @@ describe("recording controller: start, pause, resume, stop", () => {
   });
 
   it("a second start while the first waits for its answer sends nothing more", async () => {
-    const { shell, value } = setup({ start_recording: { value: null } });
+    const { shell, value } = setup({ startRecording: { value: null } });
     await Promise.all([value().startRecording(), value().startRecording()]);
-    expect(shell.commands()).toEqual(["discard_recording", "start_recording"]);
+    expect(shell.commands()).toEqual(["discardRecording", "startRecording"]);
     expect(value()).toMatchObject({ phase: "recording", errorMessage: "" });
   });
 
@@ -138,13 +141,13 @@ describe("recording controller: start, pause, resume, stop", () => {
     const { shell, value } = setup();
     await value().startRecording();
     await Promise.all([value().handleStopAndUpload(), value().handleStopAndUpload()]);
-    expect(shell.commands().filter((c) => c === "stop_recording")).toHaveLength(1);
+    expect(shell.commands().filter((c) => c === "stopRecording")).toHaveLength(1);
     expect(value()).toMatchObject({ phase: "idle", errorMessage: "" });
     expect(value().uploads).toHaveLength(1);
   });
 
   it("pause and resume failures change nothing", async () => {
-    const { value } = setup({ pause_recording: { error: "Not recording" }, resume_recording: { error: "Not paused" } });
+    const { value } = setup({ pauseRecording: { error: "Not recording" }, resumeRecording: { error: "Not paused" } });
     await value().startRecording();
     await value().pauseRecording();
     expect(value().phase).toBe("recording");
@@ -165,14 +168,14 @@ describe("recording controller: start, pause, resume, stop", () => {
     expect(value().localMarkers[0]).toMatchObject({ timestampSec: 11, type: "tag", label: "Highlight", color: null });
   });
 
-  it("discard sends discard_recording and clears the form", async () => {
+  it("discard sends discardRecording and clears the form", async () => {
     const { shell, value } = setup();
     value().setSelectedEvent({ id: "ev1", title: "Standup" });
     await value().startRecording();
     expect(value().selectedEvent?.id).toBe("ev1");
     value().setNoteText("thoughts");
     await value().discardRecording();
-    expect(shell.commands().at(-1)).toBe("discard_recording");
+    expect(shell.commands().at(-1)).toBe("discardRecording");
     expect(value()).toMatchObject({ phase: "idle", noteText: "", selectedEvent: null, overlayVisible: false });
   });
 });
@@ -197,7 +200,7 @@ describe("recording controller: auto-stop", () => {
     value().requestAutoStop("meeting-ended");
     await value().pauseRecording();
     await vi.advanceTimersByTimeAsync(AUTO_STOP_MS);
-    expect(shell.commands().at(-1)).toBe("stop_recording");
+    expect(shell.commands().at(-1)).toBe("stopRecording");
     expect(value()).toMatchObject({ phase: "idle", pendingAutoStop: null });
     expect(value().uploads).toHaveLength(1);
   });
@@ -212,7 +215,7 @@ describe("recording controller: auto-stop", () => {
     await value().discardRecording();
     expect(value().pendingAutoStop).toBeNull();
     await vi.advanceTimersByTimeAsync(AUTO_STOP_MS * 2);
-    expect(shell.commands()).not.toContain("stop_recording");
+    expect(shell.commands()).not.toContain("stopRecording");
   });
 
   it.each([
@@ -220,7 +223,7 @@ describe("recording controller: auto-stop", () => {
     [5, 301, true],
     [0, 100_000, false],
   ])("with a timeout of %i min, %i s of silence starts a countdown: %s", async (minutes, silence, starts) => {
-    const { value } = setup({ recording_silence_seconds: { value: silence } }, { silenceTimeoutMinutes: async () => minutes });
+    const { value } = setup({ recordingSilenceSeconds: { value: silence } }, { silenceTimeoutMinutes: async () => minutes });
     await value().startRecording();
     await vi.advanceTimersByTimeAsync(SILENCE_POLL_MS - 1);
     expect(value().pendingAutoStop).toBeNull();
@@ -229,11 +232,11 @@ describe("recording controller: auto-stop", () => {
   });
 
   it("does not watch silence while paused", async () => {
-    const { shell, value } = setup({ recording_silence_seconds: { value: 10_000 } });
+    const { shell, value } = setup({ recordingSilenceSeconds: { value: 10_000 } });
     await value().startRecording();
     await value().pauseRecording();
     await vi.advanceTimersByTimeAsync(SILENCE_POLL_MS * 3);
-    expect(shell.commands()).not.toContain("recording_silence_seconds");
+    expect(shell.commands()).not.toContain("recordingSilenceSeconds");
     expect(value().pendingAutoStop).toBeNull();
   });
 });
@@ -267,7 +270,7 @@ describe("recording controller: upload cards", () => {
     const { shell, value } = await failedCard();
     const [item] = value().uploads;
     await value().discardUpload(item.id);
-    expect(shell.calls.at(-1)).toEqual({ command: "cleanup_recording_file", args: { path: STOPPED.filePath } });
+    expect(shell.calls.at(-1)).toEqual({ command: "cleanupRecordingFile", args: { path: STOPPED.filePath } });
     expect(pendingRecordings.getAll()).toEqual([]);
     expect(value().uploads).toEqual([]);
   });
@@ -296,7 +299,7 @@ describe("recording controller: mount", () => {
     const { shell, controller, value, runUpload, cleanupOrphans } = setup();
     await controller.mount();
     await settle();
-    expect(shell.commands()).toEqual(["stop_recording", "discard_recording"]);
+    expect(shell.commands()).toEqual(["stopRecording", "discardRecording"]);
     expect(value().uploads).toHaveLength(1);
     expect(pendingRecordings.getAll()).toHaveLength(1);
     expect(runUpload).toHaveBeenCalledTimes(1);
@@ -305,30 +308,30 @@ describe("recording controller: mount", () => {
   });
 
   it("with nothing recording only discards; a header-only file is removed", async () => {
-    const idle = setup({ stop_recording: { error: "Not recording" } });
+    const idle = setup({ stopRecording: { error: "Not recording" } });
     await idle.controller.mount();
-    expect(idle.shell.commands()).toEqual(["stop_recording", "discard_recording"]);
+    expect(idle.shell.commands()).toEqual(["stopRecording", "discardRecording"]);
     expect(idle.value().uploads).toEqual([]);
 
-    const empty = setup({ stop_recording: { value: { ...STOPPED, fileSize: 44 } } });
+    const empty = setup({ stopRecording: { value: { ...STOPPED, fileSize: 44 } } });
     await empty.controller.mount();
-    expect(empty.shell.calls[1]).toEqual({ command: "cleanup_recording_file", args: { path: STOPPED.filePath } });
+    expect(empty.shell.calls[1]).toEqual({ command: "cleanupRecordingFile", args: { path: STOPPED.filePath } });
     expect(pendingRecordings.getAll()).toEqual([]);
   });
 
   it("a start right after mount waits for the mount's stop", async () => {
     let release: (v: unknown) => void = () => undefined;
     const { shell, controller, value } = setup();
-    shell.invoke.mockImplementationOnce(async (command: string) => {
-      shell.calls.push({ command });
+    shell.invoke.mockImplementationOnce(async (ref: Command<unknown, unknown>) => {
+      shell.calls.push({ command: commandKey(ref) });
       return new Promise<unknown>((resolve) => (release = resolve));
     });
     void controller.mount();
     const starting = value().startRecording();
     await settle();
-    expect(shell.commands()).toEqual(["stop_recording"]);
+    expect(shell.commands()).toEqual(["stopRecording"]);
     release({ ...STOPPED, fileSize: 0 });
     await starting;
-    expect(shell.commands().slice(-2)).toEqual(["discard_recording", "start_recording"]);
+    expect(shell.commands().slice(-2)).toEqual(["discardRecording", "startRecording"]);
   });
 });

@@ -1,6 +1,8 @@
 // The recording controller's state and rules, apart from React: one object
 // per signed-in session owns the phase, the clocks, the markers, the
 // auto-stop countdown and the upload items. The provider renders its value.
+import { commands } from "../shell/catalogue";
+import type { Invoke } from "../shell/native";
 import { newImageMarker, newTagMarker, revokePreviews } from "./markers";
 import { silenceExceeds } from "./silenceTimeout";
 import type {
@@ -29,7 +31,7 @@ export interface UploadItemAccess {
 }
 
 export interface ControllerDeps {
-  invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
+  invoke: Invoke;
   captureSystemAudio(): boolean;
   silenceTimeoutMinutes(): Promise<number>;
   /** Runs the item's upload stages; false when the recording is busy in another run. */
@@ -130,7 +132,7 @@ export function createRecordingController(deps: ControllerDeps) {
     if (state.phase !== "recording" || state.pendingAutoStop) return;
     try {
       const [silence, timeout] = await Promise.all([
-        deps.invoke<number>("recording_silence_seconds").then(Number, () => 0),
+        deps.invoke(commands.recordingSilenceSeconds).then(Number, () => 0),
         deps.silenceTimeoutMinutes(),
       ]);
       if (silenceExceeds(silence, timeout)) requestAutoStop("silence");
@@ -199,9 +201,9 @@ export function createRecordingController(deps: ControllerDeps) {
     try {
       set({ errorMessage: "" });
       if (mounted) await mounted;
-      await deps.invoke("discard_recording").catch(() => undefined);
+      await deps.invoke(commands.discardRecording).catch(() => undefined);
       try {
-        await deps.invoke("start_recording", { captureSystemAudio: deps.captureSystemAudio() });
+        await deps.invoke(commands.startRecording, { captureSystemAudio: deps.captureSystemAudio() });
       } catch (error) {
         console.error("Failed to start recording:", error);
         set({ errorMessage: typeof error === "string" && error ? error : MIC_PERMISSION_MESSAGE, phase: "error", overlayVisible: true });
@@ -221,7 +223,7 @@ export function createRecordingController(deps: ControllerDeps) {
 
   async function pauseRecording() {
     try {
-      await deps.invoke("pause_recording");
+      await deps.invoke(commands.pauseRecording);
     } catch (error) {
       console.error("Pause failed:", error);
       return;
@@ -233,7 +235,7 @@ export function createRecordingController(deps: ControllerDeps) {
 
   async function resumeRecording() {
     try {
-      await deps.invoke("resume_recording");
+      await deps.invoke(commands.resumeRecording);
     } catch (error) {
       console.error("Resume failed:", error);
       return;
@@ -254,7 +256,7 @@ export function createRecordingController(deps: ControllerDeps) {
     const event = state.selectedEvent;
     let result: RecordingResult;
     try {
-      result = await deps.invoke<RecordingResult>("stop_recording");
+      result = await deps.invoke(commands.stopRecording);
       if (!result?.filePath || result.fileSize === 0) throw new Error("Recording is empty.");
     } catch (error) {
       set({ errorMessage: classifyUploadError(error, "stop-upload"), phase: "error" });
@@ -270,7 +272,7 @@ export function createRecordingController(deps: ControllerDeps) {
 
   async function discardRecording() {
     stopTicker();
-    await deps.invoke("discard_recording").catch(() => undefined);
+    await deps.invoke(commands.discardRecording).catch(() => undefined);
     revokePreviews(state.localMarkers);
     set({ ...idleForm, phase: "idle", overlayVisible: false });
   }
@@ -304,7 +306,7 @@ export function createRecordingController(deps: ControllerDeps) {
   async function discardUpload(id: string) {
     const item = access.item(id);
     if (!item) return;
-    await deps.invoke("cleanup_recording_file", { path: item.filePath }).catch(() => undefined);
+    await deps.invoke(commands.cleanupRecordingFile, { path: item.filePath }).catch(() => undefined);
     if (item.pendingId) pendingRecordings.remove(item.pendingId);
     access.remove(id);
   }
@@ -344,18 +346,18 @@ export function createRecordingController(deps: ControllerDeps) {
     if (mounted) return mounted;
     mounted = (async () => {
       try {
-        const result = await deps.invoke<RecordingResult>("stop_recording");
+        const result = await deps.invoke(commands.stopRecording);
         if (result?.filePath && result.fileSize > WAV_HEADER_BYTES) {
           const item = newUploadItem(result, [], null, 0);
           set({ uploads: [...state.uploads, item] });
           runUpload(item.id);
         } else if (result?.filePath) {
-          await deps.invoke("cleanup_recording_file", { path: result.filePath }).catch(() => undefined);
+          await deps.invoke(commands.cleanupRecordingFile, { path: result.filePath }).catch(() => undefined);
         }
       } catch {
         // Nothing was recording.
       }
-      await deps.invoke("discard_recording").catch(() => undefined);
+      await deps.invoke(commands.discardRecording).catch(() => undefined);
     })();
     void mounted.then(() =>
       deps.cleanupOrphans().catch((error) => console.error("[recording] orphan scan failed:", error)),

@@ -1,27 +1,18 @@
 // Creating, closing and talking to the recording indicator window from the
 // main window. Everything here is best effort and logged.
-import { emit, isDesktopShell, invoke, monitors, windows } from "../shell/native";
+import { windowEvents, type IndicatorState } from "../shell/catalogue";
+import { emit, isDesktopShell, monitors, windows } from "../shell/native";
 import { INDICATOR_HEIGHT, INDICATOR_WIDTH, defaultPosition, readSavedPosition, type Point } from "./indicatorPosition";
 
-export const INDICATOR_LABEL = "recording-indicator";
-export const INDICATOR_EVENTS = {
-  state: "nemba:indicator:state",
-  togglePause: "nemba:indicator:toggle-pause",
-  stop: "nemba:indicator:stop",
-  open: "nemba:indicator:open",
-} as const;
+export type { IndicatorState } from "../shell/catalogue";
 
-export interface IndicatorState {
-  phase: "recording" | "paused";
-  elapsed: number;
-  meetingTitle: string | null;
-}
+export const INDICATOR_LABEL = "recording-indicator";
 
 const CREATION_SETTLE_MS = 300;
 let creating = false;
 
 async function windowExists(label: string): Promise<boolean> {
-  const labels = await invoke<string[]>("plugin:window|get_all_windows");
+  const labels = await windows.labels();
   return Array.isArray(labels) && labels.includes(label);
 }
 
@@ -37,12 +28,7 @@ async function place(): Promise<Point> {
 
 export async function spawnRecordingIndicator(): Promise<void> {
   if (!isDesktopShell()) return;
-  let exists = false;
-  try {
-    exists = await windowExists(INDICATOR_LABEL);
-  } catch {
-    exists = false;
-  }
+  const exists = await windowExists(INDICATOR_LABEL).catch(() => false);
   if (exists) {
     const win = windows.get(INDICATOR_LABEL);
     await win.show().catch(() => undefined);
@@ -90,7 +76,7 @@ export async function closeRecordingIndicator(): Promise<void> {
 export async function pushRecordingIndicatorState(state: IndicatorState): Promise<void> {
   if (!isDesktopShell()) return;
   try {
-    await emit(INDICATOR_EVENTS.state, state);
+    await emit(windowEvents.indicatorState, state);
   } catch (error) {
     console.error("[RecordingIndicator] state push failed:", error);
   }

@@ -1,5 +1,5 @@
 // Markers taken while recording, and their saving once the note exists.
-import { backendClient } from "../shell/backendClient";
+import { getBackendClient } from "../shell/backendClient";
 import { imageExtension } from "./format";
 import type { RecordingMarker } from "./types";
 
@@ -28,7 +28,7 @@ async function storeImage(noteId: string, userId: string, marker: RecordingMarke
   const mime = marker.imageBlob.type;
   const path = [userId, noteId, `${marker.id}.${imageExtension(mime)}`].join("/");
   try {
-    const { error } = await backendClient.storage.from("marker-images").upload(path, marker.imageBlob, { contentType: mime, upsert: false });
+    const { error } = await getBackendClient().storage.from("marker-images").upload(path, marker.imageBlob, { contentType: mime, upsert: false });
     return error ? null : path;
   } catch {
     return null;
@@ -49,7 +49,7 @@ export async function saveRecordingMarkers(noteId: string, userId: string, marke
     color: marker.color,
   }));
   try {
-    const { error } = await backendClient.from("recording_markers").insert(rows);
+    const { error } = await getBackendClient().from("recording_markers").insert(rows);
     if (error) console.error("Failed to save markers:", error);
   } catch (error) {
     console.error("Failed to save markers:", error);

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "../shell/testRender";
+import { render } from "../common/testRender";
 import type { RecordingValue } from "./types";
 
 let current: RecordingValue;
@@ -8,16 +8,16 @@ vi.mock("./RecordingProvider", () => ({ useRecording: () => current }));
 const handlers = new Map<string, () => void>();
 vi.mock("../shell/native", () => ({
   isDesktopShell: () => true,
-  listenAll: (table: Record<string, () => void>) => {
-    for (const [event, handler] of Object.entries(table)) handlers.set(event, handler);
-    return () => Object.keys(table).forEach((event) => handlers.delete(event));
+  on: (event: { name: string }, handler: () => void) => ({ event, handler }),
+  listenAll: (table: Array<{ event: { name: string }; handler: () => void }>) => {
+    for (const { event, handler } of table) handlers.set(event.name, handler);
+    return () => table.forEach(({ event }) => handlers.delete(event.name));
   },
 }));
 
 let finishSpawn: () => void = () => undefined;
 const windowCalls: string[] = [];
 vi.mock("./indicatorWindow", () => ({
-  INDICATOR_EVENTS: { state: "s", togglePause: "t", stop: "x", open: "o" },
   spawnRecordingIndicator: () => {
     windowCalls.push("spawn");
     return new Promise<void>((resolve) => {
@@ -31,7 +31,10 @@ vi.mock("./indicatorWindow", () => ({
   focusMainWindow: async () => undefined,
 }));
 
+import { windowEvents } from "../shell/catalogue";
 import { RecordingIndicatorSync } from "./RecordingIndicatorSync";
+
+const stopFromPill = () => handlers.get(windowEvents.indicatorStop.name)!();
 
 const value = (phase: RecordingValue["phase"]) =>
   ({ phase, elapsed: 0, selectedEvent: null, handleStopAndUpload: vi.fn(async () => undefined) }) as unknown as RecordingValue;
@@ -61,11 +64,11 @@ describe("recording indicator sync", () => {
     current = value("recording");
     const view = render(<RecordingIndicatorSync />);
     await act(async () => undefined);
-    handlers.get("x")!();
+    stopFromPill();
     expect(current.handleStopAndUpload).toHaveBeenCalledTimes(1);
     current = value("idle");
     view.rerender(<RecordingIndicatorSync />);
-    handlers.get("x")!();
+    stopFromPill();
     expect(current.handleStopAndUpload).not.toHaveBeenCalled();
     view.unmount();
   });

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { render } from "../shell/testRender";
+import { render } from "../common/testRender";
 import type { RecordingValue, UploadItem } from "./types";
 
 let current: RecordingValue;

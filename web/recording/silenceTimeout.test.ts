@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../shell/backendClient", () => ({ backendClient: {} }));
+vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
 import { getSilenceTimeoutMinutes, invalidateSilenceTimeout, type SilenceSettingsReader } from "./silenceTimeout";
 

@@ -1,5 +1,5 @@
 // The silence auto-stop timeout in minutes (0 = off), cached for 60 seconds.
-import { backendClient } from "../shell/backendClient";
+import { getBackendClient } from "../shell/backendClient";
 
 const CACHE_MS = 60_000;
 const DEFAULT_MINUTES = 10;
@@ -23,11 +23,11 @@ export interface SilenceSettingsReader {
 
 const backendReader: SilenceSettingsReader = {
   async userId() {
-    const { data } = await backendClient.auth.getSession();
+    const { data } = await getBackendClient().auth.getSession();
     return data.session?.user?.id ?? null;
   },
   async column(userId) {
-    const { data, error } = await backendClient
+    const { data, error } = await getBackendClient()
       .from("user_settings")
       .select("silence_timeout_min")
       .eq("user_id", userId)

@@ -1,8 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../shell/backendClient", () => ({ backendClient: {} }));
+vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
-import { cleanupOrphanedRecordings, filesToDelete, rememberKeptCopy, type OrphanedRecording } from "./startupCleanup";
+import type { Command } from "../shell/catalogue";
+import { commandKey, type CommandKey } from "../common/testCommands";
+import { cleanupOrphanedRecordings, filesToDelete, rememberKeptCopy, type CleanupDeps, type OrphanedRecording } from "./startupCleanup";
 import { pendingRecordings } from "./upload";
 
 const file = (filePath: string): OrphanedRecording => ({ filePath, fileSize: 5000, durationSec: 3, sampleRate: 48000, modifiedMs: 0 });
@@ -29,13 +31,14 @@ describe("start-up clean-up", () => {
     const unreadable = pendingRecordings.add({ filePath: "/rec/nemba_recording_8.wav", fileSize: 1, durationSec: 1, sampleRate: 48000 });
     const foreign = pendingRecordings.add({ filePath: "/elsewhere/talk.mp3", fileSize: 1, durationSec: 1, sampleRate: 48000 });
     rememberKeptCopy("/rec/nemba_recording_3.ogg");
-    const calls: Array<[string, unknown]> = [];
-    const call = async <T,>(command: string, args?: Record<string, unknown>): Promise<T> => {
+    const calls: Array<[CommandKey, unknown]> = [];
+    const call = async <T,>(ref: Command<unknown, unknown>, args?: { path?: string }): Promise<T> => {
+      const command = commandKey(ref);
       calls.push([command, args]);
-      if (command === "list_orphaned_recordings") {
+      if (command === "listOrphanedRecordings") {
         return ["/rec/nemba_recording_1.ogg", "/tmp/nemba_recording_2.wav", "/rec/nemba_recording_3.ogg"].map(file) as T;
       }
-      if (command === "recording_file_size") {
+      if (command === "recordingFileSize") {
         const path = args?.path as string;
         if (path.includes("_9")) throw `failed to stat ${path}: No such file or directory (os error 2)`;
         if (path.includes("_8")) throw `failed to stat ${path}: Permission denied (os error 13)`;
@@ -43,8 +46,8 @@ describe("start-up clean-up", () => {
       }
       return null as T;
     };
-    expect(await cleanupOrphanedRecordings({ call })).toBe(2);
-    expect(calls.filter(([c]) => c === "cleanup_recording_file")).toEqual([["cleanup_recording_file", { path: "/tmp/nemba_recording_2.wav" }]]);
+    expect(await cleanupOrphanedRecordings({ call: call as unknown as CleanupDeps["call"] })).toBe(2);
+    expect(calls.filter(([c]) => c === "cleanupRecordingFile")).toEqual([["cleanupRecordingFile", { path: "/tmp/nemba_recording_2.wav" }]]);
     expect(pendingRecordings.getAll().map((e) => e.id).sort()).toEqual([queued.id, unreadable.id, foreign.id].sort());
     expect(pendingRecordings.find(gone.id)).toBeUndefined();
   });

@@ -2,7 +2,8 @@
 // pending-upload queue, keeping every file a queue entry refers to and every
 // device copy kept under the storage mode, and drops queue entries whose file
 // is gone.
-import { invoke } from "../shell/native";
+import { commands, type OrphanedRecording } from "../shell/catalogue";
+import { invoke, type Invoke } from "../shell/native";
 import { isRecordingEntryPath, pendingRecordings, recordingKey } from "./upload";
 
 /** Recording keys of the device copies kept after their note was made. */
@@ -29,19 +30,13 @@ export function rememberKeptCopy(path: string): void {
   }
 }
 
-export interface OrphanedRecording {
-  filePath: string;
-  fileSize: number;
-  durationSec: number;
-  sampleRate: number;
-  modifiedMs: number;
-}
+export type { OrphanedRecording } from "../shell/catalogue";
 
 export interface CleanupDeps {
-  call<T>(command: string, args?: Record<string, unknown>): Promise<T>;
+  call: Invoke;
 }
 
-const shellDeps: CleanupDeps = { call: (command, args) => invoke(command, args) };
+const shellDeps: CleanupDeps = { call: invoke };
 
 /** Which leftover files to delete: those neither queued nor kept as a device copy. */
 export function filesToDelete(files: OrphanedRecording[], queuedPaths: string[], keptKeys: string[]): string[] {
@@ -57,10 +52,10 @@ function isMissingFileError(error: unknown): boolean {
 export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): Promise<number> {
   let files = 0;
   try {
-    const leftovers = await deps.call<OrphanedRecording[]>("list_orphaned_recordings");
+    const leftovers = await deps.call(commands.listOrphanedRecordings);
     const queued = pendingRecordings.getAll().map((entry) => entry.filePath);
     for (const path of filesToDelete(leftovers ?? [], queued, readKept())) {
-      await deps.call("cleanup_recording_file", { path });
+      await deps.call(commands.cleanupRecordingFile, { path });
       files += 1;
     }
   } catch (error) {
@@ -71,7 +66,7 @@ export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): 
   for (const entry of pendingRecordings.getAll()) {
     if (!isRecordingEntryPath(entry.filePath)) continue;
     try {
-      await deps.call("recording_file_size", { path: entry.filePath });
+      await deps.call(commands.recordingFileSize, { path: entry.filePath });
     } catch (error) {
       // Only a file that is really gone drops its entry; other failures keep it.
       if (isMissingFileError(error)) {

@@ -1,21 +1,44 @@
 // The system-audio preference and thin wrappers of the permission and
 // self-test commands, for the Settings screen and the permission bootstrap.
+import { commands, type SystemAudioSelfTest } from "../shell/catalogue";
 import { invoke } from "../shell/native";
-import { CAPTURE_SYSTEM_AUDIO_KEY, getCaptureSystemAudio } from "../shell/permissions";
 
-export {
-  CAPTURE_SYSTEM_AUDIO_KEY,
-  getCaptureSystemAudio,
-  getMicrophonePermissionStatus,
-  requestSystemAudioPermission,
-} from "../shell/permissions";
+export type { SystemAudioSelfTest } from "../shell/catalogue";
+
+export const CAPTURE_SYSTEM_AUDIO_KEY = "nemba_capture_system_audio";
+
+/** 0 not determined, 1 restricted, 2 denied, 3 authorised; 3 when the command fails. */
+export async function getMicrophonePermissionStatus(): Promise<number> {
+  try {
+    return Number(await invoke(commands.microphonePermissionStatus));
+  } catch {
+    return 3;
+  }
+}
 
 /** Asks for the microphone; a refusal or failure is the caller's to find out from the status. */
 export async function requestMicrophonePermission(): Promise<void> {
   try {
-    await invoke("request_microphone_permission");
+    await invoke(commands.requestMicrophonePermission);
   } catch {
     // Ignored: the permission status tells what came of it.
+  }
+}
+
+/** False when the command fails. */
+export async function requestSystemAudioPermission(): Promise<boolean> {
+  try {
+    return Boolean(await invoke(commands.requestSystemAudioPermission));
+  } catch {
+    return false;
+  }
+}
+
+export function getCaptureSystemAudio(): boolean {
+  try {
+    return window.localStorage.getItem(CAPTURE_SYSTEM_AUDIO_KEY) !== "0";
+  } catch {
+    return true;
   }
 }
 
@@ -31,17 +54,6 @@ export function setCaptureSystemAudio(on: boolean): void {
   }
 }
 
-export interface SystemAudioSelfTest {
-  available: boolean;
-  started: boolean;
-  permissionGranted: boolean;
-  frames: number;
-  peak: number;
-  sampleRate: number;
-  message: string;
-  diagnostics: unknown;
-}
-
 export function runSystemAudioSelfTest(): Promise<SystemAudioSelfTest> {
-  return invoke<SystemAudioSelfTest>("system_audio_self_test");
+  return invoke(commands.systemAudioSelfTest);
 }

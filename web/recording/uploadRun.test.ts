@@ -1,7 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../shell/backendClient", () => ({ backendClient: {} }));
-vi.mock("../shell/native", () => ({ invoke: vi.fn(async (command: string) => (command === "recording_file_size" ? 2048 : null)) }));
+vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
+vi.mock("../shell/native", async () => {
+  const { commands } = await import("../shell/catalogue");
+  return { invoke: vi.fn(async (command: unknown) => (command === commands.recordingFileSize ? 2048 : null)) };
+});
 vi.mock("./upload/createNoteFromUpload", () => ({ createNoteFromUpload: vi.fn(async () => "note-new") }));
 vi.mock("./upload/uploadResumable", async (original) => ({ ...(await original()), uploadResumable: vi.fn(async () => undefined) }));
 vi.mock("./upload/compression", async (original) => ({

@@ -1,6 +1,7 @@
 // The upload card's run: compress, upload, create the note, save markers,
 // link the event, drop the local copy, finish. Every finished stage leaves its
 // mark on the item (and its queue entry), so a retry resumes after it.
+import { commands } from "../shell/catalogue";
 import { invoke } from "../shell/native";
 import { formatSize } from "./format";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
@@ -107,7 +108,7 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
       deps.patch(id, { progressLabel: "Preparing upload…", progressFraction: 0 });
       let size = 0;
       try {
-        size = Number(await invoke<number>("recording_file_size", { path: item.filePath })) || 0;
+        size = Number(await invoke(commands.recordingFileSize, { path: item.filePath })) || 0;
       } catch {
         size = 0;
       }
@@ -159,7 +160,7 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
 
     const keep = await deps.keepsLocalCopy().catch(() => true);
     if (keep) deps.keptLocalCopy(item.filePath);
-    else void invoke("cleanup_recording_file", { path: item.filePath }).catch(() => undefined);
+    else void invoke(commands.cleanupRecordingFile, { path: item.filePath }).catch(() => undefined);
 
     item = current();
     if (item.pendingId) pendingRecordings.remove(item.pendingId);

@@ -5,10 +5,7 @@ import { useEffect, useState } from "react";
 export function useTwoFrames(active = true): boolean {
   const [shown, setShown] = useState(false);
   useEffect(() => {
-    if (!active) {
-      setShown(false);
-      return;
-    }
+    if (!active) return;
     let second = 0;
     const first = requestAnimationFrame(() => {
       second = requestAnimationFrame(() => setShown(true));
@@ -16,6 +13,7 @@ export function useTwoFrames(active = true): boolean {
     return () => {
       cancelAnimationFrame(first);
       cancelAnimationFrame(second);
+      setShown(false);
     };
   }, [active]);
   return shown;

@@ -1,5 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { emit, invoke, isDesktopShell, listen, listenAll } from "./native";
+import { commands, nativeEvents, shellCommands, windowEvents } from "./catalogue";
+import { emit, invoke, isDesktopShell, listen, listenAll, on } from "./native";
+
+const settings = nativeEvents.traySettings;
 
 function installBridge() {
   const calls: Array<[string, unknown]> = [];
@@ -32,31 +35,33 @@ describe("native bridge", () => {
   it("registers a listener once per event and unregisters with the last handler", async () => {
     const { bridge, calls } = installBridge();
     const seen: unknown[] = [];
-    const stopA = await listen("nemba:tray:settings", (p) => seen.push(["a", p]));
-    const stopB = await listen("nemba:tray:settings", (p) => seen.push(["b", p]));
-    bridge.dispatch({ event: "nemba:tray:settings", payload: null });
+    const stopA = await listen(settings, (p) => seen.push(["a", p]));
+    const stopB = await listen(settings, (p) => seen.push(["b", p]));
+    bridge.dispatch({ event: settings.name, payload: null });
     stopA();
-    bridge.dispatch({ event: "nemba:tray:settings", payload: 1 });
+    bridge.dispatch({ event: settings.name, payload: 1 });
     stopB();
     expect(seen).toEqual([["a", null], ["b", null], ["b", 1]]);
     expect(calls).toEqual([
-      ["plugin:event|listen", { event: "nemba:tray:settings" }],
-      ["plugin:event|unlisten", { event: "nemba:tray:settings" }],
+      [shellCommands.eventListen.name, { event: settings.name }],
+      [shellCommands.eventUnlisten.name, { event: settings.name }],
     ]);
   });
 
   it("passes commands and events through invoke", async () => {
     const { calls } = installBridge();
-    await invoke("recording_file_size", { path: "/x" });
-    await emit("nemba:indicator:stop");
+    await invoke(commands.recordingFileSize, { path: "/x" });
+    await invoke(commands.stopRecording);
+    await emit(windowEvents.indicatorStop);
     expect(calls).toEqual([
-      ["recording_file_size", { path: "/x" }],
-      ["plugin:event|emit", { event: "nemba:indicator:stop", payload: null }],
+      [commands.recordingFileSize.name, { path: "/x" }],
+      [commands.stopRecording.name, {}],
+      [shellCommands.eventEmit.name, { event: windowEvents.indicatorStop.name, payload: null }],
     ]);
   });
 
   it("rejects outside the shell", () => {
-    expect(() => invoke("start_recording")).toThrow();
+    expect(() => invoke(commands.stopRecording)).toThrow();
   });
 });
 
@@ -69,7 +74,7 @@ describe("listenAll", () => {
       invoke: vi.fn(
         (command: string) =>
           new Promise<null>((resolve) => {
-            if (command === "plugin:event|listen") answer = () => resolve(null);
+            if (command === shellCommands.eventListen.name) answer = () => resolve(null);
             else resolve(null);
           }),
       ),
@@ -79,11 +84,11 @@ describe("listenAll", () => {
     };
     window.__NEMBA_IPC__ = bridge;
     const seen: unknown[] = [];
-    const stop = listenAll({ "nemba:tray:settings": (p) => seen.push(p) });
+    const stop = listenAll([on(settings, (p) => seen.push(p))]);
     stop();
     answer();
     await new Promise((r) => setTimeout(r, 0));
-    bridge.dispatch({ event: "nemba:tray:settings", payload: 1 });
+    bridge.dispatch({ event: settings.name, payload: 1 });
     expect(seen).toEqual([]);
     expect(bridge.listeners.size).toBe(0);
   });

@@ -1,6 +1,20 @@
 // The web UI's only door to the desktop shell. Inside the shell a bootstrap
 // script defines window.__NEMBA_IPC__; in a plain browser it is absent and
-// every window or event call here is skipped.
+// every window or event call here is skipped. Commands and events are named
+// only by their catalogue entries (catalogue.ts).
+import {
+  shellCommands as sc,
+  nativeEvents,
+  type BridgeEvent,
+  type Command,
+  type NoArgs,
+  type Position,
+  type Size,
+  type Unit,
+  type WindowOptions,
+} from "./catalogue";
+
+export type { Monitor, Position, Size, WindowOptions } from "./catalogue";
 
 export type Payload = unknown;
 export type EventHandler<T = Payload> = (payload: T) => void;
@@ -29,42 +43,57 @@ export function isDesktopShell(): boolean {
   return typeof window !== "undefined" && window.__NEMBA_IPC__ !== undefined;
 }
 
+/** The arguments a command's call takes: none for a command without arguments. */
+export type CallArgs<A> = [A] extends [NoArgs] ? [] : [args: A];
+
+export type Invoke = typeof invoke;
+
 /** Calls a named command. Raw-bytes answers arrive as an ArrayBuffer; a failure rejects with the command's error text. */
-export function invoke<T = unknown>(command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array): Promise<T> {
-  return bridge().invoke(command, args ?? {}) as Promise<T>;
+export function invoke<A, R>(command: Command<A, R>, ...args: CallArgs<A>): Promise<R> {
+  return bridge().invoke(command.name, args[0] ?? {}) as Promise<R>;
 }
 
 /** Listens for a shell event in this window. */
-export async function listen<T = Payload>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
+export async function listen<T>(event: BridgeEvent<T>, handler: EventHandler<T>): Promise<Unlisten> {
   const shell = bridge();
-  let set = shell.listeners.get(event);
+  const name = event.name;
+  let set = shell.listeners.get(name);
   const first = !set;
   if (!set) {
     set = new Set();
-    shell.listeners.set(event, set);
+    shell.listeners.set(name, set);
   }
   set.add(handler as EventHandler);
-  if (first) await shell.invoke("plugin:event|listen", { event });
+  if (first) await shell.invoke(sc.eventListen.name, { event: name });
   return () => {
-    const current = shell.listeners.get(event);
+    const current = shell.listeners.get(name);
     if (!current) return;
     current.delete(handler as EventHandler);
     if (current.size === 0) {
-      shell.listeners.delete(event);
-      void shell.invoke("plugin:event|unlisten", { event }).catch(() => undefined);
+      shell.listeners.delete(name);
+      void shell.invoke(sc.eventUnlisten.name, { event: name }).catch(() => undefined);
     }
   };
 }
+
+/** One event and its handler, for `listenAll`. */
+export interface Subscription {
+  readonly event: BridgeEvent<unknown>;
+  readonly handler: EventHandler;
+}
+
+export const on = <T>(event: BridgeEvent<T>, handler: EventHandler<T>): Subscription =>
+  ({ event, handler }) as unknown as Subscription;
 
 /**
  * Listens for several events at once, for a component's lifetime: the
  * returned stop removes every handler, also those whose registration is still
  * on its way (a component may unmount before the shell has answered).
  */
-export function listenAll(handlers: Record<string, EventHandler>): Unlisten {
+export function listenAll(subscriptions: readonly Subscription[]): Unlisten {
   let stopped = false;
   const stops: Unlisten[] = [];
-  for (const [event, handler] of Object.entries(handlers)) {
+  for (const { event, handler } of subscriptions) {
     listen(event, handler).then(
       (stop) => (stopped ? stop() : stops.push(stop)),
       () => undefined,
@@ -76,81 +105,49 @@ export function listenAll(handlers: Record<string, EventHandler>): Unlisten {
   };
 }
 
+/** The payload an emit takes: none for an event without one. */
+export type EmitPayload<T> = [T] extends [null] ? [] : [payload: T];
+
 /** Emits an event to every window that listens (this one included). */
-export function emit(event: string, payload: Payload = null): Promise<void> {
-  return invoke<void>("plugin:event|emit", { event, payload });
+export async function emit<T>(event: BridgeEvent<T>, ...payload: EmitPayload<T>): Promise<void> {
+  await invoke(sc.eventEmit, { event: event.name, payload: payload[0] ?? null });
 }
 
 /** Emits an event to the window with the given label only. */
-export function emitTo(target: string, event: string, payload: Payload = null): Promise<void> {
-  return invoke<void>("plugin:event|emit_to", { target, event, payload });
+export async function emitTo<T>(target: string, event: BridgeEvent<T>, ...payload: EmitPayload<T>): Promise<void> {
+  await invoke(sc.eventEmitTo, { target, event: event.name, payload: payload[0] ?? null });
 }
-
-export interface Position {
-  x: number;
-  y: number;
-}
-export interface Size {
-  width: number;
-  height: number;
-}
-export interface Monitor {
-  name: string | null;
-  position: Position; // physical pixels
-  size: Size; // physical pixels
-  scaleFactor: number;
-}
-
-export interface WindowOptions {
-  url?: string;
-  title?: string;
-  width?: number;
-  height?: number;
-  x?: number;
-  y?: number;
-  resizable?: boolean;
-  decorations?: boolean;
-  transparent?: boolean;
-  shadow?: boolean;
-  alwaysOnTop?: boolean;
-  skipTaskbar?: boolean;
-  focus?: boolean;
-  visible?: boolean;
-  visibleOnAllWorkspaces?: boolean;
-}
-
-type Unit = "Logical" | "Physical";
 
 /** A window of the program, named by its label. */
 export class ShellWindow {
   constructor(readonly label: string) {}
 
-  private call<T = void>(op: string, extra: Record<string, unknown> = {}): Promise<T> {
-    return invoke<T>(`plugin:window|${op}`, { label: this.label, ...extra });
+  private get me() {
+    return { label: this.label };
   }
 
-  show() { return this.call("show"); }
-  hide() { return this.call("hide"); }
-  close() { return this.call("close"); }
-  minimize() { return this.call("minimize"); }
-  unminimize() { return this.call("unminimize"); }
-  toggleMaximize() { return this.call("toggle_maximize"); }
-  setFocus() { return this.call("set_focus"); }
-  startDragging() { return this.call("start_dragging"); }
-  setAlwaysOnTop(value: boolean) { return this.call("set_always_on_top", { value }); }
-  isVisible() { return this.call<boolean>("is_visible"); }
-  scaleFactor() { return this.call<number>("scale_factor"); }
-  outerPosition() { return this.call<Position>("outer_position"); }
-  outerSize() { return this.call<Size>("outer_size"); }
-  currentMonitor() { return this.call<Monitor | null>("current_monitor"); }
-  setSize(size: Size, unit: Unit = "Logical") { return this.call("set_size", { value: { type: unit, ...size } }); }
+  show() { return invoke(sc.windowShow, this.me); }
+  hide() { return invoke(sc.windowHide, this.me); }
+  close() { return invoke(sc.windowClose, this.me); }
+  minimize() { return invoke(sc.windowMinimize, this.me); }
+  unminimize() { return invoke(sc.windowUnminimize, this.me); }
+  toggleMaximize() { return invoke(sc.windowToggleMaximize, this.me); }
+  setFocus() { return invoke(sc.windowSetFocus, this.me); }
+  startDragging() { return invoke(sc.windowStartDragging, this.me); }
+  setAlwaysOnTop(value: boolean) { return invoke(sc.windowSetAlwaysOnTop, { ...this.me, value }); }
+  isVisible() { return invoke(sc.windowIsVisible, this.me); }
+  scaleFactor() { return invoke(sc.windowScaleFactor, this.me); }
+  outerPosition() { return invoke(sc.windowOuterPosition, this.me); }
+  outerSize() { return invoke(sc.windowOuterSize, this.me); }
+  currentMonitor() { return invoke(sc.windowCurrentMonitor, this.me); }
+  setSize(size: Size, unit: Unit = "Logical") { return invoke(sc.windowSetSize, { ...this.me, value: { type: unit, ...size } }); }
   setPosition(position: Position, unit: Unit = "Logical") {
-    return this.call("set_position", { value: { type: unit, ...position } });
+    return invoke(sc.windowSetPosition, { ...this.me, value: { type: unit, ...position } });
   }
 
   /** Called with the window's new outer position (physical pixels) whenever it moves. */
   onMoved(handler: EventHandler<Position>): Promise<Unlisten> {
-    return listen<{ label: string; position: Position }>("nemba://window-moved", (p) => {
+    return listen(nativeEvents.windowMoved, (p) => {
       if (p.label === this.label) handler(p.position);
     });
   }
@@ -163,41 +160,43 @@ export const windows = {
   get(label: string): ShellWindow {
     return new ShellWindow(label);
   },
+  /** The labels of every window of the program. */
+  labels: () => invoke(sc.windowGetAll),
   async all(): Promise<ShellWindow[]> {
-    const labels = await invoke<string[]>("plugin:window|get_all_windows");
+    const labels = await invoke(sc.windowGetAll);
     return labels.map((label) => new ShellWindow(label));
   },
   async create(label: string, options: WindowOptions): Promise<ShellWindow> {
-    await invoke("plugin:webview|create_webview_window", { options: { label, ...options } });
+    await invoke(sc.webviewCreateWindow, { options: { label, ...options } });
     return new ShellWindow(label);
   },
 };
 
 export const monitors = {
-  primary: () => invoke<Monitor | null>("plugin:window|primary_monitor"),
-  available: () => invoke<Monitor[]>("plugin:window|available_monitors"),
-  fromPoint: (x: number, y: number) => invoke<Monitor | null>("plugin:window|monitor_from_point", { x, y }),
+  primary: () => invoke(sc.windowPrimaryMonitor),
+  available: () => invoke(sc.windowAvailableMonitors),
+  fromPoint: (x: number, y: number) => invoke(sc.windowMonitorFromPoint, { x, y }),
 };
 
 export const opener = {
-  openUrl: (url: string) => invoke<void>("plugin:opener|open_url", { url }),
-  revealItemInDir: (path: string) => invoke<void>("plugin:opener|reveal_item_in_dir", { path }),
+  openUrl: (url: string) => invoke(sc.openerOpenUrl, { url }),
+  revealItemInDir: (path: string) => invoke(sc.openerRevealItemInDir, { path }),
 };
 
 export const processControl = {
-  exit: (code = 0) => invoke<void>("plugin:process|exit", { code }),
-  restart: () => invoke<void>("plugin:process|restart"),
+  exit: (code = 0) => invoke(sc.processExit, { code }),
+  restart: () => invoke(sc.processRestart),
 };
 
 export const deepLinks = {
-  getCurrent: () => invoke<string[] | null>("plugin:deep-link|get_current"),
+  getCurrent: () => invoke(sc.deepLinkGetCurrent),
   onOpenUrl(handler: EventHandler<string[]>): Promise<Unlisten> {
-    return listen<string[]>("deep-link://new-url", handler);
+    return listen(nativeEvents.deepLinkNewUrl, handler);
   },
 };
 
 export const app = {
-  version: () => invoke<string>("plugin:app|version"),
-  name: () => invoke<string>("plugin:app|name"),
-  identifier: () => invoke<string>("plugin:app|identifier"),
+  version: () => invoke(sc.appVersion),
+  name: () => invoke(sc.appName),
+  identifier: () => invoke(sc.appIdentifier),
 };

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { commands } from "../../shell/catalogue";
 
 const native = vi.hoisted(() => ({ invoke: vi.fn() }));
 vi.mock("../../shell/native", () => native);
@@ -20,7 +21,7 @@ describe("compression", () => {
       extension: "ogg",
       codec: "opus",
     });
-    expect(native.invoke).toHaveBeenCalledWith("compress_recording_file_opus", { path: "/d/nemba_recording_1.wav" });
+    expect(native.invoke).toHaveBeenCalledWith(commands.compressRecordingFileOpus, { path: "/d/nemba_recording_1.wav" });
   });
 
   it("logs a failure and throws the native text as an error the classifier reads", async () => {

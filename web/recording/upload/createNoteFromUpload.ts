@@ -1,5 +1,5 @@
 // Asks the backend to turn an uploaded audio object into a note.
-import { backendClient } from "../../shell/backendClient";
+import { getBackendClient } from "../../shell/backendClient";
 import type { CreateNoteFromUploadRequest } from "./types";
 
 /** Answers the new note's id; an error of the invocation is thrown unchanged. */
@@ -12,7 +12,7 @@ export async function createNoteFromUpload(request: CreateNoteFromUploadRequest)
     mimeType: "audio/ogg",
     recordedAt: request.recordedAt,
   };
-  const { data, error } = await backendClient.functions.invoke<{ noteId?: unknown }>("create-note-from-upload", { body });
+  const { data, error } = await getBackendClient().functions.invoke<{ noteId?: unknown }>("create-note-from-upload", { body });
   if (error) throw error;
   const noteId = data?.noteId;
   if (typeof noteId !== "string" || noteId === "") throw new Error("No noteId returned from server");

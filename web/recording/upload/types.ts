@@ -1,4 +1,5 @@
 // Records shared by the upload pipeline, the recording controller and the notes feed.
+import type { RecordingResult } from "../../shell/catalogue";
 
 /** One entry of the pending-upload queue, keyed by its recording key. */
 export interface PendingRecording {
@@ -26,13 +27,8 @@ export interface PendingRecording {
 /** The fields a caller gives to `pendingRecordings.add`. */
 export type NewPendingRecording = Omit<PendingRecording, "id" | "createdAt" | "status">;
 
-/** What the native stop and compression commands answer. */
-export interface RecordingResult {
-  filePath: string;
-  durationSec: number;
-  fileSize: number;
-  sampleRate: number;
-}
+
+export type { RecordingResult } from "../../shell/catalogue";
 
 export interface AudioFormat {
   mime: "audio/ogg";

@@ -14,6 +14,13 @@ describe("classifyUploadError", () => {
   it.each<[unknown, string]>([
     [new Error("Not authenticated"), SIGN_IN],
     ["TUS chunk failed at offset 0 (401): {}", SIGN_IN],
+    ["HTTP 401 Unauthorized", SIGN_IN],
+    ["request failed with status 401.", SIGN_IN],
+    // 401 inside a longer number (an offset, a size) is no status.
+    ["TUS chunk failed at offset 44040192 (503)", SERVICE],
+    ["TUS chunk failed at offset 4010 (409): offset mismatch", INTERRUPTED],
+    ["TUS create failed (413): 14010 bytes over", "File is too large for upload. Contact support."],
+    ["Failed to fetch after 2.401 s", "Connection issue. Check your internet and retry."],
     [{ message: "JWT expired" }, SIGN_IN],
     ["File too large (10.50 GB). The upload limit is 10 GB — split the recording or contact support.", "File too large (10.50 GB). The upload limit is 10 GB — split the recording or contact support."],
     ["TUS create failed (413): too big", "File is too large for upload. Contact support."],

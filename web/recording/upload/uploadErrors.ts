@@ -27,9 +27,13 @@ interface Rule {
 
 const fixed = (text: string) => () => text;
 
+// The status 401 as a word of its own ("(401)", "status 401"), never the
+// digits inside a longer number such as a byte offset.
+const STATUS_401 = /(?<![\w.])401(?!\w|\.\d)/;
+
 const RULES: Rule[] = [
   {
-    matches: (lower) => containsAny(lower, ["not authenticated", "invalid jwt", "jwt expired", "401"]),
+    matches: (lower) => containsAny(lower, ["not authenticated", "invalid jwt", "jwt expired"]) || STATUS_401.test(lower),
     message: fixed("Sign-in expired. Please sign in again, then retry."),
   },
   {

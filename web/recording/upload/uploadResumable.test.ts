@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { commands } from "../../shell/catalogue";
 import { classifyUploadError } from "./uploadErrors";
 
 const shell = vi.hoisted(() => ({
   getSession: vi.fn(),
   invoke: vi.fn(),
 }));
-vi.mock("../../shell/backendClient", () => ({ backendClient: { auth: { getSession: shell.getSession } } }));
+vi.mock("../../shell/backendClient", () => ({ getBackendClient: () => ({ auth: { getSession: shell.getSession } }) }));
 vi.mock("../../shell/native", () => ({ invoke: shell.invoke }));
 
 import { CHUNK_SIZE_BYTES, UPLOAD_LIMIT_BYTES, storageEndpoint, uploadResumable } from "./uploadResumable";
@@ -21,8 +22,8 @@ interface Disk {
 
 /** A file on the fake disk whose byte i is i mod 251, read as the native chunk command does. */
 function fakeDisk(size: number, { shortAt, goneAt }: Disk = {}) {
-  shell.invoke.mockImplementation(async (command: string, args: { path: string; offset: number; length: number }) => {
-    expect(command).toBe("read_recording_file_chunk");
+  shell.invoke.mockImplementation(async (command: unknown, args: { path: string; offset: number; length: number }) => {
+    expect(command).toBe(commands.readRecordingFileChunk);
     if (args.offset === goneAt) return new ArrayBuffer(0);
     const length = args.offset === shortAt ? args.length - 1 : Math.max(0, Math.min(args.length, size - args.offset));
     const bytes = new Uint8Array(length);

@@ -1,8 +1,9 @@
 // Resumable upload (tus 1.0.0) of a local recording file into bucket "audio",
 // read from disk and sent one 6 MiB chunk at a time.
-import { backendClient } from "../../shell/backendClient";
+import { getBackendClient } from "../../shell/backendClient";
 import { backendKey, backendUrl } from "../../shell/config";
-import { fetchWithRetry } from "../../shell/fetchWithRetry";
+import { fetchWithRetry } from "../../common/fetchWithRetry";
+import { commands } from "../../shell/catalogue";
 import { invoke } from "../../shell/native";
 import type { UploadProgress } from "./types";
 
@@ -54,7 +55,7 @@ async function bodyText(response: Response): Promise<string> {
 }
 
 async function readChunk(path: string, offset: number, length: number): Promise<ArrayBuffer> {
-  const answer = await invoke<ArrayBuffer | null>("read_recording_file_chunk", { path, offset, length });
+  const answer = await invoke(commands.readRecordingFileChunk, { path, offset, length });
   const count = answer ? answer.byteLength : 0;
   if (count === 0) {
     throw new Error(`Couldn't read chunk at offset ${offset} (${length} bytes). The file may have been moved or deleted.`);
@@ -95,7 +96,7 @@ export async function uploadResumable(
     const gb = (fileSize / 1073741824).toFixed(2);
     throw new Error(`File too large (${gb} GB). The upload limit is ${LIMIT_GB} GB — split the recording or contact support.`);
   }
-  const { data } = await backendClient.auth.getSession();
+  const { data } = await getBackendClient().auth.getSession();
   const accessToken = data.session?.access_token;
   if (!accessToken) throw new Error("Not authenticated");
   const auth = { Authorization: `Bearer ${accessToken}`, apikey: backendKey };

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const functions = vi.hoisted(() => ({ invoke: vi.fn() }));
-vi.mock("../../shell/backendClient", () => ({ backendClient: { functions } }));
+vi.mock("../../shell/backendClient", () => ({ getBackendClient: () => ({ functions }) }));
 
 import { createNoteFromUpload } from "./createNoteFromUpload";
 import { pendingRecordings } from "./pendingRecordings";

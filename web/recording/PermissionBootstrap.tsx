@@ -1,13 +1,9 @@
 // Start-up permission requests: the microphone while undetermined, and the
 // system-audio request once per browser-storage profile.
 import { useEffect } from "react";
-import { isDesktopShell } from "./native";
-import {
-  getCaptureSystemAudio,
-  getMicrophonePermissionStatus,
-  requestMicrophonePermission,
-  requestSystemAudioPermission,
-} from "./permissions";
+import { commands } from "../shell/catalogue";
+import { invoke, isDesktopShell } from "../shell/native";
+import { getCaptureSystemAudio, getMicrophonePermissionStatus, requestSystemAudioPermission } from "./systemAudio";
 
 const PROMPTED_KEY = "nemba_sysaudio_login_prompted";
 
@@ -21,7 +17,8 @@ function wasPrompted(): boolean {
 
 export async function runPermissionBootstrap(isUnmounted: () => boolean): Promise<void> {
   try {
-    if ((await getMicrophonePermissionStatus()) === 0) await requestMicrophonePermission();
+    // A failed request is logged here (the Settings screen's wrapper ignores it).
+    if ((await getMicrophonePermissionStatus()) === 0) await invoke(commands.requestMicrophonePermission);
   } catch (error) {
     console.error("[PermissionBootstrap] mic permission check failed:", error);
   }

@@ -2,10 +2,10 @@
 // routing of incoming "nemba" URLs while the main application runs.
 import type { Session, User } from "@supabase/supabase-js";
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
-import { backendClient } from "./backendClient";
-import { calendarCallbackUrl } from "./config";
+import { getBackendClient } from "../shell/backendClient";
+import { calendarCallbackUrl } from "../shell/config";
 import { routeDeepLink, type DeepLinkTarget } from "./deepLinks";
-import { deepLinks, type Unlisten } from "./native";
+import { deepLinks, type Unlisten } from "../shell/native";
 import { providerSignIn } from "./providerSignIn";
 
 export interface AuthState {
@@ -22,7 +22,7 @@ const deepLinkTarget: DeepLinkTarget = {
   signInWaiting: () => providerSignIn.isWaiting(),
   setSession(accessToken, refreshToken) {
     providerSignIn.end();
-    void backendClient.auth.setSession({ access_token: accessToken, refresh_token: refreshToken });
+    void getBackendClient().auth.setSession({ access_token: accessToken, refresh_token: refreshToken });
   },
   raise(event, detail) {
     window.dispatchEvent(new CustomEvent(event, { detail }));
@@ -31,7 +31,7 @@ const deepLinkTarget: DeepLinkTarget = {
 };
 
 async function signOut(): Promise<void> {
-  await backendClient.auth.signOut();
+  await getBackendClient().auth.signOut();
 }
 
 export function AuthProvider({ children }: { children: ReactNode }) {
@@ -45,8 +45,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       setSession(next);
       setLoading(false);
     };
-    void backendClient.auth.getSession().then(({ data }) => adopt(data.session));
-    const { data } = backendClient.auth.onAuthStateChange((_event, next) => adopt(next));
+    void getBackendClient().auth.getSession().then(({ data }) => adopt(data.session));
+    const { data } = getBackendClient().auth.onAuthStateChange((_event, next) => adopt(next));
 
     let unlisten: Unlisten | null = null;
     deepLinks

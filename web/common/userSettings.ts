@@ -1,6 +1,6 @@
 // The user settings service: the signed-in user's "user_settings" row, read
 // with defaults and written by upsert on "user_id".
-import { backendClient } from "./backendClient";
+import { getBackendClient } from "../shell/backendClient";
 import {
   DEFAULT_AUDIO_STORAGE_MODE,
   SETTINGS_COLUMNS,
@@ -15,7 +15,7 @@ import {
 export { keepsLocalCopy } from "./userSettingsRecord";
 
 async function currentUserId(): Promise<string | null> {
-  const { data } = await backendClient.auth.getSession();
+  const { data } = await getBackendClient().auth.getSession();
   return data.session?.user?.id ?? null;
 }
 
@@ -26,10 +26,10 @@ async function currentUserId(): Promise<string | null> {
  */
 export async function writeOwnSettingsRow(userId: string, columns: Record<string, unknown>): Promise<{ error: Error | null }> {
   const row = { user_id: userId, updated_at: new Date().toISOString(), ...columns };
-  const { error } = await backendClient.from("user_settings").upsert(row, { onConflict: "user_id" });
+  const { error } = await getBackendClient().from("user_settings").upsert(row, { onConflict: "user_id" });
   if (error?.code === "23505") {
     const { user_id: _key, ...values } = row;
-    const retry = await backendClient.from("user_settings").update(values).eq("user_id", userId);
+    const retry = await getBackendClient().from("user_settings").update(values).eq("user_id", userId);
     return { error: retry.error ?? null };
   }
   return { error: error ?? null };
@@ -39,7 +39,7 @@ export async function getUserSettings(): Promise<UserSettings> {
   try {
     const userId = await currentUserId();
     if (!userId) return defaultUserSettings();
-    const { data, error } = await backendClient.from("user_settings").select(SETTINGS_COLUMNS).eq("user_id", userId).maybeSingle();
+    const { data, error } = await getBackendClient().from("user_settings").select(SETTINGS_COLUMNS).eq("user_id", userId).maybeSingle();
     if (error) return defaultUserSettings();
     return settingsFromRow(data as Record<string, unknown> | null);
   } catch {
@@ -51,7 +51,7 @@ export async function getAudioStorageMode(): Promise<AudioStorageMode> {
   try {
     const userId = await currentUserId();
     if (!userId) return DEFAULT_AUDIO_STORAGE_MODE;
-    const { data } = await backendClient.from("user_settings").select("audio_storage_mode").eq("user_id", userId).maybeSingle();
+    const { data } = await getBackendClient().from("user_settings").select("audio_storage_mode").eq("user_id", userId).maybeSingle();
     const mode = (data as { audio_storage_mode?: unknown } | null)?.audio_storage_mode;
     return isAudioStorageMode(mode) ? mode : DEFAULT_AUDIO_STORAGE_MODE;
   } catch (error) {

@@ -1,6 +1,6 @@
 // The e-mail code functions of sign-up and password reset. They are called
 // with the public key alone (no Authorization header).
-import { backendKey, backendUrl } from "./config";
+import { backendKey, backendUrl } from "../shell/config";
 
 export async function callCodeFunction(name: "auth-send-otp" | "auth-verify-otp", body: Record<string, string>): Promise<void> {
   const response = await fetch(`${backendUrl}/functions/v1/${name}`, {

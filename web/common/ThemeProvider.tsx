@@ -2,7 +2,7 @@
 // storage and in the user's settings row.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useAuth } from "./AuthProvider";
-import { backendClient } from "./backendClient";
+import { getBackendClient } from "../shell/backendClient";
 import {
   DARK_QUERY,
   applyScheme,
@@ -45,7 +45,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     const choicesBefore = choices.current;
     void (async () => {
       try {
-        const { data, error } = await backendClient.from("user_settings").select("theme_mode").eq("user_id", userId).maybeSingle();
+        const { data, error } = await getBackendClient().from("user_settings").select("theme_mode").eq("user_id", userId).maybeSingle();
         const stored = (data as { theme_mode?: unknown } | null)?.theme_mode;
         if (!current || choices.current !== choicesBefore || error || !isThemeMode(stored)) return;
         setMode(stored);

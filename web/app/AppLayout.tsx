@@ -6,7 +6,7 @@ import { FloatingRecordingBar } from "../recording/FloatingRecordingBar";
 import { RecordingIndicatorSync } from "../recording/RecordingIndicatorSync";
 import { RecordingOverlay } from "../recording/RecordingOverlay";
 import { useRecording } from "../recording/RecordingProvider";
-import { PermissionBootstrap } from "./PermissionBootstrap";
+import { PermissionBootstrap } from "../recording/PermissionBootstrap";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
 import { TrayEventListener } from "./TrayEventListener";
@@ -16,8 +16,14 @@ const isNarrow = () => window.innerWidth < NARROW_BELOW_PX;
 
 export function AppLayout() {
   const [narrow, setNarrow] = useState(isNarrow);
-  const [drawerOpen, setDrawerOpen] = useState(false);
   const { pathname } = useLocation();
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  // Moving to another page closes the drawer.
+  const [drawerPath, setDrawerPath] = useState(pathname);
+  if (drawerPath !== pathname) {
+    setDrawerPath(pathname);
+    setDrawerOpen(false);
+  }
   const recorder = useRecording();
 
   useEffect(() => {
@@ -29,8 +35,6 @@ export function AppLayout() {
     window.addEventListener("resize", onResize);
     return () => window.removeEventListener("resize", onResize);
   }, []);
-
-  useEffect(() => setDrawerOpen(false), [pathname]);
 
   return (
     <div className="app-layout">

@@ -6,8 +6,8 @@ import { createRoot } from "react-dom/client";
 import "./styles.css";
 import { RecordingIndicatorWindow } from "../recording/RecordingIndicatorWindow";
 import { MeetingToastWindow } from "./placeholders";
-import { applySmallWindowTheme } from "./themeMode";
-import { currentWindowKind } from "./windowKind";
+import { applySmallWindowTheme } from "../common/themeMode";
+import { currentWindowKind } from "../shell/windowKind";
 
 function render(node: ReactNode) {
   createRoot(document.getElementById("root")!).render(<StrictMode>{node}</StrictMode>);

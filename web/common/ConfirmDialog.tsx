@@ -1,6 +1,7 @@
 // The confirmation dialog of destructive actions. The caller owns "open".
 import { AlertTriangle, X } from "lucide-react";
 import { useEffect, useRef } from "react";
+import { useLatest } from "./useLatest";
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -24,8 +25,7 @@ export function ConfirmDialog({
   onCancel,
 }: ConfirmDialogProps) {
   const confirmRef = useRef<HTMLButtonElement>(null);
-  const cancelRef = useRef(onCancel);
-  cancelRef.current = onCancel;
+  const cancelRef = useLatest(onCancel);
 
   useEffect(() => {
     if (!open) return;
@@ -35,7 +35,7 @@ export function ConfirmDialog({
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [open]);
+  }, [open, cancelRef]);
 
   if (!open) return null;
   return (

@@ -4,8 +4,11 @@ import { render } from "./testRender";
 import { ToastProvider, useToast, type ToastApi } from "./ToastProvider";
 
 let api: ToastApi;
+const keep = (value: ToastApi) => {
+  api = value;
+};
 function Grab() {
-  api = useToast();
+  keep(useToast());
   return null;
 }
 

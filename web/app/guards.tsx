@@ -1,9 +1,9 @@
 // Route guards: signed-in routes and the guest-only sign-in route.
 import { Loader2 } from "lucide-react";
 import { Navigate, Outlet } from "react-router";
-import { RecordingProvider } from "../recording/RecordingProvider";
 import { AppLayout } from "./AppLayout";
-import { useAuth } from "./AuthProvider";
+import { ProviderStack, SIGNED_IN_PROVIDERS } from "./providers";
+import { useAuth } from "../common/AuthProvider";
 
 export function FullWindowLoader() {
   return (
@@ -13,15 +13,15 @@ export function FullWindowLoader() {
   );
 }
 
-/** Signed in: the recording provider around the layout (the updater provider joins around it). */
+/** Signed in: the signed-in providers around the layout. */
 export function ProtectedRoute() {
   const { user, loading } = useAuth();
   if (loading) return <FullWindowLoader />;
   if (!user) return <Navigate to="/login" replace />;
   return (
-    <RecordingProvider>
+    <ProviderStack providers={SIGNED_IN_PROVIDERS}>
       <AppLayout />
-    </RecordingProvider>
+    </ProviderStack>
   );
 }
 

@@ -1,8 +1,8 @@
 // Only in builds made for the browser end-to-end tests (VITE_NEMBA_E2E=1):
 // hands the tests the services that no screen of this build calls yet.
 import { useEffect } from "react";
-import { useTheme } from "./ThemeProvider";
-import { getUserSettings, saveUserSettings } from "./userSettings";
+import { useTheme } from "../common/ThemeProvider";
+import { getUserSettings, saveUserSettings } from "../common/userSettings";
 
 declare global {
   interface Window {

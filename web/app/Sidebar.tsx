@@ -1,7 +1,7 @@
 // The sidebar: brand, the six navigation items and the account footer.
 import { CheckCircle2, Home, LayoutTemplate, LogOut, Settings, Share2, Sparkles, X, type LucideIcon } from "lucide-react";
 import { Link, NavLink } from "react-router";
-import { useAuth } from "./AuthProvider";
+import { useAuth } from "../common/AuthProvider";
 
 interface NavItem {
   label: string;

@@ -1,10 +1,19 @@
 // Routing of incoming "nemba" URLs: session tokens sign the user in (only
 // while a browser sign-in is waiting), provider callbacks become page events.
+
+/** The page events (window CustomEvents) that provider callbacks become. */
+export const PAGE_EVENTS = {
+  calendarCallback: "calendar-oauth-callback",
+  taskCallback: "task-oauth-callback",
+  callbackError: "oauth-callback-error",
+} as const;
+export type PageEvent = (typeof PAGE_EVENTS)[keyof typeof PAGE_EVENTS];
+
 export type DeepLinkAction =
   | { kind: "session"; accessToken: string; refreshToken: string }
-  | { kind: "calendar-oauth-callback"; provider: "google" | "outlook"; code: string }
-  | { kind: "task-oauth-callback"; provider: "google_tasks" | "todoist" | "ticktick" | "linear"; code: string }
-  | { kind: "oauth-callback-error"; error: string; description: string };
+  | { kind: typeof PAGE_EVENTS.calendarCallback; provider: "google" | "outlook"; code: string }
+  | { kind: typeof PAGE_EVENTS.taskCallback; provider: "google_tasks" | "todoist" | "ticktick" | "linear"; code: string }
+  | { kind: typeof PAGE_EVENTS.callbackError; error: string; description: string };
 
 const CALENDAR_ROUTES: Record<string, "google" | "outlook"> = {
   "auth/google-calendar": "google",
@@ -50,15 +59,15 @@ export function classifyDeepLink(url: string): DeepLinkAction | null {
   if (parsed) {
     const route = parsed.host + parsed.pathname;
     const code = parsed.searchParams.get("code");
-    if (code && route in CALENDAR_ROUTES) return { kind: "calendar-oauth-callback", provider: CALENDAR_ROUTES[route], code };
-    if (code && route in TASK_ROUTES) return { kind: "task-oauth-callback", provider: TASK_ROUTES[route], code };
+    if (code && route in CALENDAR_ROUTES) return { kind: PAGE_EVENTS.calendarCallback, provider: CALENDAR_ROUTES[route], code };
+    if (code && route in TASK_ROUTES) return { kind: PAGE_EVENTS.taskCallback, provider: TASK_ROUTES[route], code };
   }
   for (const part of [fragment, queryOf(url)]) {
     if (part === null) continue;
     const params = new URLSearchParams(part);
     const error = params.get("error");
     if (error) {
-      return { kind: "oauth-callback-error", error, description: params.get("error_description") || params.get("error_code") || "" };
+      return { kind: PAGE_EVENTS.callbackError, error, description: params.get("error_description") || params.get("error_code") || "" };
     }
   }
   return null;
@@ -67,7 +76,7 @@ export function classifyDeepLink(url: string): DeepLinkAction | null {
 export interface DeepLinkTarget {
   signInWaiting(): boolean;
   setSession(accessToken: string, refreshToken: string): void;
-  raise(event: string, detail: Record<string, string>): void;
+  raise(event: PageEvent, detail: Record<string, string>): void;
   calendarRedirectUri: string;
 }
 
@@ -81,13 +90,13 @@ export function routeDeepLink(urls: readonly string[], target: DeepLinkTarget): 
         if (target.signInWaiting()) target.setSession(action.accessToken, action.refreshToken);
         else console.warn("[deep-link] ignored a sign-in URL: no sign-in through the browser is waiting");
         break;
-      case "calendar-oauth-callback":
+      case PAGE_EVENTS.calendarCallback:
         target.raise(action.kind, { provider: action.provider, code: action.code, redirectUri: target.calendarRedirectUri });
         break;
-      case "task-oauth-callback":
+      case PAGE_EVENTS.taskCallback:
         target.raise(action.kind, { provider: action.provider, code: action.code });
         break;
-      case "oauth-callback-error":
+      case PAGE_EVENTS.callbackError:
         target.raise(action.kind, { error: action.error, description: action.description });
         break;
     }

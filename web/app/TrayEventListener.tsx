@@ -2,9 +2,11 @@
 // "nemba:tray:quick-note" starts a note or opens the running recording's
 // overlay through the recorder, once the recording controller provides one
 // (without it the event is not acted on).
-import { useEffect, useRef } from "react";
+import { useEffect } from "react";
 import { useNavigate } from "react-router";
-import { isDesktopShell, listenAll } from "./native";
+import { useLatest } from "../common/useLatest";
+import { nativeEvents } from "../shell/catalogue";
+import { isDesktopShell, listenAll, on } from "../shell/native";
 import { createQuickNoteHandler, type QuickNoteRecorder } from "./quickNote";
 
 export interface TrayEventListenerProps<E> {
@@ -14,8 +16,7 @@ export interface TrayEventListenerProps<E> {
 
 export function TrayEventListener<E>({ recorder = null, getEventById }: TrayEventListenerProps<E>) {
   const navigate = useNavigate();
-  const latest = useRef({ navigate, recorder, getEventById });
-  latest.current = { navigate, recorder, getEventById };
+  const latest = useLatest({ navigate, recorder, getEventById });
 
   useEffect(() => {
     if (!isDesktopShell()) return;
@@ -23,10 +24,10 @@ export function TrayEventListener<E>({ recorder = null, getEventById }: TrayEven
       recorder: () => latest.current.recorder,
       getEventById: async (id) => (latest.current.getEventById ? latest.current.getEventById(id) : null),
     });
-    return listenAll({
-      "nemba:tray:quick-note": (payload) => void onQuickNote(payload),
-      "nemba:tray:settings": () => latest.current.navigate("/settings"),
-    });
-  }, []);
+    return listenAll([
+      on(nativeEvents.trayQuickNote, (payload) => void onQuickNote(payload)),
+      on(nativeEvents.traySettings, () => latest.current.navigate("/settings")),
+    ]);
+  }, [latest]);
   return null;
 }

@@ -8,8 +8,8 @@ const backend = vi.hoisted(() => ({
   writes: [] as unknown[],
 }));
 vi.mock("./AuthProvider", () => ({ useAuth: () => ({ user: backend.user }) }));
-vi.mock("./backendClient", () => ({
-  backendClient: { from: () => ({ select: () => ({ eq: () => ({ maybeSingle: () => backend.row }) }) }) },
+vi.mock("../shell/backendClient", () => ({
+  getBackendClient: () => ({ from: () => ({ select: () => ({ eq: () => ({ maybeSingle: () => backend.row }) }) }) }),
 }));
 vi.mock("./userSettings", () => ({
   writeOwnSettingsRow: async (_id: string, columns: unknown) => {
@@ -22,8 +22,11 @@ const { ThemeProvider, useTheme } = await import("./ThemeProvider");
 type Theme = ReturnType<typeof useTheme>;
 
 let theme: Theme;
+const keep = (value: Theme) => {
+  theme = value;
+};
 function Grab() {
-  theme = useTheme();
+  keep(useTheme());
   return null;
 }
 const isDark = () => document.documentElement.classList.contains("dark");

@@ -3,12 +3,13 @@
 import { ArrowLeft, ArrowRight, KeyRound, Loader2, Mail } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useNavigate } from "react-router";
-import { backendClient } from "./backendClient";
+import { getBackendClient } from "../shell/backendClient";
 import { AppleMark, GoogleMark } from "./brandMarks";
 import { callCodeFunction } from "./codeFunctions";
-import { desktopCallbackUrl } from "./config";
-import { opener } from "./native";
-import { providerSignIn } from "./providerSignIn";
+import { desktopCallbackUrl } from "../shell/config";
+import { opener } from "../shell/native";
+import { PAGE_EVENTS } from "../common/deepLinks";
+import { providerSignIn } from "../common/providerSignIn";
 
 export type LoginStep = "welcome" | "email-login" | "email-signup" | "verify-signup" | "forgot-password" | "reset-code";
 
@@ -36,9 +37,9 @@ export function LoginScreen() {
       providerSignIn.end();
       setError(detail ? detail.description || detail.error || "Sign in was cancelled." : "Sign in was cancelled.");
     };
-    window.addEventListener("oauth-callback-error", onCallbackError);
+    window.addEventListener(PAGE_EVENTS.callbackError, onCallbackError);
     return () => {
-      window.removeEventListener("oauth-callback-error", onCallbackError);
+      window.removeEventListener(PAGE_EVENTS.callbackError, onCallbackError);
       if (resetTimer.current) clearTimeout(resetTimer.current);
       providerSignIn.end();
     };
@@ -72,7 +73,7 @@ export function LoginScreen() {
 
   const trimmedEmail = email.trim();
   const signInWithPassword = async () => {
-    const { error: failure } = await backendClient.auth.signInWithPassword({ email: trimmedEmail, password });
+    const { error: failure } = await getBackendClient().auth.signInWithPassword({ email: trimmedEmail, password });
     if (failure) throw failure;
     navigate("/");
   };
@@ -140,7 +141,7 @@ export function LoginScreen() {
   const onProvider = async (provider: "google" | "apple") => {
     setError("");
     try {
-      const { data, error: failure } = await backendClient.auth.signInWithOAuth({
+      const { data, error: failure } = await getBackendClient().auth.signInWithOAuth({
         provider,
         options: { redirectTo: desktopCallbackUrl, skipBrowserRedirect: true, queryParams: { prompt: "select_account" } },
       });

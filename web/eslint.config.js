@@ -1,0 +1,31 @@
+// ESLint for the web UI: JavaScript's and TypeScript's recommended rules, the
+// React hooks rules, and the tree's own rules (lint/): imports between folders
+// point downward, and bridge names appear only in the catalogue.
+import js from "@eslint/js";
+import { defineConfig } from "eslint/config";
+import reactHooks from "eslint-plugin-react-hooks";
+import globals from "globals";
+import tseslint from "typescript-eslint";
+import { nembaPlugin } from "./lint/plugin.js";
+
+export default defineConfig(
+  { ignores: ["dist/", "node_modules/"] },
+  js.configs.recommended,
+  tseslint.configs.recommended,
+  reactHooks.configs.flat.recommended,
+  {
+    files: ["**/*.{ts,tsx}"],
+    languageOptions: { globals: globals.browser },
+    plugins: { nemba: nembaPlugin },
+    rules: {
+      "nemba/layers": ["error", { platform: "shell", foundation: "common", root: "app", outside: ["lint"] }],
+      "nemba/catalogue-names": "error",
+      // An underscore marks an argument or binding that is there on purpose.
+      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", destructuredArrayIgnorePattern: "^_" }],
+    },
+  },
+  {
+    files: ["lint/**/*.js", "eslint.config.js", "vite.config.ts"],
+    languageOptions: { globals: globals.node },
+  },
+);
