@@ -26,9 +26,7 @@ std::string backend_url() { return NEMBA_BACKEND_URL; }
 std::string update_endpoint() { return NEMBA_UPDATE_ENDPOINT; }
 std::string updater_public_key() { return NEMBA_UPDATER_PUBKEY; }
 
-PackageInfo package_info() {
-  return {"nemba", "0.1.8", "you", "Meeting recorder and meeting notes"};
-}
+PackageInfo package_info() { return {"nemba", "0.1.8", "you", "Meeting recorder and meeting notes"}; }
 
 AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
   AppContext context;
@@ -47,7 +45,8 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
 }
 
 const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::string_view path) {
-  auto found = std::find_if(assets.begin(), assets.end(), [&](const EmbeddedAsset& a) { return a.path == path; });
+  auto found =
+      std::find_if(assets.begin(), assets.end(), [&](const EmbeddedAsset& a) { return a.path == path; });
   return found == assets.end() ? nullptr : &*found;
 }
 

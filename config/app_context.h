@@ -29,7 +29,7 @@ struct WindowConfig {
 };
 
 struct EmbeddedAsset {
-  std::string_view path;                 // "/index.html", "/assets/…"
+  std::string_view path;  // "/index.html", "/assets/…"
   std::string_view mime_type;
   std::span<const std::uint8_t> brotli;  // compressed bytes
 };
@@ -38,12 +38,12 @@ struct AccessTables;  // resolved permission table; see acl.h
 
 // The exception-escape check follows nlohmann::json's noexcept move into its
 // assertions; nothing here throws when moved.
-struct AppContext {  // NOLINT(bugprone-exception-escape)
+struct AppContext {          // NOLINT(bugprone-exception-escape)
   std::string product_name;  // "nemba"
   std::string version;       // "0.1.8"
   std::string identifier;    // "com.quietbrookstudio.nemba"
   std::vector<WindowConfig> windows;
-  nlohmann::json plugins;    // {"deep-link": …, "updater": …}
+  nlohmann::json plugins;  // {"deep-link": …, "updater": …}
   std::span<const EmbeddedAsset> assets;
   std::shared_ptr<const AccessTables> access;
   std::span<const std::uint8_t> window_icon_rgba;  // 32 × 32 raw RGBA
@@ -73,7 +73,8 @@ const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::stri
 
 // Answers whether a shell command ("plugin:<namespace>|<command>") may be called
 // from a window with this label showing local (embedded) content.
-bool acl_allows(const AppContext& context, std::string_view command, std::string_view window_label, bool local_content);
+bool acl_allows(const AppContext& context, std::string_view command, std::string_view window_label,
+                bool local_content);
 // "Command {} not allowed by ACL"
 std::string acl_refusal(std::string_view command);
 

@@ -40,18 +40,19 @@ std::vector<unsigned char> brotli(const std::vector<unsigned char>& input) {
 
 std::string mime_type(const fs::path& path) {
   static const std::map<std::string, std::string> types = {
-      {".html", "text/html"},        {".js", "text/javascript"},  {".mjs", "text/javascript"},
-      {".css", "text/css"},          {".svg", "image/svg+xml"},   {".png", "image/png"},
-      {".ico", "image/x-icon"},      {".json", "application/json"}, {".woff2", "font/woff2"},
-      {".woff", "font/woff"},        {".txt", "text/plain"},      {".wasm", "application/wasm"},
-      {".jpg", "image/jpeg"},        {".webp", "image/webp"},     {".map", "application/json"},
+      {".html", "text/html"},   {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},     {".svg", "image/svg+xml"},     {".png", "image/png"},
+      {".ico", "image/x-icon"}, {".json", "application/json"}, {".woff2", "font/woff2"},
+      {".woff", "font/woff"},   {".txt", "text/plain"},        {".wasm", "application/wasm"},
+      {".jpg", "image/jpeg"},   {".webp", "image/webp"},       {".map", "application/json"},
   };
   auto found = types.find(path.extension().string());
   return found == types.end() ? "application/octet-stream" : found->second;
 }
 
 void write_array(std::ostream& out, const std::string& name, const std::vector<unsigned char>& bytes) {
-  out << "alignas(16) constexpr std::uint8_t " << name << "[" << std::max<std::size_t>(bytes.size(), 1) << "] = {";
+  out << "alignas(16) constexpr std::uint8_t " << name << "[" << std::max<std::size_t>(bytes.size(), 1)
+      << "] = {";
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i % 24 == 0) out << "\n ";
     out << ' ' << static_cast<unsigned>(bytes[i]) << ',';
@@ -109,11 +110,12 @@ void write_table(const fs::path& out_path, const fs::path& folder) {
 void write_bytes(const fs::path& out_path, const std::string& symbol, const fs::path& file) {
   std::ostringstream out;
   auto bytes = read_file(file);
-  out << "// Generated from " << file.filename().string() << "; do not edit.\n#include <cstdint>\n#include <span>\n\n"
+  out << "// Generated from " << file.filename().string()
+      << "; do not edit.\n#include <cstdint>\n#include <span>\n\n"
       << "namespace nemba::config {\nnamespace {\n";
   write_array(out, "bytes", bytes);
-  out << "}  // namespace\n\nstd::span<const std::uint8_t> " << symbol << "() { return {bytes, " << bytes.size()
-      << "}; }\n\n}  // namespace nemba::config\n";
+  out << "}  // namespace\n\nstd::span<const std::uint8_t> " << symbol << "() { return {bytes, "
+      << bytes.size() << "}; }\n\n}  // namespace nemba::config\n";
   write_if_changed(out_path, out.str());
 }
 

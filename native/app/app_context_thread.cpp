@@ -42,12 +42,14 @@ std::variant<config::AppContext, ContextThreadFailure> build_app_context_on_thre
   if (rc == 0) rc = pthread_create(&thread, &attributes, build, &job);
   pthread_attr_destroy(&attributes);
   if (rc != 0) {
-    return ContextThreadFailure{true, fmt::format("unable to create thread with 8MiB stack: {}", os_error_text(rc))};
+    return ContextThreadFailure{
+        true, fmt::format("unable to create thread with 8MiB stack: {}", os_error_text(rc))};
   }
   pthread_setname_np(thread, "nemba-context");
   pthread_join(thread, nullptr);
   if (!job.context) {
-    return ContextThreadFailure{false, fmt::format("failed to create the application context: {}", job.error)};
+    return ContextThreadFailure{false,
+                                fmt::format("failed to create the application context: {}", job.error)};
   }
   return std::move(*job.context);
 }

@@ -47,8 +47,8 @@ class MainQueue {
 
 class DriverApp : public AppHandle {
  public:
-  DriverApp(std::string identifier, OrderedOutput& output, MainQueue& main) :
-      identifier_(std::move(identifier)), output_(output), main_(main) {}
+  DriverApp(std::string identifier, OrderedOutput& output, MainQueue& main)
+      : identifier_(std::move(identifier)), output_(output), main_(main) {}
 
   std::shared_ptr<WindowHandle> window(std::string_view) override { return nullptr; }
   void emit(std::string_view event, const Json& payload) override;

@@ -64,7 +64,9 @@ int drive(int argc, char** argv) {
         }
         std::string name = request.value().command;
         CommandCall call{name, std::move(request.value().payload), "main",
-                         [&output, slot](const CommandAnswer& answer) { output.answer(slot, driver_answer_line(answer)); }};
+                         [&output, slot](const CommandAnswer& answer) {
+                           output.answer(slot, driver_answer_line(answer));
+                         }};
         if (!dispatch_command(commands, std::move(call), app, runtime)) {
           output.answer(slot, driver_answer_line(Error{command_not_found(name)}));
         }

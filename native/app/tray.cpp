@@ -14,10 +14,8 @@ Result<void> build_tray(AppHandle& app, AppState& state) {
   menu.icon_is_template = true;
   menu.menu_on_left_click = true;
   menu.items = {
-      {"tray_open", "Open Nemba"},
-      {"tray_quick", "Start Quick Note"},
-      {"tray_settings", "Settings\u2026"},
-      {"", ""},
+      {"tray_open", "Open Nemba"},         {"tray_quick", "Start Quick Note"},
+      {"tray_settings", "Settings\u2026"}, {"", ""},
       {"tray_quit", "Quit Nemba"},
   };
   menu.on_menu_event = [&app, &state](const std::string& id) { handle_tray_menu_event(app, state, id); };

@@ -44,7 +44,7 @@ class WindowHandle {
 };
 
 struct TrayMenuItem {
-  std::string id;     // empty for a separator
+  std::string id;  // empty for a separator
   std::string label;
 };
 

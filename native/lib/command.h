@@ -12,7 +12,6 @@
 
 namespace nemba {
 
-
 // A raw-bytes payload or answer (the two file readers answer with these).
 struct RawBytes {
   std::vector<std::uint8_t> bytes;

@@ -10,15 +10,33 @@ namespace nemba {
 std::string describe_unexpected(const Json& value, std::string_view expected) {
   std::string found;
   switch (value.type()) {
-    case Json::value_t::null: found = "null"; break;
-    case Json::value_t::boolean: found = fmt::format("boolean `{}`", value.get<bool>()); break;
-    case Json::value_t::string: found = fmt::format("string {}", value.dump()); break;
-    case Json::value_t::number_integer: found = fmt::format("integer `{}`", value.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: found = fmt::format("integer `{}`", value.get<std::uint64_t>()); break;
-    case Json::value_t::number_float: found = fmt::format("floating point `{}`", value.get<double>()); break;
-    case Json::value_t::array: found = "sequence"; break;
-    case Json::value_t::object: found = "map"; break;
-    default: found = "value"; break;
+    case Json::value_t::null:
+      found = "null";
+      break;
+    case Json::value_t::boolean:
+      found = fmt::format("boolean `{}`", value.get<bool>());
+      break;
+    case Json::value_t::string:
+      found = fmt::format("string {}", value.dump());
+      break;
+    case Json::value_t::number_integer:
+      found = fmt::format("integer `{}`", value.get<std::int64_t>());
+      break;
+    case Json::value_t::number_unsigned:
+      found = fmt::format("integer `{}`", value.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      found = fmt::format("floating point `{}`", value.get<double>());
+      break;
+    case Json::value_t::array:
+      found = "sequence";
+      break;
+    case Json::value_t::object:
+      found = "map";
+      break;
+    default:
+      found = "value";
+      break;
   }
   return fmt::format("invalid type: {}, expected {}", found, expected);
 }
@@ -29,8 +47,9 @@ Error CommandArgs::invalid(std::string_view key, std::string_view reason) const 
 
 Result<const Json*> CommandArgs::lookup(std::string_view key, bool optional) const {
   if (std::holds_alternative<RawBytes>(payload_)) {
-    return invalid(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                                    command_, key));
+    return invalid(key,
+                   fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                               command_, key));
   }
   const Json& body = std::get<Json>(payload_);
   if (body.is_object()) {

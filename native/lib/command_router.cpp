@@ -21,7 +21,8 @@ const CommandRow* CommandTable::find(std::string_view name) const {
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
 namespace {
-CommandAnswer run_body(std::string_view name, const CommandBody& body, const CommandCall& call, AppHandle& app) {
+CommandAnswer run_body(std::string_view name, const CommandBody& body, const CommandCall& call,
+                       AppHandle& app) {
   try {
     CommandArgs args(name, call.payload);
     CommandContext context{app};

@@ -57,6 +57,8 @@ std::string command_not_found(std::string_view name);
 
 // Shorthand for bodies.
 inline CommandAnswer json_answer(Json value) { return CommandValue{std::move(value)}; }
-inline CommandAnswer bytes_answer(std::vector<std::uint8_t> bytes) { return CommandValue{RawBytes{std::move(bytes)}}; }
+inline CommandAnswer bytes_answer(std::vector<std::uint8_t> bytes) {
+  return CommandValue{RawBytes{std::move(bytes)}};
+}
 
 }  // namespace nemba

@@ -17,6 +17,7 @@ inline constexpr std::string_view deep_link_new_url = "deep-link://new-url";
 // A window moved: {"label", "position": {"x", "y"}} in physical pixels.
 inline constexpr std::string_view window_moved = "nemba://window-moved";
 
-inline constexpr std::array all = {pcm_frame, tray_quick_note, tray_settings, deep_link_new_url, window_moved};
+inline constexpr std::array all = {pcm_frame, tray_quick_note, tray_settings, deep_link_new_url,
+                                   window_moved};
 
 }  // namespace nemba::events

@@ -6,7 +6,9 @@
 
 namespace nemba {
 
-std::string os_error_text(int errnum) { return fmt::format("{} (os error {})", std::strerror(errnum), errnum); }
+std::string os_error_text(int errnum) {
+  return fmt::format("{} (os error {})", std::strerror(errnum), errnum);
+}
 
 std::string os_error_text(const std::error_code& code) {
   if (code.category() == std::system_category() || code.category() == std::generic_category())

@@ -12,7 +12,8 @@
 namespace nemba {
 namespace {
 
-std::vector<std::string> show_over_dbus(const std::filesystem::path& tool, const std::string& uri, bool folder) {
+std::vector<std::string> show_over_dbus(const std::filesystem::path& tool, const std::string& uri,
+                                        bool folder) {
   // The URI is percent-encoded, so it cannot end the quoted string of the argument.
   return {tool.string(),
           "call",
@@ -60,7 +61,8 @@ Result<bool> reveal_in_file_manager(const std::filesystem::path& path, const Rev
   auto started = spawn_child(show_over_dbus(tools.dbus_call, file_uri(absolute), folder));
   if (!started) {
     auto opened = spawn_child(opener);
-    if (!opened) return fail(fmt::format("Failed to invoke {}: {}", tools.folder_opener.string(), opened.error()));
+    if (!opened)
+      return fail(fmt::format("Failed to invoke {}: {}", tools.folder_opener.string(), opened.error()));
     std::thread([pid = opened.value()] { wait_child_succeeded(pid); }).detach();
     return true;
   }

@@ -19,7 +19,9 @@ TaskRuntime::~TaskRuntime() { join(); }
 
 void TaskRuntime::spawn(std::function<void()> task) { asio::post(pools_->workers, std::move(task)); }
 
-void TaskRuntime::spawn_blocking(std::function<void()> task) { asio::post(pools_->blocking, std::move(task)); }
+void TaskRuntime::spawn_blocking(std::function<void()> task) {
+  asio::post(pools_->blocking, std::move(task));
+}
 
 void TaskRuntime::join() {
   pools_->workers.join();

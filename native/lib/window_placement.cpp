@@ -39,7 +39,8 @@ std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
 }
 }  // namespace
 
-MainWindowPlacement place_main_window(std::uint32_t monitor_width, std::uint32_t monitor_height, double scale) {
+MainWindowPlacement place_main_window(std::uint32_t monitor_width, std::uint32_t monitor_height,
+                                      double scale) {
   MainWindowPlacement p;
   p.scale = scale;
   p.screen_width = saturating_i32(static_cast<double>(monitor_width) / scale);
@@ -56,8 +57,8 @@ MainWindowPlacement place_main_window(std::uint32_t monitor_width, std::uint32_t
 }
 
 std::string window_placement_line(const MainWindowPlacement& p) {
-  return fmt::format("[Window] Positioned at ({}, {}), size {}\u00d7{} (screen {}\u00d7{}, scale {})", p.x, p.y,
-                     p.width, p.height, p.screen_width, p.screen_height, p.scale);
+  return fmt::format("[Window] Positioned at ({}, {}), size {}\u00d7{} (screen {}\u00d7{}, scale {})", p.x,
+                     p.y, p.width, p.height, p.screen_width, p.screen_height, p.scale);
 }
 
 }  // namespace nemba

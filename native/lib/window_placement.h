@@ -20,7 +20,8 @@ struct MainWindowPlacement {
   double scale = 1.0;
 };
 
-MainWindowPlacement place_main_window(std::uint32_t monitor_width, std::uint32_t monitor_height, double scale);
+MainWindowPlacement place_main_window(std::uint32_t monitor_width, std::uint32_t monitor_height,
+                                      double scale);
 
 // "[Window] Positioned at (x, 40), size 450×h (screen W×H, scale s)"
 std::string window_placement_line(const MainWindowPlacement& placement);

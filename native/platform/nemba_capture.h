@@ -22,8 +22,8 @@ extern "C" {
 // Called with mono 32-bit float samples, valid only during the call. Calls
 // for one capturer come from one thread, one at a time, and must return
 // quickly.
-typedef void (*nemba_frame_callback)(void* user_data, const float* samples,
-                                     size_t frames, uint32_t sample_rate);
+typedef void (*nemba_frame_callback)(void* user_data, const float* samples, size_t frames,
+                                     uint32_t sample_rate);
 
 typedef struct nemba_sysaudio_capturer nemba_sysaudio_capturer;
 
@@ -31,14 +31,13 @@ typedef struct nemba_sysaudio_capturer nemba_sysaudio_capturer;
 // nemba_sysaudio_destroy, which stops the capture before it returns; the
 // callback's user data must stay valid until then.
 nemba_sysaudio_capturer* nemba_sysaudio_create(void);
-void nemba_sysaudio_set_callback(nemba_sysaudio_capturer* capturer,
-                                 nemba_frame_callback callback, void* user_data);
+void nemba_sysaudio_set_callback(nemba_sysaudio_capturer* capturer, nemba_frame_callback callback,
+                                 void* user_data);
 int nemba_sysaudio_start(nemba_sysaudio_capturer* capturer);
 void nemba_sysaudio_stop(nemba_sysaudio_capturer* capturer);
 void nemba_sysaudio_destroy(nemba_sysaudio_capturer* capturer);
 // Writes the capturer's diagnostics text (always terminated, cut to size).
-void nemba_sysaudio_diagnostics(nemba_sysaudio_capturer* capturer, char* buffer,
-                                size_t size);
+void nemba_sysaudio_diagnostics(nemba_sysaudio_capturer* capturer, char* buffer, size_t size);
 
 // Permissions. Microphone status: 0 not determined, 1 restricted, 2 denied,
 // 3 authorised.

@@ -13,12 +13,11 @@ const SourceInfo* first_input_where(const ServerState& server, bool (*wanted)(co
 }  // namespace
 
 const SourceInfo* find_builtin_source(const ServerState& server) {
-  if (const SourceInfo* internal = first_input_where(
-          server, [](const SourceInfo& s) { return s.form_factor == "internal"; })) {
+  if (const SourceInfo* internal =
+          first_input_where(server, [](const SourceInfo& s) { return s.form_factor == "internal"; })) {
     return internal;
   }
-  return first_input_where(server,
-                           [](const SourceInfo& s) { return s.bus == "pci" || s.bus == "platform"; });
+  return first_input_where(server, [](const SourceInfo& s) { return s.bus == "pci" || s.bus == "platform"; });
 }
 
 const SourceInfo* default_input_source(const ServerState& server) {

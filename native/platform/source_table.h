@@ -19,7 +19,7 @@ struct SourceInfo {
   std::string bus;                         // property device.bus ("pci", "usb", "platform", ...)
   uint32_t rate = 48000;
   uint16_t channels = 2;
-  bool running = false;                    // some stream records from it
+  bool running = false;                                   // some stream records from it
   audio::SampleFormat format = audio::SampleFormat::F32;  // what the fake reports as its format
 };
 

@@ -58,11 +58,24 @@ void SysaudioCore::fail(StartStep step, int status) {
 
 void SysaudioCore::succeed(StartStep step) {
   switch (step) {
-    case StartStep::tap: tap_status_ = 0; tap_created_ = true; break;
-    case StartStep::output_device: break;
-    case StartStep::aggregate: aggregate_status_ = 0; aggregate_created_ = true; break;
-    case StartStep::io_proc: io_proc_status_ = 0; io_proc_created_ = true; break;
-    case StartStep::start: start_status_ = 0; started_ = true; break;
+    case StartStep::tap:
+      tap_status_ = 0;
+      tap_created_ = true;
+      break;
+    case StartStep::output_device:
+      break;
+    case StartStep::aggregate:
+      aggregate_status_ = 0;
+      aggregate_created_ = true;
+      break;
+    case StartStep::io_proc:
+      io_proc_status_ = 0;
+      io_proc_created_ = true;
+      break;
+    case StartStep::start:
+      start_status_ = 0;
+      started_ = true;
+      break;
   }
 }
 
@@ -82,8 +95,7 @@ void SysaudioCore::refresh_rate(uint32_t rate) {
   sample_rate_.store(rate, std::memory_order_relaxed);
 }
 
-bool SysaudioCore::count_and_check(const float* interleaved, std::size_t samples,
-                                   uint32_t channels) {
+bool SysaudioCore::count_and_check(const float* interleaved, std::size_t samples, uint32_t channels) {
   callbacks_.fetch_add(1, std::memory_order_relaxed);
   {
     std::lock_guard lock(callback_mutex_);
@@ -142,9 +154,8 @@ std::string SysaudioCore::diagnostics() const {
       "tap={}({}) agg={}({}) ioproc={}({}) start={}({}) callbacks={} frames={} "
       "firstBuf(buffers={},channels={}) sampleRate={} err={}",
       flag(tap_created_), tap_status_.load(), flag(aggregate_created_), aggregate_status_.load(),
-      flag(io_proc_created_), io_proc_status_.load(), flag(started_), start_status_.load(),
-      callbacks_.load(), frames_.load(), first_buffers_.load(), first_channels_.load(),
-      sample_rate_.load(), error);
+      flag(io_proc_created_), io_proc_status_.load(), flag(started_), start_status_.load(), callbacks_.load(),
+      frames_.load(), first_buffers_.load(), first_channels_.load(), sample_rate_.load(), error);
 }
 
 void copy_to_buffer(const std::string& text, char* buffer, std::size_t size) {

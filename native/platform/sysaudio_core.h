@@ -38,8 +38,7 @@ class SysaudioCore {
   // the first one, mixes it down and calls the callback. `refresh` gives the
   // stream's current rate, read for the first buffer.
   template <class RefreshRate>
-  void handle_input(const float* interleaved, std::size_t samples, uint32_t channels,
-                    RefreshRate refresh) {
+  void handle_input(const float* interleaved, std::size_t samples, uint32_t channels, RefreshRate refresh) {
     if (!count_and_check(interleaved, samples, channels)) return;
     if (!logged_first_buffer_) {
       logged_first_buffer_ = true;
@@ -62,8 +61,7 @@ class SysaudioCore {
   void* user_data_ = nullptr;
 
   bool logged_first_buffer_ = false;  // touched only by the stream's thread
-  std::atomic<bool> tap_created_{false}, aggregate_created_{false}, io_proc_created_{false},
-      started_{false};
+  std::atomic<bool> tap_created_{false}, aggregate_created_{false}, io_proc_created_{false}, started_{false};
   std::atomic<int32_t> tap_status_{0}, aggregate_status_{0}, io_proc_status_{0}, start_status_{0};
   std::atomic<uint64_t> callbacks_{0}, frames_{0};
   std::atomic<uint32_t> first_buffers_{0}, first_channels_{0};

@@ -82,7 +82,8 @@ audio::DataCallback<Sample> block_callback(std::shared_ptr<CaptureCallbackState>
   };
 }
 
-Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device, const audio::InputConfig& config,
+Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device,
+                                                     const audio::InputConfig& config,
                                                      std::shared_ptr<CaptureCallbackState> state) {
   audio::StreamFormat format{config.channels, config.sample_rate};
   auto on_error = [ws = writer_state_, generation = state->generation](const std::string& description) {
@@ -128,7 +129,8 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
 
   std::uint32_t live = nemba_builtin_input_sample_rate();
   if (live != 0 && live != rate)
-    log_progress("[Recording] built-in mic runs at {}Hz, the stream at {}Hz; the WAV file uses {}Hz", live, rate, rate);
+    log_progress("[Recording] built-in mic runs at {}Hz, the stream at {}Hz; the WAV file uses {}Hz", live,
+                 rate, rate);
 
   std::error_code dir_error;
   std::filesystem::create_directories(dir, dir_error);
@@ -164,8 +166,8 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
     (void)capture_starts_.spawn(std::move(request));  // without it the recording keeps the microphone alone
   }
 
-  auto state = std::make_shared<CaptureCallbackState>(PcmTap(app, flags_, rate), std::move(mixer), writer_state_,
-                                                      flags_, generation, config.channels);
+  auto state = std::make_shared<CaptureCallbackState>(PcmTap(app, flags_, rate), std::move(mixer),
+                                                      writer_state_, flags_, generation, config.channels);
   auto stream = build_stream(device.value(), config, std::move(state));
   if (!stream) return undo_start(Error{stream.error()});
   if (auto played = stream.value().play(); !played) {
@@ -218,19 +220,21 @@ void AudioThread::teardown_capture() {
   if (slot) teardown_capture_slot(*slot);
 }
 
-std::uint32_t AudioThread::checked_rate(const std::filesystem::path& path, std::uint32_t rate, std::uint64_t samples,
-                                        double active_secs) {
+std::uint32_t AudioThread::checked_rate(const std::filesystem::path& path, std::uint32_t rate,
+                                        std::uint64_t samples, double active_secs) {
   auto corrected = corrected_rate(rate, samples, active_secs);
   if (!corrected) return rate;
   double measured = static_cast<double>(samples) / active_secs;
   if (writer_state_->stream_faulted.load()) {
     // Samples went missing, so their count says nothing about the device's rate.
-    log_progress("[Recording] measured rate {:.0f}Hz after stream errors — keeping header {}Hz", measured, rate);
+    log_progress("[Recording] measured rate {:.0f}Hz after stream errors — keeping header {}Hz", measured,
+                 rate);
     return rate;
   }
-  log_progress("[Recording] measured rate {:.0f}Hz (samples={}, active={:.1f}s) != header {}Hz — rewriting WAV header "
-               "to {}Hz",
-               measured, samples, active_secs, rate, *corrected);
+  log_progress(
+      "[Recording] measured rate {:.0f}Hz (samples={}, active={:.1f}s) != header {}Hz — rewriting WAV header "
+      "to {}Hz",
+      measured, samples, active_secs, rate, *corrected);
   if (auto rewritten = rewrite_wav_sample_rate(path, *corrected); !rewritten) {
     log_failure("[Recording] WAV header rewrite failed: {}", rewritten.error());
     return rate;

@@ -47,7 +47,8 @@ std::uint32_t nearest_standard_rate(double measured) {
   return best;
 }
 
-std::optional<std::uint32_t> corrected_rate(std::uint32_t header_rate, std::uint64_t samples, double active_secs) {
+std::optional<std::uint32_t> corrected_rate(std::uint32_t header_rate, std::uint64_t samples,
+                                            double active_secs) {
   if (header_rate == 0 || samples == 0 || !(active_secs > 1.0)) return std::nullopt;
   double measured = static_cast<double>(samples) / active_secs;
   std::uint32_t nearest = nearest_standard_rate(measured);

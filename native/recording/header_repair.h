@@ -14,7 +14,8 @@ std::uint32_t nearest_standard_rate(double measured);
 
 // The rate the header should carry instead of `header_rate`, or none when it
 // is to be kept (too little audio to judge, or the measured rate is close).
-std::optional<std::uint32_t> corrected_rate(std::uint32_t header_rate, std::uint64_t samples, double active_secs);
+std::optional<std::uint32_t> corrected_rate(std::uint32_t header_rate, std::uint64_t samples,
+                                            double active_secs);
 
 // Writes `rate` and the matching byte rate into the header; the samples are
 // left alone. Errors: "open: {}", "seek: {}", "read block_align: {}",

@@ -19,8 +19,9 @@ inline constexpr std::uint32_t kLoudPeak = 185;
 inline constexpr std::size_t kBlockCapacity = 4096;
 
 struct CaptureCallbackState {
-  CaptureCallbackState(PcmTap tap_, std::optional<SystemMixer> mixer_, std::shared_ptr<WriterState> writer_state_,
-                       std::shared_ptr<RecordingFlags> flags_, std::uint64_t generation_, std::size_t channels_);
+  CaptureCallbackState(PcmTap tap_, std::optional<SystemMixer> mixer_,
+                       std::shared_ptr<WriterState> writer_state_, std::shared_ptr<RecordingFlags> flags_,
+                       std::uint64_t generation_, std::size_t channels_);
 
   PcmTap tap;
   std::vector<float> system_block;

@@ -74,7 +74,9 @@ std::vector<CommandRow> recording_commands(const std::shared_ptr<RecordingManage
   };
   std::vector<CommandRow> rows = {
       {"start_recording", Placement::async,
-       [recorder](const CommandArgs& args, CommandContext& context) { return start(recorder, args, context); }},
+       [recorder](const CommandArgs& args, CommandContext& context) {
+         return start(recorder, args, context);
+       }},
       {"stop_recording", Placement::async, on(stop)},
       {"pause_recording", Placement::async, on(pause)},
       {"resume_recording", Placement::async, on(resume)},

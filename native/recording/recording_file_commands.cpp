@@ -49,8 +49,8 @@ CommandAnswer read_chunk(const CommandArgs& args, CommandContext& context) {
   if (!offset) return Error{offset.error()};
   auto length = args.u32("length");
   if (!length) return Error{length.error()};
-  return bytes_answer(
-      read_recording_file_chunk(path.value(), offset.value(), length.value(), RecordingFolders::of_app(context.app)));
+  return bytes_answer(read_recording_file_chunk(path.value(), offset.value(), length.value(),
+                                                RecordingFolders::of_app(context.app)));
 }
 
 CommandAnswer reveal(const CommandArgs& args, CommandContext& context) {
@@ -59,10 +59,12 @@ CommandAnswer reveal(const CommandArgs& args, CommandContext& context) {
   const RevealTools tools;
   // The recordings folder itself may be shown; anything else must be a recording file.
   auto recordings = recordings_dir(context.app);
-  bool is_recordings_folder = recordings && resolved_folder(recordings.value()) == resolved_folder(path.value());
+  bool is_recordings_folder =
+      recordings && resolved_folder(recordings.value()) == resolved_folder(path.value());
   if (!is_recordings_folder) {
     auto checked = check_recording_path(path.value(), RecordingFolders::of_app(context.app));
-    if (!checked) return fail(fmt::format("Failed to invoke {}: {}", tools.dbus_call.string(), checked.error()));
+    if (!checked)
+      return fail(fmt::format("Failed to invoke {}: {}", tools.dbus_call.string(), checked.error()));
   }
   auto revealed = reveal_in_file_manager(path.value(), tools);
   if (!revealed) return Error{revealed.error()};
@@ -79,8 +81,8 @@ CommandAnswer cleanup_file(const CommandArgs& args, CommandContext& context) {
 CommandAnswer list_orphans(const CommandArgs&, CommandContext& context) {
   auto allowed = RecordingFolders::of_app(context.app);
   Json list = Json::array();
-  for (const auto& recording :
-       list_orphaned_recordings(recordings_and_temporary(context.app), allowed, std::chrono::system_clock::now())) {
+  for (const auto& recording : list_orphaned_recordings(recordings_and_temporary(context.app), allowed,
+                                                        std::chrono::system_clock::now())) {
     list.push_back(Json(to_json(recording)));
   }
   return json_answer(std::move(list));

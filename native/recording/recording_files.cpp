@@ -60,23 +60,26 @@ std::uint64_t milliseconds_since_epoch(const timespec& time) {
   return static_cast<std::uint64_t>(time.tv_sec) * 1000 + static_cast<std::uint64_t>(time.tv_nsec) / 1000000;
 }
 
-bool younger_than(const timespec& modified, std::chrono::system_clock::time_point now, std::chrono::seconds age) {
-  auto modified_at = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::seconds(modified.tv_sec) + std::chrono::nanoseconds(modified.tv_nsec)));
+bool younger_than(const timespec& modified, std::chrono::system_clock::time_point now,
+                  std::chrono::seconds age) {
+  auto modified_at =
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(modified.tv_sec) + std::chrono::nanoseconds(modified.tv_nsec)));
   if (modified_at > now) return false;  // a time in the future passes
   return now - modified_at < age;
 }
 
 // Duration and rate from the file itself: Ogg files from their size at
 // 32 kbit/s, WAV files from their header. Empty for a WAV without samples.
-std::optional<std::pair<double, std::uint32_t>> estimate(const std::filesystem::path& path, const RecordingName& name,
-                                                         std::uint64_t size) {
+std::optional<std::pair<double, std::uint32_t>> estimate(const std::filesystem::path& path,
+                                                         const RecordingName& name, std::uint64_t size) {
   if (name.extension == "ogg") return std::pair{static_cast<double>(size) / 4000.0, std::uint32_t{48000}};
   auto wav = WavReader::open(path);
   if (!wav) return std::pair{0.0, std::uint32_t{44100}};
   const WavHeader& header = wav.value().header();
   if (header.sample_count() == 0) return std::nullopt;
-  double duration = header.sample_rate == 0 ? 0.0 : static_cast<double>(header.sample_count()) / header.sample_rate;
+  double duration =
+      header.sample_rate == 0 ? 0.0 : static_cast<double>(header.sample_count()) / header.sample_rate;
   return std::pair{duration, header.sample_rate};
 }
 
@@ -111,7 +114,8 @@ nlohmann::ordered_json to_json(const OrphanedRecording& recording) {
   return json;
 }
 
-Result<std::uint64_t> recording_file_size(const std::filesystem::path& path, const RecordingFolders& allowed) {
+Result<std::uint64_t> recording_file_size(const std::filesystem::path& path,
+                                          const RecordingFolders& allowed) {
   auto checked = check_recording_path(path, allowed);
   if (!checked) return fail(fmt::format("failed to stat {}: {}", path_text(path), checked.error()));
   struct stat info {};
@@ -120,7 +124,8 @@ Result<std::uint64_t> recording_file_size(const std::filesystem::path& path, con
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::vector<std::uint8_t> read_recording_file(const std::filesystem::path& path, const RecordingFolders& allowed) {
+std::vector<std::uint8_t> read_recording_file(const std::filesystem::path& path,
+                                              const RecordingFolders& allowed) {
   auto failed = [&](const std::string& reason) {
     log_failure("[Recording] Failed to read file {}: {}", path_text(path), reason);
     return std::vector<std::uint8_t>{};
@@ -165,7 +170,8 @@ std::vector<std::uint8_t> read_recording_file_chunk(const std::filesystem::path&
     ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       int error = errno;
-      log_failure("[Recording] chunk read failed {}@{}+{}: {}", path_text(path), offset, filled, os_error_text(error));
+      log_failure("[Recording] chunk read failed {}@{}+{}: {}", path_text(path), offset, filled,
+                  os_error_text(error));
       return {};
     }
     if (n == 0) break;
@@ -266,7 +272,8 @@ std::uint64_t cleanup_orphaned_recording_files(const std::vector<std::filesystem
         log_progress("[Recording] cleaned up orphan artifact {}", quoted_path(path));
         ++deleted;
       } else {
-        log_failure("[Recording] failed to clean up orphan artifact {}: {}", quoted_path(path), removed.error());
+        log_failure("[Recording] failed to clean up orphan artifact {}: {}", quoted_path(path),
+                    removed.error());
       }
     });
   }

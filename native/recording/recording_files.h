@@ -32,7 +32,8 @@ nlohmann::ordered_json to_json(const OrphanedRecording& recording);
 Result<std::uint64_t> recording_file_size(const std::filesystem::path& path, const RecordingFolders& allowed);
 
 // The whole file; zero bytes (after a log line) on any failure.
-std::vector<std::uint8_t> read_recording_file(const std::filesystem::path& path, const RecordingFolders& allowed);
+std::vector<std::uint8_t> read_recording_file(const std::filesystem::path& path,
+                                              const RecordingFolders& allowed);
 
 // At most min(length, 16 MiB) bytes from offset; zero bytes at or past the end
 // and (after a log line) on any failure.

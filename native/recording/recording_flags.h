@@ -12,7 +12,7 @@ namespace nemba {
 
 struct RecordingFlags {
   std::atomic<bool> is_paused{false};
-  std::atomic<bool> is_recording{false};  // set and cleared by the audio thread only
+  std::atomic<bool> is_recording{false};        // set and cleared by the audio thread only
   std::atomic<std::uint64_t> last_sound_ms{0};  // Unix ms of the last loud block
 };
 

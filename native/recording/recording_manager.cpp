@@ -27,8 +27,9 @@ Result<std::shared_ptr<RecordingManager>> RecordingManager::create() {
                                             std::move(audio_thread));
 }
 
-RecordingManager::RecordingManager(std::shared_ptr<RecordingFlags> flags, std::shared_ptr<WriterState> writer_state,
-                                   Sender<AudioCommand> commands, std::thread audio_thread)
+RecordingManager::RecordingManager(std::shared_ptr<RecordingFlags> flags,
+                                   std::shared_ptr<WriterState> writer_state, Sender<AudioCommand> commands,
+                                   std::thread audio_thread)
     : flags_(std::move(flags)),
       writer_state_(std::move(writer_state)),
       commands_(std::move(commands)),

@@ -21,7 +21,8 @@ std::filesystem::path resolved_folder(const std::filesystem::path& folder) {
   return resolved;
 }
 
-RecordingFolders::RecordingFolders(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {
+RecordingFolders::RecordingFolders(std::vector<std::filesystem::path> folders)
+    : folders_(std::move(folders)) {
   for (const auto& folder : folders_) canonical_.push_back(resolved_folder(folder));
 }
 

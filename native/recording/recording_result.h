@@ -11,10 +11,10 @@
 namespace nemba {
 
 struct RecordingResult {
-  std::string file_path;           // full path; shown as lossy UTF-8
-  double duration_sec = 0.0;       // seconds of audio in the file
-  std::uint64_t file_size = 0;     // bytes, as the file system reports it; 0 when unreadable
-  std::uint32_t sample_rate = 0;   // Hz, as the file's header gives it
+  std::string file_path;          // full path; shown as lossy UTF-8
+  double duration_sec = 0.0;      // seconds of audio in the file
+  std::uint64_t file_size = 0;    // bytes, as the file system reports it; 0 when unreadable
+  std::uint32_t sample_rate = 0;  // Hz, as the file's header gives it
 };
 
 // {"filePath", "durationSec", "fileSize", "sampleRate"}, keys in this order.

@@ -121,7 +121,8 @@ Result<std::size_t> WavReader::read_i16(std::span<std::int16_t> out) {
   std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, out.size()));
   if (count == 0) return std::size_t{0};
   auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
-  if (auto r = read_exact(fd_.get(), header_.data_offset + samples_read_ * 2, bytes, count * 2); !r) return Error{r.error()};
+  if (auto r = read_exact(fd_.get(), header_.data_offset + samples_read_ * 2, bytes, count * 2); !r)
+    return Error{r.error()};
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(le16(bytes + 2 * i));
   samples_read_ += count;
   return count;

@@ -34,7 +34,6 @@ class WavReader {
   // file cannot be opened or read, or a text naming what is wrong with it.
   static Result<WavReader> open(const std::filesystem::path& path);
 
-
   const WavHeader& header() const { return header_; }
   // Size of the whole file in bytes when it was opened.
   std::uint64_t file_size() const { return file_size_; }

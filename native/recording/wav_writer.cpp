@@ -65,7 +65,8 @@ Result<std::unique_ptr<WavWriter>> WavWriter::create_new(const std::filesystem::
   return std::unique_ptr<WavWriter>(new WavWriter(std::move(fd), sample_rate));
 }
 
-WavWriter::WavWriter(UniqueFd fd, std::uint32_t sample_rate) : fd_(std::move(fd)), sample_rate_(sample_rate) {}
+WavWriter::WavWriter(UniqueFd fd, std::uint32_t sample_rate)
+    : fd_(std::move(fd)), sample_rate_(sample_rate) {}
 
 WavWriter::~WavWriter() {
   if (!finalized_) (void)finalize();

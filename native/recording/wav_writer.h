@@ -21,7 +21,8 @@ std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t sample_rate, 
 class WavWriter {
  public:
   // Creates the file; fails when it already exists (a file is never truncated).
-  static Result<std::unique_ptr<WavWriter>> create_new(const std::filesystem::path& path, std::uint32_t sample_rate);
+  static Result<std::unique_ptr<WavWriter>> create_new(const std::filesystem::path& path,
+                                                       std::uint32_t sample_rate);
 
   ~WavWriter();
   WavWriter(const WavWriter&) = delete;

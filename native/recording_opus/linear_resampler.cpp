@@ -41,7 +41,8 @@ void LinearResampler::push(std::span<const std::int16_t> input, std::vector<std:
   last_sample_ = input.back();
 }
 
-std::vector<std::int16_t> resample_linear_mono(std::span<const std::int16_t> samples, std::uint32_t source_rate) {
+std::vector<std::int16_t> resample_linear_mono(std::span<const std::int16_t> samples,
+                                               std::uint32_t source_rate) {
   LinearResampler resampler(source_rate, samples.size());
   std::vector<std::int16_t> out;
   out.reserve(static_cast<std::size_t>(resampler.output_count()));

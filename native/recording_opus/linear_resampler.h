@@ -26,11 +26,12 @@ class LinearResampler {
   std::uint64_t input_count_;
   std::uint64_t output_count_;
   std::uint64_t next_output_ = 0;
-  std::uint64_t received_ = 0;     // input samples pushed so far
-  std::int16_t last_sample_ = 0;   // input sample received_ - 1
+  std::uint64_t received_ = 0;    // input samples pushed so far
+  std::int16_t last_sample_ = 0;  // input sample received_ - 1
 };
 
 // The whole recording at once: the same samples the streaming form gives.
-std::vector<std::int16_t> resample_linear_mono(std::span<const std::int16_t> samples, std::uint32_t source_rate);
+std::vector<std::int16_t> resample_linear_mono(std::span<const std::int16_t> samples,
+                                               std::uint32_t source_rate);
 
 }  // namespace nemba

@@ -23,7 +23,8 @@ OggPageWriter::OggPageWriter(std::uint32_t serial, Sink sink) : serial_(serial),
   lacing_.reserve(max_lacing_values);
 }
 
-Result<void> OggPageWriter::write_packet(std::span<const std::uint8_t> packet, PacketEnd end, std::uint64_t granule) {
+Result<void> OggPageWriter::write_packet(std::span<const std::uint8_t> packet, PacketEnd end,
+                                         std::uint64_t granule) {
   // A packet is laced as 255 for every full 255-byte piece, then the remainder (0..254).
   const std::size_t full_pieces = packet.size() / 255;
   const std::size_t values = full_pieces + 1;
@@ -47,7 +48,8 @@ Result<void> OggPageWriter::write_packet(std::span<const std::uint8_t> packet, P
   }
   packet_ended_ = true;
   granule_ = granule;
-  if (end != PacketEnd::normal || lacing_.size() == max_lacing_values) return close_page(end == PacketEnd::end_of_stream);
+  if (end != PacketEnd::normal || lacing_.size() == max_lacing_values)
+    return close_page(end == PacketEnd::end_of_stream);
   return {};
 }
 

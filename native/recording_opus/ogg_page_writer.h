@@ -35,9 +35,9 @@ class OggPageWriter {
   std::vector<std::uint8_t> lacing_;
   std::vector<std::uint8_t> body_;
   std::vector<std::uint8_t> page_;
-  bool continued_ = false;      // the open page begins with the rest of a packet
-  bool packet_ended_ = false;   // some packet ends on the open page
-  std::uint64_t granule_ = 0;   // that of the last packet ended on the open page
+  bool continued_ = false;     // the open page begins with the rest of a packet
+  bool packet_ended_ = false;  // some packet ends on the open page
+  std::uint64_t granule_ = 0;  // that of the last packet ended on the open page
 };
 
 }  // namespace nemba

@@ -9,10 +9,9 @@ std::vector<CommandRow> opus_commands() {
   return {
       {"compress_recording_file_opus", Placement::async_pool,
        [](const CommandArgs& args, CommandContext& context) {
-         return run_compression_command(args, context, "Opus compression", "failed to open WAV",
-                                        [](const std::filesystem::path& path) {
-                                          return compress_recording_file_opus(path);
-                                        });
+         return run_compression_command(
+             args, context, "Opus compression", "failed to open WAV",
+             [](const std::filesystem::path& path) { return compress_recording_file_opus(path); });
        }},
   };
 }

@@ -53,7 +53,9 @@ class FrameEncoder {
     auto length = encoder_.encode(frame_, packet_);
     if (!length) return Error{length.error()};
     std::uint64_t granule = (full_frames_ + 1) * opus_frame_samples;
-    if (auto r = pages_.write_packet(std::span(packet_).first(length.value()), PacketEnd::end_of_stream, granule); !r)
+    if (auto r =
+            pages_.write_packet(std::span(packet_).first(length.value()), PacketEnd::end_of_stream, granule);
+        !r)
       return fail(fmt::format("ogg tail packet write failed: {}", r.error()));
     return {};
   }
@@ -70,7 +72,8 @@ class FrameEncoder {
       end = PacketEnd::end_of_page;
     }
     filled_ = 0;
-    if (auto r = pages_.write_packet(std::span(packet_).first(length.value()), end, k * opus_frame_samples); !r)
+    if (auto r = pages_.write_packet(std::span(packet_).first(length.value()), end, k * opus_frame_samples);
+        !r)
       return fail(fmt::format("ogg audio packet write failed: {}", r.error()));
     return {};
   }
@@ -132,15 +135,18 @@ Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_pa
   if (!opened) return fail(fmt::format("failed to open WAV: {}", opened.error()));
   WavReader wav = std::move(opened).value();
   const WavHeader& header = wav.header();
-  if (header.channels != 1) return fail(fmt::format("expected mono WAV, got {}-channel input", header.channels));
+  if (header.channels != 1)
+    return fail(fmt::format("expected mono WAV, got {}-channel input", header.channels));
   if (header.bits_per_sample != 16 || header.kind != WavSampleKind::integer) {
-    return fail(fmt::format("expected 16-bit PCM, got {}-bit {}", header.bits_per_sample, sample_kind_name(header.kind)));
+    return fail(fmt::format("expected 16-bit PCM, got {}-bit {}", header.bits_per_sample,
+                            sample_kind_name(header.kind)));
   }
   // Samples are streamed, so a data chunk that the file cannot hold is found here,
   // before anything is written.
   if (header.data_offset + header.data_bytes > wav.file_size()) {
-    return fail(fmt::format("WAV read failed: unexpected end of file (the data chunk holds {} bytes, the file ends {} bytes in)",
-                            header.data_bytes, wav.file_size() - header.data_offset));
+    return fail(fmt::format(
+        "WAV read failed: unexpected end of file (the data chunk holds {} bytes, the file ends {} bytes in)",
+        header.data_bytes, wav.file_size() - header.data_offset));
   }
   const std::uint64_t input_samples = header.sample_count();
   if (input_samples == 0) return fail("WAV is empty (no audio samples)");
@@ -157,7 +163,8 @@ Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_pa
 
   const std::filesystem::path ogg_path = ogg_path_for(wav_path);
   // A WAV already named .ogg would be replaced by its own Ogg file and then deleted as the WAV.
-  if (ogg_path == wav_path) return fail(fmt::format("failed to create {}: it is the WAV being read", quoted_path(ogg_path)));
+  if (ogg_path == wav_path)
+    return fail(fmt::format("failed to create {}: it is the WAV being read", quoted_path(ogg_path)));
   auto output = OggOutputFile::create(ogg_path);
   if (!output) return fail(fmt::format("failed to create {}: {}", quoted_path(ogg_path), output.error()));
   OggOutputFile& file = output.value();
@@ -174,7 +181,8 @@ Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_pa
   FrameEncoder frames(encoder, pages, total_samples);
   if (auto r = stream_audio(wav, frames, input_samples); !r) return Error{r.error()};
 
-  if (auto r = file.commit(); !r) return fail(fmt::format("failed to create {}: {}", quoted_path(ogg_path), r.error()));
+  if (auto r = file.commit(); !r)
+    return fail(fmt::format("failed to create {}: {}", quoted_path(ogg_path), r.error()));
   struct stat info {};
   if (::stat(ogg_path.c_str(), &info) != 0 || info.st_size == 0) {
     ::unlink(ogg_path.c_str());

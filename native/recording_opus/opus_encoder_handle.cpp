@@ -46,11 +46,13 @@ Result<void> OpusEncoderHandle::set_signal() {
   return {};
 }
 
-Result<std::size_t> OpusEncoderHandle::encode(std::span<const std::int16_t> frame, std::span<std::uint8_t> out) {
+Result<std::size_t> OpusEncoderHandle::encode(std::span<const std::int16_t> frame,
+                                              std::span<std::uint8_t> out) {
   if (frame.size() != opus_frame_samples)
     return fail(fmt::format("expected {}-sample frame, got {}", opus_frame_samples, frame.size()));
   auto capacity = static_cast<opus_int32>(std::min<std::size_t>(out.size(), INT_MAX));
-  opus_int32 length = opus_encode(encoder_, frame.data(), static_cast<int>(frame.size()), out.data(), capacity);
+  opus_int32 length =
+      opus_encode(encoder_, frame.data(), static_cast<int>(frame.size()), out.data(), capacity);
   if (length < 0) return fail(fmt::format("opus_encode failed: code {}", length));
   return static_cast<std::size_t>(length);
 }

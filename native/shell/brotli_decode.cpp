@@ -18,8 +18,8 @@ Result<std::string> brotli_decompress(std::span<const std::uint8_t> compressed) 
   for (;;) {
     std::size_t available_out = sizeof buffer;
     auto* next_out = reinterpret_cast<std::uint8_t*>(buffer);
-    BrotliDecoderResult result =
-        BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+    BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
+                                                               &available_out, &next_out, nullptr);
     out.append(buffer, sizeof buffer - available_out);
     if (result == BROTLI_DECODER_RESULT_SUCCESS) return out;
     if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;

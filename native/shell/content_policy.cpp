@@ -42,14 +42,16 @@ std::string url_origin(std::string_view url) {
 namespace {
 void add_with_websocket(std::vector<std::string>& out, const std::string& origin) {
   if (origin.empty()) return;
-  std::string websocket = origin.starts_with("https://") ? "wss://" + origin.substr(8) : "ws://" + origin.substr(7);
+  std::string websocket =
+      origin.starts_with("https://") ? "wss://" + origin.substr(8) : "ws://" + origin.substr(7);
   for (const std::string& source : {origin, websocket}) {
     if (std::find(out.begin(), out.end(), source) == out.end()) out.push_back(source);
   }
 }
 }  // namespace
 
-std::vector<std::string> backend_sources(std::optional<std::string> runtime_backend, std::string_view build_backend) {
+std::vector<std::string> backend_sources(std::optional<std::string> runtime_backend,
+                                         std::string_view build_backend) {
   std::vector<std::string> sources;
   if (runtime_backend && !url_origin(*runtime_backend).empty()) {
     add_with_websocket(sources, url_origin(*runtime_backend));

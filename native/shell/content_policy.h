@@ -26,7 +26,8 @@ std::string url_origin(std::string_view url);
 // The backend sources the page may connect to: the run-time setting when
 // given (its origin and the matching WebSocket origin), else any loopback
 // port; plus the backend the web build was made for.
-std::vector<std::string> backend_sources(std::optional<std::string> runtime_backend, std::string_view build_backend);
+std::vector<std::string> backend_sources(std::optional<std::string> runtime_backend,
+                                         std::string_view build_backend);
 
 // Scripts from the page's own origin only; connections to the page's origin
 // and the backend sources.

@@ -23,8 +23,8 @@ constexpr std::string_view ipc_prefix = "/__ipc/";
 void respond(WebKitURISchemeRequest* request, int status, const char* content_type, std::string body,
              std::initializer_list<std::pair<const char*, std::string>> headers) {
   auto* owned = new std::string(std::move(body));
-  GBytesOwner bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, owned));
+  GBytesOwner bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned));
   GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   GObjectRef<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), gint64(g_bytes_get_size(bytes.get()))));
@@ -57,7 +57,8 @@ void finish_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer)
 // the main loop; a call dropped without an answer is finished with an error.
 class PendingCall {
  public:
-  PendingCall(WebKitURISchemeRequest* request, std::string name) : request_(add_ref(request)), name_(std::move(name)) {}
+  PendingCall(WebKitURISchemeRequest* request, std::string name)
+      : request_(add_ref(request)), name_(std::move(name)) {}
   ~PendingCall() {
     if (!answered_.exchange(true)) {
       hand_over(fail(fmt::format("Command {} ended without an answer", name_)));
@@ -108,7 +109,8 @@ Result<std::string> read_body(WebKitURISchemeRequest* request) {
     GError* raw_error = nullptr;
     gssize n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, &raw_error);
     GErrorOwner error(raw_error);
-    if (n < 0) return fail(fmt::format("reading the request body failed: {}", error ? error->message : "unknown"));
+    if (n < 0)
+      return fail(fmt::format("reading the request body failed: {}", error ? error->message : "unknown"));
     if (n == 0) break;
     body.append(buffer, std::size_t(n));
   }
@@ -186,8 +188,9 @@ void serve_asset(GtkShell& shell, WebKitURISchemeRequest* request, std::string_v
     return;
   }
   std::string type(asset->mime_type.empty() ? "application/octet-stream" : asset->mime_type);
-  respond(request, 200, type.c_str(), std::move(content.value()),
-          {{"Content-Security-Policy", shell.content_security_policy()}, {"X-Content-Type-Options", "nosniff"}});
+  respond(
+      request, 200, type.c_str(), std::move(content.value()),
+      {{"Content-Security-Policy", shell.content_security_policy()}, {"X-Content-Type-Options", "nosniff"}});
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer shell_ptr) {

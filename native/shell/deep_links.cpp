@@ -32,9 +32,9 @@ std::vector<std::string> deep_link_schemes(const nlohmann::json& plugins) {
 namespace {
 bool has_scheme(std::string_view url, std::string_view scheme) {
   if (url.size() <= scheme.size() + 1 || url[scheme.size()] != ':') return false;
-  return std::equal(scheme.begin(), scheme.end(), url.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                std::tolower(static_cast<unsigned char>(b)); });
+  return std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
 // Runs a program with an argument vector and waits for it.
@@ -51,7 +51,8 @@ Result<void> run_program(const std::vector<std::string>& argv) {
     if (errno != EINTR) return fail(fmt::format("{}: {}", argv[0], os_error_text(errno)));
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return fail(fmt::format("{} failed with status {}", argv[0], WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+    return fail(
+        fmt::format("{} failed with status {}", argv[0], WIFEXITED(status) ? WEXITSTATUS(status) : -1));
   }
   return {};
 }

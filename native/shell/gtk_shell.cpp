@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -48,7 +48,8 @@ GtkShell::GtkShell(ShellBuilder builder, const config::AppContext& context, std:
       arguments_(std::move(arguments)),
       csp_(shell::content_security_policy(backend_sources(runtime_backend(), config::backend_url()))),
       test_page_script_(read_test_page_script()),
-      automation_(std::getenv("NEMBA_WEBDRIVER") != nullptr && std::string_view(std::getenv("NEMBA_WEBDRIVER")) == "1") {}
+      automation_(std::getenv("NEMBA_WEBDRIVER") != nullptr &&
+                  std::string_view(std::getenv("NEMBA_WEBDRIVER")) == "1") {}
 
 GtkShell::~GtkShell() { shut_down(); }
 
@@ -144,7 +145,8 @@ void GtkShell::setup_web_context() {
   auto data_dir = app_data_dir();
   if (data_dir) {
     std::string data = (data_dir.value() / "webview").string();
-    std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / context_.identifier / "webview").string();
+    std::string cache =
+        (std::filesystem::path(g_get_user_cache_dir()) / context_.identifier / "webview").string();
     manager.reset(webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
                                                   cache.c_str(), nullptr));
   } else {
@@ -182,7 +184,8 @@ WebKitWebView* GtkShell::on_automation_web_view(WebKitAutomationSession*, gpoint
 
 Result<std::shared_ptr<ShellWindow>> GtkShell::create_window(const WindowOptions& options) {
   if (!valid_label(options.label)) return fail(fmt::format("invalid window label `{}`", options.label));
-  if (find_window(options.label)) return fail(fmt::format("a window with label `{}` already exists", options.label));
+  if (find_window(options.label))
+    return fail(fmt::format("a window with label `{}` already exists", options.label));
   auto window = std::make_shared<ShellWindow>(*this, options);
   gtk_application_add_window(application_.get(), window->gtk_window());
   windows_.push_back(window);
@@ -230,8 +233,7 @@ void GtkShell::window_destroyed(const std::string& label) {
 std::shared_ptr<WindowHandle> GtkShell::window(std::string_view label) { return find_window(label); }
 
 void GtkShell::deliver(const std::string& event, const Json& payload, const std::string& target) {
-  std::string script =
-      dispatch_script(event, payload.dump(-1, ' ', true, Json::error_handler_t::replace));
+  std::string script = dispatch_script(event, payload.dump(-1, ' ', true, Json::error_handler_t::replace));
   for (const auto& w : std::vector(windows_)) {
     if (!w->alive() || (!target.empty() && w->label() != target)) continue;
     if (w->listened_events().contains(event)) w->evaluate(script);

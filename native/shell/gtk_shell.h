@@ -67,7 +67,7 @@ class ShellWindow final : public WindowHandle {
 
   GtkShell& shell_;
   std::string label_;
-  GObjectRef<GtkWindow> window_;  // our own reference; empty once GTK destroyed the window
+  GObjectRef<GtkWindow> window_;   // our own reference; empty once GTK destroyed the window
   WebKitWebView* view_ = nullptr;  // owned by the window
   bool resizable_ = true;
   std::set<std::string> events_;

@@ -93,9 +93,15 @@ bool is_resizable(ShellWindow& w) { return gtk_window_get_resizable(w.gtk_window
 // Enabled, closable, maximizable and minimizable: always.
 bool always(ShellWindow&) { return true; }
 
-Json position_json(const std::pair<std::int32_t, std::int32_t>& p) { return {{"x", p.first}, {"y", p.second}}; }
-Json size_json(const std::pair<std::int32_t, std::int32_t>& p) { return {{"width", p.first}, {"height", p.second}}; }
-Json optional_monitor_json(const std::optional<MonitorInfo>& m) { return m ? monitor_json(*m) : Json(nullptr); }
+Json position_json(const std::pair<std::int32_t, std::int32_t>& p) {
+  return {{"x", p.first}, {"y", p.second}};
+}
+Json size_json(const std::pair<std::int32_t, std::int32_t>& p) {
+  return {{"width", p.first}, {"height", p.second}};
+}
+Json optional_monitor_json(const std::optional<MonitorInfo>& m) {
+  return m ? monitor_json(*m) : Json(nullptr);
+}
 
 // The outer rectangle stands for the inner one too: the page fills the window.
 CommandAnswer outer_position(Call& c) {
@@ -121,12 +127,16 @@ CommandAnswer set_pair(Call& c, const char* first, const char* second, std::stri
   if (!value) return fail(value.error());
   return with_window(c, [&](ShellWindow& w) {
     auto pair = logical_value(value.value(), first, second, w.scale_factor());
-    if (!pair) return CommandAnswer(fail(fmt::format("invalid args `value` for command `{}`: {}", command, pair.error())));
+    if (!pair)
+      return CommandAnswer(
+          fail(fmt::format("invalid args `value` for command `{}`: {}", command, pair.error())));
     return done((w.*apply)(pair.value().first, pair.value().second));
   });
 }
 
-CommandAnswer set_size(Call& c) { return set_pair<&ShellWindow::set_size_logical>(c, "width", "height", "set_size"); }
+CommandAnswer set_size(Call& c) {
+  return set_pair<&ShellWindow::set_size_logical>(c, "width", "height", "set_size");
+}
 
 CommandAnswer set_position(Call& c) {
   return set_pair<&ShellWindow::set_position_logical>(c, "x", "y", "set_position");
@@ -145,10 +155,13 @@ CommandAnswer scale_factor(Call& c) {
 }
 
 CommandAnswer current_monitor(Call& c) {
-  return with_window(c, [](ShellWindow& w) { return answer_or_error(w.current_monitor(), optional_monitor_json); });
+  return with_window(
+      c, [](ShellWindow& w) { return answer_or_error(w.current_monitor(), optional_monitor_json); });
 }
 
-CommandAnswer primary_monitor(Call& c) { return json_answer(optional_monitor_json(c.shell.primary_monitor())); }
+CommandAnswer primary_monitor(Call& c) {
+  return json_answer(optional_monitor_json(c.shell.primary_monitor()));
+}
 
 CommandAnswer available_monitors(Call& c) {
   Json list = Json::array();
@@ -359,7 +372,8 @@ CommandAnswer show_notification(Call& c) {
   auto nested = c.args.optional_value("options");
   if (!nested) return fail(nested.error());
   const CommandPayload options_payload{nested.value()};
-  const CommandArgs options = nested.value().is_object() ? CommandArgs(c.args.command(), options_payload) : c.args;
+  const CommandArgs options =
+      nested.value().is_object() ? CommandArgs(c.args.command(), options_payload) : c.args;
   auto title = options.optional_text("title");
   if (!title) return fail(title.error());
   auto body = options.optional_text("body");
@@ -383,7 +397,10 @@ const HandlerTable& notification_commands() {
       {"is_permission_granted", [](Call&) { return json_answer(true); }},
       {"request_permission", [](Call&) { return json_answer("granted"); }},
       {"permission_state", [](Call&) { return json_answer("granted"); }},
-      {"check_permissions", [](Call&) { return json_answer({{"display", "granted"}}); }},
+      {"check_permissions",
+       [](Call&) {
+         return json_answer({{"display", "granted"}});
+       }},
       {"notify", show_notification},
       {"show", show_notification},
   };
@@ -492,10 +509,11 @@ std::vector<std::string> dispatcher_command_names() {
 Result<void> open_with_system(const std::string& url) {
   const gchar* argv[] = {"xdg-open", url.c_str(), nullptr};
   GError* raw_error = nullptr;
-  bool started = g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                               nullptr, &raw_error);
+  bool started = g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                               nullptr, nullptr, &raw_error);
   GErrorOwner error(raw_error);
-  if (!started) return fail(fmt::format("Failed to open {}: {}", url, error ? error->message : "unknown error"));
+  if (!started)
+    return fail(fmt::format("Failed to open {}: {}", url, error ? error->message : "unknown error"));
   return {};
 }
 

@@ -39,7 +39,8 @@ bool external_link_scheme(const char* uri) {
 // itself never leaves our own content.
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -49,11 +50,13 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 
   bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   if (!new_window && is_local_url(uri)) return FALSE;
-  if (!new_window && (g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "blob:nemba-app://localhost/"))) {
+  if (!new_window &&
+      (g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "blob:nemba-app://localhost/"))) {
     return FALSE;
   }
 
-  bool link_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  bool link_click =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   guint modifiers = webkit_navigation_action_get_modifiers(action);
   bool opens_elsewhere = new_window || (link_click && (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0);
   bool option_key = (modifiers & (GDK_MOD1_MASK | GDK_META_MASK | GDK_SUPER_MASK)) != 0;
@@ -99,10 +102,9 @@ WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options) {
   }
 
   // Floating: the window that takes it in owns it.
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context(),
-                                            "user-content-manager", content.get(), "settings", settings.get(),
-                                            "is-controlled-by-automation", shell.automation() ? TRUE : FALSE,
-                                            nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context(), "user-content-manager", content.get(),
+      "settings", settings.get(), "is-controlled-by-automation", shell.automation() ? TRUE : FALSE, nullptr));
 
   if (options.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
@@ -118,8 +120,8 @@ GObjectRef<GdkPixbuf> window_icon(const config::AppContext& context) {
   std::size_t side = context.window_icon_size;
   if (side == 0 || context.window_icon_rgba.size() != side * side * 4) return nullptr;
   GBytesOwner bytes(g_bytes_new_static(context.window_icon_rgba.data(), context.window_icon_rgba.size()));
-  return GObjectRef<GdkPixbuf>(
-      gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, int(side), int(side), int(side * 4)));
+  return GObjectRef<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, int(side),
+                                                         int(side), int(side * 4)));
 }
 
 MonitorInfo describe(GdkMonitor* monitor) {
@@ -144,7 +146,8 @@ ShellWindow::ShellWindow(GtkShell& shell, const WindowOptions& options)
   // Our own reference, so the window object outlives GTK's destruction of it.
   window_.reset(GTK_WINDOW(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL))));
   gtk_window_set_title(window_.get(), options.title.c_str());
-  gtk_window_set_default_size(window_.get(), int(std::lround(options.width)), int(std::lround(options.height)));
+  gtk_window_set_default_size(window_.get(), int(std::lround(options.width)),
+                              int(std::lround(options.height)));
   if (options.min_width > 0 || options.min_height > 0) {
     GdkGeometry hints{};
     hints.min_width = int(std::lround(options.min_width));
@@ -158,18 +161,21 @@ ShellWindow::ShellWindow(GtkShell& shell, const WindowOptions& options)
   gtk_window_set_focus_on_map(window_.get(), options.focus);
   if (options.all_workspaces) gtk_window_stick(window_.get());
   if (options.maximized) gtk_window_maximize(window_.get());
-  if (options.x && options.y) gtk_window_move(window_.get(), int(std::lround(*options.x)), int(std::lround(*options.y)));
+  if (options.x && options.y)
+    gtk_window_move(window_.get(), int(std::lround(*options.x)), int(std::lround(*options.y)));
   if (auto icon = window_icon(shell.context())) gtk_window_set_icon(window_.get(), icon.get());
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_.get()));
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window_.get()), visual);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
+      gtk_widget_set_visual(GTK_WIDGET(window_.get()), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(window_.get()), TRUE);
   }
 
   view_ = new_web_view(shell, options);
   g_object_set_data(G_OBJECT(view_), "nemba-window", this);
   if (!options.resizable) {
-    gtk_widget_set_size_request(GTK_WIDGET(view_), int(std::lround(options.width)), int(std::lround(options.height)));
+    gtk_widget_set_size_request(GTK_WIDGET(view_), int(std::lround(options.width)),
+                                int(std::lround(options.height)));
     gtk_window_set_resizable(window_.get(), FALSE);
   }
   gtk_container_add(GTK_CONTAINER(window_.get()), GTK_WIDGET(view_));
@@ -213,7 +219,8 @@ void ShellWindow::send_event(WindowEventKind kind) {
 gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
   WindowEvent event{WindowEventKind::close_requested};
-  if (window->shell_.hooks().window_event) window->shell_.hooks().window_event(window->shell_, *window, event);
+  if (window->shell_.hooks().window_event)
+    window->shell_.hooks().window_event(window->shell_, *window, event);
   if (event.prevent_close) return TRUE;
   return FALSE;  // the default handler destroys the window
 }
@@ -255,7 +262,8 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   std::string label = window->label_;
   {
     WindowEvent event{WindowEventKind::destroyed};
-    if (window->shell_.hooks().window_event) window->shell_.hooks().window_event(window->shell_, *window, event);
+    if (window->shell_.hooks().window_event)
+      window->shell_.hooks().window_event(window->shell_, *window, event);
   }
   gone.reset();
   window->shell_.window_destroyed(label);  // may free the window object
@@ -407,7 +415,8 @@ std::optional<MonitorInfo> GtkShell::primary_monitor() const {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return std::nullopt;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+    monitor = gdk_display_get_monitor(display, 0);
   if (monitor == nullptr) return std::nullopt;
   return describe(monitor);
 }

@@ -31,7 +31,8 @@ Result<void> check_png(const std::vector<std::uint8_t>& png) {
 
 // A folder only this user can read, for the image the tray host loads by path.
 Result<std::filesystem::path> private_icon_folder(const std::string& identifier) {
-  std::filesystem::path folder = std::filesystem::path(g_get_user_runtime_dir()) / fmt::format("{}-tray-{}", identifier, getpid());
+  std::filesystem::path folder =
+      std::filesystem::path(g_get_user_runtime_dir()) / fmt::format("{}-tray-{}", identifier, getpid());
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return fail(fmt::format("tray icon folder {}: {}", folder.string(), os_error_text(errno)));
   }
@@ -63,27 +64,29 @@ Result<void> GtkShell::build_tray(TrayMenu tray_menu) {
   tray->on_menu_event = std::move(tray_menu.on_menu_event);
   tray->menu.reset(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
   for (const auto& item : tray_menu.items) {
-    GtkWidget* entry = item.id.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.label.c_str());
+    GtkWidget* entry =
+        item.id.empty() ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.label.c_str());
     if (!item.id.empty()) {
       tray->item_ids.push_back(std::make_unique<std::string>(item.id));
       g_object_set_data(G_OBJECT(entry), "nemba-item-id", tray->item_ids.back().get());
-      g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* menu_item, gpointer self) {
-                         auto* shell = static_cast<GtkShell*>(self);
-                         auto* id = static_cast<std::string*>(g_object_get_data(G_OBJECT(menu_item), "nemba-item-id"));
-                         if (shell->tray_ && shell->tray_->on_menu_event && id != nullptr) {
-                           std::string chosen = *id;
-                           shell->tray_->on_menu_event(chosen);
-                         }
-                       }),
-                       this);
+      g_signal_connect(
+          entry, "activate", G_CALLBACK(+[](GtkMenuItem* menu_item, gpointer self) {
+            auto* shell = static_cast<GtkShell*>(self);
+            auto* id = static_cast<std::string*>(g_object_get_data(G_OBJECT(menu_item), "nemba-item-id"));
+            if (shell->tray_ && shell->tray_->on_menu_event && id != nullptr) {
+              std::string chosen = *id;
+              shell->tray_->on_menu_event(chosen);
+            }
+          }),
+          this);
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu.get()), entry);
   }
   gtk_widget_show_all(tray->menu.get());
 
   AppIndicator* indicator =
-      app_indicator_new_with_path(tray_menu.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                  tray->icon_folder.c_str());
+      app_indicator_new_with_path(tray_menu.id.c_str(), icon_name.c_str(),
+                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, tray->icon_folder.c_str());
   if (indicator == nullptr) return fail("tray icon: the indicator could not be created");
   tray->indicator.reset(G_OBJECT(indicator));
   app_indicator_set_title(indicator, context_.product_name.c_str());

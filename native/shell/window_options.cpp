@@ -13,8 +13,8 @@ namespace nemba::shell {
 bool valid_label(std::string_view label) {
   if (label.empty()) return false;
   for (char c : label) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
-              c == ':' || c == '_';
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '/' || c == ':' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -25,7 +25,8 @@ Result<std::string> page_url(std::string_view url) {
   if (is_local_url(url)) return std::string(url);
   std::size_t colon = url.find(':');
   std::size_t end_of_path = url.find_first_of("/?#");
-  if ((colon != std::string_view::npos && colon < end_of_path) || url.starts_with("//") || url.find('\\') != std::string_view::npos) {
+  if ((colon != std::string_view::npos && colon < end_of_path) || url.starts_with("//") ||
+      url.find('\\') != std::string_view::npos) {
     return fail(fmt::format("only pages of the embedded content may open in a window: {}", url));
   }
   while (url.starts_with("./")) url.remove_prefix(2);
@@ -57,7 +58,8 @@ WindowOptions options_from_config(const config::WindowConfig& window) {
 namespace {
 Result<void> read_bool(const Json& options, const char* key, bool& out) {
   if (!options.contains(key) || options[key].is_null()) return {};
-  if (!options[key].is_boolean()) return fail(fmt::format("invalid window option {}: expected a boolean", key));
+  if (!options[key].is_boolean())
+    return fail(fmt::format("invalid window option {}: expected a boolean", key));
   out = options[key].get<bool>();
   return {};
 }
@@ -75,16 +77,19 @@ Result<void> read_number(const Json& options, const char* key, std::optional<dou
 Result<WindowOptions> parse_window_options(const Json& options) {
   if (!options.is_object()) return fail("invalid window options: expected an object");
   WindowOptions o;
-  if (!options.contains("label") || !options["label"].is_string()) return fail("invalid window options: missing label");
+  if (!options.contains("label") || !options["label"].is_string())
+    return fail("invalid window options: missing label");
   o.label = options["label"].get<std::string>();
   if (!valid_label(o.label)) {
     return fail(fmt::format("window label `{}` may only hold letters, digits, -, /, : and _", o.label));
   }
-  std::string url = options.contains("url") && options["url"].is_string() ? options["url"].get<std::string>() : "";
+  std::string url =
+      options.contains("url") && options["url"].is_string() ? options["url"].get<std::string>() : "";
   auto resolved = page_url(url);
   if (!resolved) return fail(resolved.error());
   o.url = resolved.value();
-  if (options.contains("title") && options["title"].is_string()) o.title = options["title"].get<std::string>();
+  if (options.contains("title") && options["title"].is_string())
+    o.title = options["title"].get<std::string>();
 
   std::optional<double> width, height;
   for (auto [key, slot] : {std::pair{"width", &width}, {"height", &height}, {"x", &o.x}, {"y", &o.y}}) {
@@ -95,9 +100,15 @@ Result<WindowOptions> parse_window_options(const Json& options) {
   if (o.width < 1 || o.height < 1) return fail("invalid window options: the size must be at least 1 × 1");
 
   const std::pair<const char*, bool*> flags[] = {
-      {"resizable", &o.resizable},         {"decorations", &o.decorations}, {"transparent", &o.transparent},
-      {"shadow", &o.shadow},               {"alwaysOnTop", &o.always_on_top}, {"skipTaskbar", &o.skip_taskbar},
-      {"focus", &o.focus},                 {"visible", &o.visible}, {"visibleOnAllWorkspaces", &o.all_workspaces},
+      {"resizable", &o.resizable},
+      {"decorations", &o.decorations},
+      {"transparent", &o.transparent},
+      {"shadow", &o.shadow},
+      {"alwaysOnTop", &o.always_on_top},
+      {"skipTaskbar", &o.skip_taskbar},
+      {"focus", &o.focus},
+      {"visible", &o.visible},
+      {"visibleOnAllWorkspaces", &o.all_workspaces},
       {"maximized", &o.maximized},
   };
   for (auto [key, slot] : flags) {

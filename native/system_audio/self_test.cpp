@@ -32,12 +32,13 @@ std::string self_test_message(std::uint64_t frames, std::uint32_t sample_rate, f
   if (frames == 0) return kNoFramesText;
   if (peak < 0.0005f) {
     return fmt::format(
-        "Tap is running ({} frames @ {} Hz) but the audio was silent. Make sure something is actually playing, then "
+        "Tap is running ({} frames @ {} Hz) but the audio was silent. Make sure something is actually "
+        "playing, then "
         "re-test.",
         frames, sample_rate);
   }
-  return fmt::format("Working — captured {} frames @ {} Hz, peak {:.3f}. System audio will be recorded.", frames,
-                     sample_rate, peak);
+  return fmt::format("Working — captured {} frames @ {} Hz, peak {:.3f}. System audio will be recorded.",
+                     frames, sample_rate, peak);
 }
 
 SystemAudioSelfTest run_system_audio_self_test(std::chrono::milliseconds listen) {

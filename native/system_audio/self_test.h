@@ -25,6 +25,7 @@ struct SystemAudioSelfTest {
 std::string self_test_message(std::uint64_t frames, std::uint32_t sample_rate, float peak);
 
 // Blocks for `listen` (1.8 seconds in the program).
-SystemAudioSelfTest run_system_audio_self_test(std::chrono::milliseconds listen = std::chrono::milliseconds(1800));
+SystemAudioSelfTest run_system_audio_self_test(
+    std::chrono::milliseconds listen = std::chrono::milliseconds(1800));
 
 }  // namespace nemba

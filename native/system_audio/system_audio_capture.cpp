@@ -30,7 +30,8 @@ void sink_append(Sink& sink, const float* samples, std::size_t frames, std::uint
   }
   // Make room first, so the buffer never grows past its capacity.
   std::size_t total = kept.size() + frames;
-  if (total > kSinkCapacity) kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(total - kSinkCapacity));
+  if (total > kSinkCapacity)
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(total - kSinkCapacity));
   kept.insert(kept.end(), samples, samples + frames);
 }
 
@@ -43,7 +44,9 @@ std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create() {
 }
 
 SystemAudioCapture::SystemAudioCapture(nemba_sysaudio_capturer* handle, std::shared_ptr<Sink> sink)
-    : sink_(std::move(sink)), callback_context_(std::make_unique<std::shared_ptr<Sink>>(sink_)), handle_(handle) {
+    : sink_(std::move(sink)),
+      callback_context_(std::make_unique<std::shared_ptr<Sink>>(sink_)),
+      handle_(handle) {
   nemba_sysaudio_set_callback(handle_, frame_trampoline, callback_context_.get());
 }
 

@@ -16,7 +16,7 @@ inline constexpr std::size_t kSinkCapacity = 96000;
 
 struct Sink {
   std::mutex mutex;
-  std::vector<float> samples;   // never more than kSinkCapacity, the newest ones
+  std::vector<float> samples;     // never more than kSinkCapacity, the newest ones
   std::uint32_t sample_rate = 0;  // of the latest frame callback; kept across drains
 };
 

@@ -73,7 +73,9 @@ std::optional<nemba::audio::Device> device_named(const std::string& id) {
 
 class SoundServer : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(nemba::sound_test::fixture_dir().empty()) << "run through pulse_fixture.sh"; }
+  void SetUp() override {
+    ASSERT_FALSE(nemba::sound_test::fixture_dir().empty()) << "run through pulse_fixture.sh";
+  }
 };
 
 TEST_F(SoundServer, FindsTheBuiltInSourceAndNeverAMonitor) {
@@ -282,9 +284,11 @@ TEST_F(SoundServer, RunningSomewhereWhileAStreamRecordsTheDefaultSource) {
   EXPECT_EQ(running, 0);
   {
     auto recorder = nemba::sound_test::record_from("builtin_mic");
-    EXPECT_TRUE(eventually([&] { return nemba_default_input_running_somewhere(&running) == 1 && running == 1; }));
+    EXPECT_TRUE(
+        eventually([&] { return nemba_default_input_running_somewhere(&running) == 1 && running == 1; }));
   }
-  EXPECT_TRUE(eventually([&] { return nemba_default_input_running_somewhere(&running) == 1 && running == 0; }));
+  EXPECT_TRUE(
+      eventually([&] { return nemba_default_input_running_somewhere(&running) == 1 && running == 0; }));
 }
 
 TEST_F(SoundServer, MicrophonePermissionFollowsTheServer) {

@@ -56,7 +56,8 @@ bool pactl(const std::vector<std::string>& args) {
 
 std::string make_tone(double hz, double seconds, double amplitude) {
   static int counter = 0;
-  std::string path = fixture_dir() + "/tone" + std::to_string(getpid()) + "_" + std::to_string(++counter) + ".wav";
+  std::string path =
+      fixture_dir() + "/tone" + std::to_string(getpid()) + "_" + std::to_string(++counter) + ".wav";
   int status = run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", path, "synth", std::to_string(seconds),
                     "sine", std::to_string(hz), "vol", std::to_string(amplitude)});
   return status == 0 ? path : "";

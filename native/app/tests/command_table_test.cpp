@@ -47,10 +47,10 @@ TEST(CommandTable, NamesAreUnique) {
 // other processes; none of it may hold up the main loop.
 TEST(CommandTable, WorkThatWaitsRunsOffTheMainLoop) {
   Router r;
-  for (const char* name : {"read_recording_file", "read_recording_file_chunk", "recording_file_size",
-                           "reveal_in_finder", "compress_recording_file", "compress_recording_file_opus",
-                           "request_system_audio_permission", "system_audio_self_test", "start_recording",
-                           "stop_recording"}) {
+  for (const char* name :
+       {"read_recording_file", "read_recording_file_chunk", "recording_file_size", "reveal_in_finder",
+        "compress_recording_file", "compress_recording_file_opus", "request_system_audio_permission",
+        "system_audio_self_test", "start_recording", "stop_recording"}) {
     const CommandRow* row = r.table.find(name);
     ASSERT_NE(row, nullptr) << name;
     EXPECT_NE(row->placement, Placement::main) << name;
@@ -74,8 +74,10 @@ TEST(RecordingFileCommands, ReadsAnswerOnceTheBlockedMainLoopTurns) {
       {"read_recording_file", {{"path", path}}, "abcdef"},
       {"read_recording_file_chunk", {{"path", path}, {"offset", 2}, {"length", 3}}, "cde"},
       {"recording_file_size", {{"path", path}}, "6"},
-      {"reveal_in_finder", {{"path", "/etc/passwd"}},
-       "Failed to invoke /usr/bin/gdbus: not a recording file (the name is not nemba_recording_<digits>.wav, .ogg "
+      {"reveal_in_finder",
+       {{"path", "/etc/passwd"}},
+       "Failed to invoke /usr/bin/gdbus: not a recording file (the name is not nemba_recording_<digits>.wav, "
+       ".ogg "
        "or .m4a)"},
   };
   for (const Case& c : cases) {
@@ -112,18 +114,25 @@ TEST(RecordingFileCommands, RoutesAndAnswers) {
   std::ofstream(file, std::ios::binary) << "0123456789";
   auto path = file.string();
   EXPECT_EQ(Router::json(r.call("recording_file_size", {{"path", path}, {"extra", 1}})), 10);
-  EXPECT_EQ(Router::bytes(r.call("read_recording_file_chunk", {{"path", path}, {"offset", 4}, {"length", 100}})), "456789");
+  EXPECT_EQ(
+      Router::bytes(r.call("read_recording_file_chunk", {{"path", path}, {"offset", 4}, {"length", 100}})),
+      "456789");
   EXPECT_EQ(Router::bytes(r.call("read_recording_file", {{"path", path}})), "0123456789");
   EXPECT_EQ(Router::bytes(r.call("read_recording_file", {{"path", "/etc/passwd"}})), "");
-  EXPECT_EQ(r.call("read_recording_file_chunk", {{"path", path}, {"offset", 0}, {"length", 5000000000ull}}).error(),
-            "invalid args `length` for command `read_recording_file_chunk`: invalid value: integer `5000000000`, "
-            "expected u32");
+  EXPECT_EQ(
+      r.call("read_recording_file_chunk", {{"path", path}, {"offset", 0}, {"length", 5000000000ull}}).error(),
+      "invalid args `length` for command `read_recording_file_chunk`: invalid value: integer `5000000000`, "
+      "expected u32");
   EXPECT_EQ(r.call("recording_file_size", Json::object()).error(),
-            "invalid args `path` for command `recording_file_size`: command recording_file_size missing required key path");
+            "invalid args `path` for command `recording_file_size`: command recording_file_size missing "
+            "required key path");
   EXPECT_EQ(r.call("reveal_in_finder", {{"path", "/etc/passwd"}}).error(),
-            "Failed to invoke /usr/bin/gdbus: not a recording file (the name is not nemba_recording_<digits>.wav, .ogg "
+            "Failed to invoke /usr/bin/gdbus: not a recording file (the name is not "
+            "nemba_recording_<digits>.wav, .ogg "
             "or .m4a)");
-  EXPECT_EQ(Router::json(r.call("reveal_in_finder", {{"path", (recordings / "nemba_recording_2.ogg").string()}})), false);
+  EXPECT_EQ(
+      Router::json(r.call("reveal_in_finder", {{"path", (recordings / "nemba_recording_2.ogg").string()}})),
+      false);
 
   testing::write_bytes(recordings / "nemba_recording_3.wav", 10);
   EXPECT_EQ(Router::json(r.call("list_orphaned_recordings", Json::object())), Json::array());
@@ -139,7 +148,9 @@ TEST(RecordingFileCommands, CompressionsRunOnThePool) {
   testing::write_wav(wav, testing::test_signal(48000, 48000));
   Json opus = Router::json(r.call("compress_recording_file_opus", {{"path", wav.string()}}));
   auto ogg = r.folders.temp() / "nemba_recording_5.ogg";
-  EXPECT_EQ(opus, (Json{{"filePath", ogg.string()}, {"durationSec", 1.0}, {"fileSize", fs::file_size(ogg)},
+  EXPECT_EQ(opus, (Json{{"filePath", ogg.string()},
+                        {"durationSec", 1.0},
+                        {"fileSize", fs::file_size(ogg)},
                         {"sampleRate", 48000}}));
   EXPECT_EQ(r.call("compress_recording_file_opus", {{"path", wav.string()}}).error(),
             "failed to open WAV: No such file or directory (os error 2)");
@@ -147,7 +158,8 @@ TEST(RecordingFileCommands, CompressionsRunOnThePool) {
   testing::write_wav(wav, testing::test_signal(48000, 48000));
   Json m4a = Router::json(r.call("compress_recording_file", {{"path", wav.string()}}));
   EXPECT_EQ(m4a["filePath"], (r.folders.temp() / "nemba_recording_5.m4a").string());
-  EXPECT_EQ(r.call("compress_recording_file", {{"path", wav.string()}}).error(), "WAV file not found: " + wav.string());
+  EXPECT_EQ(r.call("compress_recording_file", {{"path", wav.string()}}).error(),
+            "WAV file not found: " + wav.string());
 }
 
 // Compression deletes its input, so it takes recording files only.

@@ -11,14 +11,16 @@ TEST(CommandArgs, ErrorsCarryTheShellWording) {
   auto missing = CommandArgs("recording_file_size", no_path).text("path");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(),
-            "invalid args `path` for command `recording_file_size`: command recording_file_size missing required key "
+            "invalid args `path` for command `recording_file_size`: command recording_file_size missing "
+            "required key "
             "path");
 
   CommandPayload bytes{RawBytes{{1, 2, 3}}};
   auto raw = CommandArgs("read_recording_file", bytes).text("path");
   ASSERT_FALSE(raw.ok());
   EXPECT_EQ(raw.error(),
-            "invalid args `path` for command `read_recording_file`: command read_recording_file expected a value for "
+            "invalid args `path` for command `read_recording_file`: command read_recording_file expected a "
+            "value for "
             "key path but the IPC call used a bytes payload");
 }
 
@@ -41,9 +43,10 @@ TEST(CommandArgs, NumbersMustBeWholeAndInRange) {
     EXPECT_EQ(args.u32("length").ok(), c.length_ok);
   }
   CommandPayload too_long{Json{{"length", 5000000000u}}};
-  EXPECT_EQ(CommandArgs("read_recording_file_chunk", too_long).u32("length").error(),
-            "invalid args `length` for command `read_recording_file_chunk`: invalid value: integer `5000000000`, "
-            "expected u32");
+  EXPECT_EQ(
+      CommandArgs("read_recording_file_chunk", too_long).u32("length").error(),
+      "invalid args `length` for command `read_recording_file_chunk`: invalid value: integer `5000000000`, "
+      "expected u32");
 }
 
 TEST(CommandArgs, OptionalBooleanTreatsNullAsAbsent) {
@@ -69,14 +72,20 @@ TEST(CommandArgs, OptionalBooleanTreatsNullAsAbsent) {
   }
   CommandPayload wrong{Json{{"captureSystemAudio", "no"}}};
   EXPECT_EQ(CommandArgs("start_recording", wrong).optional_boolean("captureSystemAudio").error(),
-            "invalid args `captureSystemAudio` for command `start_recording`: invalid type: string \"no\", expected a "
+            "invalid args `captureSystemAudio` for command `start_recording`: invalid type: string \"no\", "
+            "expected a "
             "boolean");
 }
 
 // The readings the shell's own commands use.
 TEST(CommandArgs, OptionalTextIntegerAndAnyValue) {
-  CommandPayload payload{Json{{"label", "main"}, {"bad", 7}, {"code", -3}, {"huge", 4294967296u},
-                              {"x", 12.5}, {"payload", {{"a", 1}}}, {"none", nullptr}}};
+  CommandPayload payload{Json{{"label", "main"},
+                              {"bad", 7},
+                              {"code", -3},
+                              {"huge", 4294967296u},
+                              {"x", 12.5},
+                              {"payload", {{"a", 1}}},
+                              {"none", nullptr}}};
   CommandArgs args("show", payload);
   EXPECT_EQ(args.optional_text("label").value(), "main");
   EXPECT_EQ(args.optional_text("missing").value(), std::nullopt);

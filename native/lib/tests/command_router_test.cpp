@@ -57,7 +57,8 @@ TEST(CommandRouter, RowsRunWhereTheySayAndAnswerOnTheMainLoop) {
   EXPECT_EQ(table.find("missing"), nullptr);
 
   std::optional<CommandAnswer> main_answer;
-  dispatch_command(table, {"on_main", Json::object(), "main", [&](const CommandAnswer& a) { main_answer = a; }}, app,
+  dispatch_command(table,
+                   {"on_main", Json::object(), "main", [&](const CommandAnswer& a) { main_answer = a; }}, app,
                    runtime);
   ASSERT_TRUE(main_answer) << "a main row answers before dispatch returns";
   EXPECT_EQ(std::get<Json>(main_answer->value()), this_thread_text());

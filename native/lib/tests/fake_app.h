@@ -13,15 +13,25 @@ class FakeWindow : public WindowHandle {
  public:
   explicit FakeWindow(std::string label) : label_(std::move(label)) {}
   std::string label() const override { return label_; }
-  Result<void> show() override { return record("show", [&] { visible = true; }); }
-  Result<void> hide() override { return record("hide", [&] { visible = false; }); }
-  Result<void> unminimize() override { return record("unminimize", [] {}); }
-  Result<void> set_focus() override { return record("focus", [] {}); }
+  Result<void> show() override {
+    return record("show", [&] { visible = true; });
+  }
+  Result<void> hide() override {
+    return record("hide", [&] { visible = false; });
+  }
+  Result<void> unminimize() override {
+    return record("unminimize", [] {});
+  }
+  Result<void> set_focus() override {
+    return record("focus", [] {});
+  }
   Result<bool> is_visible() override {
     if (visibility_unreadable) return fail("unreadable");
     return visible;
   }
-  Result<void> set_title_bar_overlay() override { return record("overlay", [] {}); }
+  Result<void> set_title_bar_overlay() override {
+    return record("overlay", [] {});
+  }
   Result<std::optional<MonitorInfo>> current_monitor() override {
     if (monitor_query_fails) return fail("no monitor query");
     return monitor;

@@ -65,7 +65,7 @@ struct WavLayout {
   std::uint32_t sample_rate = 48000;
   std::uint16_t channels = 1;
   std::uint16_t bits = 16;
-  std::uint16_t format_tag = 1;  // 1 integer PCM, 3 float
+  std::uint16_t format_tag = 1;                       // 1 integer PCM, 3 float
   std::optional<std::uint32_t> data_bytes_in_header;  // a header that lies about its data
 };
 
@@ -74,7 +74,8 @@ inline void put_le(std::string& out, std::uint64_t value, int bytes) {
 }
 
 // A RIFF/WAVE file whose data chunk holds the given bytes.
-inline void write_wav_bytes(const std::filesystem::path& path, const std::string& data, const WavLayout& layout = {}) {
+inline void write_wav_bytes(const std::filesystem::path& path, const std::string& data,
+                            const WavLayout& layout = {}) {
   std::string out = "RIFF";
   put_le(out, 36 + data.size(), 4);
   out += "WAVEfmt ";

@@ -17,14 +17,27 @@ struct Screen {
 
 TEST(WindowPlacement, RightEdgeOfEachScreen) {
   const Screen screens[] = {
-      {2880, 1800, 2.0, {1440, 900, 974, 40, 450, 820, 1948, 80, 900, 1640, 2.0},
+      {2880,
+       1800,
+       2.0,
+       {1440, 900, 974, 40, 450, 820, 1948, 80, 900, 1640, 2.0},
        "[Window] Positioned at (974, 40), size 450\u00d7820 (screen 1440\u00d7900, scale 2)"},
-      {2560, 1440, 1.0, {2560, 1440, 2094, 40, 450, 900, 2094, 40, 450, 900, 1.0},
+      {2560,
+       1440,
+       1.0,
+       {2560, 1440, 2094, 40, 450, 900, 2094, 40, 450, 900, 1.0},
        "[Window] Positioned at (2094, 40), size 450\u00d7900 (screen 2560\u00d71440, scale 1)"},
-      {2880, 1620, 1.5, {1920, 1080, 1454, 40, 450, 900, 2181, 60, 675, 1350, 1.5},
+      {2880,
+       1620,
+       1.5,
+       {1920, 1080, 1454, 40, 450, 900, 2181, 60, 675, 1350, 1.5},
        "[Window] Positioned at (1454, 40), size 450\u00d7900 (screen 1920\u00d71080, scale 1.5)"},
-      // A screen shorter than the margins: negative height, sent as 0; narrower than the window: negative x, sent as is.
-      {400, 60, 1.0, {400, 60, -66, 40, 450, -20, -66, 40, 450, 0, 1.0},
+      // A screen shorter than the margins: negative height, sent as 0; narrower than the window: negative x,
+      // sent as is.
+      {400,
+       60,
+       1.0,
+       {400, 60, -66, 40, 450, -20, -66, 40, 450, 0, 1.0},
        "[Window] Positioned at (-66, 40), size 450\u00d7-20 (screen 400\u00d760, scale 1)"},
   };
   for (const Screen& s : screens) {

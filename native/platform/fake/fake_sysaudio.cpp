@@ -46,10 +46,9 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
     core.fail(StartStep::output_device, 0);
     return false;
   }
-  const std::pair<SysaudioStep, StartStep> later_steps[] = {
-      {SysaudioStep::aggregate, StartStep::aggregate},
-      {SysaudioStep::io_proc, StartStep::io_proc},
-      {SysaudioStep::start, StartStep::start}};
+  const std::pair<SysaudioStep, StartStep> later_steps[] = {{SysaudioStep::aggregate, StartStep::aggregate},
+                                                            {SysaudioStep::io_proc, StartStep::io_proc},
+                                                            {SysaudioStep::start, StartStep::start}};
   for (auto [scripted, step] : later_steps) {
     if (failing == scripted) {
       core.fail(step, status);

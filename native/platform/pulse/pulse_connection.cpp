@@ -79,9 +79,8 @@ bool Connection::wait_locked(std::chrono::milliseconds timeout, const std::funct
 bool Connection::wait_operation_locked(pa_operation* operation, std::chrono::milliseconds timeout) {
   if (operation == nullptr) return false;
   pa_operation_set_state_callback(operation, signal_operation, loop_);
-  bool finished = wait_locked(timeout, [operation] {
-    return pa_operation_get_state(operation) != PA_OPERATION_RUNNING;
-  });
+  bool finished =
+      wait_locked(timeout, [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
   pa_operation_set_state_callback(operation, nullptr, nullptr);
   if (!finished) pa_operation_cancel(operation);
   bool succeeded = finished && pa_operation_get_state(operation) == PA_OPERATION_DONE;

@@ -52,7 +52,8 @@ InputInfo info_for(std::chrono::microseconds latency) {
 }
 
 // `deliver(data, bytes, info)` hands one chunk to the caller's callback.
-Result<InputStream> open_stream(const Device& device, const StreamFormat& stream_format, pa_sample_format_t format,
+Result<InputStream> open_stream(const Device& device, const StreamFormat& stream_format,
+                                pa_sample_format_t format,
                                 std::function<void(const void*, std::size_t, const InputInfo&)> deliver,
                                 ErrorCallback on_error) {
   pa_sample_spec wanted{format, stream_format.sample_rate, static_cast<uint8_t>(stream_format.channels)};
@@ -61,7 +62,7 @@ Result<InputStream> open_stream(const Device& device, const StreamFormat& stream
   }
   RecordStream::Handlers handlers;
   handlers.on_data = [deliver = std::move(deliver)](const void* data, std::size_t bytes,
-                                                   std::chrono::microseconds latency) {
+                                                    std::chrono::microseconds latency) {
     deliver(data, bytes, info_for(latency));
   };
   auto shared_error = std::make_shared<ErrorCallback>(std::move(on_error));

@@ -43,7 +43,8 @@ int RecordStream::start_recording(const std::string& source, bool start_corked, 
   attr.tlength = static_cast<uint32_t>(-1);
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = static_cast<uint32_t>(-1);
-  attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, pa_stream_get_sample_spec(stream_)));
+  attr.fragsize =
+      static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, pa_stream_get_sample_spec(stream_)));
   int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
   if (start_corked) flags |= PA_STREAM_START_CORKED;
   if (!follow_moves) flags |= PA_STREAM_DONT_MOVE;

@@ -52,11 +52,12 @@ void on_sink_info(pa_context*, const pa_sink_info* info, int eol, void* data) {
 
 void on_server_info(pa_context* context, const pa_server_info* info, void* data) {
   auto* capturer = static_cast<nemba_sysaudio_capturer*>(data);
-  if (!capturer->following || info == nullptr || info->default_sink_name == nullptr || capturer->sink == info->default_sink_name) {
+  if (!capturer->following || info == nullptr || info->default_sink_name == nullptr ||
+      capturer->sink == info->default_sink_name) {
     return;
   }
-  if (pa_operation* op = pa_context_get_sink_info_by_name(context, info->default_sink_name, on_sink_info,
-                                                          capturer)) {
+  if (pa_operation* op =
+          pa_context_get_sink_info_by_name(context, info->default_sink_name, on_sink_info, capturer)) {
     pa_operation_unref(op);
   }
 }
@@ -102,7 +103,8 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
   core.succeed(StartStep::tap);
 
   ServerReading reading = nemba::platform::read_server();
-  if (reading.error != 0 || !reading.state.default_sink || reading.state.default_sink->monitor_source.empty()) {
+  if (reading.error != 0 || !reading.state.default_sink ||
+      reading.state.default_sink->monitor_source.empty()) {
     core.fail(StartStep::output_device, 0);
     return false;
   }
@@ -111,7 +113,8 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
   capturer->channels = sink.channels != 0 ? sink.channels : 2;
   capturer->sink = sink.name;
 
-  pa_sample_spec sample_format{PA_SAMPLE_FLOAT32NE, capturer->stream_rate, static_cast<uint8_t>(capturer->channels)};
+  pa_sample_spec sample_format{PA_SAMPLE_FLOAT32NE, capturer->stream_rate,
+                               static_cast<uint8_t>(capturer->channels)};
   if (int error = record.create("Nemba System Audio Tap", sample_format); error != 0) {
     core.fail(StartStep::aggregate, error);
     return false;
@@ -184,4 +187,3 @@ void nemba_mic_request_permission(void) {
 }
 
 }  // extern "C"
-

@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
 
   std::sort(micros.begin(), micros.end());
   auto pct = [&](double q) { return micros[static_cast<std::size_t>(q * (micros.size() - 1))]; };
-  std::printf("per block: p50 %.2f us, p99 %.2f us, p99.9 %.2f us, max %.2f us (goal: p99 < 100 us)\n", pct(0.5),
-              pct(0.99), pct(0.999), micros.back());
+  std::printf("per block: p50 %.2f us, p99 %.2f us, p99.9 %.2f us, max %.2f us (goal: p99 < 100 us)\n",
+              pct(0.5), pct(0.99), pct(0.999), micros.back());
   std::printf("allocations by the callback after the first block: %llu (goal: 0)\n",
               static_cast<unsigned long long>(allocations_after_first));
   std::printf("resident memory: %ld KiB after 10 s, %ld KiB at the end (%+ld KiB)\n", rss_start, rss_end,

@@ -49,11 +49,12 @@ double percentile(std::vector<double> values, double q) {
 }
 
 void print(const char* mode, const Figures& f) {
-  std::printf("%-22s answered: median %6.1f ms, p90 %6.1f ms | first block: median %6.1f ms, p90 %6.1f ms, "
-              "min %6.1f ms, max %6.1f ms\n",
-              mode, percentile(f.answered_ms, 0.5), percentile(f.answered_ms, 0.9), percentile(f.first_block_ms, 0.5),
-              percentile(f.first_block_ms, 0.9), percentile(f.first_block_ms, 0.0),
-              percentile(f.first_block_ms, 1.0));
+  std::printf(
+      "%-22s answered: median %6.1f ms, p90 %6.1f ms | first block: median %6.1f ms, p90 %6.1f ms, "
+      "min %6.1f ms, max %6.1f ms\n",
+      mode, percentile(f.answered_ms, 0.5), percentile(f.answered_ms, 0.9), percentile(f.first_block_ms, 0.5),
+      percentile(f.first_block_ms, 0.9), percentile(f.first_block_ms, 0.0),
+      percentile(f.first_block_ms, 1.0));
 }
 
 }  // namespace

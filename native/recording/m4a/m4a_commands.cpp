@@ -9,10 +9,9 @@ std::vector<CommandRow> m4a_commands() {
   return {
       {"compress_recording_file", Placement::async_pool,
        [](const CommandArgs& args, CommandContext& context) {
-         return run_compression_command(args, context, "Compression", "Failed to read WAV",
-                                        [](const std::filesystem::path& path) {
-                                          return compress_recording_file(path);
-                                        });
+         return run_compression_command(
+             args, context, "Compression", "Failed to read WAV",
+             [](const std::filesystem::path& path) { return compress_recording_file(path); });
        }},
   };
 }

@@ -33,7 +33,8 @@ std::optional<std::string> flush_to_disk(const std::filesystem::path& path) {
 }
 
 // Runs the encoder; an empty answer means the M4A file was written and is on disk.
-std::optional<std::string> convert(const std::filesystem::path& encoder, const std::filesystem::path& wav_path,
+std::optional<std::string> convert(const std::filesystem::path& encoder,
+                                   const std::filesystem::path& wav_path,
                                    const std::filesystem::path& m4a_path) {
   const std::string tool = encoder.filename().string();
   // The tool opens its output by name: it would overwrite its own input, or write through a link.
@@ -47,7 +48,8 @@ std::optional<std::string> convert(const std::filesystem::path& encoder, const s
     return fmt::format("{} exited with {}: {}", tool, ran.value().status, lossy_utf8(ran.value().err));
   if (file_size_or_zero(m4a_path) == 0) return fmt::format("{} produced an empty file", tool);
   // The WAV is deleted next, so the M4A file must survive a power cut first.
-  if (auto failed = flush_to_disk(m4a_path)) return fmt::format("failed to flush {}: {}", quoted_path(m4a_path), *failed);
+  if (auto failed = flush_to_disk(m4a_path))
+    return fmt::format("failed to flush {}: {}", quoted_path(m4a_path), *failed);
   return std::nullopt;
 }
 
@@ -63,15 +65,30 @@ std::vector<std::string> m4a_encoder_arguments(const std::filesystem::path& enco
                                                const std::filesystem::path& wav_path,
                                                const std::filesystem::path& m4a_path) {
   // "file:" keeps ffmpeg from reading a path as an option or another protocol.
-  return {encoder.string(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-          "-i", "file:" + wav_path.string(), "-c:a", "aac", "-b:a", "64000", "-ac", "1",
-          "-f", "ipod", "file:" + m4a_path.string()};
+  return {encoder.string(),
+          "-nostdin",
+          "-hide_banner",
+          "-loglevel",
+          "error",
+          "-y",
+          "-i",
+          "file:" + wav_path.string(),
+          "-c:a",
+          "aac",
+          "-b:a",
+          "64000",
+          "-ac",
+          "1",
+          "-f",
+          "ipod",
+          "file:" + m4a_path.string()};
 }
 
 Result<RecordingResult> compress_recording_file(const std::filesystem::path& wav_path,
                                                 const std::filesystem::path& encoder) {
   struct stat info {};
-  if (::stat(wav_path.c_str(), &info) != 0) return fail(fmt::format("WAV file not found: {}", path_text(wav_path)));
+  if (::stat(wav_path.c_str(), &info) != 0)
+    return fail(fmt::format("WAV file not found: {}", path_text(wav_path)));
   const std::uint64_t wav_size = file_size_or_zero(wav_path);
 
   double duration = 0.0;

@@ -29,8 +29,8 @@ struct Armed {
       slot = std::make_shared<CaptureSlot>();
       mixer.emplace(slot, rate);
     }
-    state = std::make_unique<CaptureCallbackState>(PcmTap(&app, flags, rate), std::move(mixer), writer_state, flags,
-                                                   7, channels);
+    state = std::make_unique<CaptureCallbackState>(PcmTap(&app, flags, rate), std::move(mixer), writer_state,
+                                                   flags, 7, channels);
   }
   std::vector<std::int16_t> finish() {
     EXPECT_TRUE(writer_state->writer->finalize());
@@ -61,7 +61,8 @@ TEST(MicCallback, ConvertsClampsAndTruncatesSamples) {
   const std::uint16_t unsigneds[] = {0, 32768, 65535};
   on_mic_block(*r.state, unsigneds, 3);
   EXPECT_EQ(r.writer_state->samples_written, 10u);
-  EXPECT_EQ(r.finish(), (std::vector<std::int16_t>{16383, -32767, 32767, -32767, 0, -32767, 16383, -32767, 0, 32766}));
+  EXPECT_EQ(r.finish(),
+            (std::vector<std::int16_t>{16383, -32767, 32767, -32767, 0, -32767, 16383, -32767, 0, 32766}));
 }
 
 TEST(MicCallback, StereoRecordsTheFirstChannel) {
@@ -206,7 +207,8 @@ struct MixerRig {
 // from `from`; played.size() when it never does.
 std::size_t sequence_runs_to(const std::vector<float>& played, std::size_t from, std::size_t first_value) {
   std::size_t at = from;
-  while (at < played.size() && played[at] == MixerRig::sequence(first_value + at - from) * kSystemAudioGain) ++at;
+  while (at < played.size() && played[at] == MixerRig::sequence(first_value + at - from) * kSystemAudioGain)
+    ++at;
   return at;
 }
 

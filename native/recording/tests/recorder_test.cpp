@@ -83,12 +83,14 @@ TEST_F(Recorder, StartErrorsLeaveTheStateIdleAndNoFile) {
   };
   const std::vector<Case> cases = {
       {[] { fake_capture::set_server({}); }, "No microphone found. Please connect a microphone."},
-      {[] { fail_input(&fake_capture::InputFailures::config, "device busy"); }, "Microphone config error: device busy"},
+      {[] { fail_input(&fake_capture::InputFailures::config, "device busy"); },
+       "Microphone config error: device busy"},
       {[this] { set_default_format(audio::SampleFormat::I32); },
        "Unsupported audio format (I32). Please try a different microphone."},
       {[] { fail_input(&fake_capture::InputFailures::build, "no such source"); },
        "Failed to open mic stream: no such source"},
-      {[] { fail_input(&fake_capture::InputFailures::play, "server gone"); }, "Failed to start recording: server gone"},
+      {[] { fail_input(&fake_capture::InputFailures::play, "server gone"); },
+       "Failed to start recording: server gone"},
   };
   for (const Case& c : cases) {
     fake_capture::reset();
@@ -193,7 +195,8 @@ TEST_F(Recorder, StopDuringAHeldSystemAudioStartTearsTheTapDown) {
     EXPECT_TRUE(eventually([] { return fake_capture::live_sysaudio_capturers() == 0; }));
     // The start thread prints its line after it has destroyed the tap.
     EXPECT_TRUE(eventually([&] {
-      return captured.text().find("[Recording] system-audio start superseded — tap torn down") != std::string::npos;
+      return captured.text().find("[Recording] system-audio start superseded — tap torn down") !=
+             std::string::npos;
     })) << captured.text();
     out = captured.text();
   }
@@ -277,7 +280,8 @@ TEST_F(Recorder, HeaderIsRepairedUnlessTheStreamFaulted) {
 }
 
 // Runs one of the rows' bodies directly, on the calling thread.
-CommandAnswer run_row(const CommandTable& table, const char* name, const Json& args, CommandContext& context) {
+CommandAnswer run_row(const CommandTable& table, const char* name, const Json& args,
+                      CommandContext& context) {
   const CommandRow* row = table.find(name);
   EXPECT_NE(row, nullptr) << name;
   if (row == nullptr) return fail("no such row");
@@ -311,11 +315,11 @@ TEST_F(Recorder, CommandsTakeTheirArgumentsAndAnswerNull) {
   Json wrong = {{"captureSystemAudio", "no"}};
   auto refused = command("start_recording", wrong);
   EXPECT_EQ(refused.error(),
-            "invalid args `captureSystemAudio` for command `start_recording`: invalid type: string \"no\", expected a "
+            "invalid args `captureSystemAudio` for command `start_recording`: invalid type: string \"no\", "
+            "expected a "
             "boolean");
   app.data_dir.clear();
-  EXPECT_EQ(command("start_recording", none).error(),
-            "app_data_dir: no home directory");
+  EXPECT_EQ(command("start_recording", none).error(), "app_data_dir: no home directory");
 }
 
 TEST(RecorderCommands, PermissionReadings) {

@@ -17,7 +17,9 @@ struct Folders {
   Folders() { fs::create_directories(recordings); }
 };
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 TEST(RecordingFiles, ChunkReads) {
   Folders f;
@@ -29,7 +31,7 @@ TEST(RecordingFiles, ChunkReads) {
     std::string bytes;
   };
   const Case cases[] = {{4, 100, "456789"}, {0, 10, "0123456789"}, {0, 3, "012"}, {9, 5, "9"},
-                        {10, 5, ""},        {11, 5, ""},           {4, 0, ""},     {~0ull, 5, ""}};
+                        {10, 5, ""},        {11, 5, ""},           {4, 0, ""},    {~0ull, 5, ""}};
   for (const Case& c : cases) {
     EXPECT_EQ(text_of(read_recording_file_chunk(file, c.offset, c.length, f.allowed)), c.bytes)
         << c.offset << "+" << c.length;
@@ -43,8 +45,8 @@ TEST(RecordingFiles, ChunkReads) {
   auto missing = f.recordings / "nemba_recording_3.ogg";
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(read_recording_file_chunk(missing, 0, 10, f.allowed).empty());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[Recording] chunk open failed " + missing.string() + ": No such file or directory (os error 2)\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Recording] chunk open failed " + missing.string() +
+                                                          ": No such file or directory (os error 2)\n");
 }
 
 TEST(RecordingFiles, WholeReadsAndSizes) {
@@ -53,14 +55,15 @@ TEST(RecordingFiles, WholeReadsAndSizes) {
   std::ofstream(file, std::ios::binary) << std::string("ab\0cd", 5);
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(text_of(read_recording_file(file, f.allowed)), std::string("ab\0cd", 5));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[Recording] Read 5 bytes from " + file.string() + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[Recording] Read 5 bytes from " + file.string() + "\n");
   EXPECT_EQ(recording_file_size(file, f.allowed).value(), 5u);
 
   auto missing = f.recordings / "nemba_recording_2.wav";
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(read_recording_file(missing, f.allowed).empty());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[Recording] Failed to read file " + missing.string() + ": No such file or directory (os error 2)\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Recording] Failed to read file " + missing.string() +
+                                                          ": No such file or directory (os error 2)\n");
   EXPECT_EQ(recording_file_size(missing, f.allowed).error(),
             "failed to stat " + missing.string() + ": No such file or directory (os error 2)");
 }
@@ -95,15 +98,19 @@ TEST(RecordingFiles, PathsOutsideRecordingFilesAreRefused) {
   };
   for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(recording_file_size(path, f.allowed).error(), "failed to stat " + path.string() + ": " + reason);
+    EXPECT_EQ(recording_file_size(path, f.allowed).error(),
+              "failed to stat " + path.string() + ": " + reason);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(read_recording_file(path, f.allowed).empty());
     EXPECT_TRUE(read_recording_file_chunk(path, 0, 100, f.allowed).empty());
     cleanup_recording_file(path, f.allowed);
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[Recording] Failed to read file " + path.string() + ": " + reason), std::string::npos) << err;
-    EXPECT_NE(err.find("[Recording] chunk open failed " + path.string() + ": " + reason), std::string::npos) << err;
-    EXPECT_NE(err.find("[Recording] failed to clean up " + path.string() + ": " + reason), std::string::npos) << err;
+    EXPECT_NE(err.find("[Recording] Failed to read file " + path.string() + ": " + reason), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[Recording] chunk open failed " + path.string() + ": " + reason), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[Recording] failed to clean up " + path.string() + ": " + reason), std::string::npos)
+        << err;
   }
   for (const auto& p : {target, lookalike, outside, upper, nested, folder}) EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::is_symlink(link));
@@ -127,8 +134,9 @@ TEST(RecordingFiles, CleanupRemovesTheRecordingWithItsNamesakes) {
 
   ::testing::internal::CaptureStdout();
   cleanup_recording_file(ogg, f.allowed);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "[Recording] cleaned up " + ogg.string() + "\n[Recording] cleaned up sibling \"" + wav.string() + "\"\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[Recording] cleaned up " + ogg.string() +
+                                                          "\n[Recording] cleaned up sibling \"" +
+                                                          wav.string() + "\"\n");
   EXPECT_FALSE(fs::exists(ogg));
   EXPECT_FALSE(fs::exists(wav));
   EXPECT_TRUE(fs::exists(m4a));
@@ -143,7 +151,8 @@ TEST(RecordingFiles, CleanupRemovesTheRecordingWithItsNamesakes) {
   cleanup_recording_file(gone, f.allowed);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[Recording] failed to clean up " + gone.string() + ": No such file or directory (os error 2)\n");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[Recording] cleaned up sibling \"" + gone_ogg.string() + "\"\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "[Recording] cleaned up sibling \"" + gone_ogg.string() + "\"\n");
   EXPECT_FALSE(fs::exists(gone_ogg));
 }
 
@@ -219,7 +228,8 @@ TEST(RecordingFiles, OrphanListing) {
   EXPECT_EQ(listed[2].modified_ms, static_cast<std::uint64_t>(old - 5) * 1000);
   EXPECT_EQ(to_json(listed[2]).dump(), "{\"filePath\":\"" + (rec / "nemba_recording_1.ogg").string() +
                                            "\",\"fileSize\":8000,\"durationSec\":2.0,\"sampleRate\":48000,"
-                                           "\"modifiedMs\":" + std::to_string((old - 5) * 1000) + "}");
+                                           "\"modifiedMs\":" +
+                                           std::to_string((old - 5) * 1000) + "}");
 }
 
 TEST(RecordingFiles, OrphanCleanupDeletesEveryRecordingFileOfTheFolders) {
@@ -245,12 +255,14 @@ TEST(RecordingFiles, OrphanCleanupDeletesEveryRecordingFileOfTheFolders) {
   std::string err = ::testing::internal::GetCapturedStderr();
   for (const auto& p : deleted) {
     EXPECT_FALSE(fs::exists(p)) << p;
-    EXPECT_NE(out.find("[Recording] cleaned up orphan artifact \"" + p.string() + "\"\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Recording] cleaned up orphan artifact \"" + p.string() + "\"\n"), std::string::npos)
+        << out;
   }
   for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::is_directory(f.recordings / "nemba_recording_9.ogg"));
   EXPECT_TRUE(fs::is_symlink(tmp / "nemba_recording_10.wav"));
-  EXPECT_EQ(err, "[Recording] failed to clean up orphan artifact \"" + (tmp / "nemba_recording_10.wav").string() +
+  EXPECT_EQ(err, "[Recording] failed to clean up orphan artifact \"" +
+                     (tmp / "nemba_recording_10.wav").string() +
                      "\": not a recording file (a symbolic link)\n");
 }
 

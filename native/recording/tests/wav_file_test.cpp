@@ -44,7 +44,7 @@ TEST(WavWriter, SizesAreKeptUpToDateWhileRecording) {
   for (int i = 0; i < 40000; ++i) writer.value()->write_sample(1);
   auto bytes = read_bytes(path);
   std::uint32_t data = u32_at(bytes, 40);
-  EXPECT_GE(data, 2u * 16000u);  // at least two seconds described
+  EXPECT_GE(data, 2u * 16000u);         // at least two seconds described
   EXPECT_LE(44u + data, bytes.size());  // never more than is on disk
   EXPECT_EQ(u32_at(bytes, 4), data + 36);
 }
@@ -83,13 +83,13 @@ TEST(HeaderRepair, RateCheckTable) {
     std::optional<std::uint32_t> expected;
   };
   const Case cases[] = {
-      {44100, 480000, 10.0, 48000},          // measured 48000, ratio 1.088
-      {48000, 460000, 10.0, std::nullopt},   // nearest 44100 but ratio 0.958
-      {48000, 160000, 10.0, 16000},          // a 16 kHz device labelled 48 kHz
-      {48000, 480000, 10.0, std::nullopt},   // agrees
-      {48000, 100000, 1.0, std::nullopt},    // too short to judge
-      {48000, 0, 10.0, std::nullopt},        // no samples
-      {0, 480000, 10.0, std::nullopt},       // no header rate
+      {44100, 480000, 10.0, 48000},         // measured 48000, ratio 1.088
+      {48000, 460000, 10.0, std::nullopt},  // nearest 44100 but ratio 0.958
+      {48000, 160000, 10.0, 16000},         // a 16 kHz device labelled 48 kHz
+      {48000, 480000, 10.0, std::nullopt},  // agrees
+      {48000, 100000, 1.0, std::nullopt},   // too short to judge
+      {48000, 0, 10.0, std::nullopt},       // no samples
+      {0, 480000, 10.0, std::nullopt},      // no header rate
   };
   for (const Case& c : cases) {
     EXPECT_EQ(corrected_rate(c.header, c.samples, c.active), c.expected) << c.header << " " << c.samples;

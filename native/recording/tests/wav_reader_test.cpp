@@ -106,10 +106,16 @@ TEST(WavReader, ReadsSamplesInBlocksAndNoticesATruncatedFile) {
 }
 
 TEST(PathText, LossyTextAndQuotedLiterals) {
-  EXPECT_EQ(lossy_utf8("a\xff" "b\xc3\xa9"), "a\xef\xbf\xbd" "b\xc3\xa9");
+  EXPECT_EQ(lossy_utf8("a\xff"
+                       "b\xc3\xa9"),
+            "a\xef\xbf\xbd"
+            "b\xc3\xa9");
   EXPECT_EQ(lossy_utf8("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate is not UTF-8
   // A truncated character is one replacement, up to the byte that cannot continue it.
-  EXPECT_EQ(lossy_utf8("\xe2\x82" "a"), "\xef\xbf\xbd" "a");
+  EXPECT_EQ(lossy_utf8("\xe2\x82"
+                       "a"),
+            "\xef\xbf\xbd"
+            "a");
   EXPECT_EQ(lossy_utf8("\xf0\x9f\x98"), "\xef\xbf\xbd");
   EXPECT_EQ(lossy_utf8("\xf0\x9f\xe2\x82\xac"), "\xef\xbf\xbd\xe2\x82\xac");
   EXPECT_EQ(lossy_utf8("\xe0\x80\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // overlong: each byte

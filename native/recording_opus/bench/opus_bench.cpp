@@ -66,7 +66,8 @@ void write_recording(const fs::path& path, std::uint64_t samples) {
       double pitch = 140.0 + 40.0 * std::sin(2 * M_PI * 0.3 * t);
       phase += 2 * M_PI * pitch / 48000.0;
       double swell = std::max(0.0, std::sin(2 * M_PI * 4.0 * t)) * (std::fmod(t, 7.0) < 5.5 ? 1.0 : 0.0);
-      double v = swell * (6000 * std::sin(phase) + 3000 * std::sin(2 * phase) + 1500 * std::sin(3 * phase)) + gauss(noise);
+      double v = swell * (6000 * std::sin(phase) + 3000 * std::sin(2 * phase) + 1500 * std::sin(3 * phase)) +
+                 gauss(noise);
       auto s = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
       block.push_back(static_cast<char>(s & 0xFF));
       block.push_back(static_cast<char>((s >> 8) & 0xFF));
@@ -98,7 +99,8 @@ Run run_child(const std::vector<std::string>& argv) {
   siginfo_t info{};
   for (;;) {
     info.si_pid = 0;
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      break;
     run.peak_mib = std::max(run.peak_mib, peak_mib_of(pid));
     usleep(20000);
   }
@@ -106,7 +108,8 @@ Run run_child(const std::vector<std::string>& argv) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  run.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                    usage.ru_stime.tv_usec / 1e6;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
@@ -132,9 +135,12 @@ int main(int argc, char** argv) {
   int rounds = 1;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--minutes") == 0 && i + 1 < argc) minutes = std::atof(argv[++i]);
-    else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--keep") == 0) keep = true;
+    if (std::strcmp(argv[i], "--minutes") == 0 && i + 1 < argc)
+      minutes = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+      rounds = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--keep") == 0)
+      keep = true;
   }
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nemba-opus-bench-XXXXXX";
@@ -157,17 +163,19 @@ int main(int argc, char** argv) {
     fs::create_hard_link(source, wav);
     Run ours = run_child({self, "--compress", wav});
     fs::path reference = work / "reference.opus";
-    Run theirs = run_child({"/usr/bin/opusenc", "--quiet", "--bitrate", "32", "--comp", complexity, "--framesize", "60",
-                            "--speech", source, reference});
+    Run theirs = run_child({"/usr/bin/opusenc", "--quiet", "--bitrate", "32", "--comp", complexity,
+                            "--framesize", "60", "--speech", source, reference});
     if (!ours.ok || !theirs.ok) {
       std::fprintf(stderr, "a run failed (ours %d, opusenc %d)\n", ours.ok, theirs.ok);
       return 1;
     }
     ours_size = fs::file_size(work / "nemba_recording_1.ogg");
     theirs_size = fs::file_size(reference);
-    std::printf("round %d: ours %.2f s wall / %.2f s cpu, %.1f MiB peak; opusenc %.2f s wall / %.2f s cpu, %.1f MiB peak\n",
-                round + 1, ours.wall_seconds, ours.cpu_seconds, ours.peak_mib, theirs.wall_seconds, theirs.cpu_seconds,
-                theirs.peak_mib);
+    std::printf(
+        "round %d: ours %.2f s wall / %.2f s cpu, %.1f MiB peak; opusenc %.2f s wall / %.2f s cpu, %.1f MiB "
+        "peak\n",
+        round + 1, ours.wall_seconds, ours.cpu_seconds, ours.peak_mib, theirs.wall_seconds,
+        theirs.cpu_seconds, theirs.peak_mib);
     std::fflush(stdout);
     ours_total.wall_seconds += ours.wall_seconds;
     ours_total.cpu_seconds += ours.cpu_seconds;

@@ -16,11 +16,13 @@ TEST(LinearResampler, LengthsAndValues) {
   // Step 1/3: two interpolated samples between neighbours, then the last sample repeated;
   // 300 - 600 * (5/3 - 1) lands just above -100 in double precision and truncates to -99.
   const std::vector<std::int16_t> input = {0, 300, -300};
-  EXPECT_EQ(resample_linear_mono(input, 16000), (std::vector<std::int16_t>{0, 100, 200, 300, 100, -99, -300, -300, -300}));
+  EXPECT_EQ(resample_linear_mono(input, 16000),
+            (std::vector<std::int16_t>{0, 100, 200, 300, 100, -99, -300, -300, -300}));
   // Truncation toward zero on both sides; step 2 takes every other sample.
   EXPECT_EQ(resample_linear_mono(std::vector<std::int16_t>{0, 1, -1}, 24000),
             (std::vector<std::int16_t>{0, 0, 1, 0, -1, -1}));
-  EXPECT_EQ(resample_linear_mono(std::vector<std::int16_t>{1, 2, 3, 4, 5}, 96000), (std::vector<std::int16_t>{1, 3, 5}));
+  EXPECT_EQ(resample_linear_mono(std::vector<std::int16_t>{1, 2, 3, 4, 5}, 96000),
+            (std::vector<std::int16_t>{1, 3, 5}));
   EXPECT_EQ(resample_linear_mono(std::vector<std::int16_t>{-32768, 32767}, 24000),
             (std::vector<std::int16_t>{-32768, 0, 32767, 32767}));
   EXPECT_EQ(resample_linear_mono(std::vector<std::int16_t>{7}, 44100), (std::vector<std::int16_t>{7, 7}));

@@ -18,8 +18,8 @@ struct Packet {
 };
 
 // The same packets through libogg, flushing where the writer closes a page.
-std::string libogg_stream(const std::vector<std::vector<std::uint8_t>>& packets, const std::vector<Packet>& plan,
-                          std::uint32_t serial) {
+std::string libogg_stream(const std::vector<std::vector<std::uint8_t>>& packets,
+                          const std::vector<Packet>& plan, std::uint32_t serial) {
   ogg_stream_state stream;
   ogg_stream_init(&stream, static_cast<int>(serial));
   std::string out;
@@ -49,14 +49,36 @@ TEST(OggPageWriter, PagesEqualLibogg) {
   using E = PacketEnd;
   const std::vector<std::vector<Packet>> plans = {
       // header-like pages, then one page of audio
-      {{19, E::end_of_page}, {29, E::end_of_page}, {200, E::normal}, {180, E::normal}, {90, E::end_of_stream}},
+      {{19, E::end_of_page},
+       {29, E::end_of_page},
+       {200, E::normal},
+       {180, E::normal},
+       {90, E::end_of_stream}},
       // packets of 4000 bytes fill the 255 lacing values mid-packet: continued pages
-      {{19, E::end_of_page}, {4000, E::normal}, {4000, E::normal}, {4000, E::normal}, {4000, E::normal},
-       {4000, E::normal}, {4000, E::normal}, {4000, E::normal}, {4000, E::normal}, {4000, E::normal},
-       {4000, E::normal}, {4000, E::normal}, {4000, E::normal}, {4000, E::normal}, {4000, E::normal},
-       {4000, E::normal}, {4000, E::end_of_page}, {10, E::end_of_stream}},
+      {{19, E::end_of_page},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::normal},
+       {4000, E::end_of_page},
+       {10, E::end_of_stream}},
       // sizes at the lacing edges: 0, 254, 255 (a trailing 0), 510, one packet longer than a page
-      {{0, E::end_of_page}, {254, E::normal}, {255, E::normal}, {510, E::end_of_page}, {std::size_t{255} * 300, E::normal},
+      {{0, E::end_of_page},
+       {254, E::normal},
+       {255, E::normal},
+       {510, E::end_of_page},
+       {std::size_t{255} * 300, E::normal},
        {1, E::end_of_stream}},
   };
   std::mt19937 random(7);

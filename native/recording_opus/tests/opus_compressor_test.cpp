@@ -20,7 +20,8 @@ const std::string expected_tags("OpusTags\x0d\x00\x00\x00nemba-desktop\x00\x00\x
 
 std::vector<std::string> folder_names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -40,7 +41,12 @@ TEST(OpusCompressor, PagesPacketsAndGranulesOfTheWorkedExamples) {
       {"seventeen frames", 48000, std::size_t{17} * 2880, {16, 1}, {46080, 48960}, 1.02},
       {"one second at 44.1 kHz", 44100, 44100, {16, 1}, {46080, 48960}, 1.0},
       {"a single sample", 48000, 1, {1}, {2880}, 1.0 / 48000},
-      {"three pages of audio", 48000, 40 * 2880 + 100, {16, 16, 9}, {46080, 92160, 118080}, (40 * 2880 + 100) / 48000.0},
+      {"three pages of audio",
+       48000,
+       40 * 2880 + 100,
+       {16, 16, 9},
+       {46080, 92160, 118080},
+       (40 * 2880 + 100) / 48000.0},
       // each input sample becomes 48000: the reads stay small however low the rate
       {"two samples at 1 Hz", 1, 2, {16, 16, 2}, {46080, 92160, 97920}, 2.0},
   };
@@ -86,7 +92,8 @@ TEST(OpusCompressor, PagesPacketsAndGranulesOfTheWorkedExamples) {
       bool last = p + 1 == layout.packets_per_audio_page.size();
       EXPECT_EQ(page.flags, last ? 0x04 : 0x00) << "audio page " << p;
       EXPECT_EQ(page.granule, layout.audio_granules[p]) << "audio page " << p;
-      std::size_t ended = std::count_if(page.lacing.begin(), page.lacing.end(), [](std::uint8_t v) { return v < 255; });
+      std::size_t ended =
+          std::count_if(page.lacing.begin(), page.lacing.end(), [](std::uint8_t v) { return v < 255; });
       EXPECT_EQ(ended, layout.packets_per_audio_page[p]) << "audio page " << p;
       total_packets += ended;
     }
@@ -101,12 +108,16 @@ TEST(OpusCompressor, PagesPacketsAndGranulesOfTheWorkedExamples) {
 
 TEST(OpusCompressor, HeaderPacketsAndSerials) {
   auto head = build_opus_head(48000);
-  EXPECT_EQ(std::string(head.begin(), head.end()), std::string("OpusHead\x01\x01\x38\x01\x80\xbb\x00\x00\x00\x00\x00", 19));
+  EXPECT_EQ(std::string(head.begin(), head.end()),
+            std::string("OpusHead\x01\x01\x38\x01\x80\xbb\x00\x00\x00\x00\x00", 19));
   auto tags = build_opus_tags();
   EXPECT_EQ(std::string(tags.begin(), tags.end()), expected_tags);
 
-  const std::pair<std::optional<std::int64_t>, std::uint32_t> serials[] = {
-      {std::nullopt, 0xCAFEBABEu}, {-1, 0xCAFEBABEu}, {0, 0}, {1700000000, 1700000000u}, {(1LL << 32) + 5, 5}};
+  const std::pair<std::optional<std::int64_t>, std::uint32_t> serials[] = {{std::nullopt, 0xCAFEBABEu},
+                                                                           {-1, 0xCAFEBABEu},
+                                                                           {0, 0},
+                                                                           {1700000000, 1700000000u},
+                                                                           {(1LL << 32) + 5, 5}};
   for (const auto& [mtime, serial] : serials) EXPECT_EQ(ogg_serial_from_mtime(mtime), serial);
 
   EXPECT_EQ(ogg_path_for("/r/nemba_recording_5.wav"), "/r/nemba_recording_5.ogg");
@@ -201,7 +212,8 @@ TEST(OpusCompressor, RefusedInputsLeaveTheWavAndWriteNoOgg) {
       {"empty", {}, 0, true, "WAV is empty (no audio samples)"},
       {"missing", {}, 0, false, "failed to open WAV: No such file or directory (os error 2)"},
       {"data chunk shorter than its header", truncated, 100, true,
-       "WAV read failed: unexpected end of file (the data chunk holds 4000 bytes, the file ends 100 bytes in)"},
+       "WAV read failed: unexpected end of file (the data chunk holds 4000 bytes, the file ends 100 bytes "
+       "in)"},
       {"rate 0", rate0, 100, true, "cannot resample a WAV whose sample rate is 0 Hz"},
   };
   for (const Case& c : cases) {
@@ -232,7 +244,8 @@ TEST(OpusCompressor, RefusedInputsLeaveTheWavAndWriteNoOgg) {
   EXPECT_EQ(compress_recording_file_opus(named_ogg).error(),
             "failed to create \"" + named_ogg.string() + "\": it is the WAV being read");
   EXPECT_EQ(testing::read_all(named_ogg), before);
-  EXPECT_EQ(folder_names(folders.temp()), (std::vector<std::string>{"nemba_recording_5.wav", "nemba_recording_6.ogg"}));
+  EXPECT_EQ(folder_names(folders.temp()),
+            (std::vector<std::string>{"nemba_recording_5.wav", "nemba_recording_6.ogg"}));
 }
 
 TEST(OpusCompressor, ReplacesALinkWithoutWritingThroughIt) {
@@ -259,8 +272,9 @@ TEST(OpusCompressor, ReplacesALinkWithoutWritingThroughIt) {
   EXPECT_EQ(blocked.error(), "failed to create \"" + (folders.temp() / "nemba_recording_7.ogg").string() +
                                  "\": Is a directory (os error 21)");
   EXPECT_TRUE(std::filesystem::exists(wav2));
-  EXPECT_EQ(folder_names(folders.temp()),
-            (std::vector<std::string>{"nemba_recording_6.ogg", "nemba_recording_7.ogg", "nemba_recording_7.wav"}));
+  EXPECT_EQ(
+      folder_names(folders.temp()),
+      (std::vector<std::string>{"nemba_recording_6.ogg", "nemba_recording_7.ogg", "nemba_recording_7.wav"}));
 }
 
 }  // namespace

@@ -68,8 +68,9 @@ TEST(BridgeScript, LabelAndPayloadAreEncodedNotPasted) {
   std::string script = bridge_script("main\"</script>");
   EXPECT_NE(script.find(R"(const label = "main\"</script>";)"), std::string::npos);
   EXPECT_NE(script.find("nemba-app://localhost/__ipc/"), std::string::npos);
-  EXPECT_EQ(dispatch_script("nemba:tray:settings", "null"),
-            R"(window.__NEMBA_IPC__ && window.__NEMBA_IPC__.dispatch({"event":"nemba:tray:settings","payload":null});)");
+  EXPECT_EQ(
+      dispatch_script("nemba:tray:settings", "null"),
+      R"(window.__NEMBA_IPC__ && window.__NEMBA_IPC__.dispatch({"event":"nemba:tray:settings","payload":null});)");
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ TEST(WindowOptions, CreateOptionsAreReadWithDefaults) {
   EXPECT_EQ(o.height, 56);
   EXPECT_EQ(o.x, 10);
   EXPECT_EQ(o.y, 20);
-  EXPECT_TRUE(o.transparent && !o.decorations && o.always_on_top && o.skip_taskbar && !o.focus && o.all_workspaces);
+  EXPECT_TRUE(o.transparent && !o.decorations && o.always_on_top && o.skip_taskbar && !o.focus &&
+              o.all_workspaces);
   EXPECT_TRUE(o.shadow && o.visible && o.resizable);
 
   auto plain = parse_window_options({{"label", "meeting-toast-7"}});
@@ -62,10 +63,10 @@ TEST(WindowOptions, CreateOptionsAreReadWithDefaults) {
 }
 
 TEST(WindowOptions, BadOptionsAreRefused) {
-  for (const Json& bad : {Json(nullptr), Json{{"url", "index.html"}},
-                                    Json{{"label", "has space"}}, Json{{"label", "a"}, {"width", "9"}},
-                                    Json{{"label", "a"}, {"focus", 1}}, Json{{"label", "a"}, {"width", 0}},
-                                    Json{{"label", "a"}, {"url", "https://example.com"}}}) {
+  for (const Json& bad :
+       {Json(nullptr), Json{{"url", "index.html"}}, Json{{"label", "has space"}},
+        Json{{"label", "a"}, {"width", "9"}}, Json{{"label", "a"}, {"focus", 1}},
+        Json{{"label", "a"}, {"width", 0}}, Json{{"label", "a"}, {"url", "https://example.com"}}}) {
     EXPECT_FALSE(parse_window_options(bad).ok()) << bad.dump();
   }
 }
@@ -100,8 +101,10 @@ TEST(WindowOptions, SizesAndPositionsInEitherUnit) {
 TEST(WindowOptions, MonitorsAsThePageSeesThem) {
   MonitorInfo left{"A", 0, 0, 2880, 1800, 2};
   MonitorInfo right{"", 2880, 0, 1920, 1080, 1};
-  EXPECT_EQ(monitor_json(left), Json::parse(
-                                    R"({"name":"A","position":{"x":0,"y":0},"size":{"width":2880,"height":1800},"scaleFactor":2.0})"));
+  EXPECT_EQ(
+      monitor_json(left),
+      Json::parse(
+          R"({"name":"A","position":{"x":0,"y":0},"size":{"width":2880,"height":1800},"scaleFactor":2.0})"));
   EXPECT_TRUE(monitor_json(right)["name"].is_null());
   EXPECT_EQ(monitor_at({left, right}, 3000, 10)->x, 2880);
   EXPECT_FALSE(monitor_at({left, right}, 3000, 1500).has_value());

@@ -42,12 +42,14 @@ TEST(SystemAudioCapture, DrainTakesEverythingAndKeepsTheRate) {
 }
 
 TEST(SelfTest, MessageTable) {
-  EXPECT_EQ(self_test_message(0, 0, 0.0f),
-            "No system-audio frames arrived. Grant Nemba 'System Audio Recording' in System Settings → Privacy & "
-            "Security, then try again with audio playing.");
-  EXPECT_EQ(self_test_message(86400, 48000, 0.00049f),
-            "Tap is running (86400 frames @ 48000 Hz) but the audio was silent. Make sure something is actually "
-            "playing, then re-test.");
+  EXPECT_EQ(
+      self_test_message(0, 0, 0.0f),
+      "No system-audio frames arrived. Grant Nemba 'System Audio Recording' in System Settings → Privacy & "
+      "Security, then try again with audio playing.");
+  EXPECT_EQ(
+      self_test_message(86400, 48000, 0.00049f),
+      "Tap is running (86400 frames @ 48000 Hz) but the audio was silent. Make sure something is actually "
+      "playing, then re-test.");
   EXPECT_EQ(self_test_message(86400, 48000, 0.0005f),
             "Working — captured 86400 frames @ 48000 Hz, peak 0.001. System audio will be recorded.");
   EXPECT_EQ(self_test_message(10, 44100, 0.25f),
@@ -68,7 +70,8 @@ TEST(SelfTest, ReportsWhatArrivedAndEveryKeyInOrder) {
   EXPECT_EQ(result.frames, 4800u);
   EXPECT_EQ(result.sample_rate, 48000u);
   EXPECT_FLOAT_EQ(result.peak, 0.5f);
-  EXPECT_EQ(result.message, "Working — captured 4800 frames @ 48000 Hz, peak 0.500. System audio will be recorded.");
+  EXPECT_EQ(result.message,
+            "Working — captured 4800 frames @ 48000 Hz, peak 0.500. System audio will be recorded.");
   auto json = result.to_json();
   std::vector<std::string> keys;
   for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
@@ -87,7 +90,8 @@ TEST(SelfTest, ReportsWhatArrivedAndEveryKeyInOrder) {
   EXPECT_FALSE(failed.started);
   EXPECT_EQ(failed.frames, 0u);
   EXPECT_EQ(failed.message,
-            "Could not start system-audio capture. Grant Nemba 'System Audio Recording' in System Settings → Privacy "
+            "Could not start system-audio capture. Grant Nemba 'System Audio Recording' in System Settings → "
+            "Privacy "
             "& Security when macOS prompts, then try again.");
   EXPECT_NE(failed.diagnostics.find("agg=0(-50)"), std::string::npos) << failed.diagnostics;
 }

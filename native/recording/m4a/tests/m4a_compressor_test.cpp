@@ -26,8 +26,8 @@ TEST(M4aCompressor, EncodesWithFfmpegAndRemovesTheWav) {
   EXPECT_FALSE(std::filesystem::exists(wav));
 
   auto probe = run_child({"/usr/bin/ffprobe", "-v", "error", "-show_entries",
-                          "stream=codec_name,channels:format=format_name", "-of", "default=noprint_wrappers=1",
-                          m4a.string()});
+                          "stream=codec_name,channels:format=format_name", "-of",
+                          "default=noprint_wrappers=1", m4a.string()});
   ASSERT_TRUE(probe.ok()) << probe.error();
   ASSERT_TRUE(probe.value().success) << probe.value().err;
   EXPECT_NE(probe.value().out.find("codec_name=aac"), std::string::npos) << probe.value().out;
@@ -45,8 +45,9 @@ TEST(M4aCompressor, AFailedConversionAnswersTheWav) {
   std::filesystem::permissions(silent_tool, std::filesystem::perms::owner_all);
 
   const std::pair<std::filesystem::path, std::string> cases[] = {
-      {folders.root() / "missing" / "afconvert",
-       "Failed to run " + (folders.root() / "missing" / "afconvert").string() + ": No such file or directory (os error 2)"},
+      {folders.root() / "missing" / "afconvert", "Failed to run " +
+                                                     (folders.root() / "missing" / "afconvert").string() +
+                                                     ": No such file or directory (os error 2)"},
       {failing_tool, "failing-encoder exited with exit status: 3: no encoder here\n"},
       {silent_tool, "silent-encoder produced an empty file"},
   };
@@ -63,7 +64,8 @@ TEST(M4aCompressor, AFailedConversionAnswersTheWav) {
     EXPECT_EQ(result.value().file_size, 44u + 48000u);
     EXPECT_EQ(result.value().sample_rate, 16000u);
     EXPECT_TRUE(std::filesystem::exists(wav));
-    EXPECT_EQ(err, "[Recording] M4A compression failed, using WAV: " + reason + (reason.ends_with("\n") ? "" : "\n"));
+    EXPECT_EQ(err, "[Recording] M4A compression failed, using WAV: " + reason +
+                       (reason.ends_with("\n") ? "" : "\n"));
   }
 }
 
@@ -85,7 +87,8 @@ TEST(M4aCompressor, NeverWritesThroughALinkOrOverItsInput) {
     std::string before = testing::read_all(input);
     ::testing::internal::CaptureStderr();
     auto result = compress_recording_file(input);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Recording] M4A compression failed, using WAV: " + reason + "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[Recording] M4A compression failed, using WAV: " + reason + "\n");
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result.value().file_path, input.string());
     EXPECT_EQ(testing::read_all(input), before);

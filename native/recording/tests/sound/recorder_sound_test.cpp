@@ -59,10 +59,10 @@ int run(std::vector<std::string> argv) {
 class Player {
  public:
   Player(const std::filesystem::path& tone, const std::string& sink, int latency_ms = 0)
-      : pid_(spawn(latency_ms > 0
-                       ? std::vector<std::string>{"paplay", "--device=" + sink,
-                                                  "--latency-msec=" + std::to_string(latency_ms), tone.string()}
-                       : std::vector<std::string>{"paplay", "--device=" + sink, tone.string()})) {}
+      : pid_(spawn(latency_ms > 0 ? std::vector<std::string>{"paplay", "--device=" + sink,
+                                                             "--latency-msec=" + std::to_string(latency_ms),
+                                                             tone.string()}
+                                  : std::vector<std::string>{"paplay", "--device=" + sink, tone.string()})) {}
   ~Player() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
@@ -75,8 +75,8 @@ class Player {
 };
 
 // Amplitude of the `hz` component (Hann-windowed single-bin DFT).
-double tone_amplitude(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t count, double hz,
-                      double rate = 48000) {
+double tone_amplitude(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t count,
+                      double hz, double rate = 48000) {
   double re = 0, im = 0, window_sum = 0;
   for (std::size_t n = 0; n < count; ++n) {
     double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / (count - 1));
@@ -123,17 +123,18 @@ class RecorderSound : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     tones = new ScratchDir;
-    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "mic.wav").string(), "synth",
-                   "30", "sine", "440", "vol", "0.3"}),
+    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "mic.wav").string(),
+                   "synth", "30", "sine", "440", "vol", "0.3"}),
               0);
-    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "system.wav").string(), "synth",
-                   "30", "sine", "1000", "vol", "0.5"}),
+    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "system.wav").string(),
+                   "synth", "30", "sine", "1000", "vol", "0.5"}),
               0);
-    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "steady_system.wav").string(),
-                   "synth", "30", "sine", "440", "vol", "0.5"}),
-              0);
-    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", (tones->path() / "steady_mic.wav").string(),
-                   "synth", "30", "sine", "2750", "vol", "0.3"}),
+    ASSERT_EQ(
+        run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16",
+             (tones->path() / "steady_system.wav").string(), "synth", "30", "sine", "440", "vol", "0.5"}),
+        0);
+    ASSERT_EQ(run({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16",
+                   (tones->path() / "steady_mic.wav").string(), "synth", "30", "sine", "2750", "vol", "0.3"}),
               0);
   }
   static void TearDownTestSuite() { delete tones; }
@@ -252,7 +253,8 @@ TEST_F(RecorderSound, SystemToneStaysContinuousOnABusyMachine) {
 
   auto system_faults = discontinuities(steady, 0, kRate, kSystemLevel, 0.1, 0.9);
   auto mic_faults = discontinuities(steady, 1, kRate, kMicLevel, 0.1, 0.9);
-  std::cout << "[ tones ] " << busy << " busy loops, " << steady.size() << " windows; system: " << system_faults.size()
+  std::cout << "[ tones ] " << busy << " busy loops, " << steady.size()
+            << " windows; system: " << system_faults.size()
             << " discontinuities, microphone: " << mic_faults.size() << std::endl;
   EXPECT_TRUE(system_faults.empty()) << describe(system_faults);
   EXPECT_TRUE(mic_faults.empty()) << describe(mic_faults);
@@ -284,7 +286,8 @@ TEST(ToneTrack, FindsEachCutOrSlipInTheToneItHits) {
         if (n < c.gap_at + c.gap) return 0.0;
         return level * std::cos(2 * std::numbers::pi * hz * (n - c.slip - c.gap) / 48000);
       };
-      samples[n] = static_cast<std::int16_t>(32767 * (tone(440, 0.425, c.slip + c.gap > 0) + tone(2750, 0.3, c.both)));
+      samples[n] =
+          static_cast<std::int16_t>(32767 * (tone(440, 0.425, c.slip + c.gap > 0) + tone(2750, 0.3, c.both)));
     }
     auto windows = track_tones(samples, 48000, 440, 2750, 480);
     EXPECT_EQ(discontinuities(windows, 0, 48000, 0.425, 0.1, 0.9).size(), c.found);

@@ -34,8 +34,8 @@ std::array<double, 4> solve(std::array<std::array<double, 4>, 4> a, std::array<d
 
 }  // namespace
 
-std::vector<ToneWindow> track_tones(const std::vector<std::int16_t>& samples, double rate, double hz_a, double hz_b,
-                                    std::size_t window) {
+std::vector<ToneWindow> track_tones(const std::vector<std::int16_t>& samples, double rate, double hz_a,
+                                    double hz_b, std::size_t window) {
   std::vector<ToneWindow> out;
   const double w[2] = {2 * std::numbers::pi * hz_a / rate, 2 * std::numbers::pi * hz_b / rate};
   for (std::size_t first = 0; window > 0 && first + window <= samples.size(); first += window) {
@@ -58,8 +58,8 @@ std::vector<ToneWindow> track_tones(const std::vector<std::int16_t>& samples, do
   return out;
 }
 
-std::vector<Discontinuity> discontinuities(const std::vector<ToneWindow>& windows, int which, double rate, double level,
-                                           double max_step, double min_share) {
+std::vector<Discontinuity> discontinuities(const std::vector<ToneWindow>& windows, int which, double rate,
+                                           double level, double max_step, double min_share) {
   std::vector<Discontinuity> found;
   bool in_run = false;
   for (std::size_t k = 0; k < windows.size(); ++k) {

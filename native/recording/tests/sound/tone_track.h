@@ -22,8 +22,8 @@ struct ToneWindow {
 
 // One fit per whole window of `window` samples, from the file's first sample
 // on.
-std::vector<ToneWindow> track_tones(const std::vector<std::int16_t>& samples, double rate, double hz_a, double hz_b,
-                                    std::size_t window);
+std::vector<ToneWindow> track_tones(const std::vector<std::int16_t>& samples, double rate, double hz_a,
+                                    double hz_b, std::size_t window);
 
 struct Discontinuity {
   double at_seconds = 0;
@@ -35,8 +35,8 @@ struct Discontinuity {
 // windows once: the fit changes from the window before by more than
 // `max_step` × `level` (a phase step, a gap or a change of level), or the
 // amplitude is below `min_share` × `level`.
-std::vector<Discontinuity> discontinuities(const std::vector<ToneWindow>& windows, int which, double rate, double level,
-                                           double max_step, double min_share);
+std::vector<Discontinuity> discontinuities(const std::vector<ToneWindow>& windows, int which, double rate,
+                                           double level, double max_step, double min_share);
 
 std::string describe(const std::vector<Discontinuity>& found);
 
