@@ -155,16 +155,24 @@ TEST_F(Recorder, RapidCyclesEachFileHoldsOnlyItsOwnSamples) {
 TEST_F(Recorder, BlocksArrivingDuringCyclesLandWholeInOneFileOnly) {
   // A feeder stands in for the device thread: block k holds the value k + 1.
   std::atomic<bool> done{false};
+  std::atomic<int> taken{0};
   std::thread feeder([&] {
     for (int k = 0; !done && k < 30000; ++k) {
       float value = (static_cast<float>(k + 1) + 0.5f) / 32767.0f;
-      if (!fake_capture::push_input_block(std::vector<float>(480, value))) std::this_thread::yield();
+      if (fake_capture::push_input_block(std::vector<float>(480, value))) {
+        ++taken;
+      } else {
+        std::this_thread::yield();
+      }
     }
   });
   std::vector<std::string> paths;
   for (int cycle = 0; cycle < 20; ++cycle) {
     ASSERT_TRUE(start());
+    // On a loaded machine the feeder may not run for a while: each cycle waits for a block or two.
+    const int before = taken.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    eventually([&] { return taken.load() >= before + 2; });
     auto result = manager->stop();
     ASSERT_TRUE(result) << result.error();
     paths.push_back(result.value().file_path);
