@@ -1,0 +1,135 @@
+// The client of the backend's "chat" function: posts one question and hands
+// the answer's server-sent events to the caller as they arrive. It never
+// throws; every failure reaches onError, except a cancellation while the
+// answer is being read, which ends the stream silently.
+import { getBackendClient } from "../../shell/backendClient";
+import { backendUrl } from "../../shell/config";
+import { parseEvent, takeEvents, type StreamEvent } from "./sseEvents";
+
+export interface ChatMeta {
+  chatId: string;
+  messageId: string;
+  title?: string;
+  model: { id: string; provider: string };
+}
+
+export interface StreamChatRequest {
+  chatId?: string;
+  message: string;
+  labelId?: string;
+  noteIds?: string[];
+  modelId?: string;
+  signal?: AbortSignal;
+}
+
+export interface StreamChatHandlers {
+  onMeta?: (meta: ChatMeta) => void;
+  onDelta?: (text: string) => void;
+  onDone?: () => void;
+  onError?: (error: Error) => void;
+}
+
+/** The JSON body of the request: keys absent when not given. */
+export function chatRequestBody(request: StreamChatRequest): Record<string, unknown> {
+  const body: Record<string, unknown> = {};
+  if (request.chatId) body.chatId = request.chatId;
+  body.message = request.message;
+  if (request.labelId) body.labelId = request.labelId;
+  else if (request.noteIds && request.noteIds.length > 0) body.noteIds = request.noteIds;
+  if (request.modelId) body.modelId = request.modelId;
+  return body;
+}
+
+function asError(value: unknown): Error {
+  return value instanceof Error ? value : new Error(String(value));
+}
+
+function dispatch(event: StreamEvent, handlers: StreamChatHandlers) {
+  const data = event.data as Record<string, unknown> | null;
+  switch (event.name) {
+    case "meta":
+      handlers.onMeta?.(data as unknown as ChatMeta);
+      break;
+    case "delta":
+      if (data && typeof data.text === "string") handlers.onDelta?.(data.text);
+      break;
+    case "done":
+      handlers.onDone?.();
+      break;
+    case "error": {
+      const message = data && typeof data.message === "string" ? data.message : "";
+      handlers.onError?.(new Error(message || "stream error"));
+      break;
+    }
+  }
+}
+
+async function failureText(response: Response): Promise<string> {
+  const body = await response.text().catch(() => "");
+  return `Chat request failed (${response.status}): ${body || response.statusText}`;
+}
+
+export async function streamChat(request: StreamChatRequest, handlers: StreamChatHandlers = {}): Promise<void> {
+  let accessToken: string | undefined;
+  try {
+    const { data } = await getBackendClient().auth.getSession();
+    accessToken = data.session?.access_token;
+  } catch {
+    accessToken = undefined;
+  }
+  if (!accessToken) {
+    handlers.onError?.(new Error("Not authenticated"));
+    return;
+  }
+
+  let response: Response;
+  try {
+    response = await fetch(`${backendUrl}/functions/v1/chat`, {
+      method: "POST",
+      headers: {
+        "Content-Type": "application/json",
+        Authorization: `Bearer ${accessToken}`,
+        Accept: "text/event-stream",
+      },
+      body: JSON.stringify(chatRequestBody(request)),
+      signal: request.signal,
+    });
+  } catch (error) {
+    handlers.onError?.(asError(error));
+    return;
+  }
+  if (!response.ok) {
+    handlers.onError?.(new Error(await failureText(response)));
+    return;
+  }
+  if (!response.body) {
+    handlers.onError?.(new Error("Server did not return a streaming body"));
+    return;
+  }
+
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder("utf-8");
+  let buffer = "";
+  const handle = (text: string) => {
+    const event = parseEvent(text);
+    if (event) dispatch(event, handlers);
+  };
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      buffer += decoder.decode(value, { stream: true });
+      const { events, rest } = takeEvents(buffer);
+      buffer = rest;
+      events.forEach(handle);
+    }
+    buffer += decoder.decode();
+    const { events, rest } = takeEvents(buffer);
+    events.forEach(handle);
+    if (rest.length > 0) handle(rest);
+  } catch (error) {
+    if (!request.signal?.aborted) handlers.onError?.(asError(error));
+  } finally {
+    reader.releaseLock();
+  }
+}
