@@ -1,0 +1,7 @@
+// The assistant's public face: the model catalogue and picker, the chat stream
+// client and its text helpers.
+export { autoModelId, getLlmModels, type LlmModel } from "./models/llmModels";
+export { ModelPicker, type ModelPickerProps } from "./models/ModelPicker";
+export { streamChat, type ChatMeta, type StreamChatHandlers, type StreamChatRequest } from "./stream/streamChat";
+export { markdownToHtml } from "./stream/markdownToHtml";
+export { useTypewriterText } from "./stream/useTypewriterText";

@@ -1,0 +1,106 @@
+// The button and dialog with which the user picks a language model for one
+// use case. A choice that left the catalogue shows as "Auto" but is kept until
+// the user picks another.
+import "./modelPicker.css";
+import { Check, ChevronDown, Sparkles, X } from "lucide-react";
+import { useEffect, useState } from "react";
+import { useLatest } from "../../common/useLatest";
+import { autoModel, autoModelId, getLlmModels, type LlmModel } from "./llmModels";
+
+export interface ModelPickerProps {
+  value: string;
+  onChange: (modelId: string) => void;
+  useCase?: string;
+  disabled?: boolean;
+  compact?: boolean;
+  className?: string;
+}
+
+function useModels(useCase: string): LlmModel[] {
+  const [loaded, setLoaded] = useState<{ useCase: string; models: LlmModel[] } | null>(null);
+  useEffect(() => {
+    let current = true;
+    void getLlmModels(useCase).then((models) => {
+      if (current) setLoaded({ useCase, models });
+    });
+    return () => {
+      current = false;
+    };
+  }, [useCase]);
+  return loaded?.useCase === useCase ? loaded.models : [];
+}
+
+function ModelDialog({ options, value, onChoose, onClose }: { options: LlmModel[]; value: string; onChoose: (id: string) => void; onClose: () => void }) {
+  const close = useLatest(onClose);
+  useEffect(() => {
+    const overflow = document.body.style.overflow;
+    document.body.style.overflow = "hidden";
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") close.current();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      document.body.style.overflow = overflow;
+    };
+  }, [close]);
+
+  return (
+    <div className="dialog-backdrop" onClick={onClose}>
+      <div className="dialog-card model-dialog" role="dialog" aria-modal="true" aria-label="Choose model" onClick={(event) => event.stopPropagation()}>
+        <button type="button" className="icon-button dialog-close" aria-label="Close" onClick={onClose}>
+          <X size={16} />
+        </button>
+        <h2 className="dialog-title">Choose Model</h2>
+        {options.length === 0 ? (
+          <p className="dialog-message">No models available</p>
+        ) : (
+          <ul className="model-options">
+            {options.map((option) => (
+              <li key={option.id}>
+                <button type="button" className="model-option" aria-pressed={option.id === value} onClick={() => onChoose(option.id)}>
+                  <span className="model-option-text">
+                    <span className="model-option-label">
+                      {option.label}
+                      {option.id !== autoModelId && option.provider && <span className="model-provider">{option.provider}</span>}
+                    </span>
+                    {option.description && <span className="model-option-description">{option.description}</span>}
+                  </span>
+                  {option.id === value && <Check size={16} aria-label="Chosen" />}
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </div>
+    </div>
+  );
+}
+
+export function ModelPicker({ value, onChange, useCase = "chat", disabled = false, compact = false, className = "" }: ModelPickerProps) {
+  const [open, setOpen] = useState(false);
+  const options = [autoModel(useCase), ...useModels(useCase)];
+  const chosen = options.find((option) => option.id === value) ?? options[0];
+  const iconSize = compact ? 12 : 14;
+
+  return (
+    <div className={`model-picker ${compact ? "compact" : ""} ${className}`.trim()}>
+      <button type="button" className="model-picker-button" disabled={disabled} onClick={() => setOpen(true)}>
+        <Sparkles size={iconSize} />
+        <span>{chosen.label}</span>
+        <ChevronDown size={iconSize} />
+      </button>
+      {open && (
+        <ModelDialog
+          options={options}
+          value={chosen.id}
+          onClose={() => setOpen(false)}
+          onChoose={(id) => {
+            onChange(id);
+            setOpen(false);
+          }}
+        />
+      )}
+    </div>
+  );
+}
