@@ -42,6 +42,13 @@ const patch = (user, location, offset, bytes, extra = {}) =>
 
 const head = (user, location) => send("HEAD", location, { user, headers: TUS });
 
+async function until(check, timeoutMs = 10_000) {
+  for (const started = Date.now(); !(await check()); ) {
+    if (Date.now() - started > timeoutMs) throw new Error("timed out");
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
 let ada;
 let bob;
 beforeEach(async () => {
@@ -190,7 +197,7 @@ describe("create-note-from-upload", () => {
     recordedAt: "2026-12-16T06:00:00.000Z",
   });
 
-  test("creates a pending note and its audio record for the caller", async () => {
+  test("creates a note and its audio record for the caller, processed at once unless the user turned that off", async () => {
     const path = `${ada.id}/u1/recording.ogg`;
     await uploaded(ada, path);
     const created = await sendJson("POST", "/functions/v1/create-note-from-upload", { user: ada, body: request(path) });
@@ -201,7 +208,8 @@ describe("create-note-from-upload", () => {
     const [note] = notes.body;
     assert.equal(note.id, noteId);
     assert.equal(note.user_id, ada.id);
-    assert.equal(note.status, "pending");
+    assert.equal(note.status, "processing", "transcribing automatically is the default");
+    await until(async () => (await sendJson("GET", `/rest/v1/notes?select=status&id=eq.${noteId}`, { user: ada })).body[0].status === "ready");
     assert.equal(Date.parse(note.recorded_at), Date.parse("2026-12-16T06:00:00.000Z"));
     const audio = await sendJson("GET", "/rest/v1/audio_files?select=*", { user: ada });
     assert.deepEqual(
@@ -221,6 +229,13 @@ describe("create-note-from-upload", () => {
       body: [{ note_id: noteId, user_id: bob.id, timestamp_sec: 1, type: "tag", label: "Highlight" }],
     });
     assert.equal(foreign.status, 403, "no markers on another user's note");
+
+    await sendJson("POST", "/rest/v1/user_settings", { user: bob, body: { user_id: bob.id, auto_transcribe: false } });
+    const bobsPath = `${bob.id}/u3/recording.ogg`;
+    await uploaded(bob, bobsPath);
+    const bobs = await sendJson("POST", "/functions/v1/create-note-from-upload", { user: bob, body: request(bobsPath) });
+    const pending = await sendJson("GET", `/rest/v1/notes?select=status&id=eq.${bobs.body.noteId}`, { user: bob });
+    assert.deepEqual(pending.body, [{ status: "pending" }]);
   });
 
   test("refuses another user's object, a missing object, bad values and no session", async () => {
