@@ -77,6 +77,8 @@ beforeEach(async () => {
 
 describe("process-note", () => {
   test("processes a note through processing to ready: nothing found unless a script says what recognition found", async () => {
+    // Long enough to read the row in between on a loaded machine.
+    await script({ function: "process-note", noteId: ids.note, delayMs: 1000 });
     const started = await invoke("process-note", { noteId: ids.note });
     assert.deepEqual([started.status, started.body.status], [200, "processing"]);
     assert.equal((await row("notes", ids.note)).status, "processing");
@@ -121,10 +123,11 @@ describe("process-note", () => {
     for (const [what, body, status] of cases) assert.equal((await invoke("process-note", body)).status, status, what);
     assert.equal((await call("POST", "/functions/v1/process-note", { body: { noteId: ids.note } })).status, 401, "no session");
 
-    assert.equal((await invoke("process-note", { noteId: ids.note })).status, 200);
-    const twice = await invoke("process-note", { noteId: ids.note });
+    // A long delay keeps the first run going whatever the machine's load; the next reset drops it.
+    await script({ function: "process-note", noteId: ids.second, delayMs: 60_000 });
+    assert.equal((await invoke("process-note", { noteId: ids.second })).status, 200);
+    const twice = await invoke("process-note", { noteId: ids.second });
     assert.deepEqual([twice.status, twice.body.error], [409, "The note is already being processed"]);
-    await settled(ids.note);
 
     await script({ function: "process-note", status: 503, body: { error: "transcription is down" } });
     const refused = await invoke("process-note", { noteId: ids.note });
