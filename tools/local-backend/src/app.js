@@ -62,6 +62,7 @@ export async function createBackend(given) {
     scripts: testing ? functionScripts() : null,
   };
   context.jobs = processingJobs(context);
+  await context.jobs.resume();
   const match = createRouter([
     ...authModule(context),
     ...restModule(context),

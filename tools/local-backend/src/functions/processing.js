@@ -85,6 +85,16 @@ export function processingJobs({ db, settings }) {
       }, script?.delayMs ?? settings.processingDelayMs);
     },
 
+    /**
+     * Finishes the notes an earlier run left "processing" (it stopped before
+     * their timers ran), so that none waits for ever after a restart.
+     */
+    async resume() {
+      const { rows } = await db.query("select id, user_id from public.notes where status = 'processing'");
+      for (const note of rows) if (!jobs.has(note.id)) this.start({ noteId: note.id, userId: note.user_id });
+      return rows.length;
+    },
+
     /** Drops every job not yet finishing and waits for the ones that are. */
     async stop() {
       const finishing = [];
