@@ -5,6 +5,7 @@
 import { open } from "node:fs/promises";
 import { HttpError, empty, json, parseJson } from "../http.js";
 import { hashPassword } from "../passwords.js";
+import { parseQuery } from "../rest/query.js";
 import { buildInsert, buildSelect } from "../rest/sql.js";
 
 export function testControlModule({ db, catalog, settings, defaults, codes, sessions, requestLog, failures, files, sweepFiles }) {
@@ -40,7 +41,7 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
       const table = catalog.tables.get(name);
       if (!table) throw new HttpError(400, { message: `unknown table ${name}` });
       for (const row of rows) {
-        const statement = buildInsert(table, { columns: null, select: ["*"] }, { return: "minimal", resolution: null }, [row]);
+        const statement = buildInsert(catalog, table, parseQuery(new URLSearchParams()), { return: "minimal", resolution: null }, [row]);
         await db.query(statement.text, statement.values);
       }
     }
@@ -51,7 +52,7 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
     const name = ctx.params.table;
     const table = catalog.tables.get(name);
     if (!table) throw new HttpError(404, { message: `unknown table ${name}` });
-    const { rows } = await db.query(buildSelect(table, { select: ["*"], filters: [], order: [], limit: null, offset: null }).text);
+    const { rows } = await db.query(buildSelect(catalog, table, parseQuery(new URLSearchParams())).text);
     return json(200, rows[0].body);
   }
 
