@@ -1,0 +1,250 @@
+// The notes feed and labels in Chromium against the local backend: live
+// updates under the row rules, search, filters and paging, labels, merging,
+// archiving and deleting, and a queued recording retried from the feed.
+import assert from "node:assert/strict";
+import { randomUUID } from "node:crypto";
+import { after, afterEach, before, beforeEach, test } from "node:test";
+import { shell } from "../lib/fake-bridge.mjs";
+import { startSuite } from "../lib/harness.mjs";
+import { seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
+
+let suite;
+let me;
+let other;
+const EMAIL = "feed@example.test";
+const OTHER = "someone@example.test";
+const DAY = 86_400_000;
+
+before(async () => (suite = await startSuite()));
+after(async () => suite?.stop());
+beforeEach(async () => {
+  await suite.backend.reset();
+  [me, other] = (
+    await suite.backend.seed({
+      users: [
+        { email: EMAIL, password: "right-pass", session: true },
+        { email: OTHER, password: "other-pass", session: true },
+      ],
+    })
+  ).users;
+});
+afterEach(async () => suite.closeBrowsers());
+
+/** A note row of the user; `daysAgo` sets its recording time at noon of that day. */
+function note(title, { daysAgo = 0, user = me, ...fields } = {}) {
+  const at = new Date();
+  at.setHours(12, 0, 0, 0);
+  return { id: randomUUID(), user_id: user.id, title, status: "ready", recorded_at: new Date(at.getTime() - daysAgo * DAY).toISOString(), ...fields };
+}
+const seedRows = (rows) => suite.backend.seed({ rows });
+const rest = (method, path, body, user = me) => suite.backend.call(method, `/rest/v1/${path}`, { token: user.session.access_token, body });
+
+/** Counts the realtime channel's joins that the backend answered with the feed's bindings. */
+function watchJoins(page) {
+  let joins = 0;
+  page.on("websocket", (socket) =>
+    socket.on("framereceived", ({ payload }) => {
+      const text = String(payload);
+      if (text.includes("phx_reply") && text.includes("realtime:notes-updates") && text.includes("postgres_changes")) joins += 1;
+    }),
+  );
+  return { joined: (count = 1) => until(() => joins >= count, "the feed's realtime channel") };
+}
+
+async function openFeed(answers = {}) {
+  const browser = await suite.open({ answers: { "plugin:window|get_all_windows": { value: ["main"] }, ...answers } });
+  browser.channel = watchJoins(browser.page);
+  await signInThroughUi(browser.page, suite.appUrl, EMAIL, "right-pass");
+  await waitForLayout(browser.page, EMAIL);
+  await browser.page.locator("[data-screen=home]").waitFor({ timeout: TIMEOUT });
+  return browser;
+}
+
+const titles = (page) => page.locator(".feed-note .feed-note-name").allTextContents();
+const row = (page, title) => page.locator(".feed-note", { has: page.locator(".feed-note-name", { hasText: new RegExp(`^${title}$`) }) });
+/** Waits until the feed shows exactly these titles, in this order. */
+async function expectTitles(page, expected, what = `the titles ${expected.join(", ")}`) {
+  await until(async () => JSON.stringify(await titles(page)) === JSON.stringify(expected), what).catch(async (error) => {
+    assert.deepEqual(await titles(page), expected, error.message);
+  });
+}
+
+test("a note inserted on the backend appears without a reload, changes and goes; another user's note never shows", async () => {
+  const { page, channel } = await openFeed();
+  await seeText(page, "No notes yet");
+  await channel.joined();
+
+  const foreign = note("Someone else's standup", { user: other });
+  const mine = note("Weekly sync");
+  await seedRows({ notes: [foreign] });
+  await seedRows({ notes: [mine] });
+  await expectTitles(page, ["Weekly sync"], "my new note, pushed");
+
+  assert.equal((await rest("PATCH", `notes?id=eq.${mine.id}`, { title: "Weekly sync (renamed)", status: "processing" })).status, 204);
+  await expectTitles(page, ["Weekly sync (renamed)"], "the pushed update");
+  await row(page, "Weekly sync \\(renamed\\)").getByText("Processing", { exact: true }).waitFor();
+
+  // The other user's own change of their note reaches nobody else either.
+  await rest("PATCH", `notes?id=eq.${foreign.id}`, { title: "Still someone else's" }, other);
+  assert.equal((await rest("DELETE", `notes?id=eq.${mine.id}`)).status, 204);
+  await seeText(page, "No notes yet");
+  assert.deepEqual(await titles(page), []);
+  assert.equal(await page.getByText(/someone else/i).count(), 0);
+});
+
+test("paging loads 20 notes at a time and stops after a short page", async () => {
+  await seedRows({ notes: Array.from({ length: 45 }, (_, i) => note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i })) });
+  const { page } = await openFeed();
+  await until(async () => (await titles(page)).length === 20, "the first page");
+  assert.deepEqual((await titles(page)).slice(0, 2), ["Note 01", "Note 02"], "newest first");
+  for (const count of [40, 45]) {
+    await page.locator(".feed-marker").scrollIntoViewIfNeeded();
+    await until(async () => (await titles(page)).length === count, `${count} notes loaded`);
+  }
+  await page.locator(".feed-marker").scrollIntoViewIfNeeded();
+  await new Promise((r) => setTimeout(r, 500));
+  const pages = (await suite.backend.requests()).filter((r) => r.method === "GET" && r.path === "/rest/v1/notes").map((r) => new URLSearchParams(r.query).get("offset") ?? "0");
+  assert.deepEqual([...new Set(pages)], ["0", "20", "40"], "no page after the short one");
+  assert.equal((await titles(page)).length, 45);
+});
+
+test("search, date, label and status filters, and the archive, each show their notes", async () => {
+  const client = { id: randomUUID(), user_id: me.id, name: "Client", color: "red", position: 0 };
+  const internal = { id: randomUUID(), user_id: me.id, name: "Internal", color: "Blue", position: 1 };
+  const notes = {
+    review: note("Budget review", { daysAgo: 0 }),
+    design: note("Design sync", { daysAgo: 1, status: "processing" }),
+    planning: note("Budget planning", { daysAgo: 3 }),
+    offsite: note("Offsite", { daysAgo: 7 }),
+    roadmap: note("Roadmap", { daysAgo: 8 }),
+    hiring: note("Hiring loop", { daysAgo: 10, status: "failed" }),
+    archived: note("Archived budget", { daysAgo: 2, archived_at: new Date().toISOString() }),
+  };
+  const link = (n, label) => ({ note_id: n.id, label_id: label.id, user_id: me.id });
+  await seedRows({
+    labels: [client, internal],
+    notes: Object.values(notes),
+    note_labels: [link(notes.review, client), link(notes.review, internal), link(notes.planning, client), link(notes.design, internal)],
+  });
+  const { page } = await openFeed();
+  const all = ["Budget review", "Design sync", "Budget planning", "Offsite", "Roadmap", "Hiring loop"];
+  await expectTitles(page, all);
+
+  const labelFilter = () => page.getByRole("dialog", { name: "Filter by labels" });
+  const pickLabels = async (mode, ...names) => {
+    await page.getByRole("button", { name: "Labels", exact: true }).click();
+    for (const name of names) await labelFilter().getByRole("checkbox", { name }).click();
+    await labelFilter().getByRole("button", { name: mode, exact: true }).click();
+    await page.keyboard.press("Escape");
+  };
+  const cases = [
+    ["search (case-insensitive, after a pause)", (p) => p.getByPlaceholder("Search notes...").fill("BUDGET"), ["Budget review", "Budget planning"]],
+    ["today", (p) => p.getByRole("button", { name: "Today", exact: true }).click(), ["Budget review"]],
+    ["past 7 days (today and the seven days before)", (p) => p.getByRole("button", { name: "Past 7 days" }).click(), ["Budget review", "Design sync", "Budget planning", "Offsite"]],
+    ["every selected label", () => pickLabels("All", "Client", "Internal"), ["Budget review"]],
+    ["any selected label", () => pickLabels("Any", "Client", "Internal"), ["Budget review", "Design sync", "Budget planning"]],
+    ["processing notes", (p) => p.getByRole("button", { name: "Processing · 1" }).click(), ["Design sync"]],
+    ["failed notes", (p) => p.getByRole("button", { name: "Failed · 1" }).click(), ["Hiring loop"]],
+    ["search and date together", async (p) => {
+      await p.getByPlaceholder("Search notes...").fill("budget");
+      await p.getByRole("button", { name: "Today", exact: true }).click();
+    }, ["Budget review"]],
+    ["a custom range of today alone", async (p) => {
+      await p.getByRole("button", { name: "Custom" }).click();
+      const picker = p.getByRole("dialog", { name: "Select Date Range" });
+      const today = picker.locator(".feed-range-day.today");
+      await today.click();
+      await today.click();
+      await picker.getByRole("button", { name: "Apply" }).click();
+    }, ["Budget review"]],
+  ];
+  for (const [name, apply, expected] of cases) {
+    await apply(page);
+    await expectTitles(page, expected, name);
+    await page.getByText(`${expected.length} ${expected.length === 1 ? "note" : "notes"} found`).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: "Clear", exact: true }).click();
+    await expectTitles(page, all, `all notes again after "${name}"`);
+  }
+
+  await page.getByPlaceholder("Search notes...").fill("nothing like this");
+  await seeText(page, "No matching notes");
+  await page.getByRole("button", { name: "Clear Filters" }).click();
+  await expectTitles(page, all);
+
+  await page.getByRole("button", { name: "Archived" }).click();
+  await expectTitles(page, ["Archived budget"], "the archive");
+  await page.getByPlaceholder("Search notes...").fill("review");
+  await seeText(page, "No matching notes");
+});
+
+test("labels are created, renamed, reordered, deleted and put on a note; a duplicate name is refused", async () => {
+  const kept = note("Planning call");
+  await seedRows({ notes: [kept] });
+  const { page } = await openFeed();
+  await expectTitles(page, ["Planning call"]);
+  const stored = async () => (await suite.backend.table("labels")).sort((a, b) => a.position - b.position).map((l) => [l.name, l.color, l.position]);
+
+  await page.getByRole("button", { name: "Labels", exact: true }).click();
+  await page.getByRole("dialog", { name: "Filter by labels" }).getByText("No labels yet").waitFor();
+  await page.getByRole("button", { name: "Manage labels" }).click();
+  const manager = page.getByRole("dialog", { name: "Labels", exact: true });
+  const editor = (title) => page.getByRole("dialog", { name: title });
+  const create = async (name, color) => {
+    await manager.getByRole("button", { name: /^(New label|Create a label)$/ }).first().click();
+    await editor("New label").getByLabel("Name").fill(name);
+    if (color) await editor("New label").getByRole("radio", { name: color }).click();
+    await editor("New label").getByRole("button", { name: "Save" }).click();
+  };
+  await create("Client", "Red");
+  await create("  Internal  ");
+  await create("Urgent", "Orange");
+  await until(async () => (await stored()).length === 3, "three labels");
+  assert.deepEqual(await stored(), [["Client", "red", 0], ["Internal", "blue", 1], ["Urgent", "orange", 2]]);
+
+  await manager.getByRole("button", { name: /^Client/ }).click();
+  await editor("Edit label").getByLabel("Name").fill("Clients");
+  await editor("Edit label").getByRole("button", { name: "Save" }).click();
+  await manager.getByText("Clients", { exact: true }).waitFor();
+
+  await create("Internal");
+  await editor("New label").getByText("A label with that name already exists").waitFor();
+  await page.keyboard.press("Escape");
+  await editor("New label").waitFor({ state: "detached" });
+  assert.equal(await manager.isVisible(), true, "Escape closed only the editor");
+
+  const rowOf = (name) => manager.locator(".label-row", { hasText: name });
+  await rowOf("Urgent").dragTo(rowOf("Clients"));
+  await until(async () => JSON.stringify((await stored()).map(([n]) => n)) === JSON.stringify(["Urgent", "Clients", "Internal"]), "the new order");
+  assert.deepEqual((await stored()).map(([, , p]) => p), [0, 1, 2]);
+
+  await rowOf("Internal").hover();
+  await rowOf("Internal").getByRole("button", { name: "Delete label" }).click();
+  await page.getByRole("dialog", { name: "Delete label?" }).getByRole("button", { name: "Delete" }).click();
+  await until(async () => (await stored()).length === 2, "the label deleted");
+  await manager.getByRole("button", { name: "Close labels manager" }).click();
+  await page.keyboard.press("Escape");
+
+  // The label picker of a note: a duplicate is refused, a new name is trimmed, the choice applied.
+  await row(page, "Planning call").hover();
+  await row(page, "Planning call").getByRole("button", { name: "Note actions" }).click();
+  await page.getByRole("menuitem", { name: "Edit labels" }).click();
+  const picker = page.getByRole("dialog", { name: "Edit labels" });
+  await picker.getByRole("button", { name: "Done" }).waitFor();
+  assert.equal(await picker.getByRole("button", { name: "Done" }).isDisabled(), true, "nothing changed yet");
+  await picker.getByRole("button", { name: "New label" }).click();
+  await picker.getByLabel("Label name").fill("Clients");
+  await picker.getByRole("button", { name: "Create" }).click();
+  await picker.getByText("A label with that name already exists").waitFor();
+  await picker.getByLabel("Label name").fill("  Follow-up  ");
+  await picker.getByRole("button", { name: "Create" }).click();
+  await picker.getByRole("checkbox", { name: "Follow-up" }).waitFor();
+  await picker.getByRole("checkbox", { name: "Urgent" }).click();
+  await picker.getByRole("button", { name: "Done" }).click();
+  await picker.waitFor({ state: "detached" });
+  await row(page, "Planning call").getByText("Follow-up", { exact: true }).waitFor();
+  await row(page, "Planning call").getByText("Urgent", { exact: true }).waitFor();
+
+  const byId = new Map((await suite.backend.table("labels")).map((l) => [l.id, l.name]));
+  const links = (await suite.backend.table("note_labels")).filter((l) => l.note_id === kept.id).map((l) => byId.get(l.label_id)).sort();
+  assert.deepEqual(links, ["Follow-up", "Urgent"]);
+});
