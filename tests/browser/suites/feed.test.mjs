@@ -248,3 +248,141 @@ test("labels are created, renamed, reordered, deleted and put on a note; a dupli
   const links = (await suite.backend.table("note_labels")).filter((l) => l.note_id === kept.id).map((l) => byId.get(l.label_id)).sort();
   assert.deepEqual(links, ["Follow-up", "Urgent"]);
 });
+
+async function putAudio(path, user = me) {
+  const response = await fetch(`${suite.backend.url}/storage/v1/object/audio/${path}`, {
+    method: "POST",
+    headers: { apikey: "sb_publishable_nemba_local_development_key_000", Authorization: `Bearer ${user.session.access_token}`, "Content-Type": "audio/ogg" },
+    body: new Uint8Array(64),
+  });
+  assert.equal(response.status, 200, await response.text());
+}
+const audioObjects = async () => (await (await fetch(`${suite.backend.url}/__test/storage/objects?bucket=audio`)).json()).map((o) => o.name).sort();
+
+async function rowAction(page, title, action) {
+  await row(page, title).hover();
+  await row(page, title).getByRole("button", { name: "Note actions" }).click();
+  await page.getByRole("menuitem", { name: action }).click();
+}
+
+test("archive, unarchive and delete, one note or the selected ones; deleting keeps audio another note shares", async () => {
+  const shared = { id: randomUUID(), user_id: me.id, storage_path: `${me.id}/shared/recording.ogg` };
+  const own = { id: randomUUID(), user_id: me.id, storage_path: `${me.id}/own/recording.ogg` };
+  for (const path of [shared.storage_path, own.storage_path, `${me.id}/own/recording.asr`]) await putAudio(path);
+  const doomed = note("Delete me", { daysAgo: 1, audio_file_id: own.id, audio_file_ids: [own.id, shared.id] });
+  const sharer = note("Shares audio", { daysAgo: 2, audio_file_id: shared.id, audio_file_ids: [shared.id] });
+  const keep = note("Keep me", { daysAgo: 0 });
+  const archive = note("Archive me", { daysAgo: 3 });
+  await seedRows({ audio_files: [shared, own], notes: [doomed, sharer, keep, archive] });
+  const { page } = await openFeed();
+  const stored = async (n) => (await suite.backend.table("notes")).find((r) => r.id === n.id);
+  await expectTitles(page, ["Keep me", "Delete me", "Shares audio", "Archive me"]);
+
+  await rowAction(page, "Archive me", "Archive");
+  await expectTitles(page, ["Keep me", "Delete me", "Shares audio"]);
+  await until(async () => (await stored(archive))?.archived_at, "archived_at set");
+  await page.getByRole("button", { name: "Archived" }).click();
+  await expectTitles(page, ["Archive me"], "the archive");
+  await rowAction(page, "Archive me", "Unarchive");
+  await seeText(page, "Nothing archived");
+  await until(async () => (await stored(archive))?.archived_at === null, "archived_at cleared");
+  await page.getByRole("button", { name: "Back to notes" }).click();
+  await expectTitles(page, ["Keep me", "Delete me", "Shares audio", "Archive me"]);
+
+  // A failed delete leaves the note and every recording in place.
+  await suite.backend.fail({ method: "DELETE", path: "/rest/v1/notes", status: 500, body: { message: "boom" }, times: 1 });
+  await rowAction(page, "Delete me", "Delete");
+  await page.getByRole("dialog", { name: "Delete Note" }).getByRole("button", { name: "Delete" }).click();
+  await page.getByRole("dialog", { name: "Delete Note" }).waitFor({ state: "detached" });
+  assert.ok(await stored(doomed));
+  assert.equal((await audioObjects()).length, 3);
+  assert.ok((await titles(page)).includes("Delete me"));
+
+  await rowAction(page, "Delete me", "Delete");
+  await page.getByRole("dialog", { name: "Delete Note" }).getByText("This permanently deletes the note and its recordings. To hide it without deleting, use Archive instead.").waitFor();
+  await page.getByRole("dialog", { name: "Delete Note" }).getByRole("button", { name: "Delete" }).click();
+  await expectTitles(page, ["Keep me", "Shares audio", "Archive me"]);
+  assert.equal(await stored(doomed), undefined);
+  await until(async () => (await suite.backend.table("audio_files")).length === 1, "the unshared audio record deleted");
+  assert.deepEqual((await suite.backend.table("audio_files")).map((a) => a.id), [shared.id]);
+  assert.deepEqual(await audioObjects(), [shared.storage_path], "the unshared object and its sibling removed, the shared one kept");
+
+  await page.getByRole("button", { name: "Select notes" }).click();
+  await row(page, "Keep me").click();
+  await row(page, "Archive me").click();
+  await page.getByText("2 selected").waitFor();
+  await page.getByRole("button", { name: "Archive selected notes" }).click();
+  await expectTitles(page, ["Shares audio"]);
+  await until(async () => (await stored(keep))?.archived_at && (await stored(archive))?.archived_at, "both archived");
+
+  await page.getByRole("button", { name: "Archived" }).click();
+  await expectTitles(page, ["Keep me", "Archive me"]);
+  await page.getByRole("button", { name: "Select notes" }).click();
+  await page.locator(".feed-header").getByRole("button", { name: "All", exact: true }).click();
+  await page.getByText("2 selected").waitFor();
+  await page.getByRole("button", { name: "Delete selected notes" }).click();
+  const bulk = page.getByRole("dialog", { name: "Delete Notes" });
+  await bulk.getByText("This permanently deletes 2 notes and their recordings. To hide them without deleting, use Archive instead.").waitFor();
+  await bulk.getByRole("button", { name: "Delete" }).click();
+  await seeText(page, "Nothing archived");
+  assert.deepEqual((await suite.backend.table("notes")).map((n) => n.title), ["Shares audio"]);
+});
+
+test("a queued recording retried from the feed finishes without a second note; an empty one can only be deleted", async () => {
+  const dir = "/home/u/.local/share/com.quietbrookstudio.nemba/recordings";
+  const size = 6 * 1024 * 1024 + 10;
+  const entry = (stem, fields) => ({ filePath: `${dir}/${stem}.ogg`, fileSize: size, durationSec: 65, sampleRate: 48000, createdAt: new Date().toISOString(), status: "failed", ...fields });
+  const queued = [
+    entry("nemba_recording_1767000001", { id: "retried", error: "Upload was interrupted. Please retry.", recordedAt: "2026-01-02T09:00:00.000Z" }),
+    entry("nemba_recording_1767000002", { id: "empty", error: "This recording is empty (no audio was captured). It can't be uploaded — discard it.", rawError: "WAV is empty (no audio samples)" }),
+  ];
+  const browser = await suite.open({
+    answers: {
+      "plugin:window|get_all_windows": { value: ["main"] },
+      "recording_file_size": { value: size },
+      "read_recording_file_chunk": { fileBytes: size },
+    },
+  });
+  const { page } = browser;
+  await page.goto(`${suite.appUrl}/login`);
+  await page.evaluate((list) => localStorage.setItem("nemba_pending_recordings", JSON.stringify(list)), queued);
+  await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
+  await waitForLayout(page, EMAIL);
+  const pending = page.getByRole("region", { name: "Pending Uploads" });
+  const rowOf = (id) => pending.locator(`[data-pending-id="${id}"]`);
+  await rowOf("retried").getByText("Upload failed — click to retry").waitFor();
+  await page.getByRole("button", { name: "Upload failed · 2" }).waitFor();
+  await rowOf("empty").getByText("Empty recording — nothing to upload").waitFor();
+  assert.equal(await rowOf("empty").getByRole("button", { name: "Upload now" }).count(), 0, "an empty recording cannot be retried");
+
+  const queue = () => page.evaluate(() => JSON.parse(localStorage.getItem("nemba_pending_recordings") ?? "[]"));
+  const calls = async (command) => (await shell.calls(page)).filter((c) => c.command === command);
+  const requests = async (method, path) => (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
+  const sizesBefore = (await calls("recording_file_size")).length;
+
+  await suite.backend.fail({ method: "POST", path: "/functions/v1/create-note-from-upload", status: 503, body: { error: "busy" }, times: 1 });
+  await rowOf("retried").getByRole("button", { name: "Upload now" }).click();
+  await rowOf("retried").getByText("Details").waitFor({ timeout: 60_000 });
+  const [failed] = (await queue()).filter((e) => e.id === "retried");
+  assert.equal(failed.status, "failed");
+  assert.match(failed.storagePath, new RegExp(`^${me.id}/`), "the upload's mark stays");
+  assert.equal(typeof failed.rawError, "string");
+  assert.equal((await calls("recording_file_size")).length, sizesBefore + 1);
+
+  // Uploaded once: the retry neither reads the size again nor needs the file.
+  await shell.answer(page, "recording_file_size", { error: "failed to stat: No such file or directory (os error 2)" });
+  await rowOf("retried").locator(".feed-pending-main").click();
+  await rowOf("retried").waitFor({ state: "detached", timeout: 60_000 });
+  await expectTitles(page, ["Untitled Note"], "the new note in the feed");
+  assert.deepEqual((await requests("POST", "/functions/v1/create-note-from-upload")).map((r) => r.status), [503, 200]);
+  assert.equal((await requests("POST", "/storage/v1/upload/resumable")).length, 1, "one upload");
+  assert.equal((await calls("recording_file_size")).length, sizesBefore + 1);
+  const notes = await suite.backend.table("notes");
+  assert.equal(notes.length, 1);
+  assert.equal(new Date(notes[0].recorded_at).toISOString(), "2026-01-02T09:00:00.000Z");
+
+  await rowOf("empty").getByRole("button", { name: "Delete recording" }).click();
+  await pending.waitFor({ state: "detached" });
+  assert.deepEqual(await queue(), []);
+  assert.deepEqual((await calls("cleanup_recording_file")).map((c) => c.payload.path), [queued[1].filePath]);
+});
