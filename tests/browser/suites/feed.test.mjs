@@ -386,3 +386,48 @@ test("a queued recording retried from the feed finishes without a second note; a
   assert.deepEqual(await queue(), []);
   assert.deepEqual((await calls("cleanup_recording_file")).map((c) => c.payload.path), [queued[1].filePath]);
 });
+
+test("two ready notes merge into one, oldest first, with the originals archived; a failed merge keeps the selection", async () => {
+  const audio = (n) => ({ id: randomUUID(), user_id: me.id, storage_path: `${me.id}/${n}/recording.ogg`, duration_sec: 60 });
+  const [a1, b1] = [audio("a"), audio("b")];
+  const first = note("Standup part 1", { daysAgo: 1, audio_file_id: a1.id, audio_file_ids: [a1.id] });
+  const second = note("Standup part 2", { daysAgo: 0, audio_file_id: b1.id, audio_file_ids: [b1.id] });
+  const busy = note("Still processing", { status: "processing", recorded_at: new Date(Date.parse(second.recorded_at) - 3_600_000).toISOString() });
+  await seedRows({ audio_files: [a1, b1], notes: [first, second, busy] });
+  const { page } = await openFeed();
+  await expectTitles(page, ["Standup part 2", "Still processing", "Standup part 1"]);
+  const mergeButton = page.getByRole("button", { name: "Merge selected notes" });
+
+  await page.getByRole("button", { name: "Select notes" }).click();
+  await row(page, "Standup part 2").click();
+  await row(page, "Still processing").click();
+  assert.equal(await mergeButton.isDisabled(), true, "a processing note cannot be merged");
+  await row(page, "Still processing").click();
+  assert.equal(await mergeButton.isDisabled(), true, "one note is not a merge");
+  await row(page, "Standup part 1").click();
+  assert.equal(await mergeButton.isDisabled(), false);
+
+  const alerts = [];
+  page.on("dialog", (dialog) => {
+    alerts.push(dialog.message());
+    void dialog.accept();
+  });
+  await suite.backend.fail({ method: "POST", path: "/functions/v1/merge-notes", status: 500, body: { error: "merge exploded" }, times: 1 });
+  await mergeButton.click();
+  await page.getByRole("dialog", { name: "Merge 2 notes?" }).getByRole("button", { name: "Merge into one note" }).click();
+  await until(() => alerts.length === 1, "the alert");
+  assert.deepEqual(alerts, ["merge exploded"]);
+  await page.getByText("2 selected").waitFor();
+
+  await mergeButton.click();
+  await page.getByRole("dialog", { name: "Merge 2 notes?" }).getByRole("button", { name: "Merge & archive originals" }).click();
+  await expectTitles(page, ["Still processing", "Standup part 1 + Standup part 2"], "the merged note, filed at the first one's time, in place of the originals");
+  const merges = (await suite.backend.requests()).filter((r) => r.path === "/functions/v1/merge-notes" && r.status === 200);
+  assert.deepEqual(merges.map((r) => r.body.noteIds), [[first.id, second.id]], "oldest first");
+  assert.equal(await page.locator(".feed-selection-bar").count(), 0, "selection mode ended");
+
+  await page.getByRole("button", { name: "Archived" }).click();
+  await expectTitles(page, ["Standup part 2", "Standup part 1"], "the originals in the archive");
+  const merged = (await suite.backend.table("notes")).find((n) => n.title === "Standup part 1 + Standup part 2");
+  assert.deepEqual(merged.audio_file_ids, [a1.id, b1.id]);
+});

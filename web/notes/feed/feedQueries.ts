@@ -81,8 +81,11 @@ export async function setArchived(noteIds: readonly string[], archivedAt: string
     );
 }
 
-/** Combines the notes, oldest first, into a new note ("merge-notes"); throws the backend's failure. */
+/** Combines the notes, in the given order, into a new note ("merge-notes"); throws the backend's failure with its text. */
 export async function mergeNotes(noteIds: readonly string[]): Promise<void> {
   const { error } = await getBackendClient().functions.invoke("merge-notes", { body: { noteIds } });
-  if (error) throw error;
+  if (!error) return;
+  const answer: unknown = await (error as { context?: Response }).context?.json?.().catch(() => null);
+  const text = answer && typeof answer === "object" ? ((answer as { error?: unknown; message?: unknown }).error ?? (answer as { message?: unknown }).message) : null;
+  throw typeof text === "string" && text ? new Error(text, { cause: error }) : error;
 }
