@@ -2,6 +2,7 @@
 import { CalendarDays, Video } from "lucide-react";
 import type { FeedCalendarEvent } from "./calendarSlot";
 import { startOfDay } from "./dateWindows";
+import { formatClock } from "./formats";
 
 const SOON_MINUTES = 15;
 
@@ -20,8 +21,6 @@ function dayName(start: Date, now: Date): string {
   if (day === startOfDay(now, 1).getTime()) return "Tomorrow";
   return start.toLocaleDateString(undefined, { weekday: "short", month: "short", day: "numeric" });
 }
-
-const clock = (moment: Date) => moment.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
 
 export interface UpcomingStripProps {
   events: readonly FeedCalendarEvent[];
@@ -57,7 +56,7 @@ export function UpcomingStrip({ events, connected, onPick, onJoin, onConnect }: 
                 {badge && <span className={`feed-event-badge${badge === "Now" ? " now" : ""}`}>{badge}</span>}
               </div>
               <p className="feed-event-title">{event.title || "Untitled Event"}</p>
-              <p className="feed-row-meta">{event.all_day ? "All day" : `${clock(start)} – ${clock(new Date(event.end_time))}`}</p>
+              <p className="feed-row-meta">{event.all_day ? "All day" : `${formatClock(start)} – ${formatClock(new Date(event.end_time))}`}</p>
               {event.conference_url && (
                 <button
                   type="button"
