@@ -1,0 +1,9 @@
+// The notes workspace's public face: what the composition root and the other
+// features use.
+
+// Feed, labels and note deletion.
+export { deleteNote, deleteNoteAudio, type DeleteResult } from "./deleteNote";
+export { EmptyState } from "./EmptyState";
+export { labelsService, type Label } from "./labels/labelsService";
+export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
+export { LABEL_PALETTE, normalizeLabelColor, labelHex, chipTint, circleTint, type LabelColorKey } from "./labels/palette";
