@@ -7,3 +7,17 @@ export { EmptyState } from "./EmptyState";
 export { labelsService, type Label } from "./labels/labelsService";
 export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
 export { LABEL_PALETTE, normalizeLabelColor, labelHex, chipTint, circleTint, type LabelColorKey } from "./labels/palette";
+
+// Note page, templates and editors, transcript and player, markdown.
+export { NoteDetailScreen } from "./page/NoteDetailScreen";
+export {
+  NotePageSlotsProvider,
+  type NotePageSlots,
+  type LinkedEventSlotProps,
+  type ShareSlotProps,
+  type TaskListSlotProps,
+  type TaskDetailSlotProps,
+} from "./page/slots";
+export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
+export { TemplatesScreen } from "./templates/TemplatesScreen";
+export { MarkdownView, type MarkdownViewProps } from "./markdown/MarkdownView";
