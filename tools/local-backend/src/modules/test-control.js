@@ -10,6 +10,7 @@ import { buildInsert, buildSelect } from "../rest/sql.js";
 export function testControlModule({ db, catalog, settings, defaults, codes, sessions, requestLog, failures, files, sweepFiles }) {
   async function reset() {
     await db.truncateAll();
+    await db.query("select builtin.insert_templates()");
     await sweepFiles();
     codes.clear();
     requestLog.clear();
