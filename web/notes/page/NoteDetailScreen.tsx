@@ -52,7 +52,13 @@ function NotePage({ id }: { id: string }) {
   const taskActions = useNoteTasks(detail.setTasks);
   const noteLabels = useNoteLabels(id);
   const audio = useNoteAudio(note);
-  const [tab, setTab] = useState<Tab>("recall");
+  const [tab, setTabState] = useState<Tab>("recall");
+  // The Capture tab is made when first shown and then kept, so that playback goes on behind the other tabs.
+  const [captureMade, setCaptureMade] = useState(false);
+  const setTab = (next: Tab) => {
+    setTabState(next);
+    if (next === "capture") setCaptureMade(true);
+  };
   const [menuSummaryId, setMenuSummaryId] = useState<string | null>(null);
   const [picker, setPicker] = useState(false);
   const [pickedTemplate, setPickedTemplate] = useState<SummaryTemplate | null>(null);
@@ -173,14 +179,16 @@ function NotePage({ id }: { id: string }) {
       <LabelsRow noteLabels={noteLabels} />
       {LinkedEventRow && <LinkedEventRow noteId={note.id} onAttendees={setAttendees} />}
 
-      <div className="note-tab-body" hidden={tab !== "capture"}>
-        <CaptureView
-          note={note}
-          markers={detail.markers}
-          audio={audio}
-          placeholder={<StatusPlaceholder note={note} processing={actions.processing} onProcess={actions.process} />}
-        />
-      </div>
+      {captureMade && (
+        <div className="note-tab-body" hidden={tab !== "capture"}>
+          <CaptureView
+            note={note}
+            markers={detail.markers}
+            audio={audio}
+            placeholder={<StatusPlaceholder note={note} processing={actions.processing} onProcess={actions.process} />}
+          />
+        </div>
+      )}
       {tab === "recall" && (
         <div className="note-tab-body">
           <RecallTab

@@ -7,7 +7,8 @@ const client = () => getBackendClient();
 
 export async function readNote(id: string): Promise<NoteRow | null> {
   const { data } = await client().from("notes").select("*, audio_files(*)").eq("id", id).single();
-  return (data as NoteRow | null) ?? null;
+  const row = data as NoteRow | null;
+  return row ? { ...row, audio_files: row.audio_files ?? null } : null;
 }
 
 /** The note's summaries, oldest first; null when they could not be read. */

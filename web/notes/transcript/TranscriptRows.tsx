@@ -1,8 +1,9 @@
 // The rows of a structured transcript: utterances with their speakers, and
-// the markers between them. Rows off screen are not laid out, so that a
-// meeting of several hours stays quick to show and to scroll.
+// the markers between them. Only the rows near the visible part are made, so
+// that a meeting of several hours stays quick to show and to scroll.
 import { Camera, MapPin, X } from "lucide-react";
-import { memo, useState } from "react";
+import { memo, useCallback, useState } from "react";
+import { WindowedList } from "./WindowedList";
 import { formatTimestamp } from "./timeFormats";
 import { DEFAULT_MARKER_COLOR, type Marker, type TranscriptRow, type Utterance } from "./transcript";
 
@@ -61,32 +62,34 @@ export const MarkerRow = memo(function MarkerRow({ marker, position, onJump, onS
   const color = marker.color || DEFAULT_MARKER_COLOR;
   const { className, style } = fade(position);
   return (
-    <div
-      role="button"
-      tabIndex={0}
-      className={`transcript-row marker${className}`}
-      style={{ ...style, borderLeftColor: color }}
-      onClick={() => onJump(marker.timestamp_sec)}
-      onKeyDown={(e) => {
-        if (e.key === "Enter") onJump(marker.timestamp_sec);
-      }}
-    >
-      <span className="marker-time" style={{ color }}>
-        <MarkerIcon marker={marker} />
-        {formatTimestamp(Math.round(marker.timestamp_sec))}
-      </span>
-      {marker.label && <span className="marker-label">{marker.label}</span>}
-      {marker.type === "image" && marker.image_url && (
-        <img
-          className="marker-thumb"
-          src={marker.image_url}
-          alt={marker.label || "Marker image"}
-          onClick={(e) => {
-            e.stopPropagation();
-            onShowImage(marker);
-          }}
-        />
-      )}
+    <div className={`transcript-row marker${className}`} style={style}>
+      <div
+        role="button"
+        tabIndex={0}
+        className="marker-card"
+        style={{ borderLeftColor: color }}
+        onClick={() => onJump(marker.timestamp_sec)}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") onJump(marker.timestamp_sec);
+        }}
+      >
+        <span className="marker-time" style={{ color }}>
+          <MarkerIcon marker={marker} />
+          {formatTimestamp(Math.round(marker.timestamp_sec))}
+        </span>
+        {marker.label && <span className="marker-label">{marker.label}</span>}
+        {marker.type === "image" && marker.image_url && (
+          <img
+            className="marker-thumb"
+            src={marker.image_url}
+            alt={marker.label || "Marker image"}
+            onClick={(e) => {
+              e.stopPropagation();
+              onShowImage(marker);
+            }}
+          />
+        )}
+      </div>
     </div>
   );
 });
@@ -110,27 +113,43 @@ interface TranscriptRowsProps {
   onRename: (index: number) => void;
 }
 
+// Assumed heights of a row not yet measured (the list measures each row it shows).
+const TIME_COLUMN_PX = 86;
+const CHAR_PX = 7.2;
+const LINE_PX = 21;
+
+function estimatedHeight(row: TranscriptRow, width: number): number {
+  if (row.kind === "marker") return row.marker.type === "image" && row.marker.image_url ? 72 : 48;
+  const perLine = Math.max(20, Math.floor(Math.max(width - TIME_COLUMN_PX, 120) / CHAR_PX));
+  return 32 + Math.max(1, Math.ceil(row.utterance.text.length / perLine)) * LINE_PX;
+}
+
 export function TranscriptRows({ rows, names, playable, onJump, onRename }: TranscriptRowsProps) {
   const [image, setImage] = useState<Marker | null>(null);
+  const estimate = useCallback((index: number, width: number) => estimatedHeight(rows[index], width), [rows]);
+  const renderRow = useCallback(
+    (position: number) => {
+      const row = rows[position];
+      return row.kind === "marker" ? (
+        <MarkerRow marker={row.marker} position={position} onJump={onJump} onShowImage={setImage} />
+      ) : (
+        <UtteranceRow
+          utterance={row.utterance}
+          index={row.index}
+          position={position}
+          name={names[row.index]}
+          playable={playable}
+          onJump={onJump}
+          onRename={onRename}
+        />
+      );
+    },
+    [rows, names, playable, onJump, onRename],
+  );
   return (
-    <div className="transcript-rows">
-      {rows.map((row, position) =>
-        row.kind === "marker" ? (
-          <MarkerRow key={`m-${row.marker.id}`} marker={row.marker} position={position} onJump={onJump} onShowImage={setImage} />
-        ) : (
-          <UtteranceRow
-            key={`u-${row.index}`}
-            utterance={row.utterance}
-            index={row.index}
-            position={position}
-            name={names[row.index]}
-            playable={playable}
-            onJump={onJump}
-            onRename={onRename}
-          />
-        ),
-      )}
+    <>
+      <WindowedList className="transcript-rows" count={rows.length} estimate={estimate} renderRow={renderRow} />
       {image && <FullSizeImage marker={image} onClose={() => setImage(null)} />}
-    </div>
+    </>
   );
 }
