@@ -53,7 +53,7 @@ describe("REST dialect", () => {
     await call("POST", "/__test/seed", { body: { rows: { user_settings: [{ user_id: cy.id, display_name: "Cy" }] } } });
     const table = backend.context.catalog.tables.get("user_settings");
     const order = async (text) => {
-      const statement = buildSelect(table, parseQuery(new URLSearchParams(`select=display_name&order=${text}`)));
+      const statement = buildSelect(backend.context.catalog, table, parseQuery(new URLSearchParams(`select=display_name&order=${text}`)));
       return (await backend.context.db.query(statement.text, statement.values)).rows[0].body.map((r) => r.display_name);
     };
     const cases = [
