@@ -46,20 +46,36 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
     }
   }, [src, length, ready]);
 
+  // The search for a stream's end under way: ending it restores the muted
+  // state and, unless playback took over, goes back to the start.
+  const probe = useRef<{ end: (seekBack: boolean) => void } | null>(null);
+
   useEffect(() => {
     const audio = ref.current;
     if (!audio || !src) return;
-    let probing: { wasMuted: boolean } | null = null;
     let probed = false;
+    const endProbe = (seekBack = true) => {
+      const running = probe.current;
+      probe.current = null;
+      running?.end(seekBack);
+    };
     const take = (value: number) => {
       if (value > 0) setLength(value);
     };
     const onMetadata = () => {
       const value = knownLength(audio.duration);
       if (value > 0) return take(value);
-      if (probed) return;
+      // A stream that states no length (the Ogg made in memory) is played to
+      // its end once, muted, to learn it; unless a length is known already.
+      if (probed || lengthRef.current > 0) return;
       probed = true;
-      probing = { wasMuted: audio.muted };
+      const wasMuted = audio.muted;
+      probe.current = {
+        end: (seekBack) => {
+          if (seekBack) audio.currentTime = 0;
+          audio.muted = wasMuted;
+        },
+      };
       audio.muted = true;
       audio.currentTime = FAR_END;
     };
@@ -67,41 +83,50 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
       const value = knownLength(audio.duration);
       if (value === 0) return;
       take(value);
-      if (probing) {
-        audio.currentTime = 0;
-        audio.muted = probing.wasMuted;
-        probing = null;
-      }
+      endProbe();
+    };
+    // A seek to the far end that found no length gives up the search.
+    const onSeeked = () => {
+      if (probe.current && knownLength(audio.duration) === 0) endProbe();
     };
     const onTime = () => {
-      if (!probing) setPosition(audio.currentTime);
+      if (!probe.current) setPosition(audio.currentTime);
     };
-    const onPlay = () => setPlaying(true);
-    const onPause = () => setPlaying(false);
+    const onPlayState = () => {
+      // Playback started meanwhile (a jump to a time): it is never muted by the search.
+      if (!audio.paused) endProbe(false);
+      setPlaying(!audio.paused);
+    };
     const onVolume = () => {
-      if (!probing) setMuted(audio.muted);
+      if (!probe.current) setMuted(audio.muted);
     };
     const events: [string, () => void][] = [
       ["loadedmetadata", onMetadata],
       ["durationchange", onDurationChange],
+      ["seeked", onSeeked],
       ["timeupdate", onTime],
-      ["play", onPlay],
-      ["pause", onPause],
-      ["ended", onPause],
+      ["play", onPlayState],
+      ["pause", onPlayState],
+      ["ended", onPlayState],
       ["volumechange", onVolume],
     ];
     for (const [name, handler] of events) audio.addEventListener(name, handler);
     if (audio.readyState >= HTMLMediaElement.HAVE_METADATA) onMetadata();
     return () => {
       for (const [name, handler] of events) audio.removeEventListener(name, handler);
+      probe.current = null;
     };
-  }, [ref, src]);
+  }, [ref, src, lengthRef]);
 
   if (!src) return <div className="audio-player-empty">No audio available</div>;
 
   const toggle = () => {
     const audio = ref.current;
     if (!audio) return;
+    // Playback from the start, not from where the search for the end got to.
+    const running = probe.current;
+    probe.current = null;
+    running?.end(true);
     if (audio.paused) audio.play().catch((error: unknown) => console.error("[note] playback failed:", error));
     else audio.pause();
   };
