@@ -1,7 +1,8 @@
 // The note page against the local backend, in Chromium with the fake shell
 // bridge: its tabs, processing and retranscription with scripted results,
 // summaries generated, edited and deleted, speakers named, the recording
-// played through a signed address, and markdown from the backend kept inert.
+// played through a signed address, and markdown from the backend kept inert;
+// and the Templates screen that the note page's template picker shares.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -289,4 +290,68 @@ test("hostile markdown in a summary renders as inert text; an allowed link opens
   assert.deepEqual(opened, ["https://example.com/docs"]);
   assert.equal(await page.evaluate(() => window.__pwned ?? null), null);
   assert.equal(pathname(page), `/notes/${noteId}`);
+});
+
+test("the Templates screen finds by category, creates a template once, stars a built-in one and deletes its own", async () => {
+  const browser = await suite.open();
+  const { page } = browser;
+  await signInThroughUi(page, suite.appUrl, EMAIL, PASSWORD);
+  await waitForLayout(page, EMAIL);
+  await page.goto(`${suite.appUrl}/templates`);
+  await seeText(page, "Manage summary templates for processing your notes");
+  const card = (name) => page.locator(".template-card", { has: page.locator(".template-row-name", { hasText: name }) });
+  const tabCount = async (name) => Number(await page.getByRole("tab", { name: new RegExp(`^${name}`) }).locator(".tab-count").textContent());
+  await card("Sales Call").waitFor({ timeout: TIMEOUT });
+  assert.equal(await tabCount("Recommended"), 4);
+
+  // Only the categories the templates have are offered; a category's label is searchable.
+  const categories = await page.getByRole("group", { name: "Categories" }).getByRole("button").allTextContents();
+  assert.deepEqual(categories, ["All", "General", "Meeting", "Sales", "Leadership"]);
+  await page.getByPlaceholder("Search templates...").fill("leader");
+  await until(async () => (await page.locator(".template-card").count()) === 1, "the search to leave one card");
+  await card("One-on-One").waitFor();
+  await page.getByPlaceholder("Search templates...").fill("");
+
+  await page.getByRole("button", { name: "New Template" }).first().click();
+  await page.getByPlaceholder("e.g. User Interview, Sprint Retro...").fill("  Retro  ");
+  await page.getByPlaceholder("Overview of the meeting and goals for it...").fill("   ");
+  await page.getByPlaceholder("Section title").fill("   ");
+  await page.getByRole("button", { name: "Create", exact: true }).click();
+  // A template whose sections all lack a title is stored without sections: the backend adapts its structure.
+  await seeText(page, "Adaptive template — Nemba will choose the best structure based on the recording content.");
+  const [created] = (await suite.backend.table("summary_templates")).filter((t) => t.user_id === user.id);
+  assert.deepEqual({ name: created.name, category: created.category, context: created.context, sections: created.sections }, {
+    name: "Retro",
+    category: "general",
+    context: null,
+    sections: [],
+  });
+  await page.getByRole("dialog", { name: "Retro" }).getByRole("button", { name: "Close" }).click();
+
+  // The feed reports the insert too; a later row arriving through it shows the first was not listed twice.
+  await suite.backend.seed({ rows: { summary_templates: [{ user_id: user.id, name: "Standup", category: "meeting", sections: [] }] } });
+  await page.getByRole("tab", { name: /^My Templates/ }).click();
+  await card("Standup").waitFor({ timeout: TIMEOUT });
+  assert.equal(await card("Retro").count(), 1);
+  assert.equal(await tabCount("My Templates"), 2);
+
+  await page.getByRole("tab", { name: /^Recommended/ }).click();
+  await card("Sales Call").getByRole("button", { name: "Star", exact: true }).click();
+  await card("Sales Call").getByRole("button", { name: "Unstar" }).waitFor();
+  await until(async () => {
+    const [prefs] = (await suite.backend.table("user_template_prefs")).filter((p) => p.user_id === user.id);
+    return JSON.stringify(prefs?.starred_template_ids) === JSON.stringify(["00000000-0000-4000-8000-000000000004"]);
+  }, "the star stored");
+  // A starred built-in template stays under Recommended only; a starred own one is listed there too.
+  await page.getByRole("tab", { name: /^My Templates/ }).click();
+  assert.equal(await card("Sales Call").count(), 0);
+  await card("Retro").getByRole("button", { name: "Star", exact: true }).click();
+  await card("Retro").getByRole("button", { name: "Unstar" }).waitFor();
+  assert.deepEqual([await tabCount("Recommended"), await tabCount("My Templates")], [5, 2]);
+
+  await card("Retro").getByRole("button", { name: "Delete" }).click();
+  await seeText(page, 'Delete "Retro"? This cannot be undone.');
+  await page.getByRole("dialog", { name: "Delete Template" }).getByRole("button", { name: "Delete", exact: true }).click();
+  await until(async () => (await card("Retro").count()) === 0, "the card to go");
+  await until(async () => !(await row("summary_templates", created.id)), "the template row to go");
 });
