@@ -1,6 +1,7 @@
 -- Schema of the local backend. Tables live in "public" and are reached over
 -- the REST interface as the caller's role ("anon" or "authenticated"); row
--- rules are Postgres row-level security policies on auth.uid().
+-- rules are Postgres row-level security policies on auth.uid(), written
+-- "(select auth.uid())" so that a statement reads the caller once, not per row.
 
 create schema if not exists auth;
 
@@ -78,11 +79,11 @@ grant select on public.support_tickets to authenticated;
 
 alter table public.user_settings enable row level security;
 create policy user_settings_own on public.user_settings
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 alter table public.support_tickets enable row level security;
 create policy support_tickets_own on public.support_tickets
-  using (user_id = auth.uid());
+  using (user_id = (select auth.uid()));
 
 -- The caller's e-mail address, for the rules that let invited people read
 -- what is shared with them. It reads past the row rules of auth.users.
@@ -218,7 +219,7 @@ create table public.calendar_connections (
 create view public.calendar_connections_safe as
   select id, user_id, provider, provider_email, last_synced_at, created_at
     from public.calendar_connections
-   where user_id = auth.uid();
+   where user_id = (select auth.uid());
 
 create table public.calendar_events (
   id uuid primary key default gen_random_uuid(),
@@ -330,53 +331,54 @@ grant execute on function auth.owns_note(uuid), auth.owns_audio_file(uuid), auth
 
 alter table public.audio_files enable row level security;
 create policy audio_files_own on public.audio_files
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 alter table public.notes enable row level security;
 create policy notes_own on public.notes
-  using (user_id = auth.uid())
-  with check (user_id = auth.uid() and auth.owns_audio_file(audio_file_id) and auth.owns_audio_files(audio_file_ids) and auth.owns_note(source_note_id));
--- A shared note's row is readable by the people it is shared with.
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_audio_file(audio_file_id) and auth.owns_audio_files(audio_file_ids) and auth.owns_note(source_note_id));
+-- A shared note's row is readable by the people it is shared with. (Its
+-- owner's rows pass by the first test, without the look-up.)
 create policy notes_shared_with_me on public.notes for select
-  using (auth.shared_with_me(id));
+  using (user_id <> (select auth.uid()) and auth.shared_with_me(id));
 
 alter table public.recording_markers enable row level security;
 create policy recording_markers_own on public.recording_markers
-  using (user_id = auth.uid())
-  with check (user_id = auth.uid() and auth.owns_note(note_id));
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_note(note_id));
 
 alter table public.labels enable row level security;
 create policy labels_own on public.labels
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 alter table public.note_labels enable row level security;
 create policy note_labels_own on public.note_labels
-  using (user_id = auth.uid())
-  with check (user_id = auth.uid() and auth.owns_note(note_id) and auth.owns_label(label_id));
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_note(note_id) and auth.owns_label(label_id));
 
 alter table public.summary_templates enable row level security;
 create policy summary_templates_readable on public.summary_templates for select
-  using (user_id is null or user_id = auth.uid());
+  using (user_id is null or user_id = (select auth.uid()));
 create policy summary_templates_own on public.summary_templates
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 alter table public.user_template_prefs enable row level security;
 create policy user_template_prefs_own on public.user_template_prefs
-  using (user_id = auth.uid())
-  with check (user_id = auth.uid() and auth.can_use_template(default_template_id) and auth.can_use_templates(starred_template_ids));
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.can_use_template(default_template_id) and auth.can_use_templates(starred_template_ids));
 
 alter table public.note_summaries enable row level security;
 create policy note_summaries_own on public.note_summaries
-  using (user_id = auth.uid())
-  with check (user_id = auth.uid() and auth.owns_note(note_id) and auth.can_use_template(template_id));
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_note(note_id) and auth.can_use_template(template_id));
 
 alter table public.tasks enable row level security;
 create policy tasks_own on public.tasks
-  using (user_id = auth.uid()) with check (user_id = auth.uid() and auth.owns_note(note_id));
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()) and auth.owns_note(note_id));
 
 alter table public.calendar_connections enable row level security;
 create policy calendar_connections_own on public.calendar_connections
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 alter table public.calendar_events enable row level security;
 create policy calendar_events_of_own_connection on public.calendar_events for select
@@ -384,22 +386,22 @@ create policy calendar_events_of_own_connection on public.calendar_events for se
 
 alter table public.note_calendar_events enable row level security;
 create policy note_calendar_events_own on public.note_calendar_events
-  using (user_id = auth.uid())
-  with check (user_id = auth.uid() and auth.owns_note(note_id) and auth.can_see_calendar_event(calendar_event_id));
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_note(note_id) and auth.can_see_calendar_event(calendar_event_id));
 
 alter table public.note_shares enable row level security;
 create policy note_shares_own on public.note_shares for select
-  using (owner_id = auth.uid());
+  using (owner_id = (select auth.uid()));
 create policy note_shares_invited on public.note_shares for select
   using (auth.is_invited(invited_emails));
 
 alter table public.speaker_profiles enable row level security;
 create policy speaker_profiles_own on public.speaker_profiles
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 alter table public.note_speakers enable row level security;
 create policy note_speakers_own on public.note_speakers
-  using (user_id = auth.uid()) with check (user_id = auth.uid() and auth.owns_note(note_id));
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()) and auth.owns_note(note_id));
 
 -- The built-in summary templates every user shares. A reset of the test
 -- surface empties the tables and puts them back.
@@ -471,8 +473,8 @@ grant execute on function storage.in_own_folder(text) to anon, authenticated;
 
 alter table storage.objects enable row level security;
 create policy objects_own on storage.objects
-  using (owner = auth.uid()) with check (owner = auth.uid() and storage.in_own_folder(name));
+  using (owner = (select auth.uid())) with check (owner = (select auth.uid()) and storage.in_own_folder(name));
 
 alter table storage.uploads enable row level security;
 create policy uploads_own on storage.uploads
-  using (owner = auth.uid()) with check (owner = auth.uid() and storage.in_own_folder(name));
+  using (owner = (select auth.uid())) with check (owner = (select auth.uid()) and storage.in_own_folder(name));

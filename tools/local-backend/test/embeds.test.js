@@ -175,7 +175,7 @@ describe("filters and counts", () => {
   });
 
   test("bad filters are refused, never run", async () => {
-    const cases = ["or=(status.eq.ready", "or=(nocolumn.eq.1)", "title=regex.x", "select=title::regclass", "and=()"];
+    const cases = ["or=(status.eq.ready", "or=(nocolumn.eq.1)", "title=regex.x", "select=title::regclass", "and=()", "labels.name=eq.x"];
     for (const query of cases) assert.equal((await get(`notes?${query.startsWith("select") ? query : `select=id&${query}`}`)).status, 400, query);
   });
 });

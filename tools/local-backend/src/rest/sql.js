@@ -17,6 +17,8 @@ class Statement {
     this.catalog = catalog;
     this.values = [];
     this.aliases = 0;
+    // The paths of the embedded resources the select list names.
+    this.paths = new Set();
   }
   add(value) {
     this.values.push(value);
@@ -40,7 +42,18 @@ const columnRef = (alias, table, name) => `${alias}.${quoteIdent(column(table, n
 function embedsOf(st, table, items, path) {
   return items
     .filter((item) => item.type === "embed")
-    .map((item) => ({ item, relation: resolveRelationship(st.catalog, table, item), path: path ? `${path}.${item.alias}` : item.alias }));
+    .map((item) => {
+      const embedPath = path ? `${path}.${item.alias}` : item.alias;
+      st.paths.add(embedPath);
+      return { item, relation: resolveRelationship(st.catalog, table, item), path: embedPath };
+    });
+}
+
+/** Parameters for an embedded resource the select list does not name are refused, not ignored. */
+function checkEmbeddedParameters(st, query) {
+  for (const path of query.embedded.keys()) {
+    if (!st.paths.has(path)) throw badRequest(`'${path}' is not an embedded resource in this request`, "PGRST108");
+  }
 }
 
 /** The parameters of an embedded level (filters, order, paging), none when the request gives none. */
@@ -143,6 +156,7 @@ export function buildSelect(catalog, table, query) {
   const embeds = embedsOf(st, table, query.select, "");
   const where = whereOf(levelConditions(st, table, alias, query, embeds, query));
   const inner = `select ${projection(st, table, alias, query.select, embeds, query)} from ${tableName(table)} ${alias}${where}${orderClause(st, table, alias, query.order)}${pagingClause(st, query)}`;
+  checkEmbeddedParameters(st, query);
   return { text: asJsonArray(inner), values: st.values };
 }
 
