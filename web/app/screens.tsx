@@ -4,7 +4,6 @@ function EmptyScreen({ name }: { name: string }) {
   return <section className="screen-empty" data-screen={name} />;
 }
 
-export const HomeScreen = () => <EmptyScreen name="home" />;
 export const SharedWithMeScreen = () => <EmptyScreen name="shared" />;
 export const SharedNoteScreen = () => <EmptyScreen name="shared-note" />;
 export const ChatScreen = () => <EmptyScreen name="chat" />;

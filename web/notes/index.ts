@@ -7,6 +7,9 @@ export { EmptyState } from "./EmptyState";
 export { labelsService, type Label } from "./labels/labelsService";
 export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
 export { LABEL_PALETTE, normalizeLabelColor, labelHex, chipTint, circleTint, type LabelColorKey } from "./labels/palette";
+export { HomeScreen } from "./feed/HomeScreen";
+export { FeedCalendarProvider, type FeedCalendar, type FeedCalendarEvent } from "./feed/calendarSlot";
+export { ShareDialogProvider, useShareDialog, type ShareDialogProps, type RenderShareDialog } from "./shareSlot";
 
 // Note page, templates and editors, transcript and player, markdown.
 export { NoteDetailScreen } from "./page/NoteDetailScreen";

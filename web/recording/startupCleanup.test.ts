@@ -51,4 +51,17 @@ describe("start-up clean-up", () => {
     expect(pendingRecordings.getAll().map((e) => e.id).sort()).toEqual([queued.id, unreadable.id, foreign.id].sort());
     expect(pendingRecordings.find(gone.id)).toBeUndefined();
   });
+
+  it("never drops an entry that holds a storage path or a note id, though its file is gone", async () => {
+    const uploaded = pendingRecordings.add({ filePath: "/rec/nemba_recording_4.ogg", fileSize: 1, durationSec: 1, sampleRate: 48000 });
+    pendingRecordings.update(uploaded.id, { storagePath: "u/x/recording.ogg" });
+    const noted = pendingRecordings.add({ filePath: "/rec/nemba_recording_5.ogg", fileSize: 1, durationSec: 1, sampleRate: 48000 });
+    pendingRecordings.update(noted.id, { noteId: "n1" });
+    const call = async (ref: Command<unknown, unknown>) => {
+      if (commandKey(ref) === "recordingFileSize") throw "No such file or directory (os error 2)";
+      return [];
+    };
+    expect(await cleanupOrphanedRecordings({ call: call as unknown as CleanupDeps["call"] })).toBe(0);
+    expect(pendingRecordings.getCount()).toBe(2);
+  });
 });

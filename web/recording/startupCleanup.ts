@@ -64,7 +64,8 @@ export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): 
 
   let rows = 0;
   for (const entry of pendingRecordings.getAll()) {
-    if (!isRecordingEntryPath(entry.filePath)) continue;
+    // An uploaded recording (or its note) no longer needs the local file to finish.
+    if (!isRecordingEntryPath(entry.filePath) || entry.storagePath || entry.noteId) continue;
     try {
       await deps.call(commands.recordingFileSize, { path: entry.filePath });
     } catch (error) {

@@ -1,11 +1,13 @@
 // Chooses labels for one or several notes, with inline creation of a new one.
 import "./labels.css";
 import { Loader2, Plus, X } from "lucide-react";
-import { useEffect, useState, type KeyboardEvent } from "react";
+import { useState } from "react";
 import { Modal } from "../Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, sameSet, toggled } from "./LabelChoiceList";
 import { labelFailureMessage, labelsService, type Label } from "./labelsService";
+import { useLabelList } from "./useLabelList";
+import { useNameForm } from "./useNameForm";
 import { DEFAULT_LABEL_COLOR, labelHex, type LabelColorKey } from "./palette";
 
 export interface LabelPickerProps {
@@ -18,24 +20,12 @@ export interface LabelPickerProps {
 }
 
 export function LabelPicker({ initialSelection, title = "Labels", confirmLabel = "Done", onConfirm, onClose }: LabelPickerProps) {
-  const [labels, setLabels] = useState<Label[]>([]);
-  const [loading, setLoading] = useState(true);
+  const { labels, setLabels, loading } = useLabelList();
   const [search, setSearch] = useState("");
   const [selected, setSelected] = useState<Set<string>>(() => new Set(initialSelection));
   const [creating, setCreating] = useState(false);
   const [working, setWorking] = useState(false);
   const [error, setError] = useState("");
-
-  useEffect(() => {
-    let live = true;
-    labelsService.list().then(
-      (list) => live && setLabels(list),
-      () => live && setLabels([]),
-    ).finally(() => live && setLoading(false));
-    return () => {
-      live = false;
-    };
-  }, []);
 
   const shown = matchingLabels(labels, search);
   const confirm = async () => {
@@ -108,26 +98,11 @@ export function LabelPicker({ initialSelection, title = "Labels", confirmLabel =
 function NewLabelForm({ initialName, onCancel, onCreated }: { initialName: string; onCancel: () => void; onCreated: (label: Label) => void }) {
   const [name, setName] = useState(initialName);
   const [color, setColor] = useState<LabelColorKey>(DEFAULT_LABEL_COLOR);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
-
-  const create = async () => {
-    if (!name.trim() || busy) return;
-    setBusy(true);
-    setError("");
-    try {
-      onCreated(await labelsService.create(name, color));
-    } catch (failure) {
-      setError(labelFailureMessage(failure, "Couldn't create label"));
-      setBusy(false);
-    }
-  };
-  const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === "Enter") {
-      event.preventDefault();
-      void create();
-    }
-  };
+  const form = useNameForm(
+    async () => onCreated(await labelsService.create(name, color)),
+    (failure) => labelFailureMessage(failure, "Couldn't create label"),
+  );
+  const create = () => name.trim() && void form.submit();
 
   return (
     <div className="label-new-form">
@@ -139,20 +114,20 @@ function NewLabelForm({ initialName, onCancel, onCreated }: { initialName: strin
           aria-label="Label name"
           value={name}
           onChange={(e) => setName(e.target.value)}
-          onKeyDown={onKey}
+          onKeyDown={(e) => name.trim() && form.submitOnEnter(e)}
         />
         <button type="button" className="icon-button" aria-label="Cancel new label" onClick={onCancel}>
           <X size={14} />
         </button>
       </div>
       <ColorSwatches value={color} onChange={setColor} />
-      {error && (
+      {form.error && (
         <p className="label-error" role="alert">
-          {error}
+          {form.error}
         </p>
       )}
-      <button type="button" className="button primary" disabled={!name.trim() || busy} onClick={() => void create()}>
-        {busy && <Loader2 className="spin" size={14} />}
+      <button type="button" className="button primary" disabled={!name.trim() || form.busy} onClick={create}>
+        {form.busy && <Loader2 className="spin" size={14} />}
         Create
       </button>
     </div>
