@@ -17,7 +17,6 @@ export {
   NotePageSlotsProvider,
   type NotePageSlots,
   type LinkedEventSlotProps,
-  type ShareSlotProps,
   type TaskListSlotProps,
   type TaskDetailSlotProps,
 } from "./page/slots";

@@ -1,11 +1,12 @@
 // The note page ("/notes/:id"): one note in three tabs, "Capture" (audio and
 // transcript), "Recall" (summaries) and "Action" (action items).
 import { ArrowLeft, Check, Loader2 } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
 import { deleteNote, deleteNoteAudio } from "../deleteNote";
 import { EmptyState } from "../EmptyState";
+import { useShareDialog } from "../shareSlot";
 import { SummaryEditor } from "../templates/SummaryEditor";
 import { TemplatePicker } from "../templates/TemplatePicker";
 import { TemplateViewer } from "../templates/TemplateViewer";
@@ -46,6 +47,7 @@ export function NoteDetailScreen() {
 function NotePage({ id }: { id: string }) {
   const navigate = useNavigate();
   const slots = useNotePageSlots();
+  const renderShareDialog = useShareDialog();
   const detail = useNoteDetail(id);
   const { note, summaries, tasks, templates, templatePrefs, generatingTemplateId } = detail;
   const actions = useNoteActions(detail);
@@ -67,9 +69,16 @@ function NotePage({ id }: { id: string }) {
   const [dialog, setDialog] = useState<Dialog | null>(null);
   const [sharing, setSharing] = useState(false);
   const [attendees, setAttendees] = useState<unknown[]>([]);
-  const [linkCopied, setLinkCopied] = useState(false);
-  const linkTimer = useRef<number | undefined>(undefined);
-  useEffect(() => () => window.clearTimeout(linkTimer.current), []);
+  // Copies counted, and the count whose notice has run its time: each copy
+  // shows the notice for its whole time.
+  const [linkCopies, setLinkCopies] = useState(0);
+  const [linkNoticeDone, setLinkNoticeDone] = useState(0);
+  const linkCopied = linkCopies > linkNoticeDone;
+  useEffect(() => {
+    if (linkCopies === 0) return;
+    const timer = window.setTimeout(() => setLinkNoticeDone(linkCopies), LINK_COPIED_MS);
+    return () => window.clearTimeout(timer);
+  }, [linkCopies]);
 
   const status = note?.status;
   const { rereadSummariesAndTasks } = detail;
@@ -101,7 +110,7 @@ function NotePage({ id }: { id: string }) {
   const active = summaries.find((s) => s.id === detail.selectedSummaryId) ?? summaries[0] ?? null;
   const main = note.audio_files;
   const taskCount = openTaskCount(tasks);
-  const { ShareDialog, LinkedEventRow } = slots;
+  const { LinkedEventRow } = slots;
 
   const chooseChip = (summary: SummaryRow) => {
     if (summary.id === active?.id) setMenuSummaryId((open) => (open === summary.id ? null : summary.id));
@@ -142,11 +151,7 @@ function NotePage({ id }: { id: string }) {
     }
   };
 
-  const showLinkCopied = () => {
-    setLinkCopied(true);
-    window.clearTimeout(linkTimer.current);
-    linkTimer.current = window.setTimeout(() => setLinkCopied(false), LINK_COPIED_MS);
-  };
+  const showLinkCopied = () => setLinkCopies((n) => n + 1);
 
   const tabs: [Tab, string, number][] = [
     ["capture", "Capture", 0],
@@ -169,7 +174,7 @@ function NotePage({ id }: { id: string }) {
           ))}
         </div>
         <NoteMenu
-          onShare={ShareDialog ? () => setSharing(true) : undefined}
+          onShare={renderShareDialog ? () => setSharing(true) : undefined}
           onRetranscribe={canRetranscribe(note) ? () => setDialog({ kind: "retranscribe" }) : undefined}
           onDeleteAudio={main && !main.audio_deleted ? () => setDialog({ kind: "delete-audio" }) : undefined}
           onDeleteNote={() => setDialog({ kind: "delete-note" })}
@@ -255,7 +260,7 @@ function NotePage({ id }: { id: string }) {
           onClose={() => setViewing(null)}
         />
       )}
-      {ShareDialog && sharing && <ShareDialog noteId={note.id} attendees={attendees} onClose={() => setSharing(false)} onLinkCopied={showLinkCopied} />}
+      {sharing && renderShareDialog?.({ noteId: note.id, attendees, onClose: () => setSharing(false), onLinkCopied: showLinkCopied })}
       {linkCopied && (
         <div className="note-link-copied" role="status">
           <Check size={14} /> Link copied to clipboard

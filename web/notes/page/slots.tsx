@@ -1,6 +1,7 @@
 // Places on the note page that other features fill: the linked calendar
-// event, sharing, and the task list with its detail sheet. The composition
-// root provides them; a place without one stays empty.
+// event and the task list with its detail sheet (sharing joins through
+// ../shareSlot, as on the feed). The composition root provides them; a place
+// without one stays empty.
 import { createContext, useContext, type ComponentType, type ReactNode } from "react";
 import type { TaskRow } from "./types";
 
@@ -8,13 +9,6 @@ export interface LinkedEventSlotProps {
   noteId: string;
   /** The linked event's attendees (none when no event is linked), for sharing. */
   onAttendees: (attendees: unknown[]) => void;
-}
-
-export interface ShareSlotProps {
-  noteId: string;
-  attendees: unknown[];
-  onClose: () => void;
-  onLinkCopied: () => void;
 }
 
 export interface TaskListSlotProps {
@@ -36,7 +30,6 @@ export interface TaskDetailSlotProps {
 
 export interface NotePageSlots {
   LinkedEventRow?: ComponentType<LinkedEventSlotProps>;
-  ShareDialog?: ComponentType<ShareSlotProps>;
   TaskList?: ComponentType<TaskListSlotProps>;
   TaskDetailSheet?: ComponentType<TaskDetailSlotProps>;
 }

@@ -4,12 +4,13 @@
 import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { useLatest } from "../../common/useLatest";
-import { getBackendClient, signedInUserId } from "../../shell/backendClient";
+import { signedInUserId } from "../../shell/backendClient";
 import { loadTemplatePrefs, loadTemplates } from "../templates/templatesApi";
 import type { SummaryTemplate } from "../templates/types";
 import { useTemplatePrefs } from "../templates/useTemplatePrefs";
 import { resolveMarkerImages } from "../transcript/noteAudio";
 import type { Marker } from "../transcript/transcript";
+import { subscribeToTables } from "../realtimeChannel";
 import { readMarkers, readNote, readSummaries, readTasks } from "./noteQueries";
 import type { NoteRow, SummaryRow, TaskRow } from "./types";
 
@@ -100,28 +101,33 @@ export function useNoteDetail(id: string) {
 
   // Realtime.
   useEffect(() => {
-    const client = getBackendClient();
-    const noteChannel = client
-      .channel(`note-${id}`)
-      .on("postgres_changes", { event: "UPDATE", schema: "public", table: "notes", filter: `id=eq.${id}` }, (payload) => {
-        const next = payload.new as Partial<NoteRow>;
-        setNote((kept) => (kept ? { ...kept, ...next, audio_files: kept.audio_files } : kept));
-        if (next.status === "ready") void rereadSummariesAndTasks();
-      })
-      .subscribe();
-    const summaryChannel = client
-      .channel(`summaries-${id}`)
-      .on("postgres_changes", { event: "*", schema: "public", table: "note_summaries", filter: `note_id=eq.${id}` }, () => {
-        void rereadSummaries();
-        setGeneratingTemplateId(null);
-      })
-      .subscribe();
-    const taskChannel = client
-      .channel(`tasks-${id}`)
-      .on("postgres_changes", { event: "*", schema: "public", table: "tasks", filter: `note_id=eq.${id}` }, () => void rereadTasks())
-      .subscribe();
+    const leave = [
+      subscribeToTables(`note-${id}`, [
+        {
+          table: "notes",
+          event: "UPDATE",
+          filter: `id=eq.${id}`,
+          onChange: (payload) => {
+            const next = payload.new as Partial<NoteRow>;
+            setNote((kept) => (kept ? { ...kept, ...next, audio_files: kept.audio_files } : kept));
+            if (next.status === "ready") void rereadSummariesAndTasks();
+          },
+        },
+      ]),
+      subscribeToTables(`summaries-${id}`, [
+        {
+          table: "note_summaries",
+          filter: `note_id=eq.${id}`,
+          onChange: () => {
+            void rereadSummaries();
+            setGeneratingTemplateId(null);
+          },
+        },
+      ]),
+      subscribeToTables(`tasks-${id}`, [{ table: "tasks", filter: `note_id=eq.${id}`, onChange: () => void rereadTasks() }]),
+    ];
     return () => {
-      for (const channel of [noteChannel, summaryChannel, taskChannel]) void client.removeChannel(channel);
+      for (const stop of leave) stop();
     };
   }, [id, rereadSummaries, rereadTasks, rereadSummariesAndTasks]);
 

@@ -4,8 +4,8 @@ import { LayoutTemplate, Loader2, Pencil, Plus, Star, Trash2 } from "lucide-reac
 import { useEffect, useMemo, useState } from "react";
 import { useAuth } from "../../common/AuthProvider";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
-import { getBackendClient } from "../../shell/backendClient";
 import { EmptyState } from "../EmptyState";
+import { subscribeToTables } from "../realtimeChannel";
 import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
 import { TemplateIcon } from "./TemplateDetails";
 import { TemplateSheet, formOf, type SheetMode } from "./TemplateSheet";
@@ -59,16 +59,12 @@ export function TemplatesScreen() {
       })
       .catch((error: unknown) => console.error("[templates] load failed:", error))
       .finally(() => live && setLoading(false));
-    const client = getBackendClient();
-    const channel = client
-      .channel("templates-updates")
-      .on("postgres_changes", { event: "*", schema: "public", table: "summary_templates" }, (change) =>
-        setTemplates((list) => applyTemplateChange(list, userId, change as never)),
-      )
-      .subscribe();
+    const leave = subscribeToTables("templates-updates", [
+      { table: "summary_templates", onChange: (change) => setTemplates((list) => applyTemplateChange(list, userId, change as never)) },
+    ]);
     return () => {
       live = false;
-      void client.removeChannel(channel);
+      leave();
     };
   }, [userId, setPrefs]);
 
