@@ -10,3 +10,16 @@ export { LABEL_PALETTE, normalizeLabelColor, labelHex, chipTint, circleTint, typ
 export { HomeScreen } from "./feed/HomeScreen";
 export { FeedCalendarProvider, type FeedCalendar, type FeedCalendarEvent } from "./feed/calendarSlot";
 export { ShareDialogProvider, useShareDialog, type ShareDialogProps, type RenderShareDialog } from "./shareSlot";
+
+// Note page, templates and editors, transcript and player, markdown.
+export { NoteDetailScreen } from "./page/NoteDetailScreen";
+export {
+  NotePageSlotsProvider,
+  type NotePageSlots,
+  type LinkedEventSlotProps,
+  type TaskListSlotProps,
+  type TaskDetailSlotProps,
+} from "./page/slots";
+export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
+export { TemplatesScreen } from "./templates/TemplatesScreen";
+export { MarkdownView, type MarkdownViewProps } from "./markdown/MarkdownView";

@@ -9,12 +9,16 @@ export type TableChange = RealtimePostgresChangesPayload<Record<string, unknown>
 
 export interface TableFeed {
   table: string;
+  /** The change events to hear; every one when absent. */
+  event?: "*" | "INSERT" | "UPDATE" | "DELETE";
+  /** A row filter such as "id=eq.<id>"; every row the user may read when absent. */
+  filter?: string;
   onChange: (change: TableChange) => void;
 }
 
 const leaving = new Map<string, Promise<unknown>>();
 
-/** Joins the channel with one feed of every change event per table; answers the way to leave it. */
+/** Joins the channel with one feed per table; answers the way to leave it. */
 export function subscribeToTables(name: string, feeds: readonly TableFeed[]): () => void {
   const client = getBackendClient();
   let channel: RealtimeChannel | null = null;
@@ -22,8 +26,8 @@ export function subscribeToTables(name: string, feeds: readonly TableFeed[]): ()
   const join = () => {
     if (stopped) return;
     let joining = client.channel(name);
-    for (const { table, onChange } of feeds) {
-      joining = joining.on("postgres_changes", { event: "*", schema: "public", table }, onChange);
+    for (const { table, event = "*", filter, onChange } of feeds) {
+      joining = joining.on("postgres_changes", { event, schema: "public", table, ...(filter ? { filter } : {}) }, onChange as never);
     }
     channel = joining.subscribe();
   };
