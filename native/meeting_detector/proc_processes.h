@@ -12,14 +12,11 @@ namespace nemba::meeting_detector {
 // line's first word (argv[0]) is the full name, when it begins with the kept
 // part and is longer. Otherwise the kept name stands (kernel threads and
 // zombies have no command line; a program that rewrote its command line keeps
-// its short name). The result is valid UTF-8 (other bytes become U+FFFD).
+// its short name). The result is valid UTF-8 (ill-formed bytes become U+FFFD).
 std::string full_process_name(std::string_view comm, std::string_view argv0);
 
 // One name per process that could be read; a process that ends while it is
 // read is left out. `proc` is the process file system's root.
 std::vector<std::string> read_process_names(const std::filesystem::path& proc = "/proc");
-
-// Bytes as valid UTF-8: each byte that starts no valid sequence becomes U+FFFD.
-std::string valid_utf8(std::string_view bytes);
 
 }  // namespace nemba::meeting_detector

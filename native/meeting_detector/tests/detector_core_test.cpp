@@ -56,14 +56,21 @@ class Transcript : public DetectorOutput {
   Lines lines;
 };
 
-// Runs the ticks five seconds apart and answers what was logged and emitted.
-Lines run_ticks(const std::vector<Tick>& ticks, bool trace = false) {
+// The detector's scripted inputs.
+struct Readings {
   ScriptedProcesses processes;
   ScriptedMicrophone microphone;
   ScriptedClock clock;
   std::atomic<bool> recording{false};
+  DetectorCore::Inputs inputs() { return {processes, microphone, clock, recording}; }
+};
+
+// Runs the ticks five seconds apart and answers what was logged and emitted.
+Lines run_ticks(const std::vector<Tick>& ticks, bool trace = false) {
+  Readings in;
+  auto& [processes, microphone, clock, recording] = in;
   Transcript out;
-  DetectorCore core({processes, microphone, clock, recording}, out, trace);
+  DetectorCore core(in.inputs(), out, trace);
   for (std::size_t i = 0; i < ticks.size(); ++i) {
     const Tick& t = ticks[i];
     processes.current = t.processes;
@@ -204,18 +211,15 @@ TEST(DetectorCore, TickSequences) {
 }
 
 TEST(DetectorCore, TraceLinesAndTheStartLine) {
-  ScriptedProcesses processes;
-  ScriptedMicrophone microphone;
-  ScriptedClock clock;
-  std::atomic<bool> recording{false};
+  Readings in;
   Transcript out;
-  DetectorCore core({processes, microphone, clock, recording}, out, true);
-  microphone.reading = std::nullopt;
+  DetectorCore core(in.inputs(), out, true);
+  in.microphone.reading = std::nullopt;
   core.announce_start();
-  microphone.reading = false;
-  processes.current = {"Slack Helper (Huddle)", "Dictation"};
+  in.microphone.reading = false;
+  in.processes.current = {"Slack Helper (Huddle)", "Dictation"};
   core.tick();
-  recording = true;
+  in.recording = true;
   core.tick();
   EXPECT_EQ(
       out.lines,
@@ -240,23 +244,15 @@ TEST(DetectorCore, ProcessNamesWithControlCharactersCannotForgeLines) {
   for (const std::string& line : lines) EXPECT_EQ(line.find_first_of("\n\r\t\x1b"), std::string::npos);
 }
 
-TEST(LogValues, TextIsQuotedWithControlCharactersEscaped) {
-  struct TextCase {
-    std::string text, shown;
-  };
-  const TextCase cases[] = {
-      {"cpthost", R"("cpthost")"},
-      {"a\"b\\c", R"("a\"b\\c")"},
-      {std::string("l1\nl2\r\t\0!", 9), R"("l1\nl2\r\t\0!")"},
-      {"\x1b[2K\x7f", R"("\u{1b}[2K\u{7f}")"},
-      {"\u0085 \u2028 \u2029", R"("\u{85} \u{2028} \u{2029}")"},
-      {"Zoom \u00e9\u00e8 \U0001F600", "\"Zoom \u00e9\u00e8 \U0001F600\""},
-      {"bad \xff\xc3", R"("bad \xff\xc3")"},
-  };
-  for (const TextCase& c : cases) EXPECT_EQ(quote_text(c.text), c.shown);
+TEST(LogValues, OptionalsAndQuotedText) {
   EXPECT_EQ(show(std::optional<std::string_view>{}), "None");
-  EXPECT_EQ(show(std::optional<std::string_view>{"x"}), "Some(\"x\")");
+  EXPECT_EQ(show(std::optional<std::string_view>{"slack helper (huddle)"}),
+            R"x(Some("slack helper (huddle)"))x");
+  EXPECT_EQ(show(std::optional<std::string_view>{std::string_view("a\"b\\c\n\r\t\0\x1b!", 11)}),
+            R"(Some("a\"b\\c\n\r\t\0\u{1b}!"))");
+  EXPECT_EQ(show(std::optional<std::string_view>{"bad \xff"}), "Some(\"bad \ufffd\")");
   EXPECT_EQ(show(std::optional<bool>{false}), "Some(false)");
+  EXPECT_EQ(show(std::optional<bool>{}), "None");
 }
 
 TEST(DetectorCore, TraceSetting) {
@@ -270,10 +266,7 @@ TEST(DetectorCore, TraceSetting) {
 // The loop announces its start, ticks at once, and a stop request ends it
 // during its sleep rather than at the end of the 5 seconds.
 TEST(RunLoop, TicksAtOnceAndStopsDuringItsSleep) {
-  ScriptedProcesses processes;
-  ScriptedMicrophone microphone;
-  ScriptedClock clock;
-  std::atomic<bool> recording{false};
+  Readings in;
   class Signalling : public Transcript {
    public:
     void log(std::string_view line) override {
@@ -283,10 +276,8 @@ TEST(RunLoop, TicksAtOnceAndStopsDuringItsSleep) {
     std::promise<void> ticked;
     std::atomic<bool> told{false};
   } out;
-  microphone.reading = true;
-  std::jthread loop([&](const std::stop_token& stop) {
-    run_loop({processes, microphone, clock, recording}, out, true, stop);
-  });
+  in.microphone.reading = true;
+  std::jthread loop([&](const std::stop_token& stop) { run_loop(in.inputs(), out, true, stop); });
   ASSERT_EQ(out.ticked.get_future().wait_for(10s), std::future_status::ready);
   const auto asked = std::chrono::steady_clock::now();
   loop.request_stop();
@@ -294,7 +285,7 @@ TEST(RunLoop, TicksAtOnceAndStopsDuringItsSleep) {
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
   ASSERT_EQ(out.lines.size(), 2u);
   EXPECT_EQ(out.lines[0], "[MeetingDetector] starting (poll 5s, mic probe initial = Some(true))");
-  EXPECT_EQ(microphone.calls, 2);  // the start line's probe and the first tick's
+  EXPECT_EQ(in.microphone.calls, 2);  // the start line's probe and the first tick's
 }
 
 }  // namespace
