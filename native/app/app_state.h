@@ -1,8 +1,10 @@
 #pragma once
 // The program's long-lived state, owned by the composition root: the
-// recorder, then the quit flag.
+// recorder, then the quit flag; and the meeting detector's thread, which the
+// setup hook starts.
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace nemba {
 
@@ -16,6 +18,9 @@ struct QuitFlag {
 struct AppState {
   std::shared_ptr<RecordingManager> recorder;
   QuitFlag quit;
+  // Stopped and joined when reset or when the state goes; it emits through
+  // the application handle, so it must stop while the shell still stands.
+  std::jthread meeting_detector;
 };
 
 }  // namespace nemba

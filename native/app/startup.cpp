@@ -41,16 +41,23 @@ int run(int argc, char** argv) {
       event.prevent_close = true;
     }
   };
-  builder.hooks.setup = [&](AppHandle& app) { setup_hook(app, state); };
+  builder.hooks.setup = [&](AppHandle& app) {
+    if (auto setup = setup_hook(app, state); !setup) {
+      log_failure_line(setup.error());
+      app.exit(101);
+    }
+  };
   builder.hooks.run_event = [&](AppHandle& app, shell::RunEventKind event) {
     if (event == shell::RunEventKind::reopen) handle_reopen(app);
     // The loop has ended but the shell still stands: commands still running
     // finish now, while they may still reach the shell, and a recording still
     // running is dropped while its live tap may still publish through it. Its
-    // file is removed by the start-up clean-up of the next run.
+    // file is removed by the start-up clean-up of the next run. The meeting
+    // detector stops at its next sleep (a tick in progress ends first).
     if (event == shell::RunEventKind::exit) {
       runtime.join();
       (void)state.recorder->discard();
+      state.meeting_detector = {};
     }
   };
 

@@ -37,6 +37,10 @@ class RecordingManager {
   Result<void> discard();
 
   const RecordingFlags& flags() const { return *flags_; }
+  // A second handle to `is_recording`, for readers that may outlive this call.
+  std::shared_ptr<const std::atomic<bool>> recording_flag() const {
+    return std::shared_ptr<const std::atomic<bool>>(flags_, &flags_->is_recording);
+  }
   // Samples written to the current recording's file so far (for measurements).
   std::uint64_t samples_written() const { return writer_state_->samples_written.load(); }
 

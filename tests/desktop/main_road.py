@@ -31,7 +31,6 @@ TONE_HZ = 440
 RECORD_SECONDS = 3
 INDICATOR = "recording-indicator"
 PULSE_FIXTURE = os.path.join(REPO, "tests", "sound", "pulse_fixture.sh")
-PULSE_SETTINGS = ("PULSE_SERVER", "PULSE_CLIENTCONFIG")
 UUID = "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"
 
 
@@ -146,13 +145,12 @@ def print_output_on_failure(driver):
 
 
 def main_road(binary, backend_url):
-    check(all(name in os.environ for name in PULSE_SETTINGS), "run inside tests/sound/pulse_fixture.sh run")
     with contextlib.ExitStack() as started:
         backend = LocalBackend(backend_url)
         started.callback(backend.stop)
         desktop = Desktop(binary)
         started.callback(desktop.close)
-        desktop.env.update({name: os.environ[name] for name in PULSE_SETTINGS})
+        harness.use_pulse_fixture(desktop)
         user = backend.control("seed", {"users": [{"email": EMAIL, "password": PASSWORD}]})["users"][0]
         # The page's console lines reach the program's output once a test script is set.
         desktop.page_script("// no script of its own\n")

@@ -85,6 +85,17 @@ export interface SystemAudioSelfTest {
   diagnostics: unknown;
 }
 
+/** "nemba:meeting:started": "source" is "both" when a meeting application or its call engine runs, else "mic". */
+export interface MeetingStarted {
+  app: string | null;
+  source: "mic" | "both";
+}
+
+/** "nemba:meeting:ended". */
+export interface MeetingEnded {
+  reason: "mic-released" | "meeting-ended";
+}
+
 /** The recording-indicator window's mirror of the main window's recording. */
 export interface IndicatorState {
   phase: "recording" | "paused";
@@ -177,6 +188,10 @@ export const nativeEvents = {
   recordingPcmFrame: event<{ b64: string }>("nemba:recording:pcm-frame"),
   deepLinkNewUrl: event<string[]>("deep-link://new-url"),
   windowMoved: event<{ label: string; position: Position }>("nemba://window-moved"),
+  /** The meeting detector saw a meeting begin: the meeting application's display name (null when only a browser was seen). */
+  meetingStarted: event<MeetingStarted>("nemba:meeting:started"),
+  /** "mic-released" when the verdict drops; "meeting-ended" when the call's processes went away during a recording. */
+  meetingEnded: event<MeetingEnded>("nemba:meeting:ended"),
 } as const;
 
 // ---- events between the program's own windows ----
