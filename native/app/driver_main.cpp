@@ -46,7 +46,8 @@ int drive(int argc, char** argv) {
   }
   state.recorder = recorder.value();
   const CommandTable commands = app_command_table(state);
-  OrderedOutput output;
+  LineWriter writer(stdout);
+  OrderedOutput output(writer);
   MainQueue main_queue;
   DriverApp app(context.identifier, output, main_queue);
   TaskRuntime runtime;
@@ -86,6 +87,7 @@ int drive(int argc, char** argv) {
   output.wait_all_answered();
   runtime.join();
   (void)state.recorder->discard();
+  writer.close();
   return app.exit_code().value_or(0);
 }
 

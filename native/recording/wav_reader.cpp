@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "os_error.h"
+#include "recording_path_guard.h"
 
 namespace nemba {
 namespace {
@@ -41,11 +42,24 @@ Result<void> read_exact(int fd, std::uint64_t offset, std::uint8_t* out, std::si
   return {};
 }
 
-Result<WavHeader> parse_header(int fd) {
+// A recording's writer brings the RIFF and data sizes up to date together
+// every few seconds. When both chunks end at the same place and the file goes
+// on past it, the writer stopped before its last update (a crash, a power
+// cut): the samples then run to the end of the file, in whole frames.
+std::uint64_t data_bytes_held(const WavHeader& header, std::uint64_t riff_end, std::uint64_t file_size) {
+  const std::uint64_t data_end = header.data_offset + header.data_bytes;
+  if (data_end != riff_end || file_size <= data_end) return header.data_bytes;
+  const std::uint64_t frame = std::uint64_t{header.channels} * (header.bits_per_sample / 8);
+  const std::uint64_t held = file_size - header.data_offset;
+  return held - held % frame;
+}
+
+Result<WavHeader> parse_header(int fd, std::uint64_t file_size) {
   std::array<std::uint8_t, 12> riff{};
   if (auto r = read_exact(fd, 0, riff.data(), riff.size()); !r) return Error{r.error()};
   if (std::memcmp(riff.data(), "RIFF", 4) != 0) return fail("no RIFF tag found");
   if (std::memcmp(riff.data() + 8, "WAVE", 4) != 0) return fail("no WAVE tag found");
+  const std::uint64_t riff_end = std::uint64_t{le32(riff.data() + 4)} + 8;
 
   WavHeader header;
   bool have_format = false;
@@ -85,6 +99,7 @@ Result<WavHeader> parse_header(int fd) {
       if (!have_format) return fail("no fmt chunk found before the data chunk");
       header.data_offset = offset;
       header.data_bytes = size;
+      header.data_bytes = data_bytes_held(header, riff_end, file_size);
       return header;
     }
     offset += size + (size & 1u);  // chunks are padded to an even length
@@ -101,11 +116,12 @@ std::uint64_t WavHeader::sample_count() const {
 }
 
 Result<WavReader> WavReader::open(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return fail(os_error_text(errno));
+  auto opened = open_file_for_reading(path);
+  if (!opened) return Error{opened.error()};
+  UniqueFd fd = std::move(opened).value();
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
-  auto header = parse_header(fd.get());
+  auto header = parse_header(fd.get(), static_cast<std::uint64_t>(info.st_size));
   if (!header) return Error{header.error()};
   return WavReader(std::move(fd), header.value(), static_cast<std::uint64_t>(info.st_size),
                    static_cast<std::int64_t>(info.st_mtim.tv_sec));

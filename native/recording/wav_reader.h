@@ -22,9 +22,11 @@ struct WavHeader {
   std::uint16_t bits_per_sample = 0;
   WavSampleKind kind = WavSampleKind::integer;
   std::uint64_t data_offset = 0;  // first byte of the data chunk's contents
-  std::uint64_t data_bytes = 0;   // the data chunk's length as its header gives it
+  // The data chunk's length as its header gives it; for a file whose writer
+  // stopped before its last size update, the whole frames the file holds.
+  std::uint64_t data_bytes = 0;
 
-  // Samples in the data chunk (all channels), as the header gives it.
+  // Samples in the data chunk (all channels).
   std::uint64_t sample_count() const;
 };
 
