@@ -93,6 +93,14 @@ Result<WavHeader> parse_header(int fd) {
 
 }  // namespace
 
+std::optional<FileStamp> file_stamp(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
 const char* sample_kind_name(WavSampleKind kind) { return kind == WavSampleKind::floating ? "Float" : "Int"; }
 
 std::uint64_t WavHeader::sample_count() const {
@@ -103,16 +111,15 @@ std::uint64_t WavHeader::sample_count() const {
 Result<WavReader> WavReader::open(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return fail(os_error_text(errno));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
+  auto stamp = file_stamp(fd.get());
+  if (!stamp) return fail(os_error_text(errno));
   auto header = parse_header(fd.get());
   if (!header) return Error{header.error()};
-  return WavReader(std::move(fd), header.value(), static_cast<std::uint64_t>(info.st_size),
-                   static_cast<std::int64_t>(info.st_mtim.tv_sec));
+  return WavReader(std::move(fd), header.value(), *stamp);
 }
 
-WavReader::WavReader(UniqueFd fd, WavHeader header, std::uint64_t file_size, std::int64_t modified_seconds)
-    : fd_(std::move(fd)), header_(header), file_size_(file_size), modified_seconds_(modified_seconds) {}
+WavReader::WavReader(UniqueFd fd, WavHeader header, FileStamp stamp)
+    : fd_(std::move(fd)), header_(header), stamp_(stamp) {}
 
 Result<std::size_t> WavReader::read_i16(std::span<std::int16_t> out) {
   if (header_.bits_per_sample != 16 || header_.kind != WavSampleKind::integer)

@@ -66,6 +66,12 @@ Result<OggOutputFile> OggOutputFile::create(const std::filesystem::path& target)
   return OggOutputFile(std::move(fd), target, std::move(named).value());
 }
 
+Result<OggOutputFile> OggOutputFile::create_unnamed(const std::filesystem::path& target) {
+  UniqueFd unnamed(::open(folder_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  if (!unnamed) return fail(os_error_text(errno));
+  return OggOutputFile(std::move(unnamed), target, {});
+}
+
 OggOutputFile::OggOutputFile(UniqueFd fd, std::filesystem::path target, std::filesystem::path temporary)
     : fd_(std::move(fd)), target_(std::move(target)), temporary_(std::move(temporary)) {}
 
@@ -89,6 +95,34 @@ Result<void> OggOutputFile::write(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> OggOutputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    if (n == 0) return fail("unexpected end of file");
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> OggOutputFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n =
+        ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(os_error_text(errno));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "opus_compressor.h"
+#include "voice_signal.h"
 
 extern char** environ;
 
@@ -39,7 +40,6 @@ void put_le(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// A voice-like signal: a gliding pitch with harmonics, syllable-rate swells, pauses and a little noise.
 void write_recording(const fs::path& path, std::uint64_t samples) {
   std::string header = "RIFF";
   put_le(header, 36 + samples * 2, 4);
@@ -55,20 +55,12 @@ void write_recording(const fs::path& path, std::uint64_t samples) {
   put_le(header, samples * 2, 4);
   std::ofstream out(path, std::ios::binary);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::mt19937 noise(1);
-  std::normal_distribution<double> gauss(0.0, 300.0);
+  nemba::bench::VoiceSignal voice;
   std::vector<char> block;
-  double phase = 0;
   for (std::uint64_t i = 0; i < samples;) {
     block.clear();
     for (int n = 0; n < 48000 && i < samples; ++n, ++i) {
-      double t = static_cast<double>(i) / 48000.0;
-      double pitch = 140.0 + 40.0 * std::sin(2 * M_PI * 0.3 * t);
-      phase += 2 * M_PI * pitch / 48000.0;
-      double swell = std::max(0.0, std::sin(2 * M_PI * 4.0 * t)) * (std::fmod(t, 7.0) < 5.5 ? 1.0 : 0.0);
-      double v = swell * (6000 * std::sin(phase) + 3000 * std::sin(2 * phase) + 1500 * std::sin(3 * phase)) +
-                 gauss(noise);
-      auto s = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+      std::int16_t s = voice.next();
       block.push_back(static_cast<char>(s & 0xFF));
       block.push_back(static_cast<char>((s >> 8) & 0xFF));
     }
