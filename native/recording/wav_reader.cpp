@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "os_error.h"
+#include "positioned_io.h"
 
 namespace nemba {
 namespace {
@@ -24,21 +25,6 @@ std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 std::uint32_t le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Reads exactly size bytes at offset; a short file is "unexpected end of file".
-Result<void> read_exact(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    if (n == 0) return fail("unexpected end of file");
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
 }
 
 Result<WavHeader> parse_header(int fd) {

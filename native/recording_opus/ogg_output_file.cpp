@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "os_error.h"
+#include "positioned_io.h"
 
 namespace nemba {
 namespace {
@@ -105,31 +106,11 @@ Result<void> OggOutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 Result<void> OggOutputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    if (n == 0) return fail("unexpected end of file");
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
+  return read_exact(fd_.get(), offset, out.data(), out.size());
 }
 
 Result<void> OggOutputFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n =
-        ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
+  return write_all_at(fd_.get(), offset, bytes.data(), bytes.size());
 }
 
 Result<void> OggOutputFile::commit() {

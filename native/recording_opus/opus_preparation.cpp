@@ -1,7 +1,6 @@
 #include "opus_preparation.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +12,7 @@
 #include "opus_compressor.h"
 #include "opus_headers.h"
 #include "os_error.h"
+#include "positioned_io.h"
 
 namespace nemba {
 namespace {
@@ -77,17 +77,10 @@ Result<void> OpusPreparation::write_page(std::span<const std::uint8_t> page) {
 Result<std::size_t> OpusPreparation::read_samples(std::size_t count) {
   count = std::min(count, samples_.size());
   const std::uint64_t offset = data_offset_ + samples_read_ * 2;
-  std::size_t got = 0;
   // The recorder appends to the file; what it holds up to its current end is final.
-  while (got < count * 2) {
-    ssize_t n = ::pread(wav_.get(), bytes_.data() + got, count * 2 - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(fmt::format("read the WAV: {}", os_error_text(errno)));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  auto read = read_up_to(wav_.get(), offset, bytes_.data(), count * 2);
+  if (!read) return fail(fmt::format("read the WAV: {}", read.error()));
+  const std::size_t got = read.value();
   const std::size_t whole = got / 2;  // half a sample is read again next time
   for (std::size_t i = 0; i < whole; ++i)
     samples_[i] = static_cast<std::int16_t>(bytes_[2 * i] | (bytes_[2 * i + 1] << 8));
@@ -118,13 +111,8 @@ Result<void> OpusPreparation::finish(const FileStamp& at_stop) {
   // The header as the recorder left it: its rate (perhaps repaired) and the data's length.
   if (data_offset_ < 28) return fail("the WAV's header is too short");
   std::vector<std::uint8_t> header(data_offset_);
-  for (std::size_t got = 0; got < header.size();) {
-    ssize_t n = ::pread(wav_.get(), header.data() + got, header.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(fmt::format("read the WAV's header: {}", os_error_text(errno)));
-    if (n == 0) return fail("read the WAV's header: unexpected end of file");
-    got += static_cast<std::size_t>(n);
-  }
+  if (auto r = read_exact(wav_.get(), 0, header.data(), header.size()); !r)
+    return fail(fmt::format("read the WAV's header: {}", r.error()));
   const std::uint32_t rate = le32(header.data() + 24);
   if (rate != sample_rate_)
     return fail(fmt::format("the WAV's header rate is now {} Hz, not {} Hz", rate, sample_rate_));

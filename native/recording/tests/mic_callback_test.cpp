@@ -277,7 +277,7 @@ TEST(SystemMixer, BurstyDeliveryPlaysOnWithoutAGapAfterTheReserve) {
     std::size_t start = first_sound(rig.played);
     // Silent until the queue holds the reserve, at the block that starts it.
     EXPECT_GE(start + 512, reserve);
-    EXPECT_LE(start, reserve + 2 * 1440);
+    EXPECT_LE(start, reserve + 2 * std::size_t{1440});
     EXPECT_EQ(sequence_runs_to(rig.played, start, 0), rig.played.size());
   }
 }

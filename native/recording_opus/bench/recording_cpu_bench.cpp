@@ -26,38 +26,18 @@
 #include <thread>
 #include <vector>
 
+#include "fake_app.h"
 #include "opus_compressor.h"
+#include "prepared_opus_files.h"
 #include "recording_manager.h"
 #include "voice_signal.h"
-#if __has_include("prepared_opus_files.h")
-#include "prepared_opus_files.h"
-#define NEMBA_BENCH_PREPARED 1
-#endif
 
 extern char** environ;
-
-#ifndef NEMBA_BENCH_PREPARED
-namespace nemba {
-class PreparedOpusFiles;  // built before encoding while recording existed
-}
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-class QuietApp : public nemba::AppHandle {
- public:
-  std::shared_ptr<nemba::WindowHandle> window(std::string_view) override { return nullptr; }
-  void emit(std::string_view, const nemba::Json&) override {}
-  nemba::Result<std::filesystem::path> app_data_dir() override { return nemba::fail("none"); }
-  void run_on_main(std::function<void()> task) override { task(); }
-  nemba::Result<void> build_tray(nemba::TrayMenu) override { return nemba::fail("none"); }
-  nemba::Result<void> register_deep_link_schemes() override { return nemba::fail("none"); }
-  void exit(int) override {}
-  void restart() override {}
-};
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
@@ -90,6 +70,7 @@ double server_cpu(pid_t server) {
 
 pid_t spawn(std::vector<std::string> argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -110,28 +91,6 @@ double stop_child(pid_t pid) {
   return seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
 }
 
-void write_voice(const fs::path& path, double seconds) {
-  const auto samples = static_cast<std::uint32_t>(seconds * 48000);
-  auto le = [](std::string& out, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  std::string out = "RIFF";
-  le(out, 36 + samples * 2, 4);
-  out += "WAVEfmt ";
-  le(out, 16, 4);
-  le(out, 1, 2);
-  le(out, 1, 2);
-  le(out, 48000, 4);
-  le(out, 96000, 4);
-  le(out, 2, 2);
-  le(out, 16, 2);
-  out += "data";
-  le(out, samples * 2, 4);
-  nemba::bench::VoiceSignal voice;
-  for (std::uint32_t i = 0; i < samples; ++i) le(out, static_cast<std::uint16_t>(voice.next()), 2);
-  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
-}
-
 struct Phase {
   double client = 0;
   double server = 0;
@@ -148,6 +107,7 @@ Phase parec(const std::vector<std::string>& devices, pid_t server, double second
   Phase phase;
   double before = server_cpu(server);
   std::vector<pid_t> children;
+  children.reserve(devices.size());
   for (const auto& device : devices)
     children.push_back(
         spawn({"parec", "--device=" + device, "--format=s16le", "--rate=48000", "--channels=1"}));
@@ -159,7 +119,7 @@ Phase parec(const std::vector<std::string>& devices, pid_t server, double second
 
 Phase record(nemba::RecordingManager& manager, nemba::PreparedOpusFiles* prepared, const fs::path& dir,
              bool system_audio, pid_t server, double seconds) {
-  QuietApp app;
+  nemba::QuietApp app;
   Phase phase;
   double server_before = server_cpu(server);
   double own_before = own_cpu();
@@ -176,12 +136,7 @@ Phase record(nemba::RecordingManager& manager, nemba::PreparedOpusFiles* prepare
     std::fprintf(stderr, "stop: %s\n", stopped.error().c_str());
     std::exit(1);
   }
-#ifdef NEMBA_BENCH_PREPARED
   auto compressed = nemba::compress_wav_to_opus(stopped.value().file_path, prepared);
-#else
-  (void)prepared;
-  auto compressed = nemba::compress_wav_to_opus(stopped.value().file_path);
-#endif
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - stop_at).count();
   if (!compressed) {
     std::fprintf(stderr, "compress: %s\n", compressed.error().c_str());
@@ -210,7 +165,7 @@ int main(int argc, char** argv) {
   fs::path work = mkdtemp(pattern.data());
   fs::path voice = work / "voice.wav";
   fs::path tone = work / "tone.wav";
-  write_voice(voice, seconds * 6 + 30);
+  nemba::bench::write_voice_wav(voice, static_cast<std::uint64_t>((seconds * 6 + 30) * 48000));
   if (std::system(("sox -n -r 48000 -c 1 -b 16 " + tone.string() + " synth " +
                    std::to_string(seconds * 6 + 30) + " sine 440 vol 0.3")
                       .c_str()) != 0)
@@ -231,8 +186,6 @@ int main(int argc, char** argv) {
   print("parec, microphone + speakers.monitor", parec({"builtin_mic", "speakers.monitor"}, server, seconds),
         seconds);
 
-  nemba::PreparedOpusFiles* prepared = nullptr;
-#ifdef NEMBA_BENCH_PREPARED
   {
     auto plain = nemba::RecordingManager::create();
     if (!plain) return 1;
@@ -240,11 +193,8 @@ int main(int argc, char** argv) {
           record(*plain.value(), nullptr, work / "plain", false, server, seconds), seconds);
   }
   auto files = std::make_shared<nemba::PreparedOpusFiles>();
-  prepared = files.get();
+  nemba::PreparedOpusFiles* prepared = files.get();
   auto manager = nemba::RecordingManager::create(files);
-#else
-  auto manager = nemba::RecordingManager::create();
-#endif
   if (!manager) return 1;
   print("recorder, microphone", record(*manager.value(), prepared, work / "mic", false, server, seconds),
         seconds);

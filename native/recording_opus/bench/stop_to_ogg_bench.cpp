@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fake/fake_capture_control.h"
+#include "fake_app.h"
 #include "opus_compressor.h"
 #include "prepared_opus_files.h"
 #include "recording_manager.h"
@@ -28,19 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// The live tap's events go nowhere.
-class QuietApp : public nemba::AppHandle {
- public:
-  std::shared_ptr<nemba::WindowHandle> window(std::string_view) override { return nullptr; }
-  void emit(std::string_view, const nemba::Json&) override {}
-  nemba::Result<std::filesystem::path> app_data_dir() override { return nemba::fail("none"); }
-  void run_on_main(std::function<void()> task) override { task(); }
-  nemba::Result<void> build_tray(nemba::TrayMenu) override { return nemba::fail("none"); }
-  nemba::Result<void> register_deep_link_schemes() override { return nemba::fail("none"); }
-  void exit(int) override {}
-  void restart() override {}
-};
 
 double cpu_seconds() {
   rusage usage{};
@@ -75,7 +63,7 @@ int main(int argc, char** argv) {
   auto prepared = from_start ? nullptr : std::make_shared<nemba::PreparedOpusFiles>();
   auto manager = nemba::RecordingManager::create(prepared);
   if (!manager) return 1;
-  QuietApp app;
+  nemba::QuietApp app;
   if (auto started = manager.value()->start(work, app, false); !started) {
     std::fprintf(stderr, "start: %s\n", started.error().c_str());
     return 1;

@@ -225,7 +225,7 @@ TEST_F(PreparedOpus, DiscardAndUntakenEncodingsDropTheirFiles) {
     push(5000, 48000);
     auto stopped = manager->stop();
     ASSERT_TRUE(stopped) << stopped.error();
-    wavs.push_back(stopped.value().file_path);
+    wavs.emplace_back(stopped.value().file_path);
   }
   EXPECT_TRUE(eventually([&] { return unnamed_files_in(recordings) == PreparedOpusFiles::kept; }));
   EXPECT_EQ(names_in(recordings).size(), wavs.size());
