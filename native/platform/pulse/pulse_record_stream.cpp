@@ -41,9 +41,9 @@ int RecordStream::create(const char* stream_name, const pa_sample_spec& sample_f
 int RecordStream::start_recording(const std::string& source, bool start_corked, bool follow_moves,
                                   std::size_t max_fragment_frames) {
   LoopLock lock(connection_);
-  const pa_sample_spec* spec = pa_stream_get_sample_spec(stream_);
-  std::size_t fragment = pa_usec_to_bytes(kFragmentMicroseconds, spec);
-  if (max_fragment_frames > 0) fragment = std::min(fragment, max_fragment_frames * pa_frame_size(spec));
+  const pa_sample_spec* format = pa_stream_get_sample_spec(stream_);
+  std::size_t fragment = pa_usec_to_bytes(kFragmentMicroseconds, format);
+  if (max_fragment_frames > 0) fragment = std::min(fragment, max_fragment_frames * pa_frame_size(format));
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = static_cast<uint32_t>(-1);
