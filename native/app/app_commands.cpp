@@ -12,7 +12,7 @@ CommandTable app_command_table(const AppState& state) {
   CommandTable table;
   table.add(recording_commands(state.recorder));
   table.add(system_audio_commands());
-  table.add(opus_commands());
+  table.add(opus_commands(state.prepared_opus));
   table.add(m4a_commands());
   return table;
 }

@@ -39,12 +39,10 @@ int drive(int argc, char** argv) {
   const auto& context = std::get<config::AppContext>(built);
 
   AppState state;
-  auto recorder = RecordingManager::create();
-  if (!recorder) {
-    log_failure_line(recorder.error());
+  if (auto created = create_recorder(state); !created) {
+    log_failure_line(created.error());
     return 101;
   }
-  state.recorder = recorder.value();
   const CommandTable commands = app_command_table(state);
   LineWriter writer(stdout);
   OrderedOutput output(writer);

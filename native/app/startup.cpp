@@ -23,9 +23,7 @@ int run(int argc, char** argv) {
   // Everything here outlives the shell, which run_shell builds and tears down
   // before it returns; the runtime is joined at the exit event.
   AppState state;
-  auto recorder = RecordingManager::create();
-  if (!recorder) startup_failure(recorder.error());
-  state.recorder = recorder.value();
+  if (auto created = create_recorder(state); !created) startup_failure(created.error());
   const CommandTable commands = app_command_table(state);
   TaskRuntime runtime;
 

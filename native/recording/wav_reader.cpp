@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "os_error.h"
+#include "positioned_io.h"
 #include "recording_path_guard.h"
 
 namespace nemba {
@@ -25,21 +26,6 @@ std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 std::uint32_t le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// Reads exactly size bytes at offset; a short file is "unexpected end of file".
-Result<void> read_exact(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    if (n == 0) return fail("unexpected end of file");
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
 }
 
 // A recording's writer brings the RIFF and data sizes up to date together
@@ -108,6 +94,14 @@ Result<WavHeader> parse_header(int fd, std::uint64_t file_size) {
 
 }  // namespace
 
+std::optional<FileStamp> file_stamp(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
 const char* sample_kind_name(WavSampleKind kind) { return kind == WavSampleKind::floating ? "Float" : "Int"; }
 
 std::uint64_t WavHeader::sample_count() const {
@@ -119,16 +113,15 @@ Result<WavReader> WavReader::open(const std::filesystem::path& path) {
   auto opened = open_file_for_reading(path);
   if (!opened) return Error{opened.error()};
   UniqueFd fd = std::move(opened).value();
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
-  auto header = parse_header(fd.get(), static_cast<std::uint64_t>(info.st_size));
+  auto stamp = file_stamp(fd.get());
+  if (!stamp) return fail(os_error_text(errno));
+  auto header = parse_header(fd.get(), stamp->size);
   if (!header) return Error{header.error()};
-  return WavReader(std::move(fd), header.value(), static_cast<std::uint64_t>(info.st_size),
-                   static_cast<std::int64_t>(info.st_mtim.tv_sec));
+  return WavReader(std::move(fd), header.value(), *stamp);
 }
 
-WavReader::WavReader(UniqueFd fd, WavHeader header, std::uint64_t file_size, std::int64_t modified_seconds)
-    : fd_(std::move(fd)), header_(header), file_size_(file_size), modified_seconds_(modified_seconds) {}
+WavReader::WavReader(UniqueFd fd, WavHeader header, FileStamp stamp)
+    : fd_(std::move(fd)), header_(header), stamp_(stamp) {}
 
 Result<std::size_t> WavReader::read_i16(std::span<std::int16_t> out) {
   if (header_.bits_per_sample != 16 || header_.kind != WavSampleKind::integer)

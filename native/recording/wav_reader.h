@@ -3,6 +3,7 @@
 // in blocks, so a long recording never has to sit in memory.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -30,6 +31,19 @@ struct WavHeader {
   std::uint64_t sample_count() const;
 };
 
+// Which file, and which version of it: what changes when it is replaced or written.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_sec = 0;
+  std::int64_t modified_nsec = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of an open file; none when it cannot be read.
+std::optional<FileStamp> file_stamp(int fd);
+
 class WavReader {
  public:
   // Opens the file and reads its header. Errors: the system's text when the
@@ -38,9 +52,11 @@ class WavReader {
 
   const WavHeader& header() const { return header_; }
   // Size of the whole file in bytes when it was opened.
-  std::uint64_t file_size() const { return file_size_; }
+  std::uint64_t file_size() const { return stamp_.size; }
   // Modification time in whole seconds since the epoch (negative before it).
-  std::int64_t modified_seconds() const { return modified_seconds_; }
+  std::int64_t modified_seconds() const { return stamp_.modified_sec; }
+  // The file as it was when it was opened.
+  const FileStamp& stamp() const { return stamp_; }
 
   // Reads the next samples of a 16-bit file into out; answers how many were
   // read, 0 at the end of the data chunk. A file that ends before the data
@@ -48,12 +64,11 @@ class WavReader {
   Result<std::size_t> read_i16(std::span<std::int16_t> out);
 
  private:
-  WavReader(UniqueFd fd, WavHeader header, std::uint64_t file_size, std::int64_t modified_seconds);
+  WavReader(UniqueFd fd, WavHeader header, FileStamp stamp);
 
   UniqueFd fd_;
   WavHeader header_;
-  std::uint64_t file_size_ = 0;
-  std::int64_t modified_seconds_ = 0;
+  FileStamp stamp_;
   std::uint64_t samples_read_ = 0;
 };
 
