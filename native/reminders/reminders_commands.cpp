@@ -35,8 +35,8 @@ std::vector<CommandRow> reminders_commands(std::chrono::milliseconds limit) {
   // Adding waits on the task store over the session bus: the blocking pool,
   // never the main loop. The store's thread starts at first use.
   auto store = std::make_shared<TaskStore>();
-  // Like the bridge it stands for, it answers yes without looking: whether the
-  // store can take a reminder shows when one is added.
+  // Yes without asking the store: a store that cannot take a reminder says so
+  // when one is added.
   auto available = [](const CommandArgs&, CommandContext&) -> CommandAnswer { return json_answer(true); };
   auto add = [store, limit](const CommandArgs& args, CommandContext&) -> CommandAnswer {
     auto reminder = reminder_argument(args);

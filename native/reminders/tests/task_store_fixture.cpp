@@ -137,6 +137,7 @@ void TaskStoreFixture::freeze_store() {
 
 pid_t TaskStoreFixture::start(const std::vector<std::string>& argv, const std::string& log_name) {
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
   pointers.push_back(nullptr);
   const std::string log = (root_ / log_name).string();
