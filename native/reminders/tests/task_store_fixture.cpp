@@ -90,7 +90,14 @@ TaskStoreFixture::TaskStoreFixture() {
 
   bus_ = start({"dbus-daemon", "--nofork", "--config-file=" + (root_ / "bus.conf").string()}, "bus.log");
   for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-    if (socket_answers(socket)) return;
+    if (socket_answers(socket)) {
+      // The shared session connection ends the process when its bus closes;
+      // this bus closes before the process ends.
+      session_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+      if (!session_) break;
+      g_dbus_connection_set_exit_on_close(session_.get(), FALSE);
+      return;
+    }
     if (!running(bus_)) break;
     std::this_thread::sleep_for(20ms);
   }

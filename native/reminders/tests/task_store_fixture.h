@@ -6,11 +6,14 @@
 // on demand. Every process is stopped by its PID when the fixture goes. The
 // test process's own environment is pointed at the private bus and folders,
 // so each test that uses it must run in a process of its own.
+#include <gio/gio.h>
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "gobject_ref.h"
 
 namespace nemba::testing {
 
@@ -38,6 +41,8 @@ class TaskStoreFixture {
   pid_t bus_ = -1;
   pid_t registry_ = -1;
   pid_t factory_ = -1;
+  // The process's shared session connection, held until the bus is gone.
+  GObjectRef<GDBusConnection> session_;
 };
 
 }  // namespace nemba::testing
