@@ -4,6 +4,7 @@
 #include "m4a_commands.h"
 #include "opus_commands.h"
 #include "recording_commands.h"
+#include "reminders_commands.h"
 #include "system_audio_commands.h"
 
 namespace nemba {
@@ -14,6 +15,7 @@ CommandTable app_command_table(const AppState& state) {
   table.add(system_audio_commands());
   table.add(opus_commands(state.prepared_opus));
   table.add(m4a_commands());
+  table.add(reminders_commands());
   return table;
 }
 

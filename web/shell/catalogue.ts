@@ -103,6 +103,16 @@ export interface IndicatorState {
   meetingTitle: string | null;
 }
 
+/** A reminder for the desktop's task list; also accepted as [title, notes, dueIso, priority]. */
+export interface ReminderInput {
+  title: string;
+  notes?: string | null;
+  /** The due wall-clock time, e.g. 2025-03-14T09:30 (seconds and any offset are ignored). */
+  dueIso?: string | null;
+  /** 0 to 255. */
+  priority?: number | null;
+}
+
 interface PathArgs {
   path: string;
 }
@@ -136,6 +146,8 @@ export const commands = {
   /** Answers how many files went. */
   cleanupOrphanedRecordingFiles: command<NoArgs, number>("cleanup_orphaned_recording_files"),
   revealInFinder: command<PathArgs, boolean>("reveal_in_finder"),
+  remindersAvailable: command<NoArgs, boolean>("reminders_available"),
+  addTaskToReminders: command<{ reminder: ReminderInput }, boolean>("add_task_to_reminders"),
 } as const;
 
 // ---- the shell's commands ("plugin:<namespace>|<command>") ----
