@@ -5,6 +5,7 @@
 #include "opus_commands.h"
 #include "recording_commands.h"
 #include "system_audio_commands.h"
+#include "updater_commands.h"
 
 namespace nemba {
 
@@ -14,6 +15,7 @@ CommandTable app_command_table(const AppState& state) {
   table.add(system_audio_commands());
   table.add(opus_commands());
   table.add(m4a_commands());
+  table.add(updater_commands(state.updater));
   return table;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The program's long-lived state, owned by the composition root: the
-// recorder, then the quit flag.
+// recorder, the quit flag and the updater.
 #include <atomic>
 #include <memory>
 
 namespace nemba {
 
 class RecordingManager;
+namespace updater {
+class Updater;
+}
 
 // True once the tray's quit item asked the shell to exit; nothing clears it.
 struct QuitFlag {
@@ -16,6 +19,7 @@ struct QuitFlag {
 struct AppState {
   std::shared_ptr<RecordingManager> recorder;
   QuitFlag quit;
+  std::shared_ptr<updater::Updater> updater;
 };
 
 }  // namespace nemba

@@ -15,6 +15,7 @@
 #include "driver_app.h"
 #include "log.h"
 #include "recording_manager.h"
+#include "updater_setup.h"
 
 namespace nemba {
 namespace {
@@ -45,6 +46,7 @@ int drive(int argc, char** argv) {
     return 101;
   }
   state.recorder = recorder.value();
+  state.updater = create_updater(context.version);
   const CommandTable commands = app_command_table(state);
   OrderedOutput output;
   MainQueue main_queue;

@@ -16,8 +16,11 @@ inline constexpr std::string_view tray_settings = "nemba:tray:settings";
 inline constexpr std::string_view deep_link_new_url = "deep-link://new-url";
 // A window moved: {"label", "position": {"x", "y"}} in physical pixels.
 inline constexpr std::string_view window_moved = "nemba://window-moved";
+// An update download's progress: {"event": "Started", "data": {"contentLength"}},
+// {"event": "Progress", "data": {"chunkLength"}} or {"event": "Finished"}.
+inline constexpr std::string_view updater_download_progress = "nemba:updater:download-progress";
 
-inline constexpr std::array all = {pcm_frame, tray_quick_note, tray_settings, deep_link_new_url,
-                                   window_moved};
+inline constexpr std::array all = {pcm_frame,         tray_quick_note, tray_settings,
+                                   deep_link_new_url, window_moved,    updater_download_progress};
 
 }  // namespace nemba::events

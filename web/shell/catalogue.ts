@@ -92,6 +92,21 @@ export interface IndicatorState {
   meetingTitle: string | null;
 }
 
+/** A newer release that the updater's check found; `rid` is the handle its download takes. */
+export interface UpdateInfo {
+  rid: number;
+  version: string;
+  currentVersion: string;
+  notes: string | null;
+  date: string | null;
+}
+
+/** One step of an update download. */
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
+
 interface PathArgs {
   path: string;
 }
@@ -125,6 +140,14 @@ export const commands = {
   /** Answers how many files went. */
   cleanupOrphanedRecordingFiles: command<NoArgs, number>("cleanup_orphaned_recording_files"),
   revealInFinder: command<PathArgs, boolean>("reveal_in_finder"),
+
+  // The updater plug-in, which the native program provides itself.
+  /** A newer release, or null. */
+  updaterCheck: command<NoArgs, UpdateInfo | null>("plugin:updater|check"),
+  updaterDownload: command<{ rid: number }>("plugin:updater|download"),
+  updaterInstall: command<{ rid: number }>("plugin:updater|install"),
+  /** Progress arrives as `nativeEvents.updaterDownloadProgress`. */
+  updaterDownloadAndInstall: command<{ rid: number }>("plugin:updater|download_and_install"),
 } as const;
 
 // ---- the shell's commands ("plugin:<namespace>|<command>") ----
@@ -177,6 +200,7 @@ export const nativeEvents = {
   recordingPcmFrame: event<{ b64: string }>("nemba:recording:pcm-frame"),
   deepLinkNewUrl: event<string[]>("deep-link://new-url"),
   windowMoved: event<{ label: string; position: Position }>("nemba://window-moved"),
+  updaterDownloadProgress: event<DownloadEvent>("nemba:updater:download-progress"),
 } as const;
 
 // ---- events between the program's own windows ----
