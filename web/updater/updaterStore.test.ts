@@ -24,6 +24,10 @@ describe("version", () => {
     const failing = createUpdaterStore(deps({ appVersion: () => Promise.reject(new Error("no")) }));
     await failing.loadVersion();
     expect(failing.getSnapshot().version).toBe("dev");
+
+    const empty = createUpdaterStore(deps({ appVersion: async () => null as unknown as string }));
+    await empty.loadVersion();
+    expect(empty.getSnapshot().version).toBe("dev");
   });
 });
 

@@ -58,7 +58,8 @@ export function createUpdaterStore(deps: UpdaterDeps) {
 
   async function loadVersion() {
     try {
-      set({ version: await deps.appVersion() });
+      const version = await deps.appVersion();
+      set({ version: typeof version === "string" && version ? version : "dev" });
     } catch {
       set({ version: "dev" });
     }
