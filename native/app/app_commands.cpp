@@ -6,6 +6,7 @@
 #include "recording_commands.h"
 #include "reminders_commands.h"
 #include "system_audio_commands.h"
+#include "updater_commands.h"
 
 namespace nemba {
 
@@ -16,6 +17,7 @@ CommandTable app_command_table(const AppState& state) {
   table.add(opus_commands(state.prepared_opus));
   table.add(m4a_commands());
   table.add(reminders_commands());
+  table.add(updater_commands(state.updater));
   return table;
 }
 

@@ -15,6 +15,7 @@
 #include "driver_app.h"
 #include "log.h"
 #include "recording_manager.h"
+#include "updater_setup.h"
 
 namespace nemba {
 namespace {
@@ -43,6 +44,7 @@ int drive(int argc, char** argv) {
     log_failure_line(created.error());
     return 101;
   }
+  state.updater = create_updater(context.version);
   const CommandTable commands = app_command_table(state);
   LineWriter writer(stdout);
   OrderedOutput output(writer);

@@ -9,10 +9,13 @@
 #include "recording_manager.h"
 #include "setup_hook.h"
 #include "shell.h"
+#include "updater_setup.h"
 
 namespace nemba {
 
 namespace {
+constexpr const char* restart_refused_while_recording = "Stop the recording before restarting Nemba.";
+
 [[noreturn]] void startup_failure(const std::string& text) {
   log_failure_line(text);
   std::exit(101);
@@ -24,6 +27,7 @@ int run(int argc, char** argv) {
   // before it returns; the runtime is joined at the exit event.
   AppState state;
   if (auto created = create_recorder(state); !created) startup_failure(created.error());
+  state.updater = create_updater(config::package_info().version);
   const CommandTable commands = app_command_table(state);
   TaskRuntime runtime;
 
@@ -44,6 +48,11 @@ int run(int argc, char** argv) {
       log_failure_line(setup.error());
       app.exit(101);
     }
+  };
+  // An update's restart never cuts a recording short.
+  builder.hooks.restart_guard = [&]() -> Result<void> {
+    if (state.recorder->flags().is_recording.load()) return fail(restart_refused_while_recording);
+    return {};
   };
   builder.hooks.run_event = [&](AppHandle& app, shell::RunEventKind event) {
     if (event == shell::RunEventKind::reopen) handle_reopen(app);

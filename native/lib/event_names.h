@@ -21,8 +21,11 @@ inline constexpr std::string_view meeting_started = "nemba:meeting:started";
 inline constexpr std::string_view meeting_ended = "nemba:meeting:ended";
 // A window moved: {"label", "position": {"x", "y"}} in physical pixels.
 inline constexpr std::string_view window_moved = "nemba://window-moved";
+// An update download's progress: {"event": "Started", "data": {"contentLength"}},
+// {"event": "Progress", "data": {"chunkLength"}} or {"event": "Finished"}.
+inline constexpr std::string_view updater_download_progress = "nemba:updater:download-progress";
 
 inline constexpr std::array all = {pcm_frame,    tray_quick_note, tray_settings, deep_link_new_url,
-                                   window_moved, meeting_started, meeting_ended};
+                                   window_moved, meeting_started, meeting_ended, updater_download_progress};
 
 }  // namespace nemba::events

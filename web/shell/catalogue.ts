@@ -113,6 +113,22 @@ export interface ReminderInput {
   priority?: number | null;
 }
 
+
+/** A newer release that the updater's check found; `rid` is the handle its download takes. */
+export interface UpdateInfo {
+  rid: number;
+  version: string;
+  currentVersion: string;
+  notes: string | null;
+  date: string | null;
+}
+
+/** One step of an update download. */
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
+
 interface PathArgs {
   path: string;
 }
@@ -148,6 +164,14 @@ export const commands = {
   revealInFinder: command<PathArgs, boolean>("reveal_in_finder"),
   remindersAvailable: command<NoArgs, boolean>("reminders_available"),
   addTaskToReminders: command<{ reminder: ReminderInput }, boolean>("add_task_to_reminders"),
+
+  // The updater plug-in, which the native program provides itself.
+  /** A newer release, or null. */
+  updaterCheck: command<NoArgs, UpdateInfo | null>("plugin:updater|check"),
+  updaterDownload: command<{ rid: number }>("plugin:updater|download"),
+  updaterInstall: command<{ rid: number }>("plugin:updater|install"),
+  /** Progress arrives as `nativeEvents.updaterDownloadProgress`. */
+  updaterDownloadAndInstall: command<{ rid: number }>("plugin:updater|download_and_install"),
 } as const;
 
 // ---- the shell's commands ("plugin:<namespace>|<command>") ----
@@ -204,6 +228,8 @@ export const nativeEvents = {
   meetingStarted: event<MeetingStarted>("nemba:meeting:started"),
   /** "mic-released" when the verdict drops; "meeting-ended" when the call's processes went away during a recording. */
   meetingEnded: event<MeetingEnded>("nemba:meeting:ended"),
+
+  updaterDownloadProgress: event<DownloadEvent>("nemba:updater:download-progress"),
 } as const;
 
 // ---- events between the program's own windows ----
