@@ -138,6 +138,13 @@ describe("process-note", () => {
     await invoke("process-note", { noteId: ids.merged });
     await settled(ids.merged);
     assert.equal((await row("notes", ids.merged)).status, "failed");
+
+    // Results that cannot be written (a template that does not exist) fail the note; nothing half written stays.
+    await script({ function: "process-note", summary: { content: "x", templateId: id(998) }, tasks: [{ description: "Kept?" }] });
+    await invoke("process-note", { noteId: ids.merged });
+    await settled(ids.merged);
+    assert.equal((await row("notes", ids.merged)).status, "failed");
+    assert.deepEqual(await rowsOf("tasks", ids.merged), []);
   });
 });
 

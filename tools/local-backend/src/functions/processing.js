@@ -80,7 +80,13 @@ export function processingJobs({ db, settings }) {
       jobs.set(noteId, job);
       job.timer = setTimeout(() => {
         job.finishing = finish({ noteId, userId, force, script })
-          .catch((error) => console.error(`[local-backend] processing of note ${noteId} failed:`, error?.message ?? error))
+          .catch(async (error) => {
+            console.error(`[local-backend] processing of note ${noteId} failed:`, error?.message ?? error);
+            // The backend gave up: the note says so rather than stay "processing".
+            await db
+              .query("update public.notes set status = 'failed', updated_at = now() where id = $1 and status = 'processing'", [noteId])
+              .catch((again) => console.error(`[local-backend] note ${noteId} could not be marked failed:`, again?.message ?? again));
+          })
           .finally(() => jobs.delete(noteId));
       }, script?.delayMs ?? settings.processingDelayMs);
     },
