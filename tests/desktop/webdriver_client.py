@@ -146,7 +146,7 @@ class Session:
     def type(self, xpath, text):
         self._act(xpath, "value", {"text": text})
 
-    def _act(self, xpath, action, body, timeout=5):
+    def _act(self, xpath, action, body, timeout=15):
         # An element that is shown but still moving or covered for a moment (a
         # page that is laying out under load) becomes interactable shortly.
         deadline = time.time() + timeout
