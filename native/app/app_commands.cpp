@@ -4,7 +4,9 @@
 #include "m4a_commands.h"
 #include "opus_commands.h"
 #include "recording_commands.h"
+#include "reminders_commands.h"
 #include "system_audio_commands.h"
+#include "updater_commands.h"
 
 namespace nemba {
 
@@ -12,8 +14,10 @@ CommandTable app_command_table(const AppState& state) {
   CommandTable table;
   table.add(recording_commands(state.recorder));
   table.add(system_audio_commands());
-  table.add(opus_commands());
+  table.add(opus_commands(state.prepared_opus));
   table.add(m4a_commands());
+  table.add(reminders_commands());
+  table.add(updater_commands(state.updater));
   return table;
 }
 

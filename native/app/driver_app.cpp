@@ -1,9 +1,62 @@
 #include "driver_app.h"
 
+#include <algorithm>
+
 #include "app_paths.h"
 #include "base64.h"
+#include "event_names.h"
+#include "thread_name.h"
 
 namespace nemba {
+
+LineWriter::LineWriter(std::FILE* out, std::size_t max_droppable)
+    : out_(out), max_droppable_(std::max<std::size_t>(max_droppable, 1)), thread_([this] { run(); }) {}
+
+LineWriter::~LineWriter() { close(); }
+
+void LineWriter::write(std::string line, bool droppable) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    if (droppable && droppable_waiting_ >= max_droppable_) {
+      auto oldest = std::find_if(lines_.begin(), lines_.end(), [](const Line& l) { return l.droppable; });
+      lines_.erase(oldest);
+      --droppable_waiting_;
+    }
+    lines_.push_back(Line{std::move(line), droppable});
+    if (droppable) ++droppable_waiting_;
+  }
+  waiting_.notify_one();
+}
+
+void LineWriter::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  waiting_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void LineWriter::run() {
+  name_this_thread("nemba-output");
+  std::deque<Line> batch;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      waiting_.wait(lock, [&] { return closing_ || !lines_.empty(); });
+      if (lines_.empty()) return;
+      batch.swap(lines_);
+      droppable_waiting_ = 0;
+    }
+    for (const Line& line : batch) {
+      std::fwrite(line.text.data(), 1, line.text.size(), out_);
+      std::fputc('\n', out_);
+    }
+    std::fflush(out_);
+    batch.clear();
+  }
+}
 
 std::uint64_t OrderedOutput::reserve() {
   std::lock_guard lock(mutex_);
@@ -17,21 +70,14 @@ void OrderedOutput::answer(std::uint64_t slot, std::string line) {
   answered_.notify_all();
 }
 
-void OrderedOutput::event(std::string line) {
-  std::lock_guard lock(mutex_);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+void OrderedOutput::event(std::string line, bool droppable) { writer_.write(std::move(line), droppable); }
 
 void OrderedOutput::flush_locked() {
   for (auto found = ready_.find(next_to_write_); found != ready_.end(); found = ready_.find(next_to_write_)) {
-    std::fwrite(found->second.data(), 1, found->second.size(), stdout);
-    std::fputc('\n', stdout);
+    writer_.write(std::move(found->second));
     ready_.erase(found);
     ++next_to_write_;
   }
-  std::fflush(stdout);
 }
 
 bool OrderedOutput::all_answered() {
@@ -75,7 +121,7 @@ void MainQueue::stop() {
 }
 
 void DriverApp::emit(std::string_view event, const Json& payload) {
-  output_.event(Json{{"event", event}, {"payload", payload}}.dump());
+  output_.event(Json{{"event", event}, {"payload", payload}}.dump(), event == events::pcm_frame);
 }
 
 Result<std::filesystem::path> DriverApp::app_data_dir() { return resolve_app_data_dir(identifier_); }

@@ -2,27 +2,66 @@
 // The command driver's application handle: the program's router and state
 // with no window. Answers and events are JSON lines on standard output.
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app_handle.h"
 #include "command.h"
 
 namespace nemba {
 
+// Lines for an output stream, written by a thread of its own: whoever hands
+// a line over never waits for the stream's reader (the audio callback emits
+// the live tap through here). Only droppable lines are ever lost: while
+// `max_droppable` of them wait, a new one pushes out the oldest.
+class LineWriter {
+ public:
+  static constexpr std::size_t default_max_droppable = 64;
+
+  explicit LineWriter(std::FILE* out, std::size_t max_droppable = default_max_droppable);
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  void write(std::string line, bool droppable = false);
+  // Writes what is still waiting and joins the thread; later lines are dropped.
+  void close();
+
+ private:
+  struct Line {
+    std::string text;
+    bool droppable = false;
+  };
+  void run();
+
+  std::FILE* out_;
+  const std::size_t max_droppable_;
+  std::mutex mutex_;
+  std::condition_variable waiting_;
+  std::deque<Line> lines_;
+  std::size_t droppable_waiting_ = 0;
+  bool closing_ = false;
+  std::thread thread_;
+};
+
 // Writes answers in the order their requests arrived, events as they happen.
 class OrderedOutput {
  public:
+  explicit OrderedOutput(LineWriter& writer) : writer_(writer) {}
   std::uint64_t reserve();
   void answer(std::uint64_t slot, std::string line);
-  void event(std::string line);
+  // A droppable event may be lost when the reader falls behind (frames of the live tap).
+  void event(std::string line, bool droppable = false);
   bool all_answered();
   void wait_all_answered();
 
  private:
   void flush_locked();
+  LineWriter& writer_;
   std::mutex mutex_;
   std::condition_variable answered_;
   std::uint64_t next_slot_ = 0;

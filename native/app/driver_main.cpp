@@ -15,6 +15,7 @@
 #include "driver_app.h"
 #include "log.h"
 #include "recording_manager.h"
+#include "updater_setup.h"
 
 namespace nemba {
 namespace {
@@ -39,14 +40,14 @@ int drive(int argc, char** argv) {
   const auto& context = std::get<config::AppContext>(built);
 
   AppState state;
-  auto recorder = RecordingManager::create();
-  if (!recorder) {
-    log_failure_line(recorder.error());
+  if (auto created = create_recorder(state); !created) {
+    log_failure_line(created.error());
     return 101;
   }
-  state.recorder = recorder.value();
+  state.updater = create_updater(context.version);
   const CommandTable commands = app_command_table(state);
-  OrderedOutput output;
+  LineWriter writer(stdout);
+  OrderedOutput output(writer);
   MainQueue main_queue;
   DriverApp app(context.identifier, output, main_queue);
   TaskRuntime runtime;
@@ -86,6 +87,7 @@ int drive(int argc, char** argv) {
   output.wait_all_answered();
   runtime.join();
   (void)state.recorder->discard();
+  writer.close();
   return app.exit_code().value_or(0);
 }
 

@@ -4,8 +4,10 @@
 
 namespace nemba {
 
-// Runs once when the event loop is ready: deep-link schemes, tray, then the
-// main window's placement.
-void setup_hook(AppHandle& app, AppState& state);
+// Runs once when the event loop is ready: deep-link schemes, tray, the
+// meeting detector (with the recorder's recording flag), then the main
+// window's placement. Fails only when the detector cannot be started, which
+// stops start-up.
+Result<void> setup_hook(AppHandle& app, AppState& state);
 
 }  // namespace nemba

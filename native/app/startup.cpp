@@ -9,10 +9,13 @@
 #include "recording_manager.h"
 #include "setup_hook.h"
 #include "shell.h"
+#include "updater_setup.h"
 
 namespace nemba {
 
 namespace {
+constexpr const char* restart_refused_while_recording = "Stop the recording before restarting Nemba.";
+
 [[noreturn]] void startup_failure(const std::string& text) {
   log_failure_line(text);
   std::exit(101);
@@ -23,9 +26,8 @@ int run(int argc, char** argv) {
   // Everything here outlives the shell, which run_shell builds and tears down
   // before it returns; the runtime is joined at the exit event.
   AppState state;
-  auto recorder = RecordingManager::create();
-  if (!recorder) startup_failure(recorder.error());
-  state.recorder = recorder.value();
+  if (auto created = create_recorder(state); !created) startup_failure(created.error());
+  state.updater = create_updater(config::package_info().version);
   const CommandTable commands = app_command_table(state);
   TaskRuntime runtime;
 
@@ -41,16 +43,28 @@ int run(int argc, char** argv) {
       event.prevent_close = true;
     }
   };
-  builder.hooks.setup = [&](AppHandle& app) { setup_hook(app, state); };
+  builder.hooks.setup = [&](AppHandle& app) {
+    if (auto setup = setup_hook(app, state); !setup) {
+      log_failure_line(setup.error());
+      app.exit(101);
+    }
+  };
+  // An update's restart never cuts a recording short.
+  builder.hooks.restart_guard = [&]() -> Result<void> {
+    if (state.recorder->flags().is_recording.load()) return fail(restart_refused_while_recording);
+    return {};
+  };
   builder.hooks.run_event = [&](AppHandle& app, shell::RunEventKind event) {
     if (event == shell::RunEventKind::reopen) handle_reopen(app);
     // The loop has ended but the shell still stands: commands still running
     // finish now, while they may still reach the shell, and a recording still
     // running is dropped while its live tap may still publish through it. Its
-    // file is removed by the start-up clean-up of the next run.
+    // file is removed by the start-up clean-up of the next run. The meeting
+    // detector stops at its next sleep (a tick in progress ends first).
     if (event == shell::RunEventKind::exit) {
       runtime.join();
       (void)state.recorder->discard();
+      state.meeting_detector = {};
     }
   };
 

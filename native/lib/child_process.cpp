@@ -77,14 +77,18 @@ Result<Pipe> make_pipe() {
 
 }  // namespace
 
-Result<ChildExit> run_child(const std::vector<std::string>& argv) {
+Result<ChildExit> run_child(const std::vector<std::string>& argv, int input_fd) {
   auto out_pipe = make_pipe();
   if (!out_pipe) return Error{out_pipe.error()};
   auto err_pipe = make_pipe();
   if (!err_pipe) return Error{err_pipe.error()};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (input_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, out_pipe.value().write_end.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe.value().write_end.get(), STDERR_FILENO);
   auto pointers = argument_pointers(argv);

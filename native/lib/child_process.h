@@ -16,10 +16,10 @@ struct ChildExit {
   std::string err;     // and to standard error
 };
 
-// Starts argv[0] with the arguments, standard input from /dev/null, collects
-// both output streams and waits for the exit. Error: the system's text when
-// the program cannot be started.
-Result<ChildExit> run_child(const std::vector<std::string>& argv);
+// Starts argv[0] with the arguments, standard input from /dev/null (or from
+// the given open file), collects both output streams and waits for the exit.
+// Error: the system's text when the program cannot be started.
+Result<ChildExit> run_child(const std::vector<std::string>& argv, int input_fd = -1);
 
 // Starts the child with the program's own output streams and returns at once.
 // A program named without a "/" is looked up in PATH.

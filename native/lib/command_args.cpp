@@ -112,6 +112,12 @@ Result<Json> CommandArgs::optional_value(std::string_view key) const {
   return value.value() == nullptr ? Json(nullptr) : *value.value();
 }
 
+Result<Json> CommandArgs::value(std::string_view key) const {
+  auto found = lookup(key, false);
+  if (!found) return Error{found.error()};
+  return *found.value();
+}
+
 Result<double> CommandArgs::number(std::string_view key) const {
   auto value = lookup(key, false);
   if (!value) return Error{value.error()};

@@ -29,10 +29,13 @@ class CommandArgs {
   Result<std::optional<std::int32_t>> optional_i32(std::string_view key) const;
   // The value as given, of any type; null when absent.
   Result<Json> optional_value(std::string_view key) const;
+  // The value as given, of any type; for a body that reads a record itself.
+  Result<Json> value(std::string_view key) const;
+  // The argument error for `key` with the reason (a record reader's message).
+  Error invalid(std::string_view key, std::string_view reason) const;
 
  private:
   Result<const Json*> lookup(std::string_view key, bool optional) const;
-  Error invalid(std::string_view key, std::string_view reason) const;
 
   std::string command_;
   const CommandPayload& payload_;

@@ -24,8 +24,9 @@ constexpr std::uint32_t kWantedRate = 48000;
 
 class AudioThread {
  public:
-  AudioThread(std::shared_ptr<RecordingFlags> flags, std::shared_ptr<WriterState> writer_state)
-      : flags_(std::move(flags)), writer_state_(std::move(writer_state)) {}
+  AudioThread(std::shared_ptr<RecordingFlags> flags, std::shared_ptr<WriterState> writer_state,
+              std::shared_ptr<RecordingFollower> follower)
+      : flags_(std::move(flags)), writer_state_(std::move(writer_state)), follower_(std::move(follower)) {}
 
   Result<void> start(AppHandle* app, const std::filesystem::path& dir, bool capture_system_audio);
   Result<RecordingResult> stop(double active_secs);
@@ -45,6 +46,7 @@ class AudioThread {
 
   std::shared_ptr<RecordingFlags> flags_;
   std::shared_ptr<WriterState> writer_state_;
+  std::shared_ptr<RecordingFollower> follower_;
   std::optional<std::filesystem::path> current_path_;
   std::uint32_t current_rate_ = kWantedRate;
   std::optional<audio::InputStream> stream_;
@@ -85,7 +87,7 @@ audio::DataCallback<Sample> block_callback(std::shared_ptr<CaptureCallbackState>
 Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device,
                                                      const audio::InputConfig& config,
                                                      std::shared_ptr<CaptureCallbackState> state) {
-  audio::StreamFormat format{config.channels, config.sample_rate};
+  audio::StreamFormat format{config.channels, config.sample_rate, kBlockCapacity};
   auto on_error = [ws = writer_state_, generation = state->generation](const std::string& description) {
     on_stream_error(*ws, generation, description);
   };
@@ -177,6 +179,7 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
   stream_.emplace(std::move(stream).value());
   log_progress("[Recording] started — {}Hz, {}ch ({}), {}", rate, config.channels,
                audio::sample_format_name(config.format), quoted_literal(current_path_->string()));
+  if (follower_) follower_->started(*current_path_, rate, kWavHeaderBytes);
   return {};
 }
 
@@ -258,6 +261,7 @@ Result<RecordingResult> AudioThread::stop(double active_secs) {
       writer.reset();
       if (!finalized) {
         lock.unlock();
+        if (follower_ && current_path_) follower_->dropped(*current_path_);
         teardown_capture();
         return fail(fmt::format("Failed to save recording: {}", finalized.error()));
       }
@@ -276,6 +280,8 @@ Result<RecordingResult> AudioThread::stop(double active_secs) {
   const std::uint64_t file_size = size_error ? 0 : size;
   log_progress("[Recording] stopped — {:.1f}s, {} bytes (WAV), {}Hz", duration, file_size, rate);
 
+  // The file is final now: the follower may finish with it before the answer leaves.
+  if (follower_) follower_->stopped(*current_path_, writer_state_->stream_faulted.load());
   RecordingResult result{current_path_->string(), duration, file_size, rate};
   current_path_.reset();
   teardown_capture();
@@ -287,6 +293,7 @@ Result<void> AudioThread::discard() {
   stop_input_stream();
   take_writer_out();
   if (current_path_) {
+    if (follower_) follower_->dropped(*current_path_);
     std::error_code ignored;
     std::filesystem::remove(*current_path_, ignored);
     log_progress("[Recording] discarded — removed {}", quoted_literal(current_path_->string()));
@@ -299,12 +306,13 @@ Result<void> AudioThread::discard() {
 }  // namespace
 
 void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags,
-                      std::shared_ptr<WriterState> writer_state) {
+                      std::shared_ptr<WriterState> writer_state,
+                      std::shared_ptr<RecordingFollower> follower) {
   // A command that fails unexpectedly ends the thread instead of the process:
   // its caller hears "Audio thread did not respond", later ones "Audio thread
   // not running".
   try {
-    AudioThread thread(std::move(flags), std::move(writer_state));
+    AudioThread thread(std::move(flags), std::move(writer_state), std::move(follower));
     while (auto command = commands.receive()) {
       std::visit(
           [&](auto& c) {

@@ -7,12 +7,14 @@
 #include "audio_command.h"
 #include "channel.h"
 #include "recording_flags.h"
+#include "recording_follower.h"
 
 namespace nemba {
 
 // Returns when the command channel closes (the manager is gone). The writer
-// state is shared with the manager, which reads its sample count.
+// state is shared with the manager, which reads its sample count. `follower`
+// (may be null) hears of each recording's file.
 void run_audio_thread(Receiver<AudioCommand> commands, std::shared_ptr<RecordingFlags> flags,
-                      std::shared_ptr<WriterState> writer_state);
+                      std::shared_ptr<WriterState> writer_state, std::shared_ptr<RecordingFollower> follower);
 
 }  // namespace nemba

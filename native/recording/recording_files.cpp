@@ -24,12 +24,9 @@ constexpr std::string_view recording_prefix = "nemba_recording_";
 constexpr std::uint64_t min_orphan_bytes = 1024;
 constexpr auto min_orphan_age = std::chrono::seconds(30);
 
-// Opens a recording file for reading, never through a symbolic link.
 Result<UniqueFd> open_recording(const std::filesystem::path& path, const RecordingFolders& allowed) {
   if (auto checked = check_recording_path(path, allowed); !checked) return Error{checked.error()};
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) return fail(os_error_text(errno));
-  return fd;
+  return open_file_for_reading(path);
 }
 
 Result<void> remove_recording(const std::filesystem::path& path, const RecordingFolders& allowed) {

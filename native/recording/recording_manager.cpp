@@ -10,15 +10,17 @@
 
 namespace nemba {
 
-Result<std::shared_ptr<RecordingManager>> RecordingManager::create() {
+Result<std::shared_ptr<RecordingManager>> RecordingManager::create(
+    std::shared_ptr<RecordingFollower> follower) {
   auto flags = std::make_shared<RecordingFlags>();
   auto writer_state = std::make_shared<WriterState>();
   auto [sender, receiver] = make_channel<AudioCommand>();
   std::thread audio_thread;
   try {
-    audio_thread = std::thread([receiver = std::move(receiver), flags, writer_state]() mutable {
+    audio_thread = std::thread([receiver = std::move(receiver), flags, writer_state,
+                                follower = std::move(follower)]() mutable {
       name_this_thread("nemba-audio");
-      run_audio_thread(std::move(receiver), std::move(flags), std::move(writer_state));
+      run_audio_thread(std::move(receiver), std::move(flags), std::move(writer_state), std::move(follower));
     });
   } catch (const std::system_error&) {
     return fail("Failed to spawn audio thread");

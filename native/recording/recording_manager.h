@@ -11,6 +11,7 @@
 #include "app_handle.h"
 #include "audio_command.h"
 #include "recording_flags.h"
+#include "recording_follower.h"
 #include "recording_result.h"
 #include "recording_timing.h"
 #include "result.h"
@@ -20,8 +21,10 @@ namespace nemba {
 class RecordingManager {
  public:
   // Starts the audio thread "nemba-audio". Fails with "Failed to spawn audio
-  // thread" when it cannot be created.
-  static Result<std::shared_ptr<RecordingManager>> create();
+  // thread" when it cannot be created. `follower`, when given, is told of
+  // every recording's file from start to end.
+  static Result<std::shared_ptr<RecordingManager>> create(
+      std::shared_ptr<RecordingFollower> follower = nullptr);
   // Closes the command channel and joins the audio thread, which ends once it
   // has handled the commands already sent.
   ~RecordingManager();
@@ -37,6 +40,10 @@ class RecordingManager {
   Result<void> discard();
 
   const RecordingFlags& flags() const { return *flags_; }
+  // A second handle to `is_recording`, for readers that may outlive this call.
+  std::shared_ptr<const std::atomic<bool>> recording_flag() const {
+    return std::shared_ptr<const std::atomic<bool>>(flags_, &flags_->is_recording);
+  }
   // Samples written to the current recording's file so far (for measurements).
   std::uint64_t samples_written() const { return writer_state_->samples_written.load(); }
 

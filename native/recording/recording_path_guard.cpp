@@ -1,10 +1,13 @@
 #include "recording_path_guard.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
+#include "os_error.h"
 #include "recordings_dir.h"
 
 namespace nemba {
@@ -41,6 +44,16 @@ bool RecordingFolders::contains_folder(const std::filesystem::path& folder) cons
   return std::find(canonical_.begin(), canonical_.end(), resolved) != canonical_.end();
 }
 
+namespace {
+
+Result<void> check_file_kind(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return fail("not a recording file (not a regular file)");
+  if (info.st_uid != ::geteuid()) return fail("not a recording file (owned by another user)");
+  return {};
+}
+
+}  // namespace
+
 bool is_recording_file_name(std::string_view name) {
   constexpr std::string_view prefix = "nemba_recording_";
   if (!name.starts_with(prefix)) return false;
@@ -60,9 +73,20 @@ Result<void> check_recording_path(const std::filesystem::path& path, const Recor
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return {};  // the command reports a missing file its own way
   if (S_ISLNK(info.st_mode)) return fail("not a recording file (a symbolic link)");
-  if (!S_ISREG(info.st_mode)) return fail("not a recording file (not a regular file)");
-  if (info.st_uid != ::geteuid()) return fail("not a recording file (owned by another user)");
-  return {};
+  return check_file_kind(info);
+}
+
+Result<UniqueFd> open_file_for_reading(const std::filesystem::path& path) {
+  // The path may have changed since it was checked: what counts is what was opened.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ELOOP) return fail("not a recording file (a symbolic link)");
+    return fail(os_error_text(errno));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
+  if (auto kind = check_file_kind(info); !kind) return Error{kind.error()};
+  return fd;
 }
 
 }  // namespace nemba

@@ -9,6 +9,7 @@
 
 #include "app_handle.h"
 #include "result.h"
+#include "unique_fd.h"
 
 namespace nemba {
 
@@ -37,5 +38,12 @@ std::filesystem::path resolved_folder(const std::filesystem::path& folder);
 // Success for a recording file, or for a recording file's name that does not
 // exist (yet); otherwise "not a recording file (...)" with the reason.
 Result<void> check_recording_path(const std::filesystem::path& path, const RecordingFolders& allowed);
+
+// Opens a file for reading the one safe way: never through a symbolic link
+// and never waiting (a FIFO or device swapped in for the file answers at
+// once), then checks what was opened: a regular file of this user. The path
+// is not checked against the recording folders (check_recording_path does
+// that). Errors: "not a recording file (...)" or the system's text.
+Result<UniqueFd> open_file_for_reading(const std::filesystem::path& path);
 
 }  // namespace nemba

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "os_error.h"
+#include "positioned_io.h"
+#include "recording_path_guard.h"
 
 namespace nemba {
 namespace {
@@ -26,26 +28,24 @@ std::uint32_t le32(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// Reads exactly size bytes at offset; a short file is "unexpected end of file".
-Result<void> read_exact(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    if (n == 0) return fail("unexpected end of file");
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
+// A recording's writer brings the RIFF and data sizes up to date together
+// every few seconds. When both chunks end at the same place and the file goes
+// on past it, the writer stopped before its last update (a crash, a power
+// cut): the samples then run to the end of the file, in whole frames.
+std::uint64_t data_bytes_held(const WavHeader& header, std::uint64_t riff_end, std::uint64_t file_size) {
+  const std::uint64_t data_end = header.data_offset + header.data_bytes;
+  if (data_end != riff_end || file_size <= data_end) return header.data_bytes;
+  const std::uint64_t frame = std::uint64_t{header.channels} * (header.bits_per_sample / 8);
+  const std::uint64_t held = file_size - header.data_offset;
+  return held - held % frame;
 }
 
-Result<WavHeader> parse_header(int fd) {
+Result<WavHeader> parse_header(int fd, std::uint64_t file_size) {
   std::array<std::uint8_t, 12> riff{};
   if (auto r = read_exact(fd, 0, riff.data(), riff.size()); !r) return Error{r.error()};
   if (std::memcmp(riff.data(), "RIFF", 4) != 0) return fail("no RIFF tag found");
   if (std::memcmp(riff.data() + 8, "WAVE", 4) != 0) return fail("no WAVE tag found");
+  const std::uint64_t riff_end = std::uint64_t{le32(riff.data() + 4)} + 8;
 
   WavHeader header;
   bool have_format = false;
@@ -85,6 +85,7 @@ Result<WavHeader> parse_header(int fd) {
       if (!have_format) return fail("no fmt chunk found before the data chunk");
       header.data_offset = offset;
       header.data_bytes = size;
+      header.data_bytes = data_bytes_held(header, riff_end, file_size);
       return header;
     }
     offset += size + (size & 1u);  // chunks are padded to an even length
@@ -92,6 +93,14 @@ Result<WavHeader> parse_header(int fd) {
 }
 
 }  // namespace
+
+std::optional<FileStamp> file_stamp(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
 
 const char* sample_kind_name(WavSampleKind kind) { return kind == WavSampleKind::floating ? "Float" : "Int"; }
 
@@ -101,18 +110,18 @@ std::uint64_t WavHeader::sample_count() const {
 }
 
 Result<WavReader> WavReader::open(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return fail(os_error_text(errno));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
-  auto header = parse_header(fd.get());
+  auto opened = open_file_for_reading(path);
+  if (!opened) return Error{opened.error()};
+  UniqueFd fd = std::move(opened).value();
+  auto stamp = file_stamp(fd.get());
+  if (!stamp) return fail(os_error_text(errno));
+  auto header = parse_header(fd.get(), stamp->size);
   if (!header) return Error{header.error()};
-  return WavReader(std::move(fd), header.value(), static_cast<std::uint64_t>(info.st_size),
-                   static_cast<std::int64_t>(info.st_mtim.tv_sec));
+  return WavReader(std::move(fd), header.value(), *stamp);
 }
 
-WavReader::WavReader(UniqueFd fd, WavHeader header, std::uint64_t file_size, std::int64_t modified_seconds)
-    : fd_(std::move(fd)), header_(header), file_size_(file_size), modified_seconds_(modified_seconds) {}
+WavReader::WavReader(UniqueFd fd, WavHeader header, FileStamp stamp)
+    : fd_(std::move(fd)), header_(header), stamp_(stamp) {}
 
 Result<std::size_t> WavReader::read_i16(std::span<std::int16_t> out) {
   if (header_.bits_per_sample != 16 || header_.kind != WavSampleKind::integer)

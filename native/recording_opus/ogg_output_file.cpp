@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "os_error.h"
+#include "positioned_io.h"
 
 namespace nemba {
 namespace {
@@ -66,6 +67,12 @@ Result<OggOutputFile> OggOutputFile::create(const std::filesystem::path& target)
   return OggOutputFile(std::move(fd), target, std::move(named).value());
 }
 
+Result<OggOutputFile> OggOutputFile::create_unnamed(const std::filesystem::path& target) {
+  UniqueFd unnamed(::open(folder_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  if (!unnamed) return fail(os_error_text(errno));
+  return OggOutputFile(std::move(unnamed), target, {});
+}
+
 OggOutputFile::OggOutputFile(UniqueFd fd, std::filesystem::path target, std::filesystem::path temporary)
     : fd_(std::move(fd)), target_(std::move(target)), temporary_(std::move(temporary)) {}
 
@@ -96,6 +103,14 @@ Result<void> OggOutputFile::write(std::span<const std::uint8_t> bytes) {
     done += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+Result<void> OggOutputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  return read_exact(fd_.get(), offset, out.data(), out.size());
+}
+
+Result<void> OggOutputFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  return write_all_at(fd_.get(), offset, bytes.data(), bytes.size());
 }
 
 Result<void> OggOutputFile::commit() {

@@ -18,6 +18,10 @@ class OggOutputFile {
  public:
   // The system's error text when the file cannot be created.
   static Result<OggOutputFile> create(const std::filesystem::path& target);
+  // Only an unnamed file, readable too: one that never shows in its folder
+  // until it is committed, whatever happens to the program. Fails where the
+  // file system has no unnamed files.
+  static Result<OggOutputFile> create_unnamed(const std::filesystem::path& target);
 
   OggOutputFile(OggOutputFile&& other) noexcept;
   OggOutputFile& operator=(OggOutputFile&&) = delete;
@@ -26,7 +30,11 @@ class OggOutputFile {
   // Removes the file unless it was committed.
   ~OggOutputFile();
 
+  // Appends.
   Result<void> write(std::span<const std::uint8_t> bytes);
+  // Reads or overwrites bytes already written (an unnamed file from create_unnamed only).
+  Result<void> read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  Result<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   // Flushes to disk, closes and renames over the target (replacing a file of
   // that name, or a symbolic link, not what it points to).
   Result<void> commit();

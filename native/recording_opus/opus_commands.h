@@ -1,11 +1,16 @@
 #pragma once
 // The Ogg Opus compressor's command.
+#include <memory>
 #include <vector>
 
 #include "command_router.h"
 
 namespace nemba {
 
-std::vector<CommandRow> opus_commands();
+class PreparedOpusFiles;
+
+// `prepared`: the encodings made while recording (none: every file is
+// compressed from its start).
+std::vector<CommandRow> opus_commands(std::shared_ptr<PreparedOpusFiles> prepared);
 
 }  // namespace nemba

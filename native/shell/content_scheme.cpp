@@ -163,8 +163,7 @@ void handle_call(GtkShell& shell, WebKitURISchemeRequest* request, std::string_v
       resolve(fail(config::acl_refusal(name)));
       return;
     }
-    dispatch_shell_command(shell, call);
-    return;
+    if (dispatch_shell_command(shell, call)) return;
   }
   bool handled = shell.hooks().command_handler && shell.hooks().command_handler(shell, std::move(call));
   if (!handled) resolve(fail(command_not_found(name)));

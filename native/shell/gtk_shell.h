@@ -153,7 +153,8 @@ void register_content_scheme(GtkShell& shell);
 
 // The shell's own commands ("plugin:<namespace>|<command>"), after the access check.
 // Answers through call.resolve.
-void dispatch_shell_command(GtkShell& shell, const CommandCall& call);
+// False, with the call left unanswered, when the shell has no such command.
+bool dispatch_shell_command(GtkShell& shell, const CommandCall& call);
 
 // System handler for an address (xdg-open), with an argument vector.
 Result<void> open_with_system(const std::string& url);

@@ -27,9 +27,14 @@ struct WindowEvent {
 enum class RunEventKind { ready, reopen, exit_requested, exit };
 
 struct ShellHooks {
-  // The handler of named commands that are not the shell's own ("plugin:…").
-  // Answers false for a name it does not know; the shell then rejects the call.
+  // The handler of named commands that the shell does not answer itself: the
+  // program's own, and plug-ins the program provides ("plugin:updater|…", after
+  // the permission check). Answers false for a name it does not know; the
+  // shell then rejects the call.
   std::function<bool(AppHandle& app, CommandCall call)> command_handler;
+  // Asked before the process plug-in restarts the program; an error refuses
+  // the restart with its text.
+  std::function<Result<void>()> restart_guard;
   std::function<void(AppHandle& app, WindowHandle& window, WindowEvent& event)> window_event;
   std::function<void(AppHandle& app)> setup;
   std::function<void(AppHandle& app, RunEventKind event)> run_event;

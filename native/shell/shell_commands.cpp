@@ -448,7 +448,10 @@ const HandlerTable& process_commands() {
          return null_answer();
        }},
       {"restart",
-       [](Call& c) {
+       [](Call& c) -> CommandAnswer {
+         if (const auto& guard = c.shell.hooks().restart_guard) {
+           if (auto allowed = guard(); !allowed) return fail(allowed.error());
+         }
          c.shell.restart();
          return null_answer();
        }},
@@ -475,7 +478,7 @@ const Namespace namespaces[] = {
 
 }  // namespace
 
-void dispatch_shell_command(GtkShell& shell, const CommandCall& call) {
+bool dispatch_shell_command(GtkShell& shell, const CommandCall& call) {
   std::string_view name = call.name;
   std::string_view rest = name.substr(std::string_view("plugin:").size());
   std::size_t bar = rest.find('|');
@@ -489,10 +492,10 @@ void dispatch_shell_command(GtkShell& shell, const CommandCall& call) {
       if (found == commands.end()) break;
       Call c{shell, call, CommandArgs(command, call.payload)};
       call.resolve(found->second(c));
-      return;
+      return true;
     }
   }
-  call.resolve(fail(command_not_found(name)));
+  return false;
 }
 
 std::vector<std::string> dispatcher_command_names() {

@@ -120,10 +120,13 @@ def close_and_reopen(binary):
 COMMANDS_PAGE = r"""
 if (ipc.label !== "main") {
   report("window:" + ipc.label, await attempt("plugin:window|set_always_on_top", {label: ipc.label, value: true}));
+  report("updater:" + ipc.label, await attempt("plugin:updater|check"));
   return;
 }
 report("version", await attempt("plugin:app|version"));
 report("identifier", await attempt("plugin:app|identifier"));
+// This build has no update signing key: no update, from the program's own plug-in.
+report("update-check", await attempt("plugin:updater|check"));
 report("unknown", await attempt("no_such_command", {}));
 report("case", await attempt("Plugin:app|version", {}));
 report("not-granted", await attempt("plugin:window|set_title", {label: "main", title: "x"}));
@@ -240,6 +243,7 @@ def commands(binary):
 
         check(answer("version") == {"step": "version", "ok": "0.1.8"}, answer("version"))
         check(answer("identifier")["ok"] == "com.quietbrookstudio.nemba", answer("identifier"))
+        check(answer("update-check") == {"step": "update-check", "ok": None}, answer("update-check"))
         check(answer("unknown")["err"] == "Command no_such_command not found", answer("unknown"))
         check(answer("case")["err"] == "Command Plugin:app|version not found", answer("case"))
         check(answer("not-granted")["err"] == "Command plugin:window|set_title not allowed by ACL", answer("not-granted"))
@@ -280,6 +284,10 @@ def commands(binary):
               answer("window:meeting-toast-1"))
         check(answer("window:settings")["err"] == "Command plugin:window|set_always_on_top not allowed by ACL",
               answer("window:settings"))
+        check(answer("updater:meeting-toast-1") == {"step": "updater:meeting-toast-1", "ok": None},
+              answer("updater:meeting-toast-1"))
+        check(answer("updater:settings")["err"] == "Command plugin:updater|check not allowed by ACL",
+              answer("updater:settings"))
         check(answer("after-navigation")["href"].startswith("nemba-app://localhost/"), answer("after-navigation"))
 
         second = desktop.launch("nemba://auth/callback?code=1")

@@ -257,6 +257,52 @@ class Desktop:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+PULSE_SETTINGS = ("PULSE_SERVER", "PULSE_CLIENTCONFIG")
+
+
+def use_pulse_fixture(desktop):
+    """Points the program at the private sound server of tests/sound/pulse_fixture.sh run."""
+    check(all(name in os.environ for name in PULSE_SETTINGS), "run inside tests/sound/pulse_fixture.sh run")
+    desktop.env.update({name: os.environ[name] for name in PULSE_SETTINGS})
+
+
+class NamedProcess:
+    """A process that runs under a name of the test's choosing, stopped by its PID.
+
+    It runs sleep through a link of that name: the kernel names a process after
+    the file it ran (its first 15 bytes; the program's detector reads the rest
+    from the command line). exec -a would change only the command line.
+    """
+
+    def __init__(self, folder, name, seconds=600):
+        self.path = os.path.join(folder, name)
+        os.symlink(shutil.which("sleep"), self.path)
+        self.proc = subprocess.Popen([self.path, str(seconds)])
+
+    def stop(self):
+        stop_process(self.proc, 5)
+        if os.path.lexists(self.path):
+            os.unlink(self.path)
+
+
+class MicrophoneInUse:
+    """parec recording from the sound server's default source, which makes that
+    source RUNNING (the meeting detector's "microphone in use"); stopped with SIGINT."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen(["parec", "--device=@DEFAULT_SOURCE@"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(2)
+            try:
+                self.proc.wait(2)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
 def send_delete_window(display, wid):
     """A window manager's close request: WM_PROTOCOLS / WM_DELETE_WINDOW."""
     from Xlib import X, display as xdisplay, protocol

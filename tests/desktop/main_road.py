@@ -2,7 +2,9 @@
 hears a played tone for a few seconds, the user stops, and the recording
 becomes an Ogg Opus object in bucket "audio" and a note on the local backend.
 The recording indicator window is shown while recording and closed after the
-stop.
+stop. Then the user opens the note and plays the recording: WebKit streams it
+from a signed address of the backend's storage, with byte ranges, through
+GStreamer into the sound server.
 
 Runs inside tests/sound/pulse_fixture.sh run: its daemon's sink "mic_feed"
 feeds the built-in microphone.
@@ -29,7 +31,6 @@ TONE_HZ = 440
 RECORD_SECONDS = 3
 INDICATOR = "recording-indicator"
 PULSE_FIXTURE = os.path.join(REPO, "tests", "sound", "pulse_fixture.sh")
-PULSE_SETTINGS = ("PULSE_SERVER", "PULSE_CLIENTCONFIG")
 UUID = "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"
 
 
@@ -106,6 +107,34 @@ def tone_strength(ogg_path, folder):
     return rms, crossings / 2 / (len(middle) / rate)
 
 
+def play_the_note(session, backend, note_id, storage_path):
+    """Opens the note's page (the recording controller never navigates), starts the player on the
+    "Capture" tab and waits for the audio element to play past one second, out loud: the web
+    process has an unmuted playback stream on the sound server."""
+    session.run("window.history.pushState({}, '', arguments[0]);"
+                "window.dispatchEvent(new PopStateEvent('popstate'));", f"/notes/{note_id}")
+    session.find_shown("//*[contains(@class, 'note-title')]")
+    session.click("//button[@role='tab'][starts-with(normalize-space(.), 'Capture')]")
+    session.click("//button[@aria-label='Play']")
+    state = lambda: session.run("const a = document.querySelector('audio');"
+                                "return a ? {time: a.currentTime, muted: a.muted, paused: a.paused, ended: a.ended,"
+                                "error: a.error && a.error.code, src: a.src} : {};")
+    playing = wait_until("the recording to play past one second", lambda: (lambda s: s if s.get("time", 0) > 1 else None)(state()),
+                         timeout=30)
+    check(not playing["muted"] and playing["error"] is None, f"the audio element {playing}")
+    streams = subprocess.run(["pactl", "list", "sink-inputs"], capture_output=True, text=True, timeout=10).stdout
+    check(re.search(r"Mute: no(.|\n)*application\.process\.binary = \"WebKitWebProcess\"", streams),
+          f"no unmuted playback stream of the web process on the sound server: {streams}")
+    check(playing["src"].startswith(f"{backend.url}/storage/v1/object/sign/audio/{storage_path}?token="),
+          f"audio address {playing['src']}")
+    # A jump into the middle is read from the server as a byte range.
+    session.run("document.querySelector('audio').currentTime = 2;")
+    reads = lambda: [r["status"] for r in backend.control("requests")
+                     if r["method"] == "GET" and r["path"] == f"/storage/v1/object/sign/audio/{storage_path}"]
+    answers = lambda: (lambda r: True if 206 in r else {"reads": r, "audio": state()})(reads())
+    wait_until("a byte-range answer for the jump", answers, timeout=15)
+
+
 def print_output_on_failure(driver):
     """An exit callback that shows the program's last output lines when the scenario fails."""
     def on_exit(kind, error, trace):
@@ -116,13 +145,12 @@ def print_output_on_failure(driver):
 
 
 def main_road(binary, backend_url):
-    check(all(name in os.environ for name in PULSE_SETTINGS), "run inside tests/sound/pulse_fixture.sh run")
     with contextlib.ExitStack() as started:
         backend = LocalBackend(backend_url)
         started.callback(backend.stop)
         desktop = Desktop(binary)
         started.callback(desktop.close)
-        desktop.env.update({name: os.environ[name] for name in PULSE_SETTINGS})
+        harness.use_pulse_fixture(desktop)
         user = backend.control("seed", {"users": [{"email": EMAIL, "password": PASSWORD}]})["users"][0]
         # The page's console lines reach the program's output once a test script is set.
         desktop.page_script("// no script of its own\n")
@@ -188,6 +216,8 @@ def main_road(binary, backend_url):
             check(f.read() == stored, "the device copy differs from the stored object")
         rms, hz = tone_strength(ogg, desktop.root)
         check(rms > 0.1 and abs(hz - TONE_HZ) < 20, f"the recording does not hold the tone: RMS {rms:.3f}, {hz:.0f} Hz")
+
+        play_the_note(session, backend, notes[0]["id"], body["storagePath"])
         session.delete()
 
 

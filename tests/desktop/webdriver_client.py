@@ -146,11 +146,19 @@ class Session:
     def type(self, xpath, text):
         self._act(xpath, "value", {"text": text})
 
-    def _act(self, xpath, action, body):
-        try:
-            self.call("POST", f"/element/{self.find(xpath)}/{action}", body)
-        except WebDriverError as error:
-            raise Failure(f"{action} {xpath}: {error}; page text: {self.page_text()!r}")
+    def _act(self, xpath, action, body, timeout=15):
+        # An element that is shown but still moving or covered for a moment (a
+        # page that is laying out under load) becomes interactable shortly.
+        deadline = time.time() + timeout
+        while True:
+            try:
+                self.call("POST", f"/element/{self.find(xpath)}/{action}", body)
+                return
+            except WebDriverError as error:
+                if error.code == "element not interactable" and time.time() < deadline:
+                    time.sleep(0.2)
+                    continue
+                raise Failure(f"{action} {xpath}: {error}; page text: {self.page_text()!r}")
 
     def delete(self):
         try:

@@ -120,7 +120,8 @@ TEST_F(SoundServer, NoMicrophoneAnswersFailure) {
   EXPECT_TRUE(devices.value().empty());
 }
 
-TEST_F(SoundServer, CaptureAt48kHzReceivesAToneInTenMillisecondBlocks) {
+// Blocks of about 40 ms, and never more samples than the caller's buffers hold.
+TEST_F(SoundServer, CaptureAt48kHzReceivesAToneInBlocksThatFitTheBuffers) {
   ASSERT_EQ(nemba_set_builtin_input_sample_rate(48000), 48000u);
   auto device = device_named("builtin_mic");
   ASSERT_TRUE(device);
@@ -130,45 +131,49 @@ TEST_F(SoundServer, CaptureAt48kHzReceivesAToneInTenMillisecondBlocks) {
   EXPECT_EQ(config.value().channels, 1);
   EXPECT_EQ(config.value().format, nemba::audio::SampleFormat::F32);
 
-  Collected collected;
-  std::vector<std::string> errors;
-  auto stream = nemba::audio::build_input_stream_f32(
-      *device, {config.value().channels, config.value().sample_rate},
-      [&](const float* samples, std::size_t count, const nemba::audio::InputInfo& info) {
-        EXPECT_LE(info.capture, info.callback);
-        collected.add(samples, count, 48000);
-      },
-      [&](const std::string& error) { errors.push_back(error); });
-  ASSERT_TRUE(stream.ok()) << stream.error();
-  ASSERT_TRUE(stream.value().play().ok());
-
-  std::string tone = make_tone(440, 2.0, 0.5);
+  std::string tone = make_tone(440, 4.0, 0.5);
   ASSERT_FALSE(tone.empty());
   auto player = play("mic_feed", tone);
-  std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(stream.value().pause().ok());
-  std::vector<float> samples = collected.take();
-  // Blocks keep flowing at 10 ms; skip the start, before the tone arrived.
-  ASSERT_GT(samples.size(), 48000u);
-  std::vector<float> middle(samples.end() - 24000, samples.end());
-  EXPECT_GT(nemba::sound_test::tone_amplitude(middle, 48000, 440), 0.3);
-  EXPECT_LT(nemba::sound_test::tone_amplitude(middle, 48000, 1000), 0.02);
+  for (std::size_t max_block : {std::size_t{4096}, std::size_t{700}}) {
+    SCOPED_TRACE(max_block);
+    Collected collected;
+    std::vector<std::string> errors;
+    auto stream = nemba::audio::build_input_stream_f32(
+        *device, {config.value().channels, config.value().sample_rate, max_block},
+        [&](const float* samples, std::size_t count, const nemba::audio::InputInfo& info) {
+          EXPECT_LE(info.capture, info.callback);
+          collected.add(samples, count, 48000);
+        },
+        [&](const std::string& error) { errors.push_back(error); });
+    ASSERT_TRUE(stream.ok()) << stream.error();
+    ASSERT_TRUE(stream.value().play().ok());
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(stream.value().pause().ok());
+    std::vector<float> samples = collected.take();
+    ASSERT_GT(samples.size(), 48000u);
+    std::vector<float> middle(samples.end() - 24000, samples.end());
+    EXPECT_GT(nemba::sound_test::tone_amplitude(middle, 48000, 440), 0.3);
+    EXPECT_LT(nemba::sound_test::tone_amplitude(middle, 48000, 1000), 0.02);
 
-  std::vector<std::size_t> sizes;
-  {
-    std::lock_guard lock(collected.mutex);
-    sizes = collected.block_sizes;
+    std::vector<std::size_t> sizes;
+    {
+      std::lock_guard lock(collected.mutex);
+      sizes = collected.block_sizes;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_LE(sizes.back(), max_block);
+    if (max_block == 4096) {
+      EXPECT_LE(sizes[sizes.size() / 2], 3840u) << "blocks should be about 40 ms (1920 frames)";
+      EXPECT_GE(sizes[sizes.size() / 2], 960u) << "blocks should be about 40 ms (1920 frames)";
+    }
+
+    // Paused: nothing more arrives.
+    std::this_thread::sleep_for(200ms);
+    collected.take();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(collected.size(), 0u);
+    EXPECT_TRUE(errors.empty());
   }
-  std::sort(sizes.begin(), sizes.end());
-  EXPECT_LE(sizes[sizes.size() / 2], 960u) << "blocks should be about 10 ms (480 frames)";
-  EXPECT_GE(sizes[sizes.size() / 2], 240u);
-
-  // Paused: nothing more arrives.
-  std::this_thread::sleep_for(200ms);
-  collected.take();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(collected.size(), 0u);
-  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(SoundServer, SignedAndUnsignedStreamsCarryTheTone) {

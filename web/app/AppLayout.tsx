@@ -7,6 +7,7 @@ import { RecordingIndicatorSync } from "../recording/RecordingIndicatorSync";
 import { RecordingOverlay } from "../recording/RecordingOverlay";
 import { useRecording } from "../recording/RecordingProvider";
 import { PermissionBootstrap } from "../recording/PermissionBootstrap";
+import { UpdateBanner } from "../updater";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
 import { TrayEventListener } from "./TrayEventListener";
@@ -51,7 +52,7 @@ export function AppLayout() {
       {/* The calendar poller and meeting presence join here with the calendar. */}
       <TrayEventListener recorder={recorder} />
       <PermissionBootstrap />
-      {/* The update banner joins here with the updater. */}
+      <UpdateBanner recordingActive={recorder.phase === "recording" || recorder.phase === "paused"} />
     </div>
   );
 }

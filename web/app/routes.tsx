@@ -1,6 +1,7 @@
 // The route table of the main application: a new screen joins with one row.
 import type { ComponentType } from "react";
 import { LoginScreen } from "../auth/LoginScreen";
+import { HomeScreen, NoteDetailScreen, TemplatesScreen } from "../notes";
 import * as S from "./screens";
 
 export interface ScreenRoute {
@@ -13,13 +14,13 @@ export const GUEST_ROUTES: readonly ScreenRoute[] = [{ path: "/login", screen: L
 
 /** Only while a user is signed in, inside the signed-in layout. */
 export const SIGNED_IN_ROUTES: readonly ScreenRoute[] = [
-  { path: "/", screen: S.HomeScreen },
-  { path: "/notes/:id", screen: S.NoteDetailScreen },
+  { path: "/", screen: HomeScreen },
+  { path: "/notes/:id", screen: NoteDetailScreen },
   { path: "/shared", screen: S.SharedWithMeScreen },
   { path: "/shared/:token", screen: S.SharedNoteScreen },
   { path: "/chat", screen: S.ChatScreen },
   { path: "/actions", screen: S.ActionsScreen },
-  { path: "/templates", screen: S.TemplatesScreen },
+  { path: "/templates", screen: TemplatesScreen },
   { path: "/settings", screen: S.SettingsScreen },
   { path: "/settings/notifications", screen: S.NotificationSettingsScreen },
   { path: "/settings/developers", screen: S.DevelopersScreen },

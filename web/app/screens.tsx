@@ -4,13 +4,10 @@ function EmptyScreen({ name }: { name: string }) {
   return <section className="screen-empty" data-screen={name} />;
 }
 
-export const HomeScreen = () => <EmptyScreen name="home" />;
-export const NoteDetailScreen = () => <EmptyScreen name="note" />;
 export const SharedWithMeScreen = () => <EmptyScreen name="shared" />;
 export const SharedNoteScreen = () => <EmptyScreen name="shared-note" />;
 export const ChatScreen = () => <EmptyScreen name="chat" />;
 export const ActionsScreen = () => <EmptyScreen name="actions" />;
-export const TemplatesScreen = () => <EmptyScreen name="templates" />;
 export const SettingsScreen = () => <EmptyScreen name="settings" />;
 export const NotificationSettingsScreen = () => <EmptyScreen name="settings-notifications" />;
 export const DevelopersScreen = () => <EmptyScreen name="settings-developers" />;

@@ -6,6 +6,7 @@ import { useNavigate } from "react-router";
 import { getBackendClient } from "../shell/backendClient";
 import { AppleMark, GoogleMark } from "./brandMarks";
 import { callCodeFunction } from "./codeFunctions";
+import { failureMessage } from "./failureMessage";
 import { desktopCallbackUrl } from "../shell/config";
 import { opener } from "../shell/native";
 import { PAGE_EVENTS } from "../common/deepLinks";
@@ -13,9 +14,13 @@ import { providerSignIn } from "../common/providerSignIn";
 
 export type LoginStep = "welcome" | "email-login" | "email-signup" | "verify-signup" | "forgot-password" | "reset-code";
 
+interface Message {
+  kind: "error" | "info";
+  text: string;
+}
+
 const MIN_PASSWORD = 6;
 const CODE_LENGTH = 6;
-const messageOf = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
 export const codeDigits = (text: string) => text.replace(/\D/g, "").slice(0, CODE_LENGTH);
 
 export function LoginScreen() {
@@ -25,8 +30,14 @@ export function LoginScreen() {
   const [password, setPassword] = useState("");
   const [newPassword, setNewPassword] = useState("");
   const [code, setCode] = useState("");
-  const [error, setError] = useState("");
-  const [info, setInfo] = useState("");
+  // One line at a time: a new error replaces the last notice and a new notice the last error.
+  const [message, setMessage] = useState<Message | null>(null);
+  const error = message?.kind === "error" ? message.text : "";
+  const info = message?.kind === "info" ? message.text : "";
+  const show = (kind: Message["kind"], text: string) =>
+    setMessage((shown) => (text ? { kind, text } : shown?.kind === kind ? null : shown));
+  const setError = (text: string) => show("error", text);
+  const setInfo = (text: string) => show("info", text);
   const [busy, setBusy] = useState(false);
   const codeRef = useRef<HTMLInputElement>(null);
   const resetTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -35,7 +46,8 @@ export function LoginScreen() {
     const onCallbackError = (event: Event) => {
       const detail = (event as CustomEvent<{ error?: string; description?: string } | null>).detail;
       providerSignIn.end();
-      setError(detail ? detail.description || detail.error || "Sign in was cancelled." : "Sign in was cancelled.");
+      const text = detail ? detail.description || detail.error || "Sign in was cancelled." : "Sign in was cancelled.";
+      setMessage({ kind: "error", text });
     };
     window.addEventListener(PAGE_EVENTS.callbackError, onCallbackError);
     return () => {
@@ -65,7 +77,7 @@ export function LoginScreen() {
     try {
       await work();
     } catch (failure) {
-      setError(messageOf(failure, fallback));
+      setError(failureMessage(failure, fallback));
     } finally {
       setBusy(false);
     }
@@ -146,17 +158,15 @@ export function LoginScreen() {
         options: { redirectTo: desktopCallbackUrl, skipBrowserRedirect: true, queryParams: { prompt: "select_account" } },
       });
       if (failure || !data?.url) {
-        setError(failure?.message || "Failed to start login");
+        setError(failure ? failureMessage(failure, "Failed to start login") : "Failed to start login");
         return;
       }
       providerSignIn.begin();
       const url = data.url;
-      // A browser that does not open is not reported (outside the shell the call throws at once).
-      void Promise.resolve()
-        .then(() => opener.openUrl(url))
-        .catch(() => undefined);
+      // A browser that does not open is not reported.
+      void opener.openUrl(url).catch(() => undefined);
     } catch (failure) {
-      setError(messageOf(failure, "Failed to start login"));
+      setError(failureMessage(failure, "Failed to start login"));
     }
   };
 

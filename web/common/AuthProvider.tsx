@@ -4,9 +4,9 @@ import type { Session, User } from "@supabase/supabase-js";
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { getBackendClient } from "../shell/backendClient";
 import { calendarCallbackUrl } from "../shell/config";
-import { routeDeepLink, type DeepLinkTarget } from "./deepLinks";
+import { PAGE_EVENTS, routeDeepLink, type DeepLinkTarget } from "./deepLinks";
 import { deepLinks, type Unlisten } from "../shell/native";
-import { providerSignIn } from "./providerSignIn";
+import { providerSignIn, SIGN_IN_TOO_LATE } from "./providerSignIn";
 
 export interface AuthState {
   user: User | null;
@@ -18,15 +18,20 @@ export interface AuthState {
 const outside: AuthState = { user: null, session: null, loading: true, signOut: async () => undefined };
 const AuthContext = createContext<AuthState>(outside);
 
+const raise = (event: string, detail: Record<string, string>) => window.dispatchEvent(new CustomEvent(event, { detail }));
+
 const deepLinkTarget: DeepLinkTarget = {
-  signInWaiting: () => providerSignIn.isWaiting(),
+  signInState: () => providerSignIn.state(),
   setSession(accessToken, refreshToken) {
     providerSignIn.end();
     void getBackendClient().auth.setSession({ access_token: accessToken, refresh_token: refreshToken });
   },
-  raise(event, detail) {
-    window.dispatchEvent(new CustomEvent(event, { detail }));
+  signInTooLate() {
+    // The sign-in screen shows it on its error line, as it does a provider's error.
+    providerSignIn.end();
+    raise(PAGE_EVENTS.callbackError, { error: "sign_in_timeout", description: SIGN_IN_TOO_LATE });
   },
+  raise,
   calendarRedirectUri: calendarCallbackUrl,
 };
 

@@ -1,11 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
 import { routeDeepLink, type DeepLinkTarget } from "./deepLinks";
+import { providerSignIn, type ProviderSignInState } from "./providerSignIn";
 
-function target(waiting: boolean) {
+function target(state: ProviderSignInState) {
   const calls: unknown[] = [];
   const t: DeepLinkTarget = {
-    signInWaiting: () => waiting,
+    signInState: () => state,
     setSession: (a, r) => calls.push(["setSession", a, r]),
+    signInTooLate: () => calls.push(["signInTooLate"]),
     raise: (event, detail) => calls.push([event, detail]),
     calendarRedirectUri: "https://web.test/auth/calendars",
   };
@@ -31,18 +33,33 @@ describe("routeDeepLink", () => {
     ["a URL that does not parse is still read for an error", ["not a url?error=bad"], [["oauth-callback-error", { error: "bad", description: "" }]]],
     ["text in the URL is passed on as it stands", ["nemba://x?error=%3Cb%3Ehi%3C%2Fb%3E"], [["oauth-callback-error", { error: "<b>hi</b>", description: "" }]]],
   ])("%s", (_name, urls, expected) => {
-    const { t, calls } = target(true);
+    const { t, calls } = target("waiting");
     routeDeepLink(urls, t);
     expect(calls).toEqual(expected);
   });
 
-  it("ignores session tokens when no browser sign-in is waiting, without printing them", () => {
+  it.each<[ProviderSignInState, unknown[]]>([
+    ["none", []],
+    ["too-late", [["signInTooLate"]]],
+  ])("ignores session tokens when no browser sign-in is waiting (%s), without printing them", (state, expected) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    const { t, calls } = target(false);
+    const { t, calls } = target(state);
     routeDeepLink([TOKENS, "nemba://auth/google-calendar?code=C"], t);
-    expect(calls).toEqual([]);
+    expect(calls).toEqual(expected);
     expect(warn).toHaveBeenCalledTimes(1);
     expect(JSON.stringify(warn.mock.calls)).not.toMatch(/AT|RT/);
     warn.mockRestore();
+  });
+});
+
+describe("providerSignIn", () => {
+  it("waits five minutes from the start of a sign-in, then is too late until it ends", () => {
+    providerSignIn.end();
+    expect(providerSignIn.state(1000)).toBe("none");
+    providerSignIn.begin(1000);
+    expect(providerSignIn.state(1000 + 5 * 60 * 1000)).toBe("waiting");
+    expect(providerSignIn.state(1000 + 5 * 60 * 1000 + 1)).toBe("too-late");
+    providerSignIn.end();
+    expect(providerSignIn.state(2000)).toBe("none");
   });
 });

@@ -1,5 +1,6 @@
 // Routing of incoming "nemba" URLs: session tokens sign the user in (only
 // while a browser sign-in is waiting), provider callbacks become page events.
+import type { ProviderSignInState } from "./providerSignIn";
 
 /** The page events (window CustomEvents) that provider callbacks become. */
 export const PAGE_EVENTS = {
@@ -74,8 +75,10 @@ export function classifyDeepLink(url: string): DeepLinkAction | null {
 }
 
 export interface DeepLinkTarget {
-  signInWaiting(): boolean;
+  signInState(): ProviderSignInState;
   setSession(accessToken: string, refreshToken: string): void;
+  /** Tokens came for a sign-in started here whose time ran out; they are not used. */
+  signInTooLate(): void;
   raise(event: PageEvent, detail: Record<string, string>): void;
   calendarRedirectUri: string;
 }
@@ -86,10 +89,20 @@ export function routeDeepLink(urls: readonly string[], target: DeepLinkTarget): 
     const action = classifyDeepLink(String(url));
     if (!action) continue;
     switch (action.kind) {
-      case "session":
-        if (target.signInWaiting()) target.setSession(action.accessToken, action.refreshToken);
-        else console.warn("[deep-link] ignored a sign-in URL: no sign-in through the browser is waiting");
+      case "session": {
+        const state = target.signInState();
+        if (state === "waiting") {
+          target.setSession(action.accessToken, action.refreshToken);
+        } else {
+          console.warn(
+            state === "too-late"
+              ? "[deep-link] ignored a sign-in URL: the browser sign-in took too long"
+              : "[deep-link] ignored a sign-in URL: no sign-in through the browser is waiting",
+          );
+          if (state === "too-late") target.signInTooLate();
+        }
         break;
+      }
       case PAGE_EVENTS.calendarCallback:
         target.raise(action.kind, { provider: action.provider, code: action.code, redirectUri: target.calendarRedirectUri });
         break;

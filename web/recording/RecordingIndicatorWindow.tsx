@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { windowEvents, type BridgeEvent } from "../shell/catalogue";
 import { emit, isDesktopShell, listen, windows, type Unlisten } from "../shell/native";
 import { formatDuration } from "./format";
+import { anchorAfterPush, clockSeconds, type ClockAnchor } from "./indicatorClock";
 import { INDICATOR_HEIGHT, INDICATOR_WIDE_WIDTH, INDICATOR_WIDTH, savePosition } from "./indicatorPosition";
 import "./recording.css";
 
@@ -17,7 +18,7 @@ export function RecordingIndicatorWindow() {
   const [title, setTitle] = useState<string | null>(null);
   const [visible, setVisible] = useState(false);
   const [mountedAt] = useState(() => performance.now());
-  const pushed = useRef({ elapsed: 0, at: mountedAt });
+  const anchor = useRef<ClockAnchor>({ elapsed: 0, at: mountedAt, running: true });
   const paused = phase === "paused";
 
   useEffect(() => {
@@ -31,9 +32,11 @@ export function RecordingIndicatorWindow() {
     let unmounted = false;
     void listen(windowEvents.indicatorState, (state) => {
       if (!state) return;
+      const now = performance.now();
       setPhase(state.phase === "paused" ? "paused" : "recording");
-      pushed.current = { elapsed: Number(state.elapsed) || 0, at: performance.now() };
-      setShown(pushed.current.elapsed);
+      const push = { elapsed: Number(state.elapsed) || 0, running: state.phase !== "paused" };
+      anchor.current = anchorAfterPush(anchor.current, push, now);
+      setShown(clockSeconds(anchor.current, now));
       setTitle(typeof state.meetingTitle === "string" ? state.meetingTitle : null);
     }).then(
       (s) => (unmounted ? s() : (stop = s)),
@@ -48,7 +51,7 @@ export function RecordingIndicatorWindow() {
   useEffect(() => {
     if (paused) return;
     const timer = setInterval(() => {
-      setShown(pushed.current.elapsed + (performance.now() - pushed.current.at) / 1000);
+      setShown(clockSeconds(anchor.current, performance.now()));
     }, TICK_MS);
     return () => clearInterval(timer);
   }, [paused]);

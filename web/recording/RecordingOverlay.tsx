@@ -1,13 +1,14 @@
 // The recording overlay: a bottom sheet with the pre-record sheet, the
 // controls of a running recording (notepad, markers) or the error view.
 import { AlertTriangle, Camera, Check, MapPin, Pause, Play, Square, Trash2, X } from "lucide-react";
-import { useEffect, useRef, useState, type DragEvent } from "react";
+import { useEffect, useRef, useState, type DragEvent, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { useLatest } from "../common/useLatest";
 import { formatDuration } from "./format";
 import { PreRecordSheet } from "./PreRecordSheet";
 import { useRecording } from "./RecordingProvider";
-import type { RecordingMarker } from "./types";
+import type { RecordingMarker, RecordingValue } from "./types";
 import "./recording.css";
 import { useTwoFrames } from "./useTwoFrames";
 
@@ -40,8 +41,17 @@ function markerLabel(marker: RecordingMarker) {
   return marker.label ?? (marker.type === "image" ? "Photo" : "Highlight");
 }
 
-function RecordingView({ onDiscard }: { onDiscard: () => void }) {
-  const r = useRecording();
+/** A layer over the whole window, above the sheet and the floating bar; a click outside its content closes it. */
+function WindowLayer({ className, onClose, children }: { className: string; onClose: () => void; children: ReactNode }) {
+  return createPortal(
+    <div className={className} onClick={onClose}>
+      {children}
+    </div>,
+    document.body,
+  );
+}
+
+function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => void }) {
   const paused = r.phase === "paused";
   const [saved, setSaved] = useState(false);
   const [dragDepth, setDragDepth] = useState(0);
@@ -172,7 +182,7 @@ function RecordingView({ onDiscard }: { onDiscard: () => void }) {
       </div>
 
       {fullImage && (
-        <div className="rec-fullimage" onClick={() => setFullImage(null)}>
+        <WindowLayer className="rec-fullimage" onClose={() => setFullImage(null)}>
           <img src={fullImage.url} alt="Full size" onClick={(e) => e.stopPropagation()} />
           <button type="button" className="rec-round rec-fullimage-close" aria-label="Close" onClick={() => setFullImage(null)}>
             <X size={16} />
@@ -189,11 +199,11 @@ function RecordingView({ onDiscard }: { onDiscard: () => void }) {
           >
             <Trash2 size={16} />
           </button>
-        </div>
+        </WindowLayer>
       )}
 
       {highlight && (
-        <div className="rec-highlight-layer" onClick={() => setHighlightId(null)}>
+        <WindowLayer className="rec-highlight-layer" onClose={() => setHighlightId(null)}>
           <div className="rec-highlight-card" onClick={(e) => e.stopPropagation()}>
             <div className="rec-highlight-head">
               <span>Highlight · {formatDuration(highlight.timestampSec)}</span>
@@ -216,14 +226,13 @@ function RecordingView({ onDiscard }: { onDiscard: () => void }) {
               Remove
             </button>
           </div>
-        </div>
+        </WindowLayer>
       )}
     </div>
   );
 }
 
-function ErrorView() {
-  const { errorMessage, resetToIdle, closeOverlay } = useRecording();
+function ErrorView({ r: { errorMessage, resetToIdle, closeOverlay } }: { r: RecordingValue }) {
   return (
     <div className="rec-error">
       <AlertTriangle size={32} />
@@ -247,6 +256,12 @@ export function RecordingOverlay() {
   const [confirmDiscard, setConfirmDiscard] = useState(false);
   const running = r.phase === "recording" || r.phase === "paused";
   const latest = useLatest(r);
+  // While it slides out the sheet keeps what it showed when it was closed: a
+  // stop or discard has already made the recorder idle.
+  const [held, setHeld] = useState(r);
+  if (r.overlayVisible && held !== r) setHeld(r);
+  const shown = r.overlayVisible ? r : held;
+  const shownRunning = shown.phase === "recording" || shown.phase === "paused";
 
   useEffect(() => {
     if (!r.overlayVisible) return;
@@ -275,13 +290,13 @@ export function RecordingOverlay() {
       <div className="rec-sheet" role="dialog" aria-label="Recording">
         <div className="rec-sheet-strip drag-region" data-drag-region />
         <button type="button" className="rec-grab" aria-label="Close recording sheet" onClick={r.closeOverlay} />
-        {r.phase === "error" ? (
-          <ErrorView />
-        ) : running ? (
-          <RecordingView onDiscard={() => setConfirmDiscard(true)} />
+        {shown.phase === "error" ? (
+          <ErrorView r={shown} />
+        ) : shownRunning ? (
+          <RecordingView r={shown} onDiscard={() => setConfirmDiscard(true)} />
         ) : (
           <PreRecordSheet
-            event={r.selectedEvent}
+            event={shown.selectedEvent}
             onStart={() => void r.startRecording()}
             onCancel={() => {
               if (r.selectedEvent) r.setSelectedEvent(null);

@@ -134,6 +134,20 @@ describe("recording overlay", () => {
     expect(view.container.textContent).not.toContain("Drop image to add marker");
   });
 
+  it("while it slides out after a stop, the sheet keeps the recording's controls", () => {
+    current = recording({ overlayVisible: true });
+    view = render(<RecordingOverlay />);
+    current = recording({ phase: "idle", elapsed: 0, overlayVisible: false });
+    view.rerender(<RecordingOverlay />);
+    expect(button(view.container, "Stop")).toBeDefined();
+    expect(button(view.container, "Start")).toBeUndefined();
+    act(() => vi.advanceTimersByTime(400));
+    expect(view.container.querySelector(".rec-sheet")).toBeNull();
+    current = recording({ phase: "idle", elapsed: 0, overlayVisible: true });
+    view.rerender(<RecordingOverlay />);
+    expect(button(view.container, "Start")).toBeDefined();
+  });
+
   it("the error view offers Try Again and Close", () => {
     current = recording({ phase: "error", overlayVisible: true, errorMessage: "Already recording" });
     view = render(<RecordingOverlay />);

@@ -1,7 +1,9 @@
-// The start-up clean-up: removes recording files that never reached the
-// pending-upload queue, keeping every file a queue entry refers to and every
-// device copy kept under the storage mode, and drops queue entries whose file
-// is gone.
+// The start-up clean-up of recording files that never reached the
+// pending-upload queue (the program ended during a recording, by a crash or a
+// power cut): a leftover that holds audio is queued for upload, one that holds
+// nothing is removed. Files a queue entry refers to and device copies kept
+// under the storage mode are left alone. Queue entries whose file is gone are
+// dropped.
 import { commands, type OrphanedRecording } from "../shell/catalogue";
 import { invoke, type Invoke } from "../shell/native";
 import { isRecordingEntryPath, pendingRecordings, recordingKey } from "./upload";
@@ -38,10 +40,29 @@ export interface CleanupDeps {
 
 const shellDeps: CleanupDeps = { call: invoke };
 
-/** Which leftover files to delete: those neither queued nor kept as a device copy. */
-export function filesToDelete(files: OrphanedRecording[], queuedPaths: string[], keptKeys: string[]): string[] {
-  const keep = new Set([...queuedPaths.map(recordingKey), ...keptKeys]);
-  return files.map((file) => file.filePath).filter((path) => !keep.has(recordingKey(path)));
+export interface Leftovers {
+  /** Leftovers that hold audio: they become pending uploads. */
+  recover: OrphanedRecording[];
+  /** Paths of leftovers that hold nothing. */
+  remove: string[];
+}
+
+/** What becomes of the leftover files that are neither queued nor kept as a device copy. */
+export function sortLeftovers(files: OrphanedRecording[], queuedPaths: string[], keptKeys: string[]): Leftovers {
+  const known = new Set([...queuedPaths.map(recordingKey), ...keptKeys]);
+  const left = files.filter((file) => !known.has(recordingKey(file.filePath)));
+  return {
+    recover: left.filter((file) => file.durationSec > 0),
+    remove: left.filter((file) => !(file.durationSec > 0)).map((file) => file.filePath),
+  };
+}
+
+/** When a leftover recording started: its name carries the Unix time of its start. */
+export function leftoverStartedAt(file: OrphanedRecording): string | undefined {
+  const seconds = /nemba_recording_(\d+)\.[^./\\]+$/.exec(file.filePath)?.[1];
+  if (seconds && Number(seconds) > 0) return new Date(Number(seconds) * 1000).toISOString();
+  if (file.modifiedMs > 0) return new Date(file.modifiedMs - Math.round(file.durationSec * 1000)).toISOString();
+  return undefined;
 }
 
 function isMissingFileError(error: unknown): boolean {
@@ -52,9 +73,15 @@ function isMissingFileError(error: unknown): boolean {
 export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): Promise<number> {
   let files = 0;
   try {
-    const leftovers = await deps.call(commands.listOrphanedRecordings);
+    const listed = await deps.call(commands.listOrphanedRecordings);
     const queued = pendingRecordings.getAll().map((entry) => entry.filePath);
-    for (const path of filesToDelete(leftovers ?? [], queued, readKept())) {
+    const { recover, remove } = sortLeftovers(listed ?? [], queued, readKept());
+    for (const file of recover) {
+      const { filePath, fileSize, durationSec, sampleRate } = file;
+      pendingRecordings.add({ filePath, fileSize, durationSec, sampleRate, recordedAt: leftoverStartedAt(file) });
+    }
+    if (recover.length > 0) console.log(`[orphan-cleanup] kept ${recover.length} recording(s) left behind as pending upload(s)`);
+    for (const path of remove) {
       await deps.call(commands.cleanupRecordingFile, { path });
       files += 1;
     }
@@ -64,7 +91,8 @@ export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): 
 
   let rows = 0;
   for (const entry of pendingRecordings.getAll()) {
-    if (!isRecordingEntryPath(entry.filePath)) continue;
+    // An uploaded recording (or its note) no longer needs the local file to finish.
+    if (!isRecordingEntryPath(entry.filePath) || entry.storagePath || entry.noteId) continue;
     try {
       await deps.call(commands.recordingFileSize, { path: entry.filePath });
     } catch (error) {

@@ -64,6 +64,14 @@ export function tooLargeMessage(size: number): string {
   return `File too large (${(size / 1073741824).toFixed(2)} GB). Split the recording or contact support.`;
 }
 
+/** The size stage: the file's size, refused when it is missing (0) or above the upload limit. */
+export async function sizeForUpload(path: string, notFoundText: string): Promise<number> {
+  const size = Number(await invoke(commands.recordingFileSize, { path }).catch(() => 0)) || 0;
+  if (size === 0) throw new Error(notFoundText);
+  if (size > UPLOAD_LIMIT_BYTES) throw new Error(tooLargeMessage(size));
+  return size;
+}
+
 /** Runs the item's remaining stages; false when another run of the same recording is under way. */
 export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<boolean> {
   const start = deps.item(id);
@@ -106,14 +114,7 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
 
     if (!item.storagePath) {
       deps.patch(id, { progressLabel: "Preparing upload…", progressFraction: 0 });
-      let size = 0;
-      try {
-        size = Number(await invoke(commands.recordingFileSize, { path: item.filePath })) || 0;
-      } catch {
-        size = 0;
-      }
-      if (size === 0) throw new Error("Recording file not found on disk.");
-      if (size > UPLOAD_LIMIT_BYTES) throw new Error(tooLargeMessage(size));
+      const size = await sizeForUpload(item.filePath, "Recording file not found on disk.");
       console.debug(`[recording] uploading audio: ${formatSize(size)}`);
       const objectPath = newObjectPath(userId, format.extension);
       deps.patch(id, { progressLabel: "Uploading audio…" });

@@ -20,3 +20,9 @@ export function getBackendClient(): BackendClient {
   });
   return client;
 }
+
+/** The signed-in user's id from the stored session (no request), or null. */
+export async function signedInUserId(): Promise<string | null> {
+  const { data } = await getBackendClient().auth.getSession();
+  return data.session?.user?.id ?? null;
+}

@@ -85,12 +85,49 @@ export interface SystemAudioSelfTest {
   diagnostics: unknown;
 }
 
+/** "nemba:meeting:started": "source" is "both" when a meeting application or its call engine runs, else "mic". */
+export interface MeetingStarted {
+  app: string | null;
+  source: "mic" | "both";
+}
+
+/** "nemba:meeting:ended". */
+export interface MeetingEnded {
+  reason: "mic-released" | "meeting-ended";
+}
+
 /** The recording-indicator window's mirror of the main window's recording. */
 export interface IndicatorState {
   phase: "recording" | "paused";
   elapsed: number;
   meetingTitle: string | null;
 }
+
+/** A reminder for the desktop's task list; also accepted as [title, notes, dueIso, priority]. */
+export interface ReminderInput {
+  title: string;
+  notes?: string | null;
+  /** The due wall-clock time, e.g. 2025-03-14T09:30 (seconds and any offset are ignored). */
+  dueIso?: string | null;
+  /** 0 to 255. */
+  priority?: number | null;
+}
+
+
+/** A newer release that the updater's check found; `rid` is the handle its download takes. */
+export interface UpdateInfo {
+  rid: number;
+  version: string;
+  currentVersion: string;
+  notes: string | null;
+  date: string | null;
+}
+
+/** One step of an update download. */
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
 
 interface PathArgs {
   path: string;
@@ -125,6 +162,16 @@ export const commands = {
   /** Answers how many files went. */
   cleanupOrphanedRecordingFiles: command<NoArgs, number>("cleanup_orphaned_recording_files"),
   revealInFinder: command<PathArgs, boolean>("reveal_in_finder"),
+  remindersAvailable: command<NoArgs, boolean>("reminders_available"),
+  addTaskToReminders: command<{ reminder: ReminderInput }, boolean>("add_task_to_reminders"),
+
+  // The updater plug-in, which the native program provides itself.
+  /** A newer release, or null. */
+  updaterCheck: command<NoArgs, UpdateInfo | null>("plugin:updater|check"),
+  updaterDownload: command<{ rid: number }>("plugin:updater|download"),
+  updaterInstall: command<{ rid: number }>("plugin:updater|install"),
+  /** Progress arrives as `nativeEvents.updaterDownloadProgress`. */
+  updaterDownloadAndInstall: command<{ rid: number }>("plugin:updater|download_and_install"),
 } as const;
 
 // ---- the shell's commands ("plugin:<namespace>|<command>") ----
@@ -177,6 +224,12 @@ export const nativeEvents = {
   recordingPcmFrame: event<{ b64: string }>("nemba:recording:pcm-frame"),
   deepLinkNewUrl: event<string[]>("deep-link://new-url"),
   windowMoved: event<{ label: string; position: Position }>("nemba://window-moved"),
+  /** The meeting detector saw a meeting begin: the meeting application's display name (null when only a browser was seen). */
+  meetingStarted: event<MeetingStarted>("nemba:meeting:started"),
+  /** "mic-released" when the verdict drops; "meeting-ended" when the call's processes went away during a recording. */
+  meetingEnded: event<MeetingEnded>("nemba:meeting:ended"),
+
+  updaterDownloadProgress: event<DownloadEvent>("nemba:updater:download-progress"),
 } as const;
 
 // ---- events between the program's own windows ----

@@ -60,8 +60,10 @@ describe("native bridge", () => {
     ]);
   });
 
-  it("rejects outside the shell", () => {
-    expect(() => invoke(commands.stopRecording)).toThrow();
+  it("rejects outside the shell, never throwing at the call", async () => {
+    let call: Promise<unknown> | undefined;
+    expect(() => (call = invoke(commands.stopRecording))).not.toThrow();
+    await expect(call).rejects.toThrow("not running inside the desktop shell");
   });
 });
 

@@ -48,9 +48,17 @@ export type CallArgs<A> = [A] extends [NoArgs] ? [] : [args: A];
 
 export type Invoke = typeof invoke;
 
-/** Calls a named command. Raw-bytes answers arrive as an ArrayBuffer; a failure rejects with the command's error text. */
+/**
+ * Calls a named command. Raw-bytes answers arrive as an ArrayBuffer; a failure
+ * rejects with the command's error text. Outside the shell the call rejects
+ * too (never throws), so callers handle it where they handle every failure.
+ */
 export function invoke<A, R>(command: Command<A, R>, ...args: CallArgs<A>): Promise<R> {
-  return bridge().invoke(command.name, args[0] ?? {}) as Promise<R>;
+  try {
+    return bridge().invoke(command.name, args[0] ?? {}) as Promise<R>;
+  } catch (error) {
+    return Promise.reject(error);
+  }
 }
 
 /** Listens for a shell event in this window. */

@@ -50,7 +50,7 @@ TEST(CommandTable, WorkThatWaitsRunsOffTheMainLoop) {
   for (const char* name :
        {"read_recording_file", "read_recording_file_chunk", "recording_file_size", "reveal_in_finder",
         "compress_recording_file", "compress_recording_file_opus", "request_system_audio_permission",
-        "system_audio_self_test", "start_recording", "stop_recording"}) {
+        "system_audio_self_test", "start_recording", "stop_recording", "add_task_to_reminders"}) {
     const CommandRow* row = r.table.find(name);
     ASSERT_NE(row, nullptr) << name;
     EXPECT_NE(row->placement, Placement::main) << name;

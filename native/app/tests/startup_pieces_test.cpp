@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "fake_app.h"
 #include "main_window.h"
+#include "recording_manager.h"
 #include "setup_hook.h"
 #include "tray.h"
 
@@ -109,19 +113,42 @@ TEST(Tray, QuickNoteWithoutMainStillEmits) {
   EXPECT_EQ(app.events[0].first, "nemba:tray:quick-note");
 }
 
-TEST(SetupHook, TrayFailureIsLoggedAndPlacementStillRuns) {
+// The state the setup hook gets: a recorder on the scripted platform.
+void give_recorder(AppState& state) {
+  auto recorder = RecordingManager::create();
+  ASSERT_TRUE(recorder.ok());
+  state.recorder = recorder.value();
+}
+
+// Output lines in sorted order: the detector's thread writes beside the hook.
+Calls sorted_lines(const std::string& text) {
+  Calls lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+const std::string kDetectorStarted = "[MeetingDetector] starting (poll 5s, mic probe initial = Some(false))";
+
+TEST(SetupHook, TrayFailureIsLoggedPlacementRunsAndTheDetectorStarts) {
   FakeApp app;
   AppState state;
+  give_recorder(state);
   auto main = app.add_window("main");
   main->monitor = MonitorInfo{"X", 0, 0, 2880, 1800, 2.0};
   app.tray_error = "no tray host";
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  setup_hook(app, state);
+  EXPECT_TRUE(setup_hook(app, state).ok());
+  EXPECT_TRUE(state.meeting_detector.joinable());
+  state.meeting_detector = {};  // its start line is out once it has stopped
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "[Tray] Failed to build tray icon: no tray host\n");
-  EXPECT_EQ(out, "[Window] Positioned at (974, 40), size 450\u00d7820 (screen 1440\u00d7900, scale 2)\n");
+  EXPECT_EQ(sorted_lines(out),
+            (Calls{kDetectorStarted,
+                   "[Window] Positioned at (974, 40), size 450\u00d7820 (screen 1440\u00d7900, scale 2)"}));
   EXPECT_EQ(main->position, (std::pair<std::int32_t, std::int32_t>{1948, 80}));
   EXPECT_EQ(main->size, (std::pair<std::uint32_t, std::uint32_t>{900, 1640}));
 }
@@ -130,11 +157,13 @@ TEST(SetupHook, NoMonitorMeansNoPlacement) {
   for (bool query_fails : {false, true}) {
     FakeApp app;
     AppState state;
+    give_recorder(state);
     auto main = app.add_window("main");
     main->monitor_query_fails = query_fails;
     testing::internal::CaptureStdout();
-    setup_hook(app, state);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(setup_hook(app, state).ok());
+    state.meeting_detector = {};
+    EXPECT_EQ(sorted_lines(testing::internal::GetCapturedStdout()), Calls{kDetectorStarted});
     EXPECT_EQ(main->calls, Calls{"overlay"});
   }
 }

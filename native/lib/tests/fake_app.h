@@ -1,5 +1,7 @@
 #pragma once
-// An application handle for tests: windows are records, events are kept.
+// Application handles for tests: FakeApp, whose windows are records and whose
+// events are kept; QuietApp, for benchmarks, with no windows and whose events go
+// nowhere.
 #include <map>
 #include <mutex>
 #include <utility>
@@ -133,6 +135,19 @@ class FakeApp : public AppHandle {
   std::optional<TrayMenu> tray;
   std::optional<int> exit_code;
   bool restarted = false;
+};
+
+// No windows, tray or data folder; events go nowhere; main-loop tasks run at once.
+class QuietApp : public AppHandle {
+ public:
+  std::shared_ptr<WindowHandle> window(std::string_view) override { return nullptr; }
+  void emit(std::string_view, const Json&) override {}
+  Result<std::filesystem::path> app_data_dir() override { return fail("none"); }
+  void run_on_main(std::function<void()> task) override { task(); }
+  Result<void> build_tray(TrayMenu) override { return fail("none"); }
+  Result<void> register_deep_link_schemes() override { return fail("none"); }
+  void exit(int) override {}
+  void restart() override {}
 };
 
 }  // namespace nemba

@@ -118,6 +118,14 @@ inline void write_bytes(const std::filesystem::path& path, std::size_t size, cha
   std::ofstream(path, std::ios::binary) << std::string(size, fill);
 }
 
+// A WAV whose writer stopped before its last size update: the header
+// describes `samples`, and the file holds `unannounced` bytes more.
+inline void write_cut_off_wav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples,
+                              std::size_t unannounced, std::uint32_t sample_rate = 48000) {
+  write_wav(path, samples, sample_rate);
+  std::ofstream(path, std::ios::binary | std::ios::app) << std::string(unannounced, '\x01');
+}
+
 inline std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

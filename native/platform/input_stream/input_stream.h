@@ -40,6 +40,8 @@ struct InputConfig {
 struct StreamFormat {
   uint16_t channels = 1;
   uint32_t sample_rate = 48000;
+  // No block handed to the data callback holds more samples (0: any number).
+  std::size_t max_block_samples = 0;
 };
 
 // Times of one block, on the steady clock.

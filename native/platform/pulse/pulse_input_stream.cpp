@@ -3,7 +3,9 @@
 // source by name (never moved to another source).
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "input_devices.h"
@@ -60,10 +62,26 @@ Result<InputStream> open_stream(const Device& device, const StreamFormat& stream
   if (stream_format.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&wanted)) {
     return fail(platform::pulse::error_text(PA_ERR_INVALID));
   }
+  const std::size_t frame_bytes = pa_frame_size(&wanted);
+  const std::size_t max_frames =
+      stream_format.max_block_samples / std::max<std::size_t>(stream_format.channels, 1);
+  // The server keeps to the fragment size it granted, which may exceed the
+  // one asked for: larger chunks are handed over in pieces.
+  const std::size_t max_bytes =
+      stream_format.max_block_samples == 0 ? 0 : std::max<std::size_t>(max_frames, 1) * frame_bytes;
   RecordStream::Handlers handlers;
-  handlers.on_data = [deliver = std::move(deliver)](const void* data, std::size_t bytes,
-                                                    std::chrono::microseconds latency) {
-    deliver(data, bytes, info_for(latency));
+  const auto piece_time = std::chrono::microseconds(pa_bytes_to_usec(max_bytes, &wanted));
+  handlers.on_data = [deliver = std::move(deliver), max_bytes, piece_time](
+                         const void* data, std::size_t bytes, std::chrono::microseconds latency) {
+    InputInfo info = info_for(latency);
+    const auto* at = static_cast<const std::uint8_t*>(data);
+    while (max_bytes > 0 && bytes > max_bytes) {
+      deliver(at, max_bytes, info);
+      at += max_bytes;
+      bytes -= max_bytes;
+      info.capture += piece_time;
+    }
+    deliver(at, bytes, info);
   };
   auto shared_error = std::make_shared<ErrorCallback>(std::move(on_error));
   handlers.on_failure = [shared_error](const std::string& description) {
@@ -79,7 +97,8 @@ Result<InputStream> open_stream(const Device& device, const StreamFormat& stream
   RecordStream& record = *impl->record;
   int error = record.connect("nemba-pulse-in");
   if (error == 0) error = record.create("Nemba microphone", wanted);
-  if (error == 0) error = record.start_recording(device.id, /*start_corked=*/true, /*follow_moves=*/false);
+  if (error == 0)
+    error = record.start_recording(device.id, /*start_corked=*/true, /*follow_moves=*/false, max_frames);
   if (error == 0) error = record.wait_until_ready();
   if (error != 0) return fail(platform::pulse::error_text(error));
   return InputStream(std::move(impl));

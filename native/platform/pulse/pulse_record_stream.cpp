@@ -1,5 +1,7 @@
 #include "pulse_record_stream.h"
 
+#include <algorithm>
+
 #include "input_devices.h"
 #include "pulse_limits.h"
 
@@ -36,15 +38,18 @@ int RecordStream::create(const char* stream_name, const pa_sample_spec& sample_f
   return 0;
 }
 
-int RecordStream::start_recording(const std::string& source, bool start_corked, bool follow_moves) {
+int RecordStream::start_recording(const std::string& source, bool start_corked, bool follow_moves,
+                                  std::size_t max_fragment_frames) {
   LoopLock lock(connection_);
+  const pa_sample_spec* format = pa_stream_get_sample_spec(stream_);
+  std::size_t fragment = pa_usec_to_bytes(kFragmentMicroseconds, format);
+  if (max_fragment_frames > 0) fragment = std::min(fragment, max_fragment_frames * pa_frame_size(format));
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
   attr.tlength = static_cast<uint32_t>(-1);
   attr.prebuf = static_cast<uint32_t>(-1);
   attr.minreq = static_cast<uint32_t>(-1);
-  attr.fragsize =
-      static_cast<uint32_t>(pa_usec_to_bytes(kFragmentMicroseconds, pa_stream_get_sample_spec(stream_)));
+  attr.fragsize = static_cast<uint32_t>(fragment);
   int flags = PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
   if (start_corked) flags |= PA_STREAM_START_CORKED;
   if (!follow_moves) flags |= PA_STREAM_DONT_MOVE;

@@ -34,8 +34,11 @@ class RecordStream {
   // Each answers 0 or the server's error code.
   int connect(const char* thread_name);
   int create(const char* stream_name, const pa_sample_spec& sample_format);
-  // `follow_moves` lets the stream be moved to another source.
-  int start_recording(const std::string& source, bool start_corked, bool follow_moves);
+  // `follow_moves` lets the stream be moved to another source. Fragments
+  // last kFragmentMicroseconds, or hold `max_fragment_frames` when that is
+  // fewer (0: no such bound).
+  int start_recording(const std::string& source, bool start_corked, bool follow_moves,
+                      std::size_t max_fragment_frames = 0);
   int wait_until_ready();
   int set_corked(bool corked);
 

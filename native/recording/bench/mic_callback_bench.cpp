@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fake/fake_capture_control.h"
+#include "fake_app.h"
 #include "mic_callback.h"
 
 namespace {
@@ -39,19 +40,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-class CountingApp : public nemba::AppHandle {
+class CountingApp : public nemba::QuietApp {
  public:
-  std::shared_ptr<nemba::WindowHandle> window(std::string_view) override { return nullptr; }
   void emit(std::string_view, const nemba::Json& payload) override {
     ++events;
     bytes += payload["b64"].get_ref<const std::string&>().size();
   }
-  nemba::Result<std::filesystem::path> app_data_dir() override { return nemba::fail("none"); }
-  void run_on_main(std::function<void()> task) override { task(); }
-  nemba::Result<void> build_tray(nemba::TrayMenu) override { return nemba::fail("none"); }
-  nemba::Result<void> register_deep_link_schemes() override { return nemba::fail("none"); }
-  void exit(int) override {}
-  void restart() override {}
   std::uint64_t events = 0;
   std::uint64_t bytes = 0;
 };

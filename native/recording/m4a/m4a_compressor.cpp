@@ -12,6 +12,7 @@
 #include "log.h"
 #include "os_error.h"
 #include "path_text.h"
+#include "recording_path_guard.h"
 #include "unique_fd.h"
 #include "wav_reader.h"
 
@@ -42,7 +43,10 @@ std::optional<std::string> convert(const std::filesystem::path& encoder,
   struct stat existing {};
   if (::lstat(m4a_path.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode))
     return fmt::format("{} is a symbolic link", quoted_path(m4a_path));
-  auto ran = run_child(m4a_encoder_arguments(encoder, wav_path, m4a_path));
+  // The tool reads the WAV that was opened and checked here, not whatever the name holds by then.
+  auto wav = open_file_for_reading(wav_path);
+  if (!wav) return fmt::format("Failed to open {}: {}", quoted_path(wav_path), wav.error());
+  auto ran = run_child(m4a_encoder_arguments(encoder, "/dev/stdin", m4a_path), wav.value().get());
   if (!ran) return fmt::format("Failed to run {}: {}", encoder.string(), ran.error());
   if (!ran.value().success)
     return fmt::format("{} exited with {}: {}", tool, ran.value().status, lossy_utf8(ran.value().err));

@@ -1,5 +1,7 @@
 #include "recording_files.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "test_files.h"
@@ -78,6 +80,8 @@ TEST(RecordingFiles, PathsOutsideRecordingFilesAreRefused) {
   fs::create_symlink(target, link);
   auto folder = f.recordings / "nemba_recording_6.wav";
   fs::create_directory(folder);
+  auto fifo = f.recordings / "nemba_recording_13.wav";  // a read would wait for a writer for good
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto lookalike = f.recordings / "nemba_recording_x7.wav";
   auto outside = elsewhere / "nemba_recording_8.wav";
   auto upper = f.recordings / "nemba_recording_9.WAV";
@@ -95,6 +99,7 @@ TEST(RecordingFiles, PathsOutsideRecordingFilesAreRefused) {
       {upper, "not a recording file (the name is not nemba_recording_<digits>.wav, .ogg or .m4a)"},
       {link, "not a recording file (a symbolic link)"},
       {folder, "not a recording file (not a regular file)"},
+      {fifo, "not a recording file (not a regular file)"},
   };
   for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
@@ -112,7 +117,8 @@ TEST(RecordingFiles, PathsOutsideRecordingFilesAreRefused) {
     EXPECT_NE(err.find("[Recording] failed to clean up " + path.string() + ": " + reason), std::string::npos)
         << err;
   }
-  for (const auto& p : {target, lookalike, outside, upper, nested, folder}) EXPECT_TRUE(fs::exists(p)) << p;
+  for (const auto& p : {target, lookalike, outside, upper, nested, folder, fifo})
+    EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::is_symlink(link));
 
   // The same file reached through its real folders is a recording file.
@@ -200,6 +206,13 @@ TEST(RecordingFiles, OrphanListing) {
   blob(rec / "notes.wav", 5000, old);
   fs::create_directory(rec / "nemba_recording_13.ogg");
   fs::create_symlink(rec / "nemba_recording_3.ogg", tmp / "nemba_recording_14.ogg");
+  // Cut off by a crash: the header tells 1 s, the file holds 1.5 s and a stray byte;
+  // or the header was never brought up to date at all.
+  testing::write_cut_off_wav(rec / "nemba_recording_15.wav", std::vector<std::int16_t>(16000, 1), 16001,
+                             16000);
+  testing::set_mtime(rec / "nemba_recording_15.wav", old - 60);
+  testing::write_cut_off_wav(rec / "nemba_recording_16.wav", {}, 32000, 16000);
+  testing::set_mtime(rec / "nemba_recording_16.wav", old - 70);
 
   auto listed = list_orphaned_recordings({rec, tmp}, f.allowed, now);
   struct Expected {
@@ -216,6 +229,8 @@ TEST(RecordingFiles, OrphanListing) {
       {rec / "nemba_recording_7.wav", 2000, 0.0, 44100},
       {rec / "nemba_recording_9.wav", 48044, 1.0, 24000},
       {tmp / "nemba_recording_10.wav", 96044, 2.0, 24000},
+      {rec / "nemba_recording_15.wav", 48045, 1.5, 16000},
+      {rec / "nemba_recording_16.wav", 32044, 1.0, 16000},
   };
   ASSERT_EQ(listed.size(), std::size(expected));
   for (std::size_t i = 0; i < listed.size(); ++i) {

@@ -1,5 +1,10 @@
 #include "wav_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "path_text.h"
@@ -64,6 +69,12 @@ TEST(WavReader, Headers) {
       {"data first", riff(chunk("data", "ab") + pcm), "no fmt chunk found before the data chunk"},
       {"compressed", riff(chunk("fmt ", format_body(2, 1, 8000, 4))), "unsupported WAV format tag 2"},
       {"too short", "RIFF", "unexpected end of file"},
+      // Sizes written before the last samples: the file's whole frames count.
+      {"sizes not brought up to date", riff(pcm + chunk("data", std::string(6, '\0'))) + "12345", "",
+       WavSampleKind::integer, 16, 5},
+      {"sizes never written", riff(pcm + chunk("data", "")) + "1234", "", WavSampleKind::integer, 16, 2},
+      {"a chunk after the data", riff(pcm + chunk("data", std::string(6, '\0')) + chunk("LIST", "abcd")), "",
+       WavSampleKind::integer, 16, 3},
   };
   testing::TempFolders folders;
   for (const Case& c : cases) {
@@ -103,6 +114,40 @@ TEST(WavReader, ReadsSamplesInBlocksAndNoticesATruncatedFile) {
   ASSERT_TRUE(truncated.ok());
   std::vector<std::int16_t> all(50);
   EXPECT_EQ(truncated.value().read_i16(all).error(), "unexpected end of file");
+}
+
+TEST(WavReader, ReadsTheSamplesACutOffFileHolds) {
+  testing::TempFolders folders;
+  auto path = folders.temp() / "cut.wav";
+  testing::write_cut_off_wav(path, {1, 2, 3}, 5);  // two more whole samples and a stray byte
+  auto wav = WavReader::open(path);
+  ASSERT_TRUE(wav.ok()) << wav.error();
+  std::vector<std::int16_t> all(10);
+  EXPECT_EQ(wav.value().read_i16(all).value(), 5u);
+  EXPECT_EQ(std::vector<std::int16_t>(all.begin(), all.begin() + 5),
+            (std::vector<std::int16_t>{1, 2, 3, 0x0101, 0x0101}));
+  EXPECT_EQ(wav.value().read_i16(all).value(), 0u);
+}
+
+TEST(WavReader, OpensOnlyRegularFilesWithoutWaiting) {
+  testing::TempFolders folders;
+  auto fifo = folders.temp() / "fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto real = folders.temp() / "real.wav";
+  testing::write_wav(real, {1});
+  auto link = folders.temp() / "link.wav";
+  std::filesystem::create_symlink(real, link);
+  // A FIFO without a writer would hold a blocking open for good.
+  auto opened = std::async(std::launch::async, [&] { return WavReader::open(fifo); });
+  if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    UniqueFd writer(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));  // lets the open return
+    FAIL() << "opening a FIFO waited";
+  }
+  auto fifo_answer = opened.get();
+  EXPECT_EQ(fifo_answer.ok() ? "" : fifo_answer.error(), "not a recording file (not a regular file)");
+  auto link_answer = WavReader::open(link);
+  EXPECT_EQ(link_answer.ok() ? "" : link_answer.error(), "not a recording file (a symbolic link)");
+  EXPECT_TRUE(WavReader::open(real).ok());
 }
 
 TEST(PathText, LossyTextAndQuotedLiterals) {

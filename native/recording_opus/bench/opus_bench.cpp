@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "opus_compressor.h"
+#include "voice_signal.h"
 
 extern char** environ;
 
@@ -34,47 +35,6 @@ struct Run {
   double peak_mib = 0;
   bool ok = false;
 };
-
-void put_le(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A voice-like signal: a gliding pitch with harmonics, syllable-rate swells, pauses and a little noise.
-void write_recording(const fs::path& path, std::uint64_t samples) {
-  std::string header = "RIFF";
-  put_le(header, 36 + samples * 2, 4);
-  header += "WAVEfmt ";
-  put_le(header, 16, 4);
-  put_le(header, 1, 2);
-  put_le(header, 1, 2);
-  put_le(header, 48000, 4);
-  put_le(header, 96000, 4);
-  put_le(header, 2, 2);
-  put_le(header, 16, 2);
-  header += "data";
-  put_le(header, samples * 2, 4);
-  std::ofstream out(path, std::ios::binary);
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::mt19937 noise(1);
-  std::normal_distribution<double> gauss(0.0, 300.0);
-  std::vector<char> block;
-  double phase = 0;
-  for (std::uint64_t i = 0; i < samples;) {
-    block.clear();
-    for (int n = 0; n < 48000 && i < samples; ++n, ++i) {
-      double t = static_cast<double>(i) / 48000.0;
-      double pitch = 140.0 + 40.0 * std::sin(2 * M_PI * 0.3 * t);
-      phase += 2 * M_PI * pitch / 48000.0;
-      double swell = std::max(0.0, std::sin(2 * M_PI * 4.0 * t)) * (std::fmod(t, 7.0) < 5.5 ? 1.0 : 0.0);
-      double v = swell * (6000 * std::sin(phase) + 3000 * std::sin(2 * phase) + 1500 * std::sin(3 * phase)) +
-                 gauss(noise);
-      auto s = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
-      block.push_back(static_cast<char>(s & 0xFF));
-      block.push_back(static_cast<char>((s >> 8) & 0xFF));
-    }
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-  }
-}
 
 // The child's own high-water mark of resident memory (VmHWM), 0 once it is gone.
 double peak_mib_of(pid_t pid) {
@@ -149,7 +109,7 @@ int main(int argc, char** argv) {
   const auto samples = static_cast<std::uint64_t>(minutes * 60 * 48000);
   std::printf("generating %.0f min of 48000 Hz mono audio in %s\n", minutes, work.c_str());
   std::fflush(stdout);
-  write_recording(source, samples);
+  nemba::bench::write_voice_wav(source, samples);
   std::printf("WAV: %.1f MB\n", fs::file_size(source) / 1e6);
 
   const std::string complexity = std::to_string(default_complexity());

@@ -8,10 +8,10 @@ namespace nemba {
 namespace {
 
 TEST(LinearResampler, LengthsAndValues) {
-  EXPECT_EQ(LinearResampler(44100, 44100).output_count(), 48000u);
-  EXPECT_EQ(LinearResampler(44100, 1).output_count(), 2u);
-  EXPECT_EQ(LinearResampler(16000, 3).output_count(), 9u);
-  EXPECT_EQ(LinearResampler(96000, 5).output_count(), 3u);
+  EXPECT_EQ(LinearResampler::output_count(44100, 44100), 48000u);
+  EXPECT_EQ(LinearResampler::output_count(44100, 1), 2u);
+  EXPECT_EQ(LinearResampler::output_count(16000, 3), 9u);
+  EXPECT_EQ(LinearResampler::output_count(96000, 5), 3u);
 
   // Step 1/3: two interpolated samples between neighbours, then the last sample repeated;
   // 300 - 600 * (5/3 - 1) lands just above -100 in double precision and truncates to -99.
@@ -34,14 +34,15 @@ TEST(LinearResampler, BlocksOfAnySizeGiveTheSameSamples) {
   for (auto& s : input) s = static_cast<std::int16_t>(random());
   for (std::uint32_t rate : {8000u, 22050u, 44100u, 47999u, 96000u}) {
     auto whole = resample_linear_mono(input, rate);
-    ASSERT_EQ(whole.size(), LinearResampler(rate, input.size()).output_count());
+    ASSERT_EQ(whole.size(), LinearResampler::output_count(rate, input.size()));
     for (std::size_t block : {1u, 7u, 4096u}) {
-      LinearResampler resampler(rate, input.size());
+      LinearResampler resampler(rate);
       std::vector<std::int16_t> streamed;
       for (std::size_t at = 0; at < input.size(); at += block) {
         std::size_t n = std::min(block, input.size() - at);
         resampler.push(std::span(input).subspan(at, n), streamed);
       }
+      resampler.finish(streamed);
       EXPECT_EQ(streamed, whole) << rate << " in blocks of " << block;
     }
   }

@@ -171,6 +171,29 @@ TEST(OpusCompressor, DecodedAudioFollowsTheInput) {
   }
 }
 
+TEST(OpusCompressor, CompressesEverySampleOfARecordingCutOffByACrash) {
+  TempFolders folders;
+  auto wav = folders.temp() / "nemba_recording_7.wav";
+  // The header's last update described 1 s; the file holds 1.5 s and half a sample more.
+  auto signal = testing::test_signal(72000, 48000);
+  std::vector<std::int16_t> announced(signal.begin(), signal.begin() + 48000);
+  testing::write_cut_off_wav(wav, announced, 0);
+  {
+    std::ofstream tail(wav, std::ios::binary | std::ios::app);
+    for (auto it = signal.begin() + 48000; it != signal.end(); ++it) {
+      auto v = static_cast<std::uint16_t>(*it);
+      tail.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8));
+    }
+    tail.put('\x7f');
+  }
+  auto result = compress_recording_file_opus(wav);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_DOUBLE_EQ(result.value().duration_sec, 1.5);
+  auto pages = testing::split_pages(testing::read_all(result.value().file_path));
+  EXPECT_EQ(pages.back().granule, 72000u);  // 25 packets of 60 ms
+  EXPECT_FALSE(std::filesystem::exists(wav));
+}
+
 TEST(OpusCompressor, OpusinfoAcceptsTheFile) {
   TempFolders folders;
   auto wav = folders.temp() / "nemba_recording_3.wav";

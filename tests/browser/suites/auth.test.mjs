@@ -41,8 +41,16 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   assert.equal(sends.length, 2);
   assert.deepEqual(sends[1].body, { email, type: "signup", password: "[redacted]" });
 
+  // A wrong code: its message takes the place of the notice.
   const verify = page.getByRole("button", { name: "Verify & Sign In" });
+  await page.getByPlaceholder("Enter 6-digit code").fill("000000");
+  await verify.click();
+  await page.getByRole("alert").filter({ hasText: "Invalid or expired code" }).waitFor();
+  assert.equal(await page.getByText("A new code has been sent to your email.").count(), 0);
+  assert.equal(await page.locator(".form-info").count(), 0);
+
   const { code } = await suite.backend.lastCode(email);
+  await page.getByPlaceholder("Enter 6-digit code").fill("");
   await page.getByPlaceholder("Enter 6-digit code").pressSequentially(`${code.slice(0, 3)}-a${code.slice(3)}99`);
   assert.equal(await page.getByPlaceholder("Enter 6-digit code").inputValue(), code, "only the first six digits are kept");
   assert.equal(await verify.isDisabled(), false);
@@ -123,11 +131,12 @@ test("a nemba URL with tokens signs in only while a browser sign-in is waiting",
   await seeText(page, "Welcome to Nemba");
   await until(() => shell.deliver(page, "deep-link://new-url", []), "the deep-link subscription");
 
-  // Not started from the program: ignored with a console line that names no token.
+  // Not started from the program: ignored with a console line that names no token, and nothing shown.
   assert.equal(await shell.deliver(page, "deep-link://new-url", [link]), true);
   await until(() => browser.console.some((line) => line.includes("[deep-link] ignored a sign-in URL")), "the console line");
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(pathname(page), "/login");
+  assert.equal(await page.getByRole("alert").count(), 0);
   assert.ok(!browser.console.some((line) => line.includes(session.access_token) || line.includes(session.refresh_token)));
 
   await page.getByRole("button", { name: "Continue with Google" }).click();
@@ -142,6 +151,44 @@ test("a nemba URL with tokens signs in only while a browser sign-in is waiting",
   assert.equal(await shell.deliver(page, "deep-link://new-url", [link]), true);
   await waitForLayout(page, "ada@example.test");
   assert.equal(pathname(page), "/");
+});
+
+test("a browser sign-in that comes back after five minutes is refused with a word, never the tokens", async () => {
+  const [seeded] = (await suite.backend.seed({ users: [{ email: "ada@example.test", password: "right-pass", session: true }] })).users;
+  const { session } = seeded;
+  const link = `nemba://auth-callback#access_token=${session.access_token}&refresh_token=${session.refresh_token}`;
+  const browser = await suite.open();
+  const { page } = browser;
+  await page.clock.install();
+  await page.goto(`${suite.appUrl}/login`);
+  await seeText(page, "Welcome to Nemba");
+  await until(() => shell.deliver(page, "deep-link://new-url", []), "the deep-link subscription");
+  await page.getByRole("button", { name: "Continue with Apple" }).click();
+  await until(async () => (await shell.calls(page)).some((c) => c.command === "plugin:opener|open_url"), "the system browser");
+
+  await page.clock.fastForward("05:01");
+  await shell.deliver(page, "deep-link://new-url", [link]);
+  await page.getByRole("alert").filter({ hasText: "The sign-in took too long. Please try again." }).waitFor();
+  assert.equal(pathname(page), "/login");
+  const shown = await page.locator("body").innerText();
+  assert.ok(!shown.includes(session.access_token) && !shown.includes(session.refresh_token));
+  assert.ok(!browser.console.some((line) => line.includes(session.access_token) || line.includes(session.refresh_token)));
+  assert.equal(await sessionKey(page), null);
+});
+
+test("a backend that cannot be reached is named in words", async () => {
+  const { page } = await suite.open();
+  await page.route(`${suite.backend.url}/**`, (route) => route.abort("connectionrefused"));
+  await signInThroughUi(page, suite.appUrl, "ada@example.test", "right-pass");
+  const unreachable = "Can't reach the Nemba server. Check your internet connection and try again.";
+  await page.getByRole("alert").filter({ hasText: unreachable }).waitFor();
+
+  await page.getByRole("button", { name: "Sign Up" }).click();
+  await page.getByPlaceholder("Email address").fill("new.user@example.test");
+  await page.getByPlaceholder("Password (min 6 characters)").fill("secret-pass");
+  await page.getByRole("button", { name: "Create Account" }).click();
+  await page.getByRole("alert").filter({ hasText: unreachable }).waitFor();
+  assert.equal(await page.getByText(/Failed to fetch|Load failed/).count(), 0);
 });
 
 test("a provider error from an incoming URL is shown as text", async () => {

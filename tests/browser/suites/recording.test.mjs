@@ -215,3 +215,48 @@ test("the main window carries out the indicator's commands", async () => {
   const closed = (await shell.calls(page)).find((c) => c.command === "plugin:window|close");
   assert.deepEqual(closed.payload, { label: "recording-indicator" });
 });
+
+test("a photo and a highlight open over the whole window; a click in the top strip closes only them", async () => {
+  const { page } = await signedIn();
+  await page.getByRole("button", { name: "Quick note" }).click();
+  await page.getByRole("button", { name: "Pause" }).waitFor();
+  const png = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
+  await page.locator(".rec-sheet input[type=file]").setInputFiles({ name: "shot.png", mimeType: "image/png", buffer: png });
+  await page.getByRole("button", { name: "Highlight" }).click();
+
+  const topStrip = async () => {
+    const { width } = page.viewportSize();
+    await page.mouse.click(width / 2, 10); // above the sheet, which starts 48 px down
+  };
+  const overlayStays = async () => {
+    await new Promise((r) => setTimeout(r, 400)); // longer than the sheet takes to slide out
+    assert.equal(await page.locator(".rec-overlay.shown").count(), 1, "the overlay stays open");
+    assert.equal(await page.locator(".rec-pill").count(), 0, "no pill stands in for it");
+  };
+
+  await page.locator(".rec-marker-chip[title=Photo]").click();
+  const full = page.getByAltText("Full size");
+  await full.waitFor();
+  await topStrip();
+  await until(async () => (await full.count()) === 0, "the photo to close");
+  await overlayStays();
+
+  await page.locator(".rec-marker-chip[title=Highlight]").click();
+  const dialog = page.locator(".rec-highlight-card");
+  await dialog.waitFor();
+  await topStrip();
+  await until(async () => (await dialog.count()) === 0, "the highlight dialog to close");
+  await overlayStays();
+});
+
+test("in a plain browser \"Quick note\" shows the error view and leaves no failure unhandled", async () => {
+  const browser = await suite.open({ shell: false });
+  const { page } = browser;
+  await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
+  await waitForLayout(page, EMAIL);
+  await page.getByRole("button", { name: "Quick note" }).click();
+  await page.getByText("Something went wrong").waitFor();
+  await page.getByText(/Could not access microphone/).waitFor();
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(browser.console.filter((line) => line.startsWith("pageerror")), []);
+});

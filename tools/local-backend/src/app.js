@@ -13,6 +13,9 @@ import { openDatabase } from "./db.js";
 import { accountFunctions } from "./functions/account.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
 import { noteFunctions } from "./functions/notes.js";
+import { processingJobs } from "./functions/processing.js";
+import { speakerFunctions } from "./functions/speakers.js";
+import { summaryFunctions } from "./functions/summaries.js";
 import { HttpError, corsHeaders, json, originAllowed, readBody } from "./http.js";
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
@@ -26,7 +29,7 @@ import { sessionStore } from "./sessions.js";
 import { signingSecret } from "./signing-secret.js";
 import { openFileStore } from "./storage/files.js";
 import { namedFiles } from "./storage/objects.js";
-import { bodyDigest, requestLog, scriptedFailures } from "./test-state.js";
+import { bodyDigest, functionScripts, requestLog, scriptedFailures } from "./test-state.js";
 
 /**
  * settings.dataDir keeps the database and the stored objects across runs;
@@ -56,12 +59,15 @@ export async function createBackend(given) {
     codes: codeStore({ settings, announce: testing ? null : (line) => console.log(line) }),
     requestLog: testing ? requestLog() : null,
     failures: testing ? scriptedFailures() : null,
+    scripts: testing ? functionScripts() : null,
   };
+  context.jobs = processingJobs(context);
+  await context.jobs.resume();
   const match = createRouter([
     ...authModule(context),
     ...restModule(context),
     ...storageModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions]),
+    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions]),
     ...(testing ? testControlModule(context) : []),
   ]);
 
@@ -128,6 +134,7 @@ export async function createBackend(given) {
       });
     },
     async close() {
+      await context.jobs.stop();
       await realtime.close();
       const closed = new Promise((resolve) => server.close(resolve));
       server.closeAllConnections();

@@ -1,5 +1,5 @@
 // Small HTTP helpers shared by the modules: CORS, JSON answers, bodies.
-export const EXPOSED_HEADERS = "Location, Upload-Offset, Upload-Length, Tus-Resumable, Retry-After, Content-Range, Content-Location";
+export const EXPOSED_HEADERS = "Location, Upload-Offset, Upload-Length, Tus-Resumable, Retry-After, Content-Range, Content-Location, Accept-Ranges, Content-Length";
 
 // The program's own pages, and pages served from this machine's loopback
 // (where the browser tests serve the web build). No other page may call.

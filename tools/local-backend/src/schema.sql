@@ -1,6 +1,7 @@
 -- Schema of the local backend. Tables live in "public" and are reached over
 -- the REST interface as the caller's role ("anon" or "authenticated"); row
--- rules are Postgres row-level security policies on auth.uid().
+-- rules are Postgres row-level security policies on auth.uid(), written
+-- "(select auth.uid())" so that a statement reads the caller once, not per row.
 
 create schema if not exists auth;
 
@@ -78,11 +79,18 @@ grant select on public.support_tickets to authenticated;
 
 alter table public.user_settings enable row level security;
 create policy user_settings_own on public.user_settings
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 alter table public.support_tickets enable row level security;
 create policy support_tickets_own on public.support_tickets
-  using (user_id = auth.uid());
+  using (user_id = (select auth.uid()));
+
+-- The caller's e-mail address, for the rules that let invited people read
+-- what is shared with them. It reads past the row rules of auth.users.
+create function auth.email() returns text language sql stable security definer set search_path = '' as $$
+  select lower(u.email) from auth.users u where u.id = auth.uid()
+$$;
+grant execute on function auth.email() to anon, authenticated;
 
 -- Recordings become notes: the audio object's record, the note and the
 -- markers taken while recording.
@@ -128,13 +136,157 @@ create table public.recording_markers (
   created_at timestamptz not null default now()
 );
 
+-- The user's coloured tags and the links that put them on notes. Deleting a
+-- label or a note removes its links.
+create table public.labels (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  name text not null check (btrim(name) <> ''),
+  color text not null default 'gray',
+  position integer not null default 0,
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now(),
+  constraint labels_user_id_name_key unique (user_id, name)
+);
+
+create table public.note_labels (
+  note_id uuid not null references public.notes (id) on delete cascade,
+  label_id uuid not null references public.labels (id) on delete cascade,
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  created_at timestamptz not null default now(),
+  primary key (note_id, label_id)
+);
+
+-- Summary templates: the user's own and the built-in ones (no owner), and
+-- each user's default and starred templates.
+create table public.summary_templates (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid default auth.uid() references auth.users (id) on delete cascade,
+  name text not null check (btrim(name) <> ''),
+  category text not null default 'general',
+  context text,
+  sections jsonb not null default '[]'::jsonb,
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now()
+);
+
+create table public.user_template_prefs (
+  user_id uuid primary key default auth.uid() references auth.users (id) on delete cascade,
+  default_template_id uuid references public.summary_templates (id) on delete set null,
+  starred_template_ids uuid[] not null default '{}',
+  updated_at timestamptz not null default now()
+);
+
+-- Summaries the backend wrote from a template (markdown), and the action
+-- items it found in a note.
+create table public.note_summaries (
+  id uuid primary key default gen_random_uuid(),
+  note_id uuid not null references public.notes (id) on delete cascade,
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  template_id uuid references public.summary_templates (id) on delete set null,
+  title text,
+  content text not null default '',
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now()
+);
+
+create table public.tasks (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  note_id uuid references public.notes (id) on delete cascade,
+  description text not null default '',
+  context text,
+  urgency text not null default 'medium' check (urgency in ('critical', 'high', 'medium', 'low')),
+  status text not null default 'pending' check (status in ('pending', 'triggered', 'completed', 'dismissed')),
+  time_to_trigger timestamptz,
+  completed_at timestamptz,
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now()
+);
+
+-- Calendars: the user's connections (written by the backend; read through
+-- the view without provider secrets), their synced events, and the links
+-- from notes to events.
+create table public.calendar_connections (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null references auth.users (id) on delete cascade,
+  provider text not null check (provider in ('google', 'outlook')),
+  provider_email text,
+  last_synced_at timestamptz,
+  created_at timestamptz not null default now()
+);
+
+create view public.calendar_connections_safe as
+  select id, user_id, provider, provider_email, last_synced_at, created_at
+    from public.calendar_connections
+   where user_id = (select auth.uid());
+
+create table public.calendar_events (
+  id uuid primary key default gen_random_uuid(),
+  calendar_connection_id uuid not null references public.calendar_connections (id) on delete cascade,
+  title text,
+  start_time timestamptz not null,
+  end_time timestamptz not null,
+  all_day boolean not null default false,
+  location text,
+  conference_url text,
+  attendees jsonb,
+  is_cancelled boolean not null default false,
+  created_at timestamptz not null default now()
+);
+
+create table public.note_calendar_events (
+  note_id uuid not null references public.notes (id) on delete cascade,
+  calendar_event_id uuid not null references public.calendar_events (id) on delete cascade,
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  created_at timestamptz not null default now(),
+  primary key (note_id, calendar_event_id)
+);
+
+-- Shares of a note (written by the sharing functions): invited people read
+-- the share and the shared note's row.
+create table public.note_shares (
+  id uuid primary key default gen_random_uuid(),
+  note_id uuid not null unique references public.notes (id) on delete cascade,
+  owner_id uuid not null references auth.users (id) on delete cascade,
+  share_token text not null unique default replace(gen_random_uuid()::text, '-', ''),
+  access_mode text not null default 'only_invited' check (access_mode in ('only_invited', 'anyone_with_link')),
+  invited_emails text[] not null default '{}',
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now()
+);
+
+-- Voice profiles the backend keeps per recognised speaker, and which raw
+-- speaker label of which note the user named after which profile.
+create table public.speaker_profiles (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  display_name text not null check (btrim(display_name) <> ''),
+  is_active boolean not null default true,
+  is_primary boolean not null default false,
+  match_count integer,
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now()
+);
+-- At most one active profile of a user is the user's own voice.
+create unique index speaker_profiles_one_primary on public.speaker_profiles (user_id) where is_primary and is_active;
+
+create table public.note_speakers (
+  note_id uuid not null references public.notes (id) on delete cascade,
+  raw_label text not null,
+  speaker_profile_id uuid not null references public.speaker_profiles (id) on delete cascade,
+  user_id uuid not null references auth.users (id) on delete cascade,
+  created_at timestamptz not null default now(),
+  primary key (note_id, raw_label)
+);
+
 grant select, insert, update, delete on public.audio_files, public.notes, public.recording_markers to authenticated;
+grant select, insert, update, delete on public.labels, public.note_labels, public.summary_templates, public.user_template_prefs, public.note_calendar_events to authenticated;
+grant select, update, delete on public.note_summaries to authenticated;
+grant select, update on public.tasks, public.speaker_profiles to authenticated;
+grant select on public.calendar_connections_safe, public.calendar_events, public.note_shares, public.note_speakers to authenticated;
 
-alter table public.audio_files enable row level security;
-create policy audio_files_own on public.audio_files
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
-
--- A row may refer only to the caller's own rows: a reference to another
+-- A row may refer only to rows the caller may use: a reference to another
 -- user's row is refused (and so never tells whether that row exists). These
 -- look past the row rules of the table they read, so that a policy on notes
 -- can ask about notes.
@@ -144,17 +296,131 @@ $$;
 create function auth.owns_audio_file(audio_file_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
   select audio_file_id is null or exists (select 1 from public.audio_files f where f.id = audio_file_id and f.user_id = auth.uid())
 $$;
-grant execute on function auth.owns_note(uuid), auth.owns_audio_file(uuid) to authenticated;
+create function auth.owns_audio_files(audio_file_ids uuid[]) returns boolean language sql stable security definer set search_path = '' as $$
+  select not exists (
+    select 1 from unnest(audio_file_ids) as given(id)
+     where not exists (select 1 from public.audio_files f where f.id = given.id and f.user_id = auth.uid()))
+$$;
+create function auth.owns_label(label_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
+  select exists (select 1 from public.labels l where l.id = label_id and l.user_id = auth.uid())
+$$;
+create function auth.can_use_template(template_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
+  select template_id is null or exists (select 1 from public.summary_templates t where t.id = template_id and (t.user_id is null or t.user_id = auth.uid()))
+$$;
+create function auth.can_use_templates(template_ids uuid[]) returns boolean language sql stable security definer set search_path = '' as $$
+  select not exists (select 1 from unnest(template_ids) as given(id) where not auth.can_use_template(given.id))
+$$;
+create function auth.owns_calendar_connection(connection_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
+  select exists (select 1 from public.calendar_connections c where c.id = connection_id and c.user_id = auth.uid())
+$$;
+create function auth.can_see_calendar_event(event_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
+  select exists (
+    select 1 from public.calendar_events e join public.calendar_connections c on c.id = e.calendar_connection_id
+     where e.id = event_id and c.user_id = auth.uid())
+$$;
+-- Whether the caller's address is among a share's invited addresses.
+create function auth.is_invited(invited_emails text[]) returns boolean language sql stable security definer set search_path = '' as $$
+  select auth.email() is not null and exists (select 1 from unnest(invited_emails) as e(address) where lower(btrim(e.address)) = auth.email())
+$$;
+create function auth.shared_with_me(note_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
+  select exists (select 1 from public.note_shares s where s.note_id = shared_with_me.note_id and auth.is_invited(s.invited_emails))
+$$;
+grant execute on function auth.owns_note(uuid), auth.owns_audio_file(uuid), auth.owns_audio_files(uuid[]), auth.owns_label(uuid),
+  auth.can_use_template(uuid), auth.can_use_templates(uuid[]), auth.owns_calendar_connection(uuid), auth.can_see_calendar_event(uuid),
+  auth.is_invited(text[]), auth.shared_with_me(uuid) to authenticated;
+
+alter table public.audio_files enable row level security;
+create policy audio_files_own on public.audio_files
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 alter table public.notes enable row level security;
 create policy notes_own on public.notes
-  using (user_id = auth.uid())
-  with check (user_id = auth.uid() and auth.owns_audio_file(audio_file_id) and auth.owns_note(source_note_id));
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_audio_file(audio_file_id) and auth.owns_audio_files(audio_file_ids) and auth.owns_note(source_note_id));
+-- A shared note's row is readable by the people it is shared with. (Its
+-- owner's rows pass by the first test, without the look-up.)
+create policy notes_shared_with_me on public.notes for select
+  using (user_id <> (select auth.uid()) and auth.shared_with_me(id));
 
 alter table public.recording_markers enable row level security;
 create policy recording_markers_own on public.recording_markers
-  using (user_id = auth.uid())
-  with check (user_id = auth.uid() and auth.owns_note(note_id));
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_note(note_id));
+
+alter table public.labels enable row level security;
+create policy labels_own on public.labels
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+
+alter table public.note_labels enable row level security;
+create policy note_labels_own on public.note_labels
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_note(note_id) and auth.owns_label(label_id));
+
+alter table public.summary_templates enable row level security;
+create policy summary_templates_readable on public.summary_templates for select
+  using (user_id is null or user_id = (select auth.uid()));
+create policy summary_templates_own on public.summary_templates
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+
+alter table public.user_template_prefs enable row level security;
+create policy user_template_prefs_own on public.user_template_prefs
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.can_use_template(default_template_id) and auth.can_use_templates(starred_template_ids));
+
+alter table public.note_summaries enable row level security;
+create policy note_summaries_own on public.note_summaries
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_note(note_id) and auth.can_use_template(template_id));
+
+alter table public.tasks enable row level security;
+create policy tasks_own on public.tasks
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()) and auth.owns_note(note_id));
+
+alter table public.calendar_connections enable row level security;
+create policy calendar_connections_own on public.calendar_connections
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+
+alter table public.calendar_events enable row level security;
+create policy calendar_events_of_own_connection on public.calendar_events for select
+  using (auth.owns_calendar_connection(calendar_connection_id));
+
+alter table public.note_calendar_events enable row level security;
+create policy note_calendar_events_own on public.note_calendar_events
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.owns_note(note_id) and auth.can_see_calendar_event(calendar_event_id));
+
+alter table public.note_shares enable row level security;
+create policy note_shares_own on public.note_shares for select
+  using (owner_id = (select auth.uid()));
+create policy note_shares_invited on public.note_shares for select
+  using (auth.is_invited(invited_emails));
+
+alter table public.speaker_profiles enable row level security;
+create policy speaker_profiles_own on public.speaker_profiles
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+
+alter table public.note_speakers enable row level security;
+create policy note_speakers_own on public.note_speakers
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()) and auth.owns_note(note_id));
+
+-- The built-in summary templates every user shares. A reset of the test
+-- surface empties the tables and puts them back.
+create schema builtin;
+create function builtin.insert_templates() returns void language sql as $$
+  insert into public.summary_templates (id, user_id, name, category, context, sections, created_at) values
+    ('00000000-0000-4000-8000-000000000001', null, 'Adaptive Summary', 'general', null, '[]', '2025-01-01T00:00:01Z'),
+    ('00000000-0000-4000-8000-000000000002', null, 'Meeting Notes', 'meeting', null,
+     '[{"title": "Summary", "description": "What the meeting was about and where it ended"}, {"title": "Decisions", "description": "What was decided, and by whom"}, {"title": "Action Items", "description": "Who does what, and by when"}]',
+     '2025-01-01T00:00:02Z'),
+    ('00000000-0000-4000-8000-000000000003', null, 'One-on-One', 'leadership', 'A regular conversation between a manager and a report',
+     '[{"title": "Updates", "description": "Progress since the last conversation"}, {"title": "Concerns", "description": "Blockers, worries and requests"}, {"title": "Next Steps", "description": "What each side will do before the next one"}]',
+     '2025-01-01T00:00:03Z'),
+    ('00000000-0000-4000-8000-000000000004', null, 'Sales Call', 'sales', null,
+     '[{"title": "Needs", "description": "The prospect''s situation and what they are looking for"}, {"title": "Objections", "description": "Concerns raised and how they were answered"}, {"title": "Next Steps", "description": "Agreed follow-ups and dates"}]',
+     '2025-01-01T00:00:04Z')
+  on conflict (id) do nothing
+$$;
+select builtin.insert_templates();
 
 -- Storage: buckets of objects, and resumable uploads that become objects once
 -- their last byte arrived. The bytes are files in the data folder. A user's objects live under a folder named by the
@@ -207,8 +473,8 @@ grant execute on function storage.in_own_folder(text) to anon, authenticated;
 
 alter table storage.objects enable row level security;
 create policy objects_own on storage.objects
-  using (owner = auth.uid()) with check (owner = auth.uid() and storage.in_own_folder(name));
+  using (owner = (select auth.uid())) with check (owner = (select auth.uid()) and storage.in_own_folder(name));
 
 alter table storage.uploads enable row level security;
 create policy uploads_own on storage.uploads
-  using (owner = auth.uid()) with check (owner = auth.uid() and storage.in_own_folder(name));
+  using (owner = (select auth.uid())) with check (owner = (select auth.uid()) and storage.in_own_folder(name));

@@ -15,6 +15,8 @@ export function readSettings(env = process.env) {
     codeAttempts: 5,
     // The largest object any upload may create.
     storageFileSizeLimit: 10 * 1024 * 1024 * 1024,
+    // How long note processing takes before its note is ready (a script may say otherwise).
+    processingDelayMs: 500,
     // The /__test/ surface, request log and scripted failures exist only with --test-control.
     testControl: false,
   };

@@ -70,3 +70,28 @@ export function scriptedFailures() {
     },
   };
 }
+
+/**
+ * Scripts for the named functions: { function, noteId?, times, ... }. A
+ * call takes the first script of its function (and note, when the script
+ * names one); what the script says is up to the function.
+ */
+export function functionScripts() {
+  let list = [];
+  return {
+    add(script) {
+      list.push({ ...script, times: script.times ?? 1 });
+    },
+    take(name, noteId = null, accept = () => true) {
+      const found = list.find((s) => s.function === name && s.times > 0 && (!s.noteId || s.noteId === noteId) && accept(s));
+      if (!found) return null;
+      found.times -= 1;
+      list = list.filter((s) => s.times > 0);
+      return found;
+    },
+    entries: () => list,
+    clear: () => {
+      list = [];
+    },
+  };
+}

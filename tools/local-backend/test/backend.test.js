@@ -53,7 +53,7 @@ describe("REST dialect", () => {
     await call("POST", "/__test/seed", { body: { rows: { user_settings: [{ user_id: cy.id, display_name: "Cy" }] } } });
     const table = backend.context.catalog.tables.get("user_settings");
     const order = async (text) => {
-      const statement = buildSelect(table, parseQuery(new URLSearchParams(`select=display_name&order=${text}`)));
+      const statement = buildSelect(backend.context.catalog, table, parseQuery(new URLSearchParams(`select=display_name&order=${text}`)));
       return (await backend.context.db.query(statement.text, statement.values)).rows[0].body.map((r) => r.display_name);
     };
     const cases = [
@@ -217,9 +217,13 @@ describe("a data folder", () => {
     const { tmpdir } = await import("node:os");
     const { join } = await import("node:path");
     const dataDir = await mkdtemp(join(tmpdir(), "nemba-backend-"));
+    // A run a failed check leaves open is closed at the end, so the file still ends.
+    const running = new Set();
     const start = async () => {
-      const server = await createBackend({ ...settings, jwtSecret: null, dataDir });
-      return { server, at: `http://127.0.0.1:${await server.listen(0)}` };
+      const backend = await createBackend({ ...settings, jwtSecret: null, dataDir });
+      const server = { close: () => (running.delete(backend), backend.close()) };
+      running.add(backend);
+      return { server, at: `http://127.0.0.1:${await backend.listen(0)}` };
     };
     const signIn = async (at) => {
       const response = await fetch(`${at}/auth/v1/token?grant_type=password`, {
@@ -245,6 +249,13 @@ describe("a data folder", () => {
         body: "OggS",
       });
       assert.equal(stored.status, 200);
+      const leftProcessing = "00000000-0000-4000-8000-000000000301";
+      const seeded = await fetch(`${first.at}/__test/seed`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ rows: { notes: [{ id: leftProcessing, user_id: session.user.id, status: "processing" }] } }),
+      });
+      assert.equal(seeded.status, 200);
       await first.server.close();
       assert.equal((await stat(join(dataDir, "jwt-secret"))).mode & 0o777, 0o600, "the secret is readable by its owner only");
 
@@ -253,6 +264,12 @@ describe("a data folder", () => {
       const user = await fetch(`${second.at}/auth/v1/user`, { headers: { apikey: KEY, Authorization: `Bearer ${session.access_token}` } });
       assert.equal(user.status, 200, "a token of the first run is valid: the secret was kept");
       assert.equal(await (await objectAt(second.at, session)).text(), "OggS");
+      const statusOf = async () => (await (await fetch(`${second.at}/__test/tables/notes`)).json()).find((n) => n.id === leftProcessing)?.status;
+      for (const started = Date.now(); (await statusOf()) === "processing"; ) {
+        assert.ok(Date.now() - started < 10_000, "a note left processing by the first run is finished by the second");
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      assert.equal(await statusOf(), "ready");
       await second.server.close();
 
       await writeFile(join(dataDir, "schema-version"), "an older schema");
@@ -261,6 +278,7 @@ describe("a data folder", () => {
       assert.deepEqual(await readdir(join(dataDir, "storage", "objects")), [], "the old objects' files went with their rows");
       await third.server.close();
     } finally {
+      for (const backend of running) await backend.close();
       await rm(dataDir, { recursive: true, force: true });
     }
   });

@@ -297,6 +297,47 @@ describe("realtime with the client library", () => {
     assert.equal(received.items.length, 0);
   });
 
+  test("the feed's bindings: a label removed takes its links with it, and processing pushes its rows", async () => {
+    const client = await open("ada@example.test");
+    const { received } = await subscribe(
+      client,
+      "notes-updates",
+      ["notes", "note_labels", "labels", "tasks"].map((table) => ({ event: "*", schema: "public", table })),
+    );
+    const token = ada.session.access_token;
+    const note = await insertNote(ada, { title: "labelled", status: "ready" });
+    const label = (await call("POST", "/rest/v1/labels", { token, headers: { Prefer: "return=representation" }, body: { user_id: ada.id, name: "Work" } })).body[0];
+    await call("POST", "/rest/v1/note_labels", { token, body: { note_id: note.id, label_id: label.id, user_id: ada.id } });
+    await call("POST", "/__test/seed", { body: { rows: { labels: [{ user_id: bob.id, name: "Bob's" }] } } });
+    await call("DELETE", `/rest/v1/labels?id=eq.${label.id}`, { token });
+    const seen = [];
+    for (let i = 0; i < 5; i++) {
+      const p = await received.next();
+      seen.push([p.table, p.eventType, p.eventType === "DELETE" ? p.old : p.new.id ?? p.new.label_id]);
+    }
+    assert.deepEqual(seen, [
+      ["notes", "INSERT", note.id],
+      ["labels", "INSERT", label.id],
+      ["note_labels", "INSERT", label.id],
+      ["labels", "DELETE", { id: label.id }],
+      ["note_labels", "DELETE", { note_id: note.id, label_id: label.id }],
+    ]);
+
+    await call("POST", "/__test/config", { body: { processingDelayMs: 0 } });
+    await call("POST", "/__test/script", { body: { function: "process-note", tasks: [{ description: "Follow up" }] } });
+    await call("POST", "/__test/seed", { body: { rows: { audio_files: [{ id: "a0000000-0000-4000-8000-000000000001", user_id: ada.id, storage_path: `${ada.id}/r.ogg` }] } } });
+    await call("PATCH", `/rest/v1/notes?id=eq.${note.id}`, { token, body: { audio_file_id: "a0000000-0000-4000-8000-000000000001" } });
+    assert.equal((await received.next()).new.audio_file_id, "a0000000-0000-4000-8000-000000000001");
+    assert.equal((await call("POST", "/functions/v1/process-note", { token, body: { noteId: note.id } })).status, 200);
+    const statuses = [];
+    while (statuses.at(-1) !== "ready") {
+      const p = await received.next();
+      statuses.push(p.table === "tasks" ? `task ${p.new.description}` : p.new.status);
+    }
+    assert.deepEqual(statuses, ["processing", "task Follow up", "ready"]);
+    assert.equal(received.items.length, 0, `nothing else was pushed: ${JSON.stringify(received.items)}`);
+  });
+
   test("an access-token update switches the subscriber; a bad one closes the channel", async () => {
     const client = await open("ada@example.test");
     const { channel, received } = await subscribe(client, "switch", [{ event: "INSERT", schema: "public", table: "notes" }]);

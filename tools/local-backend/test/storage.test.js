@@ -1,8 +1,9 @@
-// Storage, resumable uploads and "create-note-from-upload" on a real PGlite.
+// Storage, resumable uploads, signed addresses and "create-note-from-upload" on a real PGlite.
 import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, test } from "node:test";
 import { createBackend } from "../src/app.js";
 import { readSettings } from "../src/settings.js";
+import { signedAddress } from "../src/storage/signed-urls.js";
 
 let backend;
 let base;
@@ -41,6 +42,13 @@ const patch = (user, location, offset, bytes, extra = {}) =>
   send("PATCH", location, { user, headers: { ...TUS, "Upload-Offset": String(offset), "Content-Type": "application/offset+octet-stream", ...extra }, body: bytes });
 
 const head = (user, location) => send("HEAD", location, { user, headers: TUS });
+
+async function until(check, timeoutMs = 10_000) {
+  for (const started = Date.now(); !(await check()); ) {
+    if (Date.now() - started > timeoutMs) throw new Error("timed out");
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
 
 let ada;
 let bob;
@@ -190,7 +198,7 @@ describe("create-note-from-upload", () => {
     recordedAt: "2026-12-16T06:00:00.000Z",
   });
 
-  test("creates a pending note and its audio record for the caller", async () => {
+  test("creates a note and its audio record for the caller, processed at once unless the user turned that off", async () => {
     const path = `${ada.id}/u1/recording.ogg`;
     await uploaded(ada, path);
     const created = await sendJson("POST", "/functions/v1/create-note-from-upload", { user: ada, body: request(path) });
@@ -201,7 +209,8 @@ describe("create-note-from-upload", () => {
     const [note] = notes.body;
     assert.equal(note.id, noteId);
     assert.equal(note.user_id, ada.id);
-    assert.equal(note.status, "pending");
+    assert.equal(note.status, "processing", "transcribing automatically is the default");
+    await until(async () => (await sendJson("GET", `/rest/v1/notes?select=status&id=eq.${noteId}`, { user: ada })).body[0].status === "ready");
     assert.equal(Date.parse(note.recorded_at), Date.parse("2026-12-16T06:00:00.000Z"));
     const audio = await sendJson("GET", "/rest/v1/audio_files?select=*", { user: ada });
     assert.deepEqual(
@@ -221,6 +230,13 @@ describe("create-note-from-upload", () => {
       body: [{ note_id: noteId, user_id: bob.id, timestamp_sec: 1, type: "tag", label: "Highlight" }],
     });
     assert.equal(foreign.status, 403, "no markers on another user's note");
+
+    await sendJson("POST", "/rest/v1/user_settings", { user: bob, body: { user_id: bob.id, auto_transcribe: false } });
+    const bobsPath = `${bob.id}/u3/recording.ogg`;
+    await uploaded(bob, bobsPath);
+    const bobs = await sendJson("POST", "/functions/v1/create-note-from-upload", { user: bob, body: request(bobsPath) });
+    const pending = await sendJson("GET", `/rest/v1/notes?select=status&id=eq.${bobs.body.noteId}`, { user: bob });
+    assert.deepEqual(pending.body, [{ status: "pending" }]);
   });
 
   test("refuses another user's object, a missing object, bad values and no session", async () => {
@@ -237,5 +253,90 @@ describe("create-note-from-upload", () => {
       assert.equal((await sendJson("POST", "/functions/v1/create-note-from-upload", { user, body })).status, status, name);
     }
     assert.deepEqual((await sendJson("GET", "/__test/tables/notes")).body, []);
+  });
+});
+
+describe("signed addresses", () => {
+  const BYTES = "0123456789";
+  const name = () => `${ada.id}/note-1/recording.ogg`;
+
+  async function uploadedAndSigned() {
+    const put = await send("POST", `/storage/v1/object/audio/${name()}`, { user: ada, headers: { "Content-Type": "audio/ogg" }, body: Buffer.from(BYTES) });
+    assert.equal(put.status, 200);
+    const signed = await sendJson("POST", `/storage/v1/object/sign/audio/${name()}`, { user: ada, body: { expiresIn: 3600 } });
+    assert.equal(signed.status, 200);
+    assert.match(signed.body.signedURL, new RegExp(`^/object/sign/audio/${name()}\\?token=[\\w-]+\\.[\\w-]+\\.[\\w-]+$`));
+    return `/storage/v1${signed.body.signedURL}`;
+  }
+
+  test("serve the object to anyone holding them, whole or one byte range", async () => {
+    const address = await uploadedAndSigned();
+    const cases = [
+      [null, 200, null, BYTES],
+      ["bytes=0-3", 206, "bytes 0-3/10", "0123"],
+      ["bytes=4-6", 206, "bytes 4-6/10", "456"],
+      ["bytes=7-", 206, "bytes 7-9/10", "789"],
+      ["bytes=-3", 206, "bytes 7-9/10", "789"],
+      ["bytes=-20", 206, "bytes 0-9/10", BYTES],
+      ["bytes=8-100", 206, "bytes 8-9/10", "89"],
+      ["bytes=10-", 416, "bytes */10", null],
+      ["bytes=-0", 416, "bytes */10", null],
+      ["bytes=5-2", 200, null, BYTES],
+      ["bytes=0-1,4-5", 200, null, BYTES],
+    ];
+    for (const [range, status, contentRange, body] of cases) {
+      // No key and no session: an audio element sends neither.
+      const answer = await fetch(base + address, { headers: range ? { Range: range } : {} });
+      const text = await answer.text();
+      assert.equal(answer.status, status, String(range));
+      assert.equal(answer.headers.get("content-range"), contentRange, String(range));
+      assert.equal(answer.headers.get("accept-ranges"), "bytes", String(range));
+      if (body !== null) {
+        assert.equal(text, body, String(range));
+        assert.equal(answer.headers.get("content-type"), "audio/ogg");
+        assert.equal(answer.headers.get("content-length"), String(body.length));
+      }
+    }
+    const download = await send("GET", `/storage/v1/object/audio/${name()}`, { user: ada, headers: { Range: "bytes=2-4" } });
+    assert.deepEqual([download.status, await download.text()], [206, "234"], "a signed-in download honours Range too");
+  });
+
+  test("are bound to their object and expiry, and only the object's owner may sign", async () => {
+    const address = await uploadedAndSigned();
+    const token = new URL(address, base).searchParams.get("token");
+    const other = `${ada.id}/note-2/recording.ogg`;
+    await send("POST", `/storage/v1/object/audio/${other}`, { user: ada, headers: { "Content-Type": "audio/ogg" }, body: Buffer.from("other") });
+    const { jwtSecret } = backend.context.settings;
+    const expired = signedAddress({ bucket: "audio", name: name(), expiresIn: 60, secret: jwtSecret, now: Date.now() - 3_600_000 });
+    const forged = signedAddress({ bucket: "audio", name: name(), expiresIn: 60, secret: "another secret" });
+    const refusals = [
+      ["another object", `/storage/v1/object/sign/audio/${other}?token=${token}`],
+      ["another bucket", `/storage/v1/object/sign/marker-images/${name()}?token=${token}`],
+      ["expired", `/storage/v1${expired}`],
+      ["another secret", `/storage/v1${forged}`],
+      ["a session token", `/storage/v1/object/sign/audio/${name()}?token=${ada.session.access_token}`],
+      ["no token", `/storage/v1/object/sign/audio/${name()}`],
+    ];
+    for (const [what, path] of refusals) {
+      const answer = await fetch(base + path);
+      assert.equal(answer.status, 400, what);
+      assert.match((await answer.json()).error, /^Invalid(JWT|Signature|Input)$/, what);
+    }
+    const asSession = await send("GET", "/rest/v1/notes?select=id", { headers: { Authorization: `Bearer ${token}` } });
+    assert.equal(asSession.status, 401, "a signed address's token is no session");
+    const cases = [
+      ["another user's object", bob, { expiresIn: 60 }, 404],
+      ["no session", null, { expiresIn: 60 }, 401],
+      ["no expiry", ada, {}, 400],
+      ["a negative expiry", ada, { expiresIn: -5 }, 400],
+    ];
+    for (const [what, user, body, status] of cases) {
+      assert.equal((await sendJson("POST", `/storage/v1/object/sign/audio/${name()}`, { user, body })).status, status, what);
+    }
+    const many = await sendJson("POST", "/storage/v1/object/sign/audio", { user: ada, body: { expiresIn: 60, paths: [name(), `${bob.id}/x.ogg`] } });
+    assert.deepEqual(many.body.map((s) => [s.path, Boolean(s.signedURL), s.error === null]), [
+      [name(), true, true],
+      [`${bob.id}/x.ogg`, false, false],
+    ]);
   });
 });

@@ -1,8 +1,17 @@
-// "create-note-from-upload": turns an audio object the caller uploaded into a
-// note (status "pending") with its audio file record.
+// The note functions: "create-note-from-upload" turns an audio object the
+// caller uploaded into a note with its audio file record (and starts its
+// processing when the user's settings transcribe automatically);
+// "process-note" processes or retranscribes one of the caller's notes;
+// "merge-notes" makes one new note of 2 to 10 of the caller's ready notes.
 import { HttpError, json } from "../http.js";
+import { scriptedAnswer } from "./scripts.js";
+import { mergedTranscript } from "./transcripts.js";
+import { idOf, refused } from "./values.js";
 
 const ISO_TIME = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:?\d{2})?$/;
+const MERGE_MIN = 2;
+const MERGE_MAX = 10;
+const MERGED_TITLE_CHARS = 120;
 
 function wholeNumber(value, name) {
   if (value === undefined || value === null) return null;
@@ -10,7 +19,7 @@ function wholeNumber(value, name) {
   return Math.round(value);
 }
 
-function requestOf(body, userId) {
+function uploadRequestOf(body, userId) {
   const storagePath = body.storagePath;
   if (typeof storagePath !== "string" || !storagePath.startsWith(`${userId}/`)) {
     throw new HttpError(400, { error: "storagePath must name an object in the caller's folder" });
@@ -29,27 +38,133 @@ function requestOf(body, userId) {
   };
 }
 
-export function noteFunctions({ db }) {
+/** The audio file ids of a note: its list, else its main one. */
+const audioIdsOf = (note) => (note.audio_file_ids?.length ? note.audio_file_ids : [note.audio_file_id].filter(Boolean));
+
+function mergedTitle(notes) {
+  const titles = notes.map((n) => n.title?.trim() || "Untitled Note");
+  const joined = titles.join(" + ");
+  return joined.length <= MERGED_TITLE_CHARS ? joined : `${titles[0]} + ${titles.length - 1} more`;
+}
+
+export function noteFunctions({ db, jobs, scripts }) {
+  const isWork = (script) => script.status === undefined;
+
   async function createNoteFromUpload({ body, caller }) {
-    const request = requestOf(body, caller.userId);
-    const noteId = await db.asCaller(caller, async (tx) => {
+    const request = uploadRequestOf(body, caller.userId);
+    const { noteId, transcribe } = await db.asCaller(caller, async (tx) => {
       const object = await tx.query("select 1 from storage.objects where bucket_id = 'audio' and name = $1", [request.storagePath]);
       if (object.rows.length === 0) throw new HttpError(404, { error: "The uploaded audio object was not found" });
+      const settings = await tx.query("select auto_transcribe from public.user_settings where user_id = $1", [caller.userId]);
+      const transcribe = settings.rows[0]?.auto_transcribe ?? true;
       const audio = await tx.query(
         "insert into public.audio_files (user_id, storage_path, source, duration_sec, file_size_bytes, mime_type, recorded_at) values ($1, $2, $3, $4, $5, $6, $7) returning id",
         [caller.userId, request.storagePath, request.source, request.durationSec, request.fileSizeBytes, request.mimeType, request.recordedAt],
       );
       const audioId = audio.rows[0].id;
       const note = await tx.query(
-        "insert into public.notes (user_id, status, audio_file_id, audio_file_ids, recorded_at) values ($1, 'pending', $2, array[$2::uuid], $3::timestamptz) returning id",
-        [caller.userId, audioId, request.recordedAt],
+        "insert into public.notes (user_id, status, audio_file_id, audio_file_ids, recorded_at) values ($1, $2, $3, array[$3::uuid], $4::timestamptz) returning id",
+        [caller.userId, transcribe ? "processing" : "pending", audioId, request.recordedAt],
       );
-      return note.rows[0].id;
+      return { noteId: note.rows[0].id, transcribe };
     });
+    if (transcribe) jobs.start({ noteId, userId: caller.userId, script: scripts?.take("process-note", noteId, isWork) ?? null });
     return json(200, { noteId });
+  }
+
+  async function processNote({ body, caller }) {
+    const noteId = idOf(body.noteId, "noteId");
+    const force = body.force_retranscribe === true;
+    let claimed = false;
+    const checkAndMark = async (tx) => {
+      const { rows } = await tx.query("select id, audio_file_id, audio_file_ids from public.notes where id = $1 and user_id = $2", [noteId, caller.userId]);
+      if (rows.length === 0) throw refused(404, "Note not found");
+      const audioIds = audioIdsOf(rows[0]);
+      if (force && audioIds.length > 1) throw refused(400, "A merged note cannot be retranscribed");
+      const audio = await tx.query("select count(*)::int as n from public.audio_files where id = any($1::uuid[]) and not audio_deleted", [audioIds]);
+      if (audio.rows[0].n === 0) throw refused(400, "The note has no audio to transcribe");
+      claimed = jobs.claim(noteId);
+      if (!claimed) throw refused(409, "The note is already being processed");
+      const script = scripts?.take("process-note", noteId) ?? null;
+      if (script?.status !== undefined) return script;
+      await tx.query("update public.notes set status = 'processing', updated_at = now() where id = $1", [noteId]);
+      return script;
+    };
+    let script;
+    try {
+      script = await db.asCaller(caller, checkAndMark);
+    } catch (error) {
+      if (claimed) jobs.release(noteId);
+      throw error;
+    }
+    const answer = scriptedAnswer(script);
+    if (answer) {
+      jobs.release(noteId);
+      return answer;
+    }
+    // Started once the "processing" status is committed.
+    jobs.start({ noteId, userId: caller.userId, force, script });
+    return json(200, { success: true, noteId, status: "processing" });
+  }
+
+  async function mergeNotes({ body, caller }) {
+    const given = body.noteIds;
+    if (!Array.isArray(given) || given.length < MERGE_MIN || given.length > MERGE_MAX) {
+      throw refused(400, `noteIds must list ${MERGE_MIN} to ${MERGE_MAX} notes`);
+    }
+    const ids = given.map((id) => idOf(id, "each of noteIds"));
+    if (new Set(ids).size !== ids.length) throw refused(400, "noteIds must not repeat a note");
+    return db.asCaller(caller, async (tx) => {
+      const found = await tx.query("select * from public.notes where id = any($1::uuid[]) and user_id = $2", [ids, caller.userId]);
+      if (found.rows.length !== ids.length) throw refused(404, "Note not found");
+      const byId = new Map(found.rows.map((n) => [n.id, n]));
+      const notes = ids.map((id) => byId.get(id));
+      if (notes.some((n) => n.status !== "ready")) throw refused(400, "Only ready notes can be merged");
+      const answer = scriptedAnswer(scripts?.take("merge-notes"));
+      if (answer) return answer;
+
+      const audioIds = [...new Set(notes.flatMap(audioIdsOf))];
+      const durations = new Map(
+        (await tx.query("select id, duration_sec from public.audio_files where id = any($1::uuid[])", [audioIds])).rows.map((r) => [r.id, r.duration_sec ?? 0]),
+      );
+      // Each note's recording follows the ones before it.
+      let offset = 0;
+      const parts = notes.map((note) => {
+        const part = { ...note, offset };
+        offset += audioIdsOf(note).reduce((sum, id) => sum + (durations.get(id) ?? 0), 0);
+        return part;
+      });
+      const transcript = mergedTranscript(parts);
+      const first = notes[0];
+      const created = await tx.query(
+        `insert into public.notes (user_id, title, status, transcript, transcript_json, speaker_labels, audio_file_id, audio_file_ids, recorded_at)
+         values ($1, $2, 'ready', $3, $4, $5, $6, $7::uuid[], $8) returning *`,
+        [
+          caller.userId,
+          mergedTitle(notes),
+          transcript.transcript,
+          transcript.transcript_json === null ? null : JSON.stringify(transcript.transcript_json),
+          JSON.stringify(transcript.speaker_labels),
+          audioIds[0] ?? null,
+          audioIds,
+          first.recorded_at ?? first.created_at,
+        ],
+      );
+      const merged = created.rows[0];
+      for (const part of parts) {
+        await tx.query(
+          `insert into public.recording_markers (note_id, user_id, timestamp_sec, type, label, image_storage_path, color)
+           select $1, user_id, timestamp_sec + $3, type, label, image_storage_path, color from public.recording_markers where note_id = $2 order by timestamp_sec`,
+          [merged.id, part.id, Math.round(part.offset)],
+        );
+      }
+      return json(200, { success: true, noteId: merged.id, note: merged });
+    });
   }
 
   return {
     "create-note-from-upload": { handler: createNoteFromUpload, needsUser: true },
+    "process-note": { handler: processNote, needsUser: true },
+    "merge-notes": { handler: mergeNotes, needsUser: true },
   };
 }

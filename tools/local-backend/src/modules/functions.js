@@ -1,8 +1,11 @@
 // Named backend functions under /functions/v1/<name>. Each function group
-// contributes a table of { handler, needsUser }; answers are JSON.
+// contributes a table of { handler, needsUser, methods (default POST) };
+// answers are JSON.
 import { identifyCaller } from "../caller.js";
 import { HttpError, parseJson } from "../http.js";
 import { isPostgresError, postgresStatus } from "../postgres-errors.js";
+
+const WITH_BODY = new Set(["POST", "PUT", "PATCH", "DELETE"]);
 
 export function functionsModule(context, groups) {
   const table = Object.assign({}, ...groups.map((group) => group(context)));
@@ -10,6 +13,7 @@ export function functionsModule(context, groups) {
   async function handle(req, ctx) {
     const entry = table[ctx.params.name];
     if (!entry) throw new HttpError(404, { error: `Function ${ctx.params.name} not found` });
+    if (!(entry.methods ?? ["POST"]).includes(req.method)) throw new HttpError(405, { error: `Function ${ctx.params.name} does not take ${req.method}` });
     let caller;
     try {
       caller = identifyCaller(req, context.settings);
@@ -17,10 +21,10 @@ export function functionsModule(context, groups) {
       throw new HttpError(error.status ?? 401, { error: error.message });
     }
     if (entry.needsUser && !caller.userId) throw new HttpError(401, { error: "Unauthorized" });
-    const body = parseJson(await ctx.body()) ?? {};
+    const body = (WITH_BODY.has(req.method) ? parseJson(await ctx.body()) : undefined) ?? {};
     if (typeof body !== "object" || Array.isArray(body)) throw new HttpError(400, { error: "Expected a JSON object" });
     try {
-      return await entry.handler({ req, body, caller });
+      return await entry.handler({ req, url: ctx.url, body, caller });
     } catch (error) {
       // A value Postgres refuses (a NUL byte, a number out of range) is the caller's to mend.
       if (isPostgresError(error)) throw new HttpError(postgresStatus(error.code, caller), { error: error.message });
@@ -28,5 +32,5 @@ export function functionsModule(context, groups) {
     }
   }
 
-  return [{ methods: ["POST"], pattern: "/functions/v1/:name", handler: handle }];
+  return [{ methods: ["GET", "POST", "PUT", "PATCH", "DELETE"], pattern: "/functions/v1/:name", handler: handle }];
 }

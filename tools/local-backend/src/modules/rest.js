@@ -62,8 +62,8 @@ export function restModule({ db, catalog, settings }) {
       return await db.asCaller(caller, async (tx) => {
         const run = async (statement) => (await tx.query(statement.text, statement.values)).rows;
         if (req.method === "GET" || req.method === "HEAD") {
-          const rows = (await run(buildSelect(table, query)))[0].body;
-          const total = prefer.count ? (await run(buildCount(table, query)))[0].count : null;
+          const rows = (await run(buildSelect(catalog, table, query)))[0].body;
+          const total = prefer.count ? (await run(buildCount(catalog, table, query)))[0].count : null;
           const headers = { "Content-Range": contentRange(query.offset, rows.length, total) };
           if (req.method === "HEAD") return empty(200, headers);
           return answerRows(req, 200, rows, headers);
@@ -72,15 +72,15 @@ export function restModule({ db, catalog, settings }) {
           const rows = body === undefined ? [{}] : Array.isArray(body) ? body : [body];
           if (!rows.every(isObject)) throw new HttpError(400, { code: "PGRST102", details: null, hint: null, message: "Expected a JSON object or an array of JSON objects" });
           if (rows.length === 0) return write(req, prefer, 201, []);
-          return write(req, prefer, 201, await run(buildInsert(table, query, prefer, rows)));
+          return write(req, prefer, 201, await run(buildInsert(catalog, table, query, prefer, rows)));
         }
         if (req.method === "PATCH") {
           const patch = body === undefined ? {} : body;
           if (!isObject(patch)) throw new HttpError(400, { code: "PGRST102", details: null, hint: null, message: "Expected a JSON object" });
-          const statement = buildUpdate(table, query, prefer, patch);
+          const statement = buildUpdate(catalog, table, query, prefer, patch);
           return write(req, prefer, 200, statement ? await run(statement) : []);
         }
-        if (req.method === "DELETE") return write(req, prefer, 200, await run(buildDelete(table, query, prefer)));
+        if (req.method === "DELETE") return write(req, prefer, 200, await run(buildDelete(catalog, table, query, prefer)));
         throw new HttpError(405, { message: `Method ${req.method} not allowed` });
       });
     } catch (error) {

@@ -1,13 +1,17 @@
-// The storage interface under /storage/v1: objects in buckets and resumable
-// uploads (tus 1.0.0). Callers are signed-in users; the row rules give each
-// user the objects under the folder named by their id. Bytes are streamed to
-// and from files (src/storage/files.js), never held whole in memory.
+// The storage interface under /storage/v1: objects in buckets, resumable
+// uploads (tus 1.0.0) and signed addresses. Callers are signed-in users; the
+// row rules give each user the objects under the folder named by their id;
+// a signed address lets anyone holding it read one object until it expires.
+// Bytes are streamed to and from files (src/storage/files.js), never held
+// whole in memory, and served whole or as one byte range.
 import { open } from "node:fs/promises";
 import busboy from "busboy";
 import { identifyCaller } from "../caller.js";
 import { HttpError, empty, json } from "../http.js";
 import { storageError, fromPostgres } from "../storage/errors.js";
 import { getObject, lookUp, putObject, removeObjects } from "../storage/objects.js";
+import { byteRange } from "../storage/ranges.js";
+import { expirySeconds, refusalOfToken, signedAddress } from "../storage/signed-urls.js";
 import { advanceOwnUpload, createUpload, findOwnUpload, finishOwnUpload } from "../storage/uploads.js";
 
 const TUS_VERSION = "1.0.0";
@@ -64,9 +68,22 @@ function decimalHeader(req, name) {
 }
 
 function objectHeaders(found) {
-  const headers = { "Content-Type": found.content_type, "Content-Length": String(found.size), "Last-Modified": new Date(found.updated_at).toUTCString() };
+  const headers = {
+    "Content-Type": found.content_type,
+    "Content-Length": String(found.size),
+    "Last-Modified": new Date(found.updated_at).toUTCString(),
+    "Accept-Ranges": "bytes",
+  };
   if (found.cache_control) headers["Cache-Control"] = `max-age=${found.cache_control}`;
   return headers;
+}
+
+/** "?download" or "?download=name" asks for an attachment; the name is sent encoded, never as raw header text. */
+function dispositionHeaders(url, name) {
+  if (!url.searchParams.has("download")) return {};
+  const given = url.searchParams.get("download");
+  const fileName = given || name.slice(name.lastIndexOf("/") + 1);
+  return { "Content-Disposition": `attachment; filename*=UTF-8''${encodeURIComponent(fileName)}` };
 }
 
 export function storageModule({ db, settings, files }) {
@@ -288,28 +305,93 @@ export function storageModule({ db, settings, files }) {
     return found;
   }
 
-  async function downloadObject(req, ctx) {
-    const found = await findObject(req, ctx);
+  /** The object's bytes, whole or the one range asked for (206), or 416 past its end. */
+  async function serveObject(req, found, extraHeaders = {}) {
+    const size = Number(found.size);
+    const headers = { ...objectHeaders(found), ...extraHeaders };
+    const range = byteRange(req.headers.range, size);
+    if (range === "unsatisfiable") {
+      throw storageError(416, "InvalidRange", "The requested range is not satisfiable", { "Content-Range": `bytes */${size}`, "Accept-Ranges": "bytes" });
+    }
+    if (req.method === "HEAD") return empty(200, headers);
     // Opened before answering: an object removed meanwhile is simply not found.
     const handle = await open(files.objectPath(found.file_id)).catch(() => {
       throw storageError(404, "not_found", "Object not found");
     });
-    return { status: 200, headers: objectHeaders(found), stream: handle.createReadStream() };
+    if (!range) return { status: 200, headers, stream: handle.createReadStream() };
+    const partial = { ...headers, "Content-Length": String(range.end - range.start + 1), "Content-Range": `bytes ${range.start}-${range.end}/${size}` };
+    return { status: 206, headers: partial, stream: handle.createReadStream({ start: range.start, end: range.end }) };
   }
 
-  async function headObject(req, ctx) {
-    return empty(200, objectHeaders(await findObject(req, ctx)));
+  async function downloadObject(req, ctx) {
+    return serveObject(req, await findObject(req, ctx), dispositionHeaders(ctx.url, decodePath(ctx.params.name)));
+  }
+
+  // --- signed addresses ---
+
+  function requestedExpiry(body) {
+    const seconds = expirySeconds(body?.expiresIn);
+    if (seconds === null) throw storageError(400, "Invalid Input", "expiresIn must be a whole number of seconds above 0");
+    return seconds;
+  }
+
+  async function jsonBody(ctx) {
+    try {
+      return JSON.parse((await ctx.body()).toString("utf8") || "{}");
+    } catch {
+      throw storageError(400, "Invalid Input", "The body is not JSON");
+    }
+  }
+
+  /** Signs an address for each name the caller may read; null for the others. */
+  async function signNames(caller, bucket, names, expiresIn) {
+    const visible = await asCaller(caller, async (tx) => {
+      const found = new Set();
+      for (const name of names) if (await getObject(tx, bucket, name)) found.add(name);
+      return found;
+    });
+    return names.map((name) => (visible.has(name) ? signedAddress({ bucket, name, expiresIn, secret: settings.jwtSecret }) : null));
+  }
+
+  async function signObject(req, ctx) {
+    const caller = signedInCaller(req);
+    const bucket = checkedBucket(ctx.params.bucket);
+    const name = decodePath(ctx.params.name);
+    const expiresIn = requestedExpiry(await jsonBody(ctx));
+    const [signedURL] = await signNames(caller, bucket, [name], expiresIn);
+    if (!signedURL) throw storageError(404, "not_found", "Object not found");
+    return json(200, { signedURL });
+  }
+
+  async function signObjects(req, ctx) {
+    const caller = signedInCaller(req);
+    const bucket = checkedBucket(ctx.params.bucket);
+    const body = await jsonBody(ctx);
+    const expiresIn = requestedExpiry(body);
+    if (!Array.isArray(body.paths) || !body.paths.every((p) => typeof p === "string")) throw storageError(400, "Invalid Input", "paths must be a list of object names");
+    const names = body.paths.map(checkedName);
+    const signed = await signNames(caller, bucket, names, expiresIn);
+    return json(
+      200,
+      names.map((path, i) => ({ path, signedURL: signed[i], error: signed[i] ? null : "Either the object does not exist or you do not have access to it" })),
+    );
+  }
+
+  /** GET and HEAD of a signed address: no key or session, only the token. */
+  async function readSigned(req, ctx) {
+    const bucket = checkedBucket(ctx.params.bucket);
+    const name = decodePath(ctx.params.name);
+    const refusal = refusalOfToken({ token: ctx.url.searchParams.get("token"), bucket, name, secret: settings.jwtSecret });
+    if (refusal) throw storageError(400, refusal.error, refusal.message);
+    const found = await asService((service) => getObject(service, bucket, name));
+    if (!found) throw storageError(404, "not_found", "Object not found");
+    return serveObject(req, found, dispositionHeaders(ctx.url, name));
   }
 
   async function removeList(req, ctx) {
     const caller = signedInCaller(req);
     const bucket = checkedBucket(ctx.params.bucket);
-    let body;
-    try {
-      body = JSON.parse((await ctx.body()).toString("utf8") || "{}");
-    } catch {
-      throw storageError(400, "Invalid Input", "The body is not JSON");
-    }
+    const body = await jsonBody(ctx);
     if (!Array.isArray(body?.prefixes) || !body.prefixes.every((p) => typeof p === "string" && !CONTROL.test(p))) {
       throw storageError(400, "Invalid Input", "prefixes must be a list of object names");
     }
@@ -322,11 +404,12 @@ export function storageModule({ db, settings, files }) {
     { methods: ["POST"], pattern: RESUMABLE, handler: createResumable },
     { methods: ["HEAD"], pattern: `${RESUMABLE}/:id`, handler: headResumable },
     { methods: ["PATCH"], pattern: `${RESUMABLE}/:id`, handler: patchResumable },
-    { methods: ["GET"], pattern: "/storage/v1/object/authenticated/:bucket/*name", handler: downloadObject },
-    { methods: ["HEAD"], pattern: "/storage/v1/object/authenticated/:bucket/*name", handler: headObject },
+    { methods: ["POST"], pattern: "/storage/v1/object/sign/:bucket/*name", handler: signObject },
+    { methods: ["GET", "HEAD"], pattern: "/storage/v1/object/sign/:bucket/*name", handler: readSigned },
+    { methods: ["POST"], pattern: "/storage/v1/object/sign/:bucket", handler: signObjects },
+    { methods: ["GET", "HEAD"], pattern: "/storage/v1/object/authenticated/:bucket/*name", handler: downloadObject },
     { methods: ["DELETE"], pattern: "/storage/v1/object/:bucket", handler: removeList },
     { methods: ["POST", "PUT"], pattern: "/storage/v1/object/:bucket/*name", handler: uploadObject },
-    { methods: ["GET"], pattern: "/storage/v1/object/:bucket/*name", handler: downloadObject },
-    { methods: ["HEAD"], pattern: "/storage/v1/object/:bucket/*name", handler: headObject },
+    { methods: ["GET", "HEAD"], pattern: "/storage/v1/object/:bucket/*name", handler: downloadObject },
   ];
 }

@@ -1,19 +1,24 @@
 // The test-control surface under /__test/: reset, seed, the request log,
-// scripted failures, token lifetime, storage limit, stored objects and the
-// last e-mail code. It exists only when the backend is started with
+// scripted failures, scripted function results, token lifetime, storage
+// limit, processing delay, stored objects and the last e-mail code. It exists only when the backend is started with
 // --test-control; the program itself never calls it.
 import { open } from "node:fs/promises";
 import { HttpError, empty, json, parseJson } from "../http.js";
+import { checkedScript } from "../functions/scripts.js";
 import { hashPassword } from "../passwords.js";
+import { parseQuery } from "../rest/query.js";
 import { buildInsert, buildSelect } from "../rest/sql.js";
 
-export function testControlModule({ db, catalog, settings, defaults, codes, sessions, requestLog, failures, files, sweepFiles }) {
+export function testControlModule({ db, catalog, settings, defaults, codes, sessions, requestLog, failures, scripts, jobs, files, sweepFiles }) {
   async function reset() {
+    await jobs.stop();
     await db.truncateAll();
+    await db.query("select builtin.insert_templates()");
     await sweepFiles();
     codes.clear();
     requestLog.clear();
     failures.clear();
+    scripts.clear();
     Object.assign(settings, defaults);
     return empty(204);
   }
@@ -39,7 +44,7 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
       const table = catalog.tables.get(name);
       if (!table) throw new HttpError(400, { message: `unknown table ${name}` });
       for (const row of rows) {
-        const statement = buildInsert(table, { columns: null, select: ["*"] }, { return: "minimal", resolution: null }, [row]);
+        const statement = buildInsert(catalog, table, parseQuery(new URLSearchParams()), { return: "minimal", resolution: null }, [row]);
         await db.query(statement.text, statement.values);
       }
     }
@@ -50,7 +55,7 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
     const name = ctx.params.table;
     const table = catalog.tables.get(name);
     if (!table) throw new HttpError(404, { message: `unknown table ${name}` });
-    const { rows } = await db.query(buildSelect(table, { select: ["*"], filters: [], order: [], limit: null, offset: null }).text);
+    const { rows } = await db.query(buildSelect(catalog, table, parseQuery(new URLSearchParams())).text);
     return json(200, rows[0].body);
   }
 
@@ -62,10 +67,22 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
     return empty(204);
   }
 
+  // See src/functions/scripts.js for what a script may hold.
+  async function script(req, ctx) {
+    try {
+      scripts.add(checkedScript(parseJson(await ctx.body()) ?? {}));
+    } catch (error) {
+      if (error instanceof HttpError) throw error;
+      throw new HttpError(400, { message: error.message });
+    }
+    return empty(204);
+  }
+
   async function configure(req, ctx) {
     const body = parseJson(await ctx.body()) ?? {};
     if (body.accessTokenSeconds !== undefined) settings.accessTokenSeconds = Number(body.accessTokenSeconds);
     if (body.storageFileSizeLimit !== undefined) settings.storageFileSizeLimit = Number(body.storageFileSizeLimit);
+    if (body.processingDelayMs !== undefined) settings.processingDelayMs = Number(body.processingDelayMs);
     return empty(204);
   }
 
@@ -104,6 +121,9 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
     { methods: ["GET"], pattern: "/__test/requests", handler: () => json(200, requestLog.entries()) },
     { methods: ["DELETE"], pattern: "/__test/requests", handler: () => (requestLog.clear(), empty(204)) },
     { methods: ["POST"], pattern: "/__test/fail", handler: fail },
+    { methods: ["POST"], pattern: "/__test/script", handler: script },
+    { methods: ["GET"], pattern: "/__test/scripts", handler: () => json(200, scripts.entries()) },
+    { methods: ["DELETE"], pattern: "/__test/scripts", handler: () => (scripts.clear(), empty(204)) },
     { methods: ["POST"], pattern: "/__test/config", handler: configure },
     { methods: ["GET"], pattern: "/__test/last-code", handler: lastCode },
     { methods: ["GET"], pattern: "/__test/storage/objects", handler: storageObjects },

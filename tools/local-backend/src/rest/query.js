@@ -1,13 +1,16 @@
 // Parses the PostgREST dialect of a request's query string into a plain
-// description: the select list, filters, ordering, paging and upsert key.
+// description: the select tree (columns and embedded resources), filters
+// (with or/and trees), ordering, paging and the upsert key, each embedded
+// resource with filters, ordering and paging of its own.
 import { HttpError } from "../http.js";
 
-const RESERVED = new Set(["select", "order", "limit", "offset", "on_conflict", "columns"]);
-const OPERATORS = new Set(["eq", "neq", "gt", "gte", "lt", "lte", "is", "in"]);
+const TOP_ONLY = new Set(["select", "on_conflict", "columns"]);
+const OPERATORS = new Set(["eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in", "cs", "cd", "ov"]);
 const IS_VALUES = new Set(["null", "true", "false", "unknown"]);
+const NAME = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
-export function badRequest(message, code = "PGRST100") {
-  return new HttpError(400, { code, details: null, hint: null, message });
+export function badRequest(message, code = "PGRST100", details = null) {
+  return new HttpError(400, { code, details, hint: null, message });
 }
 
 /** Splits "a,b,\"c,d\"" into items, honouring double quotes and backslash escapes. */
@@ -36,11 +39,42 @@ export function splitList(text) {
   return items;
 }
 
-export function parseFilter(column, expression) {
+/** Splits on commas outside double quotes, parentheses and braces, keeping each part as written. */
+export function splitTopLevel(text) {
+  const parts = [];
+  let depth = 0;
+  let quoted = false;
+  let start = 0;
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    if (quoted) {
+      if (ch === "\\") i++;
+      else if (ch === '"') quoted = false;
+    } else if (ch === '"') quoted = true;
+    else if (ch === "(" || ch === "{") depth++;
+    else if (ch === ")" || ch === "}") depth--;
+    else if (ch === "," && depth === 0) {
+      parts.push(text.slice(start, i));
+      start = i + 1;
+    }
+    if (depth < 0) throw badRequest(`unbalanced parentheses in "${text}"`);
+  }
+  if (quoted || depth !== 0) throw badRequest(`unbalanced quotes or parentheses in "${text}"`);
+  parts.push(text.slice(start));
+  return parts;
+}
+
+const unquoted = (value) => (value.startsWith('"') && value.endsWith('"') && value.length >= 2 ? splitList(value)[0] : value);
+
+/**
+ * "op.value" for one column: { column, op, value } or, for in, { column, op,
+ * values }. Inside or/and trees a value may be double-quoted.
+ */
+export function parseFilter(column, expression, { inTree = false } = {}) {
   const dot = expression.indexOf(".");
   const op = dot < 0 ? expression : expression.slice(0, dot);
   const raw = dot < 0 ? "" : expression.slice(dot + 1);
-  if (!OPERATORS.has(op)) throw badRequest(`"failed to parse filter (${expression})" (line 1, column 1)`, "PGRST100");
+  if (!OPERATORS.has(op)) throw badRequest(`failed to parse filter (${expression})`);
   if (op === "is") {
     const value = raw.toLowerCase();
     if (!IS_VALUES.has(value)) throw badRequest(`failed to parse filter (${expression})`);
@@ -51,7 +85,29 @@ export function parseFilter(column, expression) {
     const inner = raw.slice(1, -1);
     return { column, op, values: inner === "" ? [] : splitList(inner) };
   }
-  return { column, op, value: raw };
+  return { column, op, value: inTree ? unquoted(raw) : raw };
+}
+
+/** A condition "[not.]op.value" on a column, as a filter tree node. */
+function condition(column, expression, options) {
+  const negated = expression.startsWith("not.");
+  const filter = parseFilter(column, negated ? expression.slice(4) : expression, options);
+  return { kind: "condition", negated, ...filter };
+}
+
+/** "(a.eq.1,b.not.is.null,and(c.gt.2,d.lt.3))": the items of an or/and tree. */
+function parseTree(kind, negated, text) {
+  if (!text.startsWith("(") || !text.endsWith(")")) throw badRequest(`failed to parse logic tree (${text})`);
+  const items = splitTopLevel(text.slice(1, -1)).map((item) => {
+    const part = item.trim();
+    const nested = /^(not\.)?(and|or)(\(.*\))$/s.exec(part);
+    if (nested) return parseTree(nested[2], Boolean(nested[1]), nested[3]);
+    const dot = part.indexOf(".");
+    if (dot <= 0) throw badRequest(`failed to parse logic tree (${text})`);
+    return condition(part.slice(0, dot), part.slice(dot + 1), { inTree: true });
+  });
+  if (items.length === 0) throw badRequest(`failed to parse logic tree (${text})`);
+  return { kind, negated, items };
 }
 
 export function parseOrder(text) {
@@ -73,18 +129,71 @@ function parseCount(name, text) {
   return Number.parseInt(text, 10);
 }
 
-export function parseQuery(searchParams) {
-  const query = { select: ["*"], filters: [], order: [], limit: null, offset: null, onConflict: null, columns: null };
-  for (const [key, value] of searchParams) {
-    if (key === "select") query.select = splitList(value.replace(/\s+/g, "")).filter(Boolean);
-    else if (key === "order") query.order = parseOrder(value);
-    else if (key === "limit") query.limit = parseCount("limit", value);
-    else if (key === "offset") query.offset = parseCount("offset", value);
-    else if (key === "on_conflict") query.onConflict = splitList(value).filter(Boolean);
-    else if (key === "columns") query.columns = splitList(value).filter(Boolean);
-    else if (!RESERVED.has(key)) query.filters.push(parseFilter(key, value));
+/**
+ * One select item: "*", "[alias:]column[::type]", or an embedded resource
+ * "[alias:]name[!hint][!inner|!left](items)".
+ */
+function parseSelectItem(text) {
+  if (text === "*") return { type: "star" };
+  const open = text.indexOf("(");
+  if (open >= 0) {
+    if (!text.endsWith(")")) throw badRequest(`failed to parse select parameter (${text})`);
+    const head = text.slice(0, open);
+    const colon = head.indexOf(":");
+    const alias = colon >= 0 ? head.slice(0, colon) : null;
+    const [name, ...marks] = (colon >= 0 ? head.slice(colon + 1) : head).split("!");
+    let inner = false;
+    let hint = null;
+    for (const mark of marks) {
+      if (mark === "inner") inner = true;
+      else if (mark === "left") inner = false;
+      else if (hint === null && NAME.test(mark)) hint = mark;
+      else throw badRequest(`failed to parse select parameter (${text})`);
+    }
+    if (!NAME.test(name) || (alias !== null && !NAME.test(alias))) throw badRequest(`failed to parse select parameter (${text})`);
+    return { type: "embed", name, alias: alias ?? name, hint, inner, select: parseSelect(text.slice(open + 1, -1)) };
   }
-  if (query.select.length === 0) query.select = ["*"];
+  const match = /^(?:([A-Za-z_][A-Za-z0-9_]*):)?([A-Za-z_][A-Za-z0-9_]*)(?:::([a-z][a-z0-9_ ]*))?$/.exec(text);
+  if (!match) throw badRequest(`failed to parse select parameter (${text})`);
+  return { type: "column", alias: match[1] ?? match[2], name: match[2], cast: match[3] ?? null };
+}
+
+export function parseSelect(text) {
+  const items = splitTopLevel(text).map((item) => item.trim()).filter(Boolean).map(parseSelectItem);
+  return items.length ? items : [{ type: "star" }];
+}
+
+/** The paging, ordering and filters of one level: the top, or an embedded resource by its path. */
+const emptyLevel = () => ({ filters: [], order: [], limit: null, offset: null });
+
+export function parseQuery(searchParams) {
+  const query = { select: [{ type: "star" }], ...emptyLevel(), onConflict: null, columns: null, embedded: new Map() };
+  const level = (path) => {
+    if (path === "") return query;
+    if (!query.embedded.has(path)) query.embedded.set(path, emptyLevel());
+    return query.embedded.get(path);
+  };
+  for (const [key, value] of searchParams) {
+    if (TOP_ONLY.has(key)) {
+      if (key === "select") query.select = parseSelect(value.replace(/\s+/g, ""));
+      else if (key === "on_conflict") query.onConflict = splitList(value).filter(Boolean);
+      else query.columns = splitList(value).filter(Boolean);
+      continue;
+    }
+    // "[path.]name" or, for a negated tree, "[path.]not.or" / "[path.]not.and".
+    const dot = key.lastIndexOf(".");
+    let path = dot < 0 ? "" : key.slice(0, dot);
+    const last = dot < 0 ? key : key.slice(dot + 1);
+    const tree = last === "or" || last === "and";
+    const negated = tree && (path === "not" || path.endsWith(".not"));
+    if (negated) path = path.slice(0, -"not".length).replace(/\.$/, "");
+    const target = level(path);
+    if (tree) target.filters.push(parseTree(last, negated, value));
+    else if (last === "order") target.order = parseOrder(value);
+    else if (last === "limit") target.limit = parseCount("limit", value);
+    else if (last === "offset") target.offset = parseCount("offset", value);
+    else target.filters.push(condition(last, value));
+  }
   return query;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Owners of GLib and GObject references: each lets go of its reference when
-// it goes out of scope, whatever way the scope is left.
+// it goes out of scope, whatever way the scope is left. Header only: the
+// modules that use GLib (the shell, the Reminders bridge) bring its headers.
 #include <glib-object.h>
 
 #include <memory>
 
-namespace nemba::shell {
+namespace nemba {
 
 template <auto release>
 struct Releaser {
@@ -31,4 +32,4 @@ using GVariantOwner = std::unique_ptr<GVariant, Releaser<g_variant_unref>>;
 using GTextOwner = std::unique_ptr<gchar, Releaser<g_free>>;
 using GStrvOwner = std::unique_ptr<gchar*, Releaser<g_strfreev>>;
 
-}  // namespace nemba::shell
+}  // namespace nemba

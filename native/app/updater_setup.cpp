@@ -1,0 +1,21 @@
+#include "updater_setup.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app_context.h"
+
+namespace nemba {
+
+std::shared_ptr<updater::Updater> create_updater(std::string running_version) {
+  updater::UpdaterSettings settings;
+  settings.endpoint = config::update_endpoint();
+  settings.public_key = config::updater_public_key();
+  settings.current_version = std::move(running_version);
+  // Read now: once an update has replaced the file, the link names a deleted one.
+  std::error_code ignored;
+  settings.executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  return std::make_shared<updater::Updater>(std::move(settings));
+}
+
+}  // namespace nemba

@@ -1,0 +1,26 @@
+#pragma once
+// The argument "reminder" of "add_task_to_reminders": an object with the
+// keys "title", "notes", "dueIso" and "priority", or an array of the four
+// values in that order.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "json.h"
+#include "result.h"
+
+namespace nemba {
+
+struct ReminderInput {
+  std::string title;
+  std::optional<std::string> notes;
+  std::optional<std::string> due_iso;
+  std::optional<std::uint8_t> priority;
+};
+
+// The error text is the deserialiser's message ("missing field `title`",
+// "invalid length 3, expected struct ReminderInput with 4 elements", ...);
+// the argument layer puts it into its own error.
+Result<ReminderInput> decode_reminder_input(const Json& value);
+
+}  // namespace nemba

@@ -1,0 +1,64 @@
+#include "install.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "os_error.h"
+#include "unique_fd.h"
+
+namespace nemba::updater {
+namespace {
+
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> install_executable(std::span<const std::uint8_t> executable,
+                                const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path();
+  // The new file keeps the old one's permissions, and is executable whatever they were.
+  mode_t mode = 0755;
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) mode = (existing.st_mode & 07777) | S_IXUSR | S_IRUSR;
+
+  std::string pattern = (folder / ".nemba-update-XXXXXX").string();
+  UniqueFd file(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (!file) {
+    return fail(fmt::format("Cannot install the update: the folder {} is not writable ({})", folder.string(),
+                            os_error_text(errno)));
+  }
+  const std::filesystem::path temporary(pattern);
+  auto give_up = [&](std::string_view step, const std::string& reason) {
+    ::unlink(temporary.c_str());
+    return fail(fmt::format("Cannot install the update: {} failed ({})", step, reason));
+  };
+  if (auto written = write_all(file.get(), executable); !written) return give_up("writing", written.error());
+  if (::fsync(file.get()) != 0) return give_up("syncing", os_error_text(errno));
+  if (::fchmod(file.get(), mode) != 0) return give_up("making it executable", os_error_text(errno));
+  if (::close(file.release()) != 0) return give_up("writing", os_error_text(errno));
+  if (::rename(temporary.c_str(), target.c_str()) != 0)
+    return give_up("replacing the program", os_error_text(errno));
+
+  // The rename itself reaches the disk with the folder.
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) (void)::fsync(dir.get());
+  return {};
+}
+
+}  // namespace nemba::updater

@@ -1,0 +1,91 @@
+#pragma once
+// A one-thread HTTP server on 127.0.0.1 for tests: serves fixed bodies by
+// path, 404 for anything else; answers without a length when asked to.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace nemba::updater::testing {
+
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    (void)::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    ::listen(listener_, 8);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackServer() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+  }
+  void put(const std::string& path, std::string body) {
+    std::lock_guard lock(mutex_);
+    bodies_[path] = std::move(body);
+  }
+  void send_length(bool on) { send_length_ = on; }
+  std::string url(const std::string& path) const { return fmt::format("http://127.0.0.1:{}{}", port_, path); }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t got = ::read(client, buffer, sizeof buffer);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+      }
+      std::string path = request.substr(4, request.find(' ', 4) - 4);
+      std::string answer;
+      {
+        std::lock_guard lock(mutex_);
+        auto found = bodies_.find(path);
+        if (found == bodies_.end()) {
+          answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else if (send_length_) {
+          answer = fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
+                               found->second.size(), found->second);
+        } else {
+          answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + found->second;
+        }
+      }
+      std::size_t sent = 0;
+      while (sent < answer.size()) {
+        ssize_t put = ::write(client, answer.data() + sent, answer.size() - sent);
+        if (put <= 0) break;
+        sent += static_cast<std::size_t>(put);
+      }
+      ::close(client);
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> send_length_{true};
+  std::mutex mutex_;
+  std::map<std::string, std::string> bodies_;
+  std::thread thread_;
+};
+
+}  // namespace nemba::updater::testing

@@ -1,0 +1,74 @@
+#pragma once
+// The updater: looks for a newer release, downloads and verifies it, and
+// installs it over the executable the program was started from. One updater
+// lives for the whole process; its operations may run on any worker thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "json.h"
+#include "manifest.h"
+#include "result.h"
+#include "signature.h"
+
+namespace nemba::updater {
+
+struct UpdaterSettings {
+  std::string endpoint;              // the release manifest's address; empty: updates are off
+  std::string public_key;            // Base64 of the public-key file; empty: updates are off
+  std::string current_version;       // the running version
+  std::filesystem::path executable;  // saved at start-up; the install replaces it
+  std::string platform{platform_key()};
+};
+
+// What a check found: the offered release and the handle that downloads it.
+struct UpdateInfo {
+  std::uint64_t rid = 0;
+  std::string version;
+  std::string current_version;
+  std::optional<std::string> notes;
+  std::optional<std::string> date;
+  Json to_json() const;
+};
+
+// The download's progress, as the page sees it: "Started" (with the announced
+// length, null when none), "Progress" (the length of each piece), "Finished".
+using ProgressSink = std::function<void(const Json& event)>;
+
+class Updater {
+ public:
+  explicit Updater(UpdaterSettings settings);
+
+  // A newer release, or none. Without an address or key: none, and one log line.
+  Result<std::optional<UpdateInfo>> check();
+  // Downloads the release a check found and verifies it; nothing is written.
+  Result<void> download(std::uint64_t rid, const ProgressSink& progress);
+  // Installs what the download verified.
+  Result<void> install(std::uint64_t rid);
+  Result<void> download_and_install(std::uint64_t rid, const ProgressSink& progress);
+
+  const UpdaterSettings& settings() const { return settings_; }
+
+ private:
+  Result<Manifest> found(std::uint64_t rid);
+
+  const UpdaterSettings settings_;
+  std::once_flag not_configured_logged_;
+  std::mutex mutex_;  // guards the fields below
+  std::optional<Manifest> offered_;
+  std::uint64_t offered_rid_ = 0;
+  std::uint64_t next_rid_ = 1;
+  std::optional<std::vector<std::uint8_t>> verified_;  // the executable, for offered_rid_
+  bool downloading_ = false;
+};
+
+// Checks a downloaded archive against its manifest entry and the key, and
+// answers the executable inside it. Nothing is written.
+Result<std::vector<std::uint8_t>> verify_release(std::span<const std::uint8_t> archive,
+                                                 const Manifest& manifest, const PublicKey& key,
+                                                 std::string_view member);
+
+}  // namespace nemba::updater

@@ -1,0 +1,126 @@
+"""A recording cut off by a crash is kept: the user records a tone for a few
+seconds, the program is killed (SIGKILL, as a crash or a power cut would end
+it), and at the next start the signed-in user finds the recording in the
+pending-upload queue as an entry waiting to be uploaded, its WAV intact up to
+at most the last update of its header, and the recording compresses to Ogg Opus
+that holds the tone.
+
+Runs inside tests/sound/pulse_fixture.sh run: its daemon's sink "mic_feed"
+feeds the built-in microphone.
+"""
+import contextlib
+import json
+import os
+import re
+import signal
+import sys
+import time
+
+import harness
+from harness import Desktop, Failure, check
+from local_backend import LocalBackend
+from main_road import PULSE_SETTINGS, TONE_HZ, TonePlayer, elapsed_seconds, print_output_on_failure, tone_strength, wait_until
+from signed_in import sign_in_with_password
+from webdriver_client import WebDriver, button
+
+EMAIL = "crash.user@example.test"
+PASSWORD = "crash-pass"
+RECORD_SECONDS = 5
+# The WAV header's sizes are brought up to date every 2 s; a crash may cost what came after.
+HEADER_INTERVAL_SECONDS = 2
+# The orphan listing leaves alone a file changed in the last 30 s (it may still be being written).
+LISTING_MIN_AGE_SECONDS = 30
+
+
+def pending_queue(session):
+    return json.loads(session.run("return localStorage.getItem('nemba_pending_recordings') || '[]'"))
+
+
+def signed_in_again(session):
+    """After the restart: signed in from the stored session, or through the sign-in screen."""
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        state = session.run("if (document.querySelector('header.top-bar')) return 'in';"
+                            "return document.body && document.body.innerText.includes('Welcome to Nemba') ? 'out' : '';")
+        if state == "in":
+            return
+        if state == "out":
+            sign_in_with_password(session, EMAIL, PASSWORD)
+            session.find_shown("//header[contains(@class, 'top-bar')]")
+            return
+        time.sleep(0.2)
+    raise Failure(f"neither signed in nor the sign-in screen: {session.page_text()!r}")
+
+
+def compress(session, path):
+    """The recorded file compressed by the program's own command, through the page's bridge."""
+    answer = session.run_async("const done = arguments[arguments.length - 1];"
+                               "window.__NEMBA_IPC__.invoke('compress_recording_file_opus', {path: arguments[0]})"
+                               ".then(done, (e) => done({failed: String(e)}));", path)
+    check(isinstance(answer, dict) and "failed" not in answer, f"compression answered {answer}")
+    return answer
+
+
+def crash_recovery(binary, backend_url):
+    check(all(name in os.environ for name in PULSE_SETTINGS), "run inside tests/sound/pulse_fixture.sh run")
+    with contextlib.ExitStack() as started:
+        backend = LocalBackend(backend_url)
+        started.callback(backend.stop)
+        desktop = Desktop(binary)
+        started.callback(desktop.close)
+        desktop.env.update({name: os.environ[name] for name in PULSE_SETTINGS})
+        backend.control("seed", {"users": [{"email": EMAIL, "password": PASSWORD}]})
+        desktop.page_script("// no script of its own\n")
+        driver = WebDriver(desktop)
+        started.callback(driver.stop)
+        started.push(print_output_on_failure(driver))
+
+        session = driver.session(binary)
+        sign_in_with_password(session, EMAIL, PASSWORD)
+        session.find_shown(button("Quick note"))
+        tone = TonePlayer(desktop.env, desktop.root, 60)
+        started.callback(tone.stop)
+        session.click(button("Quick note"))
+        session.find_shown(button("Stop"))
+        wait_until(f"{RECORD_SECONDS} s of recording", lambda: elapsed_seconds(session) >= RECORD_SECONDS,
+                   timeout=RECORD_SECONDS + 15)
+        tone.check_playing()
+        recorded = elapsed_seconds(session)
+        programs = driver.program_pids()
+        check(len(programs) == 1, f"the driver's programs: {programs}")
+        os.kill(programs[0], signal.SIGKILL)
+        wait_until("the program to end", lambda: not driver.program_pids(), timeout=10)
+        tone.stop()
+        session.delete()
+
+        folder = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quietbrookstudio.nemba", "recordings")
+        left = os.listdir(folder)
+        check(len(left) == 1 and re.fullmatch(r"nemba_recording_\d+\.wav", left[0]), f"recordings folder: {left}")
+        wav = os.path.join(folder, left[0])
+        # The next start comes after the listing's age limit (without waiting for it here).
+        aged = time.time() - LISTING_MIN_AGE_SECONDS - 30
+        os.utime(wav, (aged, aged))
+
+        session = driver.session(binary)
+        signed_in_again(session)
+        queue = wait_until("the recording in the pending-upload queue", lambda: pending_queue(session), timeout=30)
+        check(len(queue) == 1, f"queue {queue}")
+        entry = queue[0]
+        check(entry["filePath"] == wav and entry["status"] == "pending" and "error" not in entry, f"entry {entry}")
+        check(entry["sampleRate"] == 48000 and entry["fileSize"] == os.path.getsize(wav), f"entry {entry}")
+        check(recorded - HEADER_INTERVAL_SECONDS <= entry["durationSec"] <= recorded + 2,
+              f"entry holds {entry['durationSec']} s after {recorded} s on the clock")
+        started_at = int(re.search(r"(\d+)", left[0]).group(1))
+        check(entry.get("recordedAt") == time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(started_at)), entry)
+        check(os.path.exists(wav), "the recording was removed")
+        session.find_shown(button("Quick note"))
+
+        ogg = compress(session, wav)
+        check(abs(ogg["durationSec"] - entry["durationSec"]) < 0.01, f"compressed {ogg}, queued {entry}")
+        rms, hz = tone_strength(ogg["filePath"], desktop.root)
+        check(rms > 0.1 and abs(hz - TONE_HZ) < 20, f"the recording does not hold the tone: RMS {rms:.3f}, {hz:.0f} Hz")
+        session.delete()
+
+
+if __name__ == "__main__":
+    harness.main({"crash_recovery": lambda binary: crash_recovery(binary, sys.argv[3])})

@@ -1,0 +1,53 @@
+// A card over a dimmed backdrop. Escape and a click on the backdrop close it;
+// with several open, Escape closes only the one opened last.
+import "./notes.css";
+import { useEffect, useRef, type ReactNode } from "react";
+import { useLatest } from "../common/useLatest";
+
+const openModals: object[] = [];
+
+export interface ModalProps {
+  label: string;
+  onClose: () => void;
+  children: ReactNode;
+  /** "card": centred over 40 % black; "panel": at the right edge over 20 % black. */
+  kind?: "card" | "panel";
+  /** While set, Escape leaves this modal open (a dialog of its own is in charge). */
+  escapeHeld?: boolean;
+  className?: string;
+}
+
+export function Modal({ label, onClose, children, kind = "card", escapeHeld = false, className = "" }: ModalProps) {
+  const token = useRef({});
+  const close = useLatest(onClose);
+  const held = useLatest(escapeHeld);
+
+  useEffect(() => {
+    const me = token.current;
+    openModals.push(me);
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented || openModals.at(-1) !== me) return;
+      event.preventDefault();
+      if (!held.current) close.current();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      openModals.splice(openModals.indexOf(me), 1);
+    };
+  }, [close, held]);
+
+  return (
+    <div className={`notes-modal-backdrop ${kind}`} onClick={onClose}>
+      <div
+        className={`notes-modal-${kind} ${className}`}
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+        onClick={(event) => event.stopPropagation()}
+      >
+        {children}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,83 @@
+// The recordings that wait on this computer to be uploaded, with their retry.
+import { CircleAlert, FolderOpen, Loader2, Mic, Trash2, Upload } from "lucide-react";
+import { isEmptyRecordingError, type PendingRecording } from "../../recording/upload";
+import { formatFileSize, formatMinutes, formatRelativeTime } from "./formats";
+import type { BusyUpload } from "./usePendingUploads";
+
+export interface PendingUploadsProps {
+  entries: readonly PendingRecording[];
+  busy: BusyUpload | null;
+  onRetry: (entry: PendingRecording) => void;
+  onReveal: (entry: PendingRecording) => void;
+  onDiscard: (entry: PendingRecording) => void;
+}
+
+function rowTitle(busy: BusyUpload | null, failed: boolean, empty: boolean): string {
+  if (empty) return "Empty recording — nothing to upload";
+  if (failed) return "Upload failed — click to retry";
+  if (busy) return busy.fraction > 0 && busy.fraction < 1 ? `Uploading… ${Math.round(busy.fraction * 100)}%` : "Uploading…";
+  return "Recording — click to upload";
+}
+
+export function PendingUploads({ entries, busy, onRetry, onReveal, onDiscard }: PendingUploadsProps) {
+  return (
+    <section className="feed-section" aria-label="Pending Uploads">
+      <h2 className="feed-section-title">Pending Uploads</h2>
+      <ul className="feed-pending">
+        {entries.map((entry) => {
+          const rowBusy = busy?.id === entry.id ? busy : null;
+          const failed = entry.status === "failed";
+          const empty = failed && isEmptyRecordingError(entry.rawError || entry.error);
+          const retry = () => {
+            if (!rowBusy && !empty) onRetry(entry);
+          };
+          return (
+            <li key={entry.id} className={`feed-pending-row${failed ? " failed" : ""}`} data-pending-id={entry.id}>
+              <div
+                className="feed-pending-main"
+                role="button"
+                tabIndex={rowBusy || empty ? -1 : 0}
+                aria-disabled={Boolean(rowBusy || empty)}
+                onClick={retry}
+                onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && retry()}
+              >
+                <span className="feed-row-icon">{rowBusy ? <Loader2 size={16} className="spin" /> : failed ? <CircleAlert size={16} /> : <Mic size={16} />}</span>
+                <div className="feed-pending-text">
+                  <div className="feed-pending-title">
+                    <span>{rowTitle(rowBusy, failed, empty)}</span>
+                    <span className={`feed-badge${failed ? " danger" : ""}`}>{failed ? "Failed" : "Local"}</span>
+                  </div>
+                  {failed && entry.error && <p className="feed-pending-error">{entry.error}</p>}
+                  {failed && entry.rawError && (
+                    <details className="feed-pending-details" onClick={(e) => e.stopPropagation()}>
+                      <summary>Details</summary>
+                      <pre>{entry.rawError}</pre>
+                    </details>
+                  )}
+                  <p className="feed-row-meta">
+                    {[formatRelativeTime(entry.createdAt), formatMinutes(entry.durationSec), formatFileSize(entry.fileSize)].filter(Boolean).join(" · ")}
+                  </p>
+                </div>
+              </div>
+              {!rowBusy && (
+                <div className="feed-pending-actions">
+                  {!empty && (
+                    <button type="button" className="button secondary" onClick={retry}>
+                      <Upload size={14} /> Upload now
+                    </button>
+                  )}
+                  <button type="button" className="icon-button" title="Show in folder" aria-label="Show in folder" onClick={() => onReveal(entry)}>
+                    <FolderOpen size={14} />
+                  </button>
+                  <button type="button" className="icon-button" title="Delete recording" aria-label="Delete recording" onClick={() => onDiscard(entry)}>
+                    <Trash2 size={14} />
+                  </button>
+                </div>
+              )}
+            </li>
+          );
+        })}
+      </ul>
+    </section>
+  );
+}

@@ -1,0 +1,127 @@
+// What the feed shows of its notes and queued recordings: the date, label and
+// status filters, the day groups and the status counts.
+import type { PendingRecording } from "../../recording/upload";
+import type { LabelMatch } from "../labels/LabelFilter";
+import { dateWindow, inWindow, startOfDay, type CustomDays, type DateFilter } from "./dateWindows";
+import { formatLongDate } from "./formats";
+import type { FeedNote, StatusFilter } from "./types";
+
+export interface FeedFilters {
+  search: string;
+  date: DateFilter;
+  custom: CustomDays;
+  labels: ReadonlySet<string>;
+  labelMode: LabelMatch;
+  status: StatusFilter | null;
+}
+
+export const NO_FILTERS: FeedFilters = { search: "", date: "all", custom: { start: null, end: null }, labels: new Set(), labelMode: "and", status: null };
+
+/** The moment a note is filed under: when it was recorded, else when it was created. */
+export function noteMoment(note: Pick<FeedNote, "recorded_at" | "created_at">): Date | null {
+  const text = note.recorded_at ?? note.created_at;
+  if (!text) return null;
+  const moment = new Date(text);
+  return Number.isNaN(moment.getTime()) ? null : moment;
+}
+
+export function filtersActive(filters: FeedFilters): boolean {
+  return filters.search.trim() !== "" || filters.date !== "all" || filters.labels.size > 0 || filters.status !== null;
+}
+
+export function filterNotes(notes: readonly FeedNote[], filters: FeedFilters, now = new Date()): FeedNote[] {
+  const window = dateWindow(filters.date, filters.custom, now);
+  const wanted = [...filters.labels];
+  return notes.filter((note) => {
+    if (window) {
+      const moment = noteMoment(note);
+      if (!moment || !inWindow(moment, window)) return false;
+    }
+    if (wanted.length > 0) {
+      const carried = new Set(note.labels.map((label) => label.id));
+      const pass = filters.labelMode === "and" ? wanted.every((id) => carried.has(id)) : wanted.some((id) => carried.has(id));
+      if (!pass) return false;
+    }
+    switch (filters.status) {
+      case "processing":
+        return note.status === "processing";
+      case "serverFailed":
+        return note.status === "failed";
+      case "uploading":
+      case "uploadFailed":
+        return false;
+      default:
+        return true;
+    }
+  });
+}
+
+export interface DayGroup {
+  key: string;
+  title: string;
+  notes: FeedNote[];
+}
+
+const dayKey = (day: Date) => `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, "0")}-${String(day.getDate()).padStart(2, "0")}`;
+
+/** Notes by local calendar day, newest day first, in list order within a day. */
+export function groupByDay(notes: readonly FeedNote[], now = new Date(), locale?: string): DayGroup[] {
+  const today = dayKey(now);
+  const yesterday = dayKey(startOfDay(now, -1));
+  const groups = new Map<string, { day: Date; notes: FeedNote[] }>();
+  for (const note of notes) {
+    const moment = noteMoment(note);
+    if (!moment) continue;
+    const key = dayKey(moment);
+    const group = groups.get(key) ?? { day: startOfDay(moment), notes: [] };
+    group.notes.push(note);
+    groups.set(key, group);
+  }
+  return [...groups.entries()]
+    .sort(([a], [b]) => (a < b ? 1 : a > b ? -1 : 0))
+    .map(([key, { day, notes: dayNotes }]) => {
+      const long = formatLongDate(day, locale);
+      const title = key === today ? `Today, ${long}` : key === yesterday ? `Yesterday, ${long}` : long;
+      return { key, title, notes: dayNotes };
+    });
+}
+
+/** The queued recordings shown under the status filter. */
+export function pendingShown(entries: readonly PendingRecording[], status: StatusFilter | null): PendingRecording[] {
+  if (status === null) return [...entries];
+  if (status === "uploadFailed") return entries.filter((entry) => entry.status === "failed");
+  if (status === "uploading") return entries.filter((entry) => entry.status !== "failed");
+  return [];
+}
+
+export const STATUS_CHIPS: ReadonlyArray<{ key: StatusFilter; label: string; color: string }> = [
+  { key: "uploading", label: "Uploading", color: "#F59E0B" },
+  { key: "processing", label: "Processing", color: "#3B82F6" },
+  { key: "uploadFailed", label: "Upload failed", color: "#EF4444" },
+  { key: "serverFailed", label: "Failed", color: "#EF4444" },
+];
+
+export function statusCounts(notes: readonly FeedNote[], entries: readonly PendingRecording[]): Record<StatusFilter, number> {
+  return {
+    uploading: entries.filter((entry) => entry.status !== "failed").length,
+    processing: notes.filter((note) => note.status === "processing").length,
+    uploadFailed: entries.filter((entry) => entry.status === "failed").length,
+    serverFailed: notes.filter((note) => note.status === "failed").length,
+  };
+}
+
+export const MERGE_MIN = 2;
+export const MERGE_MAX = 10;
+
+/** 2 to 10 selected, every one of them loaded and ready. */
+export function canMerge(selected: ReadonlySet<string>, loaded: readonly FeedNote[]): boolean {
+  if (selected.size < MERGE_MIN || selected.size > MERGE_MAX) return false;
+  const byId = new Map(loaded.map((note) => [note.id, note]));
+  return [...selected].every((id) => byId.get(id)?.status === "ready");
+}
+
+/** Oldest first, by recorded time, else creation time, else the epoch. */
+export function mergeOrder(notes: readonly FeedNote[]): string[] {
+  const at = (note: FeedNote) => noteMoment(note)?.getTime() ?? 0;
+  return [...notes].sort((a, b) => at(a) - at(b)).map((note) => note.id);
+}

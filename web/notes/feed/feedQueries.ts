@@ -1,0 +1,91 @@
+// The feed's reads and writes of "notes" and "tasks".
+import { getBackendClient } from "../../shell/backendClient";
+import { throwIfFailed } from "../backendError";
+import type { Label } from "../labels/labelsService";
+import type { FeedNote, TaskCount, ViewMode } from "./types";
+
+export const PAGE_SIZE = 20;
+export const SEARCH_LIMIT = 50;
+export const FEED_SELECT = "*, audio_files(*), note_calendar_events(calendar_events(title)), note_labels(labels(*))";
+
+interface FeedRow extends Record<string, unknown> {
+  note_calendar_events?: Array<{ calendar_events: { title: string | null } | null }> | null;
+  note_labels?: Array<{ labels: Label | null }> | null;
+}
+
+/** A row of the feed's select as a feed note: the first linked event's title and the labels, the link arrays dropped. */
+export function mapFeedRow(row: FeedRow): FeedNote {
+  const { note_calendar_events: events, note_labels: links, ...note } = row;
+  return {
+    ...note,
+    audio_files: (note.audio_files as FeedNote["audio_files"]) ?? null,
+    linked_event_title: events?.[0]?.calendar_events?.title ?? null,
+    labels: (links ?? []).map((link) => link.labels).filter((label): label is Label => Boolean(label)),
+  } as FeedNote;
+}
+
+/** A note as a realtime insert carries it: the row alone, without its embedded records. */
+export function noteFromChange(row: Record<string, unknown>): FeedNote {
+  return mapFeedRow({ audio_files: null, ...row });
+}
+
+function feedQuery(userId: string, view: ViewMode) {
+  const query = getBackendClient().from("notes").select(FEED_SELECT).eq("user_id", userId);
+  const inView = view === "active" ? query.is("archived_at", null) : query.not("archived_at", "is", null);
+  return inView.order("recorded_at", { ascending: false, nullsFirst: false }).order("created_at", { ascending: false });
+}
+
+/** Rows `from` to `from + 19` of the view. */
+export async function loadFeedPage(userId: string, view: ViewMode, from: number): Promise<FeedNote[]> {
+  const { data, error } = await feedQuery(userId, view).range(from, from + PAGE_SIZE - 1);
+  throwIfFailed(error);
+  return ((data ?? []) as FeedRow[]).map(mapFeedRow);
+}
+
+/** Up to 50 notes of the view whose title contains the text, ignoring case. */
+export async function searchFeed(userId: string, view: ViewMode, text: string): Promise<FeedNote[]> {
+  const { data, error } = await feedQuery(userId, view).ilike("title", `%${text}%`).limit(SEARCH_LIMIT);
+  throwIfFailed(error);
+  return ((data ?? []) as FeedRow[]).map(mapFeedRow);
+}
+
+/** Open and completed tasks per note. */
+export async function loadTaskCounts(userId: string): Promise<Map<string, TaskCount>> {
+  const { data, error } = await getBackendClient()
+    .from("tasks")
+    .select("note_id, status")
+    .eq("user_id", userId)
+    .in("status", ["pending", "triggered", "completed"])
+    .not("note_id", "is", null);
+  throwIfFailed(error);
+  const counts = new Map<string, TaskCount>();
+  for (const { note_id, status } of (data ?? []) as Array<{ note_id: string; status: string }>) {
+    const count = counts.get(note_id) ?? { done: 0, total: 0 };
+    count.total += 1;
+    if (status === "completed") count.done += 1;
+    counts.set(note_id, count);
+  }
+  return counts;
+}
+
+/** Archives (a time) or unarchives (null) the notes, in one request; failures are not reported. */
+export async function setArchived(noteIds: readonly string[], archivedAt: string | null): Promise<void> {
+  if (noteIds.length === 0) return;
+  await getBackendClient()
+    .from("notes")
+    .update({ archived_at: archivedAt })
+    .in("id", [...noteIds])
+    .then(
+      () => undefined,
+      () => undefined,
+    );
+}
+
+/** Combines the notes, in the given order, into a new note ("merge-notes"); throws the backend's failure with its text. */
+export async function mergeNotes(noteIds: readonly string[]): Promise<void> {
+  const { error } = await getBackendClient().functions.invoke("merge-notes", { body: { noteIds } });
+  if (!error) return;
+  const answer: unknown = await (error as { context?: Response }).context?.json?.().catch(() => null);
+  const text = answer && typeof answer === "object" ? ((answer as { error?: unknown; message?: unknown }).error ?? (answer as { message?: unknown }).message) : null;
+  throw typeof text === "string" && text ? new Error(text, { cause: error }) : error;
+}

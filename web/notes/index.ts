@@ -1,0 +1,25 @@
+// The notes workspace's public face: what the composition root and the other
+// features use.
+
+// Feed, labels and note deletion.
+export { deleteNote, deleteNoteAudio, type DeleteResult } from "./deleteNote";
+export { EmptyState } from "./EmptyState";
+export { labelsService, type Label } from "./labels/labelsService";
+export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
+export { LABEL_PALETTE, normalizeLabelColor, labelHex, chipTint, circleTint, type LabelColorKey } from "./labels/palette";
+export { HomeScreen } from "./feed/HomeScreen";
+export { FeedCalendarProvider, type FeedCalendar, type FeedCalendarEvent } from "./feed/calendarSlot";
+export { ShareDialogProvider, useShareDialog, type ShareDialogProps, type RenderShareDialog } from "./shareSlot";
+
+// Note page, templates and editors, transcript and player, markdown.
+export { NoteDetailScreen } from "./page/NoteDetailScreen";
+export {
+  NotePageSlotsProvider,
+  type NotePageSlots,
+  type LinkedEventSlotProps,
+  type TaskListSlotProps,
+  type TaskDetailSlotProps,
+} from "./page/slots";
+export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
+export { TemplatesScreen } from "./templates/TemplatesScreen";
+export { MarkdownView, type MarkdownViewProps } from "./markdown/MarkdownView";

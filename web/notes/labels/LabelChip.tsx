@@ -1,0 +1,12 @@
+// A label's name in its colour on a 12 % tint of it.
+import "./labels.css";
+import { chipTint, labelHex } from "./palette";
+
+export function LabelChip({ name, color, dot = false }: { name: string; color: string | null; dot?: boolean }) {
+  return (
+    <span className="label-chip" style={{ background: chipTint(color), color: labelHex(color) }}>
+      {dot && <span className="label-dot" style={{ background: labelHex(color) }} />}
+      <span className="label-chip-name">{name}</span>
+    </span>
+  );
+}

@@ -1,0 +1,58 @@
+// Names and colours one label, new or existing.
+import "./labels.css";
+import { Loader2 } from "lucide-react";
+import { useState } from "react";
+import { Modal } from "../Modal";
+import { ColorSwatches } from "./ColorSwatches";
+import type { Label } from "./labelsService";
+import { DEFAULT_LABEL_COLOR, normalizeLabelColor, type LabelColorKey } from "./palette";
+import { LabelChip } from "./LabelChip";
+import { useNameForm } from "./useNameForm";
+
+export interface LabelEditorProps {
+  /** The label to edit; none for a new one. */
+  target: Label | null;
+  onClose: () => void;
+  /** Throws with the text to show when saving failed; the editor then stays open. */
+  onSave: (target: Label | null, name: string, color: LabelColorKey) => Promise<void>;
+}
+
+export function LabelEditor({ target, onClose, onSave }: LabelEditorProps) {
+  const [name, setName] = useState(target?.name ?? "");
+  const [color, setColor] = useState<LabelColorKey>(target ? normalizeLabelColor(target.color) : DEFAULT_LABEL_COLOR);
+  const title = target ? "Edit label" : "New label";
+  const form = useNameForm(
+    () => onSave(target, name.trim(), color),
+    (failure) => (failure instanceof Error ? failure.message : String(failure)),
+  );
+  const save = () => name.trim() && void form.submit();
+
+  return (
+    <Modal label={title} onClose={onClose} className="label-dialog">
+      <h2 className="label-dialog-title">{title}</h2>
+      <LabelChip name={name.trim() || "Label"} color={color} dot />
+      <label className="label-field">
+        <span className="label-field-title">Name</span>
+        <input autoFocus placeholder="e.g. Important" value={name} onChange={(e) => setName(e.target.value)} onKeyDown={(e) => name.trim() && form.submitOnEnter(e)} />
+      </label>
+      <div className="label-field">
+        <span className="label-field-title">Color</span>
+        <ColorSwatches value={color} onChange={setColor} />
+      </div>
+      {form.error && (
+        <p className="label-error" role="alert">
+          {form.error}
+        </p>
+      )}
+      <div className="label-dialog-footer">
+        <button type="button" className="button secondary" disabled={form.busy} onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="button primary" disabled={form.busy || !name.trim()} onClick={save}>
+          {form.busy && <Loader2 className="spin" size={14} />}
+          Save
+        </button>
+      </div>
+    </Modal>
+  );
+}

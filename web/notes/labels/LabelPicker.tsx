@@ -1,0 +1,135 @@
+// Chooses labels for one or several notes, with inline creation of a new one.
+import "./labels.css";
+import { Loader2, Plus, X } from "lucide-react";
+import { useState } from "react";
+import { Modal } from "../Modal";
+import { ColorSwatches } from "./ColorSwatches";
+import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, sameSet, toggled } from "./LabelChoiceList";
+import { labelFailureMessage, labelsService, type Label } from "./labelsService";
+import { useLabelList } from "./useLabelList";
+import { useNameForm } from "./useNameForm";
+import { DEFAULT_LABEL_COLOR, labelHex, type LabelColorKey } from "./palette";
+
+export interface LabelPickerProps {
+  initialSelection: ReadonlySet<string>;
+  title?: string;
+  confirmLabel?: string;
+  /** Receives the chosen set; the picker closes once it resolves and stays open when it fails. */
+  onConfirm: (selection: Set<string>) => Promise<void> | void;
+  onClose: () => void;
+}
+
+export function LabelPicker({ initialSelection, title = "Labels", confirmLabel = "Done", onConfirm, onClose }: LabelPickerProps) {
+  const { labels, setLabels, loading } = useLabelList();
+  const [search, setSearch] = useState("");
+  const [selected, setSelected] = useState<Set<string>>(() => new Set(initialSelection));
+  const [creating, setCreating] = useState(false);
+  const [working, setWorking] = useState(false);
+  const [error, setError] = useState("");
+
+  const shown = matchingLabels(labels, search);
+  const confirm = async () => {
+    setWorking(true);
+    setError("");
+    try {
+      await onConfirm(new Set(selected));
+      onClose();
+    } catch (failure) {
+      setError(failure instanceof Error && failure.message ? failure.message : "Couldn't apply labels");
+      setWorking(false);
+    }
+  };
+
+  return (
+    <Modal label={title} onClose={onClose} className="label-dialog">
+      <h2 className="label-dialog-title">{title}</h2>
+      <LabelSearchBox value={search} onChange={setSearch} />
+      <div className="label-dialog-body">
+        {loading ? (
+          <Loader2 className="spin label-loading" size={18} aria-label="Loading labels" />
+        ) : (
+          <LabelChoiceList
+            labels={shown}
+            selected={selected}
+            onToggle={(id) => setSelected((set) => toggled(set, id))}
+            empty={
+              search.trim() ? (
+                <LabelsEmpty title="No matches" text="Try a different search, or create a new label." />
+              ) : creating ? null : (
+                <LabelsEmpty title="No labels yet" text="Create your first label below." />
+              )
+            }
+          />
+        )}
+        {creating ? (
+          <NewLabelForm
+            initialName={search.trim()}
+            onCancel={() => setCreating(false)}
+            onCreated={(label) => {
+              setLabels((list) => [...list, label]);
+              setSelected((set) => new Set(set).add(label.id));
+              setCreating(false);
+            }}
+          />
+        ) : (
+          <button type="button" className="label-new-button" onClick={() => setCreating(true)}>
+            <Plus size={14} /> New label
+          </button>
+        )}
+      </div>
+      {error && (
+        <p className="label-error" role="alert">
+          {error}
+        </p>
+      )}
+      <div className="label-dialog-footer">
+        <button type="button" className="button secondary" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="button primary" disabled={working || sameSet(selected, initialSelection)} onClick={() => void confirm()}>
+          {working && <Loader2 className="spin" size={14} />}
+          {confirmLabel}
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+function NewLabelForm({ initialName, onCancel, onCreated }: { initialName: string; onCancel: () => void; onCreated: (label: Label) => void }) {
+  const [name, setName] = useState(initialName);
+  const [color, setColor] = useState<LabelColorKey>(DEFAULT_LABEL_COLOR);
+  const form = useNameForm(
+    async () => onCreated(await labelsService.create(name, color)),
+    (failure) => labelFailureMessage(failure, "Couldn't create label"),
+  );
+  const create = () => name.trim() && void form.submit();
+
+  return (
+    <div className="label-new-form">
+      <div className="label-new-row">
+        <span className="label-dot" style={{ background: labelHex(color) }} />
+        <input
+          autoFocus
+          placeholder="Label name"
+          aria-label="Label name"
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+          onKeyDown={(e) => name.trim() && form.submitOnEnter(e)}
+        />
+        <button type="button" className="icon-button" aria-label="Cancel new label" onClick={onCancel}>
+          <X size={14} />
+        </button>
+      </div>
+      <ColorSwatches value={color} onChange={setColor} />
+      {form.error && (
+        <p className="label-error" role="alert">
+          {form.error}
+        </p>
+      )}
+      <button type="button" className="button primary" disabled={!name.trim() || form.busy} onClick={create}>
+        {form.busy && <Loader2 className="spin" size={14} />}
+        Create
+      </button>
+    </div>
+  );
+}

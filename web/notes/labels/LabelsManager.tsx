@@ -1,0 +1,168 @@
+// The labels manager: create, rename, recolour, reorder by dragging, delete.
+import "./labels.css";
+import { GripVertical, Pencil, Plus, Trash2, X } from "lucide-react";
+import { useCallback, useEffect, useState, type DragEvent } from "react";
+import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { useLatest } from "../../common/useLatest";
+import { Modal } from "../Modal";
+import { LabelCircle } from "./LabelChoiceList";
+import { LabelEditor } from "./LabelEditor";
+import { labelFailureMessage, labelsService, type Label } from "./labelsService";
+import { labelColorName, type LabelColorKey } from "./palette";
+
+const messageOf = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
+
+/** The list with the dragged label moved to the place of the one it is over. */
+export function movedOver(list: readonly Label[], draggedId: string, overId: string): Label[] {
+  const from = list.findIndex((label) => label.id === draggedId);
+  const to = list.findIndex((label) => label.id === overId);
+  if (from < 0 || to < 0 || from === to) return [...list];
+  const next = [...list];
+  const [moved] = next.splice(from, 1);
+  next.splice(to, 0, moved);
+  return next;
+}
+
+export function LabelsManager({ onClose }: { onClose: () => void }) {
+  const [labels, setLabels] = useState<Label[]>([]);
+  const [error, setError] = useState("");
+  /** undefined: closed; null: a new label; a label: that one. */
+  const [editing, setEditing] = useState<Label | null | undefined>(undefined);
+  const [deleting, setDeleting] = useState<Label | null>(null);
+  const [dragged, setDragged] = useState<string | null>(null);
+  const shown = useLatest(labels);
+
+  const load = useCallback(
+    () =>
+      labelsService.list().then(setLabels, (failure: unknown) => setError(messageOf(failure, "Couldn't load labels"))),
+    [],
+  );
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const save = async (target: Label | null, name: string, color: LabelColorKey) => {
+    try {
+      if (target) {
+        await labelsService.update(target.id, name, color);
+        setLabels((list) => list.map((label) => (label.id === target.id ? { ...label, name, color } : label)));
+      } else {
+        const created = await labelsService.create(name, color);
+        setLabels((list) => [...list, created]);
+      }
+    } catch (failure) {
+      throw new Error(labelFailureMessage(failure, "Couldn't save label"), { cause: failure });
+    }
+    setEditing(undefined);
+    setError("");
+  };
+
+  const confirmDelete = async () => {
+    const target = deleting;
+    setDeleting(null);
+    if (!target) return;
+    try {
+      await labelsService.remove(target.id);
+      setLabels((list) => list.filter((label) => label.id !== target.id));
+    } catch (failure) {
+      setError(messageOf(failure, "Couldn't delete label"));
+    }
+  };
+
+  const dragOver = (event: DragEvent, overId: string) => {
+    if (!dragged) return;
+    event.preventDefault();
+    if (overId !== dragged) setLabels((list) => movedOver(list, dragged, overId));
+  };
+  const dragEnd = async () => {
+    if (!dragged) return;
+    setDragged(null);
+    try {
+      await labelsService.reorder(shown.current.map((label) => label.id));
+    } catch (failure) {
+      setError(messageOf(failure, "Couldn't reorder labels"));
+      void load();
+    }
+  };
+
+  return (
+    <Modal label="Labels" kind="panel" onClose={onClose} escapeHeld={editing !== undefined || deleting !== null}>
+      <div className="label-dialog-header">
+        <div>
+          <h2>Labels</h2>
+          <p className="label-hint">Drag to reorder · click to edit · use the trash to delete</p>
+        </div>
+        <div>
+          <button type="button" className="button secondary" onClick={() => setEditing(null)}>
+            <Plus size={14} /> New label
+          </button>
+          <button type="button" className="icon-button" aria-label="Close labels manager" onClick={onClose}>
+            <X size={16} />
+          </button>
+        </div>
+      </div>
+      {labels.length === 0 && !error ? (
+        <div className="label-empty">
+          <p className="label-empty-title">No labels yet</p>
+          <p className="label-empty-text">Labels let you group notes and filter the home feed.</p>
+          <button type="button" className="button primary" onClick={() => setEditing(null)}>
+            Create a label
+          </button>
+        </div>
+      ) : (
+        <ul className="label-rows">
+          {labels.map((label) => (
+            <li
+              key={label.id}
+              className={`label-row${dragged === label.id ? " dragging" : ""}`}
+              draggable
+              data-label-id={label.id}
+              onDragStart={(event) => {
+                event.dataTransfer.effectAllowed = "move";
+                event.dataTransfer.setData("text/plain", label.id);
+                setDragged(label.id);
+              }}
+              onDragOver={(event) => dragOver(event, label.id)}
+              onDrop={(event) => event.preventDefault()}
+              onDragEnd={() => void dragEnd()}
+            >
+              <span className="label-row-grip" aria-label="Drag to reorder" role="img">
+                <GripVertical size={16} />
+              </span>
+              <button type="button" className="label-row-main" onClick={() => setEditing(label)}>
+                <LabelCircle color={label.color} />
+                <span className="label-row-text">
+                  <span className="label-row-name">{label.name}</span>
+                  <span className="label-row-color">{labelColorName(label.color)}</span>
+                </span>
+              </button>
+              <span className="label-row-actions">
+                <button type="button" className="icon-button" aria-label="Edit label" onClick={() => setEditing(label)}>
+                  <Pencil size={14} />
+                </button>
+                <button type="button" className="icon-button" aria-label="Delete label" onClick={() => setDeleting(label)}>
+                  <Trash2 size={14} />
+                </button>
+              </span>
+            </li>
+          ))}
+        </ul>
+      )}
+      {error && (
+        <p className="label-error" role="alert">
+          {error}
+        </p>
+      )}
+      {editing !== undefined && <LabelEditor target={editing} onClose={() => setEditing(undefined)} onSave={save} />}
+      <ConfirmDialog
+        open={deleting !== null}
+        title="Delete label?"
+        message="This removes the label from every note it's currently on. The notes themselves are kept."
+        confirmLabel="Delete"
+        variant="danger"
+        onConfirm={() => void confirmDelete()}
+        onCancel={() => setDeleting(null)}
+      />
+    </Modal>
+  );
+}

@@ -1,0 +1,128 @@
+// The one module that reads and writes "labels" and "note_labels". Failures
+// are thrown as the backend reported them (a `BackendError` keeps its code),
+// except by the two counting methods, which answer 0 or an empty map.
+import { getBackendClient, signedInUserId } from "../../shell/backendClient";
+import { throwIfFailed } from "../backendError";
+import type { LabelColorKey } from "./palette";
+
+/** A row of "labels". "color" is stored as given; display it through `normalizeLabelColor`. */
+export interface Label {
+  id: string;
+  user_id: string;
+  name: string;
+  color: string | null;
+  position: number;
+}
+
+const labels = () => getBackendClient().from("labels");
+const noteLabels = () => getBackendClient().from("note_labels");
+
+async function requireUser(): Promise<string> {
+  const userId = await signedInUserId();
+  if (!userId) throw new Error("Not authenticated");
+  return userId;
+}
+
+function requireName(name: string): string {
+  const trimmed = name.trim();
+  if (!trimmed) throw new Error("Name required");
+  return trimmed;
+}
+
+export const labelsService = {
+  /** Every label the user may see, by position, then name. */
+  async list(): Promise<Label[]> {
+    const { data, error } = await labels().select("*").order("position", { ascending: true }).order("name", { ascending: true });
+    throwIfFailed(error);
+    return (data ?? []) as Label[];
+  },
+
+  /** A new label, placed last. */
+  async create(name: string, color: LabelColorKey): Promise<Label> {
+    const userId = await requireUser();
+    const trimmed = requireName(name);
+    const counted = await labels().select("id", { count: "exact", head: true }).eq("user_id", userId);
+    throwIfFailed(counted.error);
+    const { data, error } = await labels()
+      .insert({ user_id: userId, name: trimmed, color, position: counted.count ?? 0 })
+      .select("*")
+      .single();
+    throwIfFailed(error);
+    return data as Label;
+  },
+
+  async update(id: string, name: string, color: LabelColorKey): Promise<void> {
+    const { error } = await labels().update({ name: requireName(name), color }).eq("id", id);
+    throwIfFailed(error);
+  },
+
+  /** Deletes the label; the backend removes its links to notes. */
+  async remove(id: string): Promise<void> {
+    const { error } = await labels().delete().eq("id", id);
+    throwIfFailed(error);
+  },
+
+  /** Positions 0, 1, 2, … in the given order, written all at once; the answers are not checked. */
+  async reorder(ids: readonly string[]): Promise<void> {
+    await Promise.all(ids.map((id, position) => labels().update({ position }).eq("id", id)));
+  },
+
+  async currentLabelIds(noteId: string): Promise<Set<string>> {
+    const { data, error } = await noteLabels().select("label_id").eq("note_id", noteId);
+    throwIfFailed(error);
+    return new Set(((data ?? []) as { label_id: string }[]).map((row) => row.label_id));
+  },
+
+  /** Makes the note's labels exactly this set: one insert of the missing links, one delete of the others. */
+  async applyLabels(noteId: string, wanted: ReadonlySet<string>): Promise<void> {
+    const userId = await requireUser();
+    const current = await labelsService.currentLabelIds(noteId);
+    const missing = [...wanted].filter((id) => !current.has(id));
+    const extra = [...current].filter((id) => !wanted.has(id));
+    if (missing.length > 0) {
+      const { error } = await noteLabels().insert(missing.map((label_id) => ({ note_id: noteId, label_id, user_id: userId })));
+      throwIfFailed(error);
+    }
+    if (extra.length > 0) {
+      const { error } = await noteLabels().delete().eq("note_id", noteId).in("label_id", extra);
+      throwIfFailed(error);
+    }
+  },
+
+  async removeLabelFromNote(noteId: string, labelId: string): Promise<void> {
+    const { error } = await noteLabels().delete().eq("note_id", noteId).eq("label_id", labelId);
+    throwIfFailed(error);
+  },
+
+  /** How many notes carry the label; 0 when it cannot be counted. */
+  async noteCount(labelId: string): Promise<number> {
+    try {
+      const { count, error } = await noteLabels().select("label_id", { count: "exact", head: true }).eq("label_id", labelId);
+      return error ? 0 : (count ?? 0);
+    } catch {
+      return 0;
+    }
+  },
+
+  /** Notes per label; an empty map when they cannot be counted. */
+  async noteCountsForLabels(labelIds: readonly string[]): Promise<Map<string, number>> {
+    const counts = new Map<string, number>();
+    if (labelIds.length === 0) return counts;
+    try {
+      const { data, error } = await noteLabels().select("label_id").in("label_id", [...labelIds]);
+      if (error) return new Map();
+      for (const { label_id } of (data ?? []) as { label_id: string }[]) counts.set(label_id, (counts.get(label_id) ?? 0) + 1);
+      return counts;
+    } catch {
+      return new Map();
+    }
+  },
+};
+
+/** The text a label dialog shows for a failed create or save. */
+export function labelFailureMessage(error: unknown, fallback: string): string {
+  const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  const code = error instanceof Error && "code" in error ? String((error as { code: unknown }).code) : "";
+  if (/duplicate/i.test(message) || message.includes("23505") || code === "23505") return "A label with that name already exists";
+  return message || fallback;
+}

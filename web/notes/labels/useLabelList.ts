@@ -1,0 +1,23 @@
+// The user's labels for a dialog: loaded when it opens (and again when
+// `reloadKey` changes); a failed load shows an empty list.
+import { useEffect, useState } from "react";
+import { labelsService, type Label } from "./labelsService";
+
+export function useLabelList(reloadKey = 0) {
+  const [labels, setLabels] = useState<Label[]>([]);
+  const [loading, setLoading] = useState(true);
+  useEffect(() => {
+    let live = true;
+    labelsService
+      .list()
+      .then(
+        (list) => live && setLabels(list),
+        () => live && setLabels([]),
+      )
+      .finally(() => live && setLoading(false));
+    return () => {
+      live = false;
+    };
+  }, [reloadKey]);
+  return { labels, setLabels, loading };
+}

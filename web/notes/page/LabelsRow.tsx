@@ -1,0 +1,43 @@
+// The note's labels as chips, with the label picker to change them.
+import { Plus, Tag, X } from "lucide-react";
+import { useState } from "react";
+import { LabelPicker } from "../labels/LabelPicker";
+import { chipTint, labelHex } from "../labels/palette";
+import type { useNoteLabels } from "./useNoteLabels";
+
+export function LabelsRow({ noteLabels }: { noteLabels: ReturnType<typeof useNoteLabels> }) {
+  const [picking, setPicking] = useState(false);
+  const { labels, apply, remove } = noteLabels;
+  return (
+    <div className="note-labels">
+      {labels.length === 0 ? (
+        <button type="button" className="note-labels-add dashed" onClick={() => setPicking(true)}>
+          <Tag size={13} /> Add labels
+        </button>
+      ) : (
+        <>
+          {labels.map((label) => (
+            <span key={label.id} className="note-label-chip" style={{ color: labelHex(label.color), background: chipTint(label.color) }}>
+              {label.name}
+              <button type="button" aria-label={`Remove ${label.name}`} onClick={() => void remove(label.id)}>
+                <X size={12} />
+              </button>
+            </span>
+          ))}
+          <button type="button" className="note-labels-add" onClick={() => setPicking(true)}>
+            <Plus size={13} /> Add
+          </button>
+        </>
+      )}
+      {picking && (
+        <LabelPicker
+          title="Labels"
+          confirmLabel="Done"
+          initialSelection={new Set(labels.map((l) => l.id))}
+          onConfirm={apply}
+          onClose={() => setPicking(false)}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,60 @@
+// The note page's menu: sharing (when a share dialog is provided),
+// retranscription, and deleting the audio or the whole note.
+import { MoreHorizontal, RefreshCw, Share2, Trash2, VolumeX } from "lucide-react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
+
+export interface NoteMenuProps {
+  onShare?: () => void;
+  onRetranscribe?: () => void;
+  onDeleteAudio?: () => void;
+  onDeleteNote: () => void;
+}
+
+export function NoteMenu({ onShare, onRetranscribe, onDeleteAudio, onDeleteNote }: NoteMenuProps) {
+  const [open, setOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    const outside = (event: MouseEvent) => {
+      if (!root.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener("mousedown", outside);
+    return () => document.removeEventListener("mousedown", outside);
+  }, [open]);
+
+  const entry = (label: string, icon: ReactNode, action: () => void, danger = false) => (
+    <button
+      type="button"
+      role="menuitem"
+      className={`note-menu-item${danger ? " danger" : ""}`}
+      onClick={() => {
+        setOpen(false);
+        action();
+      }}
+    >
+      {icon} {label}
+    </button>
+  );
+
+  return (
+    <div className="note-menu" ref={root}>
+      <button type="button" className="icon-button" aria-label="Note menu" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+        <MoreHorizontal size={18} />
+      </button>
+      {open && (
+        <div className="note-menu-list" role="menu">
+          {onShare && (
+            <>
+              {entry("Share with Team", <Share2 size={15} />, onShare)}
+              <div className="note-menu-separator" role="separator" />
+            </>
+          )}
+          {onRetranscribe && entry("Retranscribe", <RefreshCw size={15} />, onRetranscribe)}
+          {onDeleteAudio && entry("Delete Audio", <VolumeX size={15} />, onDeleteAudio, true)}
+          {entry("Delete Note", <Trash2 size={15} />, onDeleteNote, true)}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,39 @@
+// The note page's reads of one note and its rows.
+import { getBackendClient } from "../../shell/backendClient";
+import type { Marker } from "../transcript/transcript";
+import type { NoteRow, SummaryRow, TaskRow } from "./types";
+
+const client = () => getBackendClient();
+
+export async function readNote(id: string): Promise<NoteRow | null> {
+  const { data } = await client().from("notes").select("*, audio_files(*)").eq("id", id).single();
+  const row = data as NoteRow | null;
+  return row ? { ...row, audio_files: row.audio_files ?? null } : null;
+}
+
+/** The note's summaries, oldest first; null when they could not be read. */
+export async function readSummaries(id: string): Promise<SummaryRow[] | null> {
+  const { data, error } = await client()
+    .from("note_summaries")
+    .select("*, summary_templates(id, name)")
+    .eq("note_id", id)
+    .order("created_at", { ascending: true });
+  return error ? null : ((data ?? []) as SummaryRow[]);
+}
+
+/** The note's tasks by the time they are due; null when they could not be read. */
+export async function readTasks(id: string): Promise<TaskRow[] | null> {
+  const { data, error } = await client().from("tasks").select("*").eq("note_id", id).order("time_to_trigger", { ascending: true });
+  return error ? null : ((data ?? []) as TaskRow[]);
+}
+
+export async function readMarkers(id: string): Promise<Omit<Marker, "image_url">[]> {
+  const { data } = await client().from("recording_markers").select("*").eq("note_id", id).order("timestamp_sec", { ascending: true });
+  return (data ?? []) as Omit<Marker, "image_url">[];
+}
+
+/** The share token of the note a copied note came from, or null. */
+export async function readSourceShareToken(sourceNoteId: string): Promise<string | null> {
+  const { data } = await client().from("note_shares").select("share_token").eq("note_id", sourceNoteId).limit(1).maybeSingle();
+  return (data as { share_token: string | null } | null)?.share_token ?? null;
+}

@@ -1,0 +1,157 @@
+// One note with its summaries, tasks, markers and the user's templates: read
+// once, and kept current through three realtime channels. The page makes a
+// fresh one for each note it opens.
+import { useCallback, useEffect, useState } from "react";
+import { useNavigate } from "react-router";
+import { useLatest } from "../../common/useLatest";
+import { signedInUserId } from "../../shell/backendClient";
+import { loadTemplatePrefs, loadTemplates } from "../templates/templatesApi";
+import type { SummaryTemplate } from "../templates/types";
+import { useTemplatePrefs } from "../templates/useTemplatePrefs";
+import { resolveMarkerImages } from "../transcript/noteAudio";
+import type { Marker } from "../transcript/transcript";
+import { subscribeToTables } from "../realtimeChannel";
+import { readMarkers, readNote, readSummaries, readTasks } from "./noteQueries";
+import type { NoteRow, SummaryRow, TaskRow } from "./types";
+
+export function useNoteDetail(id: string) {
+  const navigate = useNavigate();
+  const [note, setNote] = useState<NoteRow | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [missing, setMissing] = useState(false);
+  const [summaries, setSummaries] = useState<SummaryRow[]>([]);
+  const [selectedSummaryId, setSelectedSummaryId] = useState<string | null>(null);
+  const [tasks, setTasks] = useState<TaskRow[]>([]);
+  const [markers, setMarkers] = useState<Marker[]>([]);
+  const [templates, setTemplates] = useState<SummaryTemplate[]>([]);
+  const [userId, setUserId] = useState<string | null>(null);
+  const [generatingTemplateId, setGeneratingTemplateId] = useState<string | null>(null);
+  const templatePrefs = useTemplatePrefs(userId);
+  const { setPrefs } = templatePrefs;
+  // Answers for an id the page no longer shows are dropped.
+  const shownId = useLatest(id);
+
+  const keepSummaries = useCallback(
+    (rows: SummaryRow[], forId: string) => {
+      if (shownId.current !== forId) return;
+      setSummaries(rows);
+      setSelectedSummaryId((selected) => selected ?? rows[0]?.id ?? null);
+    },
+    [shownId],
+  );
+
+  const rereadSummaries = useCallback(async (): Promise<SummaryRow[] | null> => {
+    const forId = id;
+    const rows = await readSummaries(forId);
+    if (rows) keepSummaries(rows, forId);
+    return rows;
+  }, [id, keepSummaries]);
+
+  const rereadTasks = useCallback(async () => {
+    const forId = id;
+    const rows = await readTasks(forId);
+    if (rows && shownId.current === forId) setTasks(rows);
+  }, [id, shownId]);
+
+  const rereadSummariesAndTasks = useCallback(() => Promise.all([rereadSummaries(), rereadTasks()]), [rereadSummaries, rereadTasks]);
+
+  // Loading.
+  useEffect(() => {
+    let live = true;
+    (async () => {
+      const [row, summaryRows, taskRows, markerRows] = await Promise.all([readNote(id), readSummaries(id), readTasks(id), readMarkers(id)]);
+      if (!live) return;
+      if (!row) {
+        setMissing(true);
+        setLoading(false);
+        return;
+      }
+      const user = await signedInUserId();
+      if (!live) return;
+      if (user && row.user_id !== user) {
+        navigate("/", { replace: true });
+        return;
+      }
+      setNote(row);
+      setUserId(user);
+      setSummaries(summaryRows ?? []);
+      setSelectedSummaryId(summaryRows?.[0]?.id ?? null);
+      setTasks(taskRows ?? []);
+      const resolved = await resolveMarkerImages(markerRows);
+      if (!live) return;
+      setMarkers(resolved);
+      if (user) {
+        const [templateRows, prefs] = await Promise.all([
+          loadTemplates(user).catch(() => null),
+          loadTemplatePrefs(user).catch(() => null),
+        ]);
+        if (!live) return;
+        if (templateRows) setTemplates(templateRows);
+        if (prefs) setPrefs(prefs);
+      }
+      setLoading(false);
+    })().catch((error: unknown) => {
+      console.error("[note] loading failed:", error);
+      if (live) setMissing(true);
+    });
+    return () => {
+      live = false;
+    };
+  }, [id, navigate, setPrefs]);
+
+  // Realtime.
+  useEffect(() => {
+    const leave = [
+      subscribeToTables(`note-${id}`, [
+        {
+          table: "notes",
+          event: "UPDATE",
+          filter: `id=eq.${id}`,
+          onChange: (payload) => {
+            const next = payload.new as Partial<NoteRow>;
+            setNote((kept) => (kept ? { ...kept, ...next, audio_files: kept.audio_files } : kept));
+            if (next.status === "ready") void rereadSummariesAndTasks();
+          },
+        },
+      ]),
+      subscribeToTables(`summaries-${id}`, [
+        {
+          table: "note_summaries",
+          filter: `note_id=eq.${id}`,
+          onChange: () => {
+            void rereadSummaries();
+            setGeneratingTemplateId(null);
+          },
+        },
+      ]),
+      subscribeToTables(`tasks-${id}`, [{ table: "tasks", filter: `note_id=eq.${id}`, onChange: () => void rereadTasks() }]),
+    ];
+    return () => {
+      for (const stop of leave) stop();
+    };
+  }, [id, rereadSummaries, rereadTasks, rereadSummariesAndTasks]);
+
+  return {
+    note,
+    setNote,
+    loading,
+    missing,
+    userId,
+    summaries,
+    setSummaries,
+    selectedSummaryId,
+    setSelectedSummaryId,
+    tasks,
+    setTasks,
+    markers,
+    templates,
+    setTemplates,
+    templatePrefs,
+    generatingTemplateId,
+    setGeneratingTemplateId,
+    rereadSummaries,
+    rereadSummariesAndTasks,
+  };
+}
+
+export type NoteDetail = ReturnType<typeof useNoteDetail>;

@@ -1,0 +1,54 @@
+// The note's action items: completed, reopened and dismissed at once on the
+// page, then written; the list itself follows the "tasks-" channel.
+import { useCallback, useState } from "react";
+import { getBackendClient } from "../../shell/backendClient";
+import type { TaskRow } from "./types";
+
+/** Pending and triggered tasks: the number on the "Action" tab. */
+export const openTaskCount = (tasks: readonly TaskRow[]) => tasks.filter((t) => t.status === "pending" || t.status === "triggered").length;
+
+export function useNoteTasks(setTasks: (update: (tasks: TaskRow[]) => TaskRow[]) => void) {
+  const [recentlyCompletedTaskIds, setRecent] = useState<ReadonlySet<string>>(new Set());
+  const [openTask, setOpenTask] = useState<TaskRow | null>(null);
+
+  const change = useCallback(
+    (id: string, values: Partial<TaskRow>) => {
+      setTasks((tasks) => tasks.map((t) => (t.id === id ? { ...t, ...values } : t)));
+      setOpenTask((open) => (open?.id === id ? { ...open, ...values } : open));
+      void getBackendClient().from("tasks").update(values).eq("id", id);
+    },
+    [setTasks],
+  );
+
+  const without = (set: ReadonlySet<string>, id: string) => new Set([...set].filter((x) => x !== id));
+
+  const complete = useCallback(
+    (task: TaskRow) => {
+      setRecent((set) => new Set([...set, task.id]));
+      change(task.id, { status: "completed", completed_at: new Date().toISOString() });
+    },
+    [change],
+  );
+
+  const reopen = useCallback(
+    (task: TaskRow) => {
+      setRecent((set) => without(set, task.id));
+      change(task.id, { status: "pending", completed_at: null });
+    },
+    [change],
+  );
+
+  const dismiss = useCallback(
+    (task: TaskRow) => {
+      setTasks((tasks) => tasks.filter((t) => t.id !== task.id));
+      setOpenTask((open) => (open?.id === task.id ? null : open));
+      void getBackendClient().from("tasks").update({ status: "dismissed" }).eq("id", task.id);
+    },
+    [setTasks],
+  );
+
+  const toggle = useCallback((task: TaskRow) => (task.status === "completed" ? reopen(task) : complete(task)), [complete, reopen]);
+  const strikeFinished = useCallback((id: string) => setRecent((set) => without(set, id)), []);
+
+  return { recentlyCompletedTaskIds, openTask, setOpenTask, complete, reopen, dismiss, toggle, strikeFinished };
+}

@@ -1,0 +1,46 @@
+// A realtime channel of change feeds on tables of schema "public". A channel
+// name is one channel at a time in the client library, so a screen that
+// comes back (or a view that renews its channel) waits until the previous
+// channel of that name has left before it joins again.
+import type { RealtimeChannel, RealtimePostgresChangesPayload } from "@supabase/supabase-js";
+import { getBackendClient } from "../shell/backendClient";
+
+export type TableChange = RealtimePostgresChangesPayload<Record<string, unknown>>;
+
+export interface TableFeed {
+  table: string;
+  /** The change events to hear; every one when absent. */
+  event?: "*" | "INSERT" | "UPDATE" | "DELETE";
+  /** A row filter such as "id=eq.<id>"; every row the user may read when absent. */
+  filter?: string;
+  onChange: (change: TableChange) => void;
+}
+
+const leaving = new Map<string, Promise<unknown>>();
+
+/** Joins the channel with one feed per table; answers the way to leave it. */
+export function subscribeToTables(name: string, feeds: readonly TableFeed[]): () => void {
+  const client = getBackendClient();
+  let channel: RealtimeChannel | null = null;
+  let stopped = false;
+  const join = () => {
+    if (stopped) return;
+    let joining = client.channel(name);
+    for (const { table, event = "*", filter, onChange } of feeds) {
+      joining = joining.on("postgres_changes", { event, schema: "public", table, ...(filter ? { filter } : {}) }, onChange as never);
+    }
+    channel = joining.subscribe();
+  };
+  const previous = leaving.get(name);
+  if (previous) void previous.then(join);
+  else join();
+
+  return () => {
+    stopped = true;
+    if (!channel) return;
+    const left: Promise<unknown> = client.removeChannel(channel).finally(() => {
+      if (leaving.get(name) === left) leaving.delete(name);
+    });
+    leaving.set(name, left);
+  };
+}

@@ -1,0 +1,115 @@
+// One template on the Templates screen: viewed, edited, or created.
+import { ArrowLeft, LayoutTemplate, Loader2, Pencil, Star, Trash2, X } from "lucide-react";
+import { Modal } from "../Modal";
+import { ADAPTIVE_LONG, TemplateDetails, TemplateIcon, createdDate } from "./TemplateDetails";
+import { TemplateFormFields } from "./TemplateFormFields";
+import { categoryLabel } from "./templateCategories";
+import { parseTemplateSections } from "./templateHelpers";
+import type { TemplateForm } from "./templatesApi";
+import type { SummaryTemplate } from "./types";
+import { useEscape } from "./useEscape";
+
+export type SheetMode = "view" | "edit" | "create";
+
+export const formOf = (t: SummaryTemplate): TemplateForm => ({
+  name: t.name,
+  category: t.category,
+  context: t.context ?? "",
+  sections: parseTemplateSections(t.sections).map((s) => ({ title: s.title ?? "", description: s.description ?? "" })),
+});
+
+export interface TemplateSheetProps {
+  /** The template shown; null while creating one. */
+  template: SummaryTemplate | null;
+  mode: SheetMode;
+  form: TemplateForm;
+  saving: boolean;
+  own: boolean;
+  isDefault: boolean;
+  isStarred: boolean;
+  onForm: (form: TemplateForm) => void;
+  onMode: (mode: SheetMode) => void;
+  onSave: () => void;
+  onDelete: () => void;
+  onToggleStar: () => void;
+  onSetDefault: () => void;
+  onClose: () => void;
+  /** A confirmation over the sheet takes Escape meanwhile. */
+  confirming?: boolean;
+}
+
+export function TemplateSheet(props: TemplateSheetProps) {
+  const { template, mode, form, saving, own, isDefault, isStarred } = props;
+  const editingExisting = mode === "edit" && template !== null;
+  useEscape(editingExisting, () => props.onMode("view"));
+  const heading = mode === "create" ? "New Template" : mode === "edit" ? "Edit Template" : (template?.name ?? "");
+  return (
+    <Modal label={heading} kind="panel" onClose={props.onClose} escapeHeld={editingExisting || Boolean(props.confirming)} className="template-sheet">
+      <div className="sheet-header">
+        {editingExisting && (
+          <button type="button" className="icon-button" aria-label="Back" onClick={() => props.onMode("view")}>
+            <ArrowLeft size={16} />
+          </button>
+        )}
+        {template ? (
+          <TemplateIcon template={template} />
+        ) : (
+          <span className="template-icon" aria-hidden>
+            <LayoutTemplate size={18} />
+          </span>
+        )}
+        <div className="sheet-title">
+          {heading}
+          {mode === "view" && template && <p className="sheet-subtitle">{categoryLabel(template.category)}</p>}
+        </div>
+        <button type="button" className="icon-button" aria-label="Close" onClick={props.onClose}>
+          <X size={16} />
+        </button>
+      </div>
+      {mode === "view" && template ? (
+        <div className="sheet-body">
+          <div className="chip-row">
+            <button type="button" className={`button small ${isDefault ? "primary" : "secondary"}`} onClick={props.onSetDefault}>
+              {isDefault ? "Default" : "Set as Default"}
+            </button>
+            <button type="button" className={`button small secondary${isStarred ? " starred" : ""}`} onClick={props.onToggleStar}>
+              <Star size={14} /> {isStarred ? "Starred" : "Star"}
+            </button>
+            {own && (
+              <>
+                <button type="button" className="button small secondary" onClick={() => props.onMode("edit")}>
+                  <Pencil size={14} /> Edit
+                </button>
+                <button type="button" className="button small secondary" onClick={props.onDelete}>
+                  <Trash2 size={14} /> Delete
+                </button>
+              </>
+            )}
+          </div>
+          <p className="template-muted">
+            {categoryLabel(template.category)} · {own ? "My Templates" : "Recommended"}
+          </p>
+          <TemplateDetails template={template} adaptiveText={ADAPTIVE_LONG} />
+          <p className="template-muted template-foot">
+            <span>{own ? " My template" : " Recommended template"}</span>
+            <span>Created {createdDate(template)}</span>
+          </p>
+        </div>
+      ) : (
+        <>
+          <div className="sheet-body">
+            <TemplateFormFields form={form} onChange={props.onForm} explainNoSections />
+          </div>
+          <div className="sheet-footer">
+            <button type="button" className="button secondary" onClick={() => (editingExisting ? props.onMode("view") : props.onClose())}>
+              Cancel
+            </button>
+            <button type="button" className="button primary" disabled={!form.name.trim() || saving} onClick={props.onSave}>
+              {saving && <Loader2 size={14} className="spin" />} {mode === "create" ? "Create" : "Save"}
+            </button>
+          </div>
+        </>
+      )}
+    </Modal>
+  );
+}

@@ -1,0 +1,78 @@
+// Reads and writes of "summary_templates" and "user_template_prefs".
+import { getBackendClient } from "../../shell/backendClient";
+import { throwIfFailed } from "../backendError";
+import { sectionsToStore } from "./templateHelpers";
+import type { SummaryTemplate, TemplatePrefs, TemplateSection } from "./types";
+
+export interface TemplateForm {
+  name: string;
+  category: string;
+  context: string;
+  sections: TemplateSection[];
+}
+
+export const emptyTemplateForm = (): TemplateForm => ({ name: "", category: "general", context: "", sections: [{ title: "", description: "" }] });
+
+const templates = () => getBackendClient().from("summary_templates");
+const prefsTable = () => getBackendClient().from("user_template_prefs");
+
+/** The user's own templates and the built-in ones, oldest first. */
+export async function loadTemplates(userId: string, limit?: number): Promise<SummaryTemplate[]> {
+  let query = templates().select("*").or(`user_id.eq.${userId},user_id.is.null`).order("created_at", { ascending: true });
+  if (limit) query = query.limit(limit);
+  const { data, error } = await query;
+  throwIfFailed(error);
+  return (data ?? []) as SummaryTemplate[];
+}
+
+export async function loadTemplatePrefs(userId: string): Promise<TemplatePrefs> {
+  const { data, error } = await prefsTable().select("default_template_id, starred_template_ids").eq("user_id", userId).maybeSingle();
+  throwIfFailed(error);
+  const row = data as { default_template_id: string | null; starred_template_ids: string[] | null } | null;
+  return { defaultTemplateId: row?.default_template_id ?? null, starredIds: row?.starred_template_ids ?? [] };
+}
+
+export async function saveStarredTemplates(userId: string, starredIds: string[]): Promise<void> {
+  const { error } = await prefsTable().upsert(
+    { user_id: userId, starred_template_ids: starredIds, updated_at: new Date().toISOString() },
+    { onConflict: "user_id" },
+  );
+  throwIfFailed(error);
+}
+
+export async function saveDefaultTemplate(userId: string, templateId: string | null): Promise<void> {
+  const { error } = await prefsTable().upsert(
+    { user_id: userId, default_template_id: templateId, updated_at: new Date().toISOString() },
+    { onConflict: "user_id" },
+  );
+  throwIfFailed(error);
+}
+
+const storedForm = (form: TemplateForm) => ({
+  name: form.name.trim(),
+  category: form.category,
+  context: form.context.trim() || null,
+  sections: sectionsToStore(form.sections),
+});
+
+export async function createTemplate(userId: string, form: TemplateForm): Promise<SummaryTemplate> {
+  const { data, error } = await templates()
+    .insert({ ...storedForm(form), user_id: userId })
+    .select("*")
+    .single();
+  throwIfFailed(error);
+  return data as SummaryTemplate;
+}
+
+/** Writes the form over the template and answers the template as saved. */
+export async function updateTemplate(template: SummaryTemplate, form: TemplateForm): Promise<SummaryTemplate> {
+  const values = storedForm(form);
+  const { error } = await templates().update(values).eq("id", template.id);
+  throwIfFailed(error);
+  return { ...template, ...values };
+}
+
+export async function deleteTemplate(id: string): Promise<void> {
+  const { error } = await templates().delete().eq("id", id);
+  throwIfFailed(error);
+}

@@ -1,0 +1,101 @@
+import { act } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { render } from "../../common/testRender";
+import { AudioPlayer, nextSpeed } from "./AudioPlayer";
+
+// jsdom has no media stack: the element's length, position and play state are stood in for here.
+function fakeMedia(audio: HTMLAudioElement) {
+  const state = { duration: Number.NaN, time: 0, paused: true, seeks: [] as number[] };
+  Object.defineProperty(audio, "duration", { get: () => state.duration });
+  Object.defineProperty(audio, "paused", { get: () => state.paused });
+  Object.defineProperty(audio, "readyState", { get: () => 0 });
+  Object.defineProperty(audio, "currentTime", {
+    get: () => state.time,
+    set: (t: number) => {
+      state.time = t;
+      state.seeks.push(t);
+    },
+  });
+  audio.play = () => {
+    state.paused = false;
+    audio.dispatchEvent(new Event("play"));
+    return Promise.resolve();
+  };
+  audio.pause = () => {
+    state.paused = true;
+    audio.dispatchEvent(new Event("pause"));
+  };
+  const fire = (name: string) => act(() => void audio.dispatchEvent(new Event(name)));
+  return { state, fire };
+}
+
+function mount(props: Parameters<typeof AudioPlayer>[0]) {
+  const view = render(<AudioPlayer {...props} />);
+  const audio = view.container.querySelector("audio")!;
+  const button = (label: string) => view.container.querySelector<HTMLButtonElement>(`[aria-label="${label}"], [title="${label}"]`)!;
+  const time = () => view.container.querySelector("[data-testid=audio-time]")!.textContent;
+  return { ...view, audio, button, time, media: fakeMedia(audio) };
+}
+
+afterEach(() => document.body.replaceChildren());
+
+describe("AudioPlayer", () => {
+  it("shows a box without a source", () => {
+    const { container } = render(<AudioPlayer src={null} />);
+    expect(container.textContent).toBe("No audio available");
+  });
+
+  it("cycles the speeds and starts at 1", () => {
+    const speeds = [1];
+    for (let i = 0; i < 6; i++) speeds.push(nextSpeed(speeds.at(-1)!));
+    expect(speeds).toEqual([1, 1.25, 1.5, 2, 0.5, 0.75, 1]);
+  });
+
+  it("skips within the known length, to 0 while it is unknown", () => {
+    const { button, media } = mount({ src: "blob:a" });
+    act(() => button("Forward 15s").click());
+    expect(media.state.time).toBe(0);
+    media.state.duration = 40;
+    media.fire("durationchange");
+    act(() => button("Forward 15s").click());
+    act(() => button("Forward 15s").click());
+    act(() => button("Forward 15s").click());
+    expect(media.state.time).toBe(40);
+    act(() => button("Rewind 15s").click());
+    expect(media.state.time).toBe(25);
+  });
+
+  it("learns the length of a stream that states none, muted, and reports ready once", () => {
+    const onReady = vi.fn();
+    const { audio, media, time } = mount({ src: "blob:ogg", onReady });
+    media.state.duration = Number.POSITIVE_INFINITY;
+    media.fire("loadedmetadata");
+    expect(audio.muted).toBe(true);
+    expect(media.state.seeks).toEqual([10_000_000_000]);
+    media.state.duration = 125;
+    media.fire("durationchange");
+    expect(media.state.seeks).toEqual([10_000_000_000, 0]);
+    expect(audio.muted).toBe(false);
+    expect(time()).toBe("00:00 / 02:05");
+    media.state.duration = 126;
+    media.fire("durationchange");
+    expect(onReady).toHaveBeenCalledTimes(1);
+  });
+
+  it("does not search for the end when the length is given, and never plays muted", () => {
+    const given = mount({ src: "https://x/a.ogg", durationSec: 3723 });
+    given.media.state.duration = Number.NaN;
+    given.media.fire("loadedmetadata");
+    expect(given.media.state.seeks).toEqual([]);
+    expect(given.time()).toBe("00:00 / 1:02:03");
+
+    const searching = mount({ src: "blob:b" });
+    searching.media.state.duration = Number.POSITIVE_INFINITY;
+    searching.media.fire("loadedmetadata");
+    expect(searching.audio.muted).toBe(true);
+    act(() => searching.button("Play").click());
+    expect(searching.audio.muted).toBe(false);
+    expect(searching.media.state.seeks.at(-1)).toBe(0);
+    expect(searching.button("Pause")).not.toBeNull();
+  });
+});

@@ -1,0 +1,198 @@
+// Plays one recording: play and pause, a seek bar, the position and length,
+// the speed, 15-second skips and mute.
+import { Pause, Play, RotateCcw, RotateCw, Volume2, VolumeX } from "lucide-react";
+import { useEffect, useRef, useState, type RefObject } from "react";
+import { useLatest } from "../../common/useLatest";
+import { formatPlayerTime } from "./timeFormats";
+
+export interface AudioPlayerProps {
+  src: string | null;
+  audioRef?: RefObject<HTMLAudioElement | null>;
+  durationSec?: number | null;
+  onReady?: () => void;
+}
+
+const SPEEDS = [0.5, 0.75, 1, 1.25, 1.5, 2];
+const SKIP_SECONDS = 15;
+// Seeking this far makes the element find the end of a stream that states no length.
+const FAR_END = 10_000_000_000;
+
+const knownLength = (value: number | null | undefined): number => (typeof value === "number" && Number.isFinite(value) && value > 0 ? value : 0);
+
+export function nextSpeed(rate: number): number {
+  const at = SPEEDS.indexOf(rate);
+  return SPEEDS[(at + 1) % SPEEDS.length];
+}
+
+export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayerProps) {
+  const ownRef = useRef<HTMLAudioElement | null>(null);
+  const ref = audioRef ?? ownRef;
+  const [playing, setPlaying] = useState(false);
+  const [position, setPosition] = useState(0);
+  // The element's own length once it knows one; until then the length the caller gave.
+  const [elementLength, setLength] = useState(0);
+  const length = elementLength > 0 ? elementLength : knownLength(durationSec);
+  const [rate, setRate] = useState(1);
+  const [muted, setMuted] = useState(false);
+  const ready = useLatest(onReady);
+  const readyFor = useRef<string | null>(null);
+  const lengthRef = useLatest(length);
+
+  // onReady once per source, the first time a length is known.
+  useEffect(() => {
+    if (src && length > 0 && readyFor.current !== src) {
+      readyFor.current = src;
+      ready.current?.();
+    }
+  }, [src, length, ready]);
+
+  // The search for a stream's end under way: ending it restores the muted
+  // state and, unless playback took over, goes back to the start.
+  const probe = useRef<{ end: (seekBack: boolean) => void } | null>(null);
+
+  useEffect(() => {
+    const audio = ref.current;
+    if (!audio || !src) return;
+    let probed = false;
+    const endProbe = (seekBack = true) => {
+      const running = probe.current;
+      probe.current = null;
+      running?.end(seekBack);
+    };
+    const take = (value: number) => {
+      if (value > 0) setLength(value);
+    };
+    const onMetadata = () => {
+      const value = knownLength(audio.duration);
+      if (value > 0) return take(value);
+      // A stream that states no length (the Ogg made in memory) is played to
+      // its end once, muted, to learn it; unless a length is known already.
+      if (probed || lengthRef.current > 0) return;
+      probed = true;
+      const wasMuted = audio.muted;
+      probe.current = {
+        end: (seekBack) => {
+          if (seekBack) audio.currentTime = 0;
+          audio.muted = wasMuted;
+        },
+      };
+      audio.muted = true;
+      audio.currentTime = FAR_END;
+    };
+    const onDurationChange = () => {
+      const value = knownLength(audio.duration);
+      if (value === 0) return;
+      take(value);
+      endProbe();
+    };
+    // A seek to the far end that found no length gives up the search.
+    const onSeeked = () => {
+      if (probe.current && knownLength(audio.duration) === 0) endProbe();
+    };
+    const onTime = () => {
+      if (!probe.current) setPosition(audio.currentTime);
+    };
+    const onPlayState = () => {
+      // Playback started meanwhile (a jump to a time): it is never muted by the search.
+      if (!audio.paused) endProbe(false);
+      setPlaying(!audio.paused);
+    };
+    const onVolume = () => {
+      if (!probe.current) setMuted(audio.muted);
+    };
+    const events: [string, () => void][] = [
+      ["loadedmetadata", onMetadata],
+      ["durationchange", onDurationChange],
+      ["seeked", onSeeked],
+      ["timeupdate", onTime],
+      ["play", onPlayState],
+      ["pause", onPlayState],
+      ["ended", onPlayState],
+      ["volumechange", onVolume],
+    ];
+    for (const [name, handler] of events) audio.addEventListener(name, handler);
+    if (audio.readyState >= HTMLMediaElement.HAVE_METADATA) onMetadata();
+    return () => {
+      for (const [name, handler] of events) audio.removeEventListener(name, handler);
+      probe.current = null;
+    };
+  }, [ref, src, lengthRef]);
+
+  if (!src) return <div className="audio-player-empty">No audio available</div>;
+
+  const toggle = () => {
+    const audio = ref.current;
+    if (!audio) return;
+    // Playback from the start, not from where the search for the end got to.
+    const running = probe.current;
+    probe.current = null;
+    running?.end(true);
+    if (audio.paused) audio.play().catch((error: unknown) => console.error("[note] playback failed:", error));
+    else audio.pause();
+  };
+  const seek = (to: number) => {
+    const audio = ref.current;
+    if (audio) audio.currentTime = to;
+    setPosition(to);
+  };
+  const skip = (by: number) => {
+    const audio = ref.current;
+    if (!audio) return;
+    seek(Math.min(Math.max(audio.currentTime + by, 0), lengthRef.current));
+  };
+  const changeSpeed = () => {
+    const next = nextSpeed(rate);
+    setRate(next);
+    if (ref.current) ref.current.playbackRate = next;
+  };
+  const toggleMute = () => {
+    const audio = ref.current;
+    if (!audio) return;
+    audio.muted = !audio.muted;
+    setMuted(audio.muted);
+  };
+  const fraction = length > 0 ? Math.min(position / length, 1) : 0;
+
+  return (
+    <div className="audio-player">
+      <audio ref={ref} src={src} preload="metadata" />
+      <button type="button" className="audio-play" aria-label={playing ? "Pause" : "Play"} onClick={toggle}>
+        {playing ? <Pause size={18} /> : <Play size={18} />}
+      </button>
+      <div className="audio-main">
+        <div className="audio-progress">
+          <div className="audio-progress-fill" style={{ width: `${fraction * 100}%` }} />
+          <input
+            type="range"
+            className="audio-seek"
+            aria-label="Seek"
+            min={0}
+            max={length > 0 ? length : 100}
+            step={0.1}
+            value={Math.min(position, length > 0 ? length : 100)}
+            onChange={(e) => seek(Number(e.target.value))}
+          />
+        </div>
+        <div className="audio-row">
+          <span className="audio-time" data-testid="audio-time">
+            {formatPlayerTime(position)} / {formatPlayerTime(length)}
+          </span>
+          <div className="audio-buttons">
+            <button type="button" className={`audio-speed${rate !== 1 ? " active" : ""}`} title="Playback speed" onClick={changeSpeed}>
+              {rate}x
+            </button>
+            <button type="button" className="icon-button" title="Rewind 15s" aria-label="Rewind 15s" onClick={() => skip(-SKIP_SECONDS)}>
+              <RotateCcw size={16} />
+            </button>
+            <button type="button" className="icon-button" title="Forward 15s" aria-label="Forward 15s" onClick={() => skip(SKIP_SECONDS)}>
+              <RotateCw size={16} />
+            </button>
+            <button type="button" className="icon-button" title={muted ? "Unmute" : "Mute"} aria-label={muted ? "Unmute" : "Mute"} onClick={toggleMute}>
+              {muted ? <VolumeX size={16} /> : <Volume2 size={16} />}
+            </button>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,3 @@
+// The recording feature's public face for the other features.
+export { useRecording, type RecordingCalendarEvent, type RecordingValue } from "./RecordingProvider";
+export { retryPendingRecording, type PendingRetryOutcome } from "./pendingRetry";

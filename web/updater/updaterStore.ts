@@ -1,0 +1,134 @@
+// The update state of the signed-in application and its three operations,
+// kept outside React so that the provider only mirrors it.
+import type { DownloadEvent, UpdateInfo } from "../shell/catalogue";
+
+export type UpdateStatus = "idle" | "checking" | "available" | "uptodate" | "downloading" | "ready" | "error";
+
+export interface UpdateProgress {
+  downloaded: number;
+  contentLength: number;
+  fraction: number;
+}
+
+export interface UpdaterSnapshot {
+  version: string;
+  status: UpdateStatus;
+  update: UpdateInfo | null;
+  progress: UpdateProgress | null;
+  error: string | null;
+}
+
+export interface UpdaterValue extends UpdaterSnapshot {
+  check: (options?: { silent?: boolean }) => Promise<void>;
+  install: () => Promise<void>;
+  relaunch: () => Promise<void>;
+}
+
+/** What the store needs of the shell. */
+export interface UpdaterDeps {
+  appVersion: () => Promise<string>;
+  check: () => Promise<UpdateInfo | null>;
+  downloadAndInstall: (update: UpdateInfo, onEvent: (event: DownloadEvent) => void) => Promise<void>;
+  relaunch: () => Promise<void>;
+}
+
+export const UNKNOWN_VERSION = "…";
+
+/** A failure that only says the page runs outside the desktop shell. */
+export function isOutsideShell(error: unknown): boolean {
+  const text = messageOf(error) ?? "";
+  return text.includes("not running inside the desktop shell") || /ipc/i.test(text);
+}
+
+function messageOf(error: unknown): string | null {
+  if (typeof error === "string") return error || null;
+  if (error instanceof Error) return error.message || null;
+  return null;
+}
+
+export function createUpdaterStore(deps: UpdaterDeps) {
+  let snapshot: UpdaterSnapshot = { version: UNKNOWN_VERSION, status: "idle", update: null, progress: null, error: null };
+  let checking = false;
+  const listeners = new Set<() => void>();
+
+  const set = (next: Partial<UpdaterSnapshot>) => {
+    snapshot = { ...snapshot, ...next };
+    listeners.forEach((listener) => listener());
+  };
+
+  async function loadVersion() {
+    try {
+      const version = await deps.appVersion();
+      set({ version: typeof version === "string" && version ? version : "dev" });
+    } catch {
+      set({ version: "dev" });
+    }
+  }
+
+  async function check(options: { silent?: boolean } = {}) {
+    if (checking) return;
+    checking = true;
+    set({ error: null, status: "checking" });
+    try {
+      const found = await deps.check();
+      if (found) set({ update: found, status: "available" });
+      else set({ status: options.silent ? "idle" : "uptodate" });
+    } catch (error) {
+      if (isOutsideShell(error)) set({ status: options.silent ? "idle" : "uptodate" });
+      else set({ error: messageOf(error) ?? "Update check failed.", status: "error" });
+    } finally {
+      checking = false;
+    }
+  }
+
+  async function install() {
+    const update = snapshot.update;
+    if (!update) return;
+    set({ error: null, status: "downloading", progress: { downloaded: 0, contentLength: 0, fraction: 0 } });
+    let downloaded = 0;
+    let length = 0;
+    try {
+      await deps.downloadAndInstall(update, (event) => {
+        if (event.event === "Started") {
+          length = event.data.contentLength ?? 0;
+          set({ progress: { downloaded: 0, contentLength: length, fraction: 0 } });
+        } else if (event.event === "Progress") {
+          downloaded += event.data.chunkLength;
+          set({ progress: { downloaded, contentLength: length, fraction: length > 0 ? downloaded / length : 0 } });
+        } else {
+          set({ progress: { downloaded: length, contentLength: length, fraction: 1 } });
+        }
+      });
+      set({ status: "ready" });
+    } catch (error) {
+      set({ error: messageOf(error) ?? "Update download failed.", status: "error" });
+    }
+  }
+
+  async function relaunch() {
+    try {
+      await deps.relaunch();
+    } catch (error) {
+      set({ error: messageOf(error) ?? "Relaunch failed.", status: "error" });
+    }
+  }
+
+  return {
+    getSnapshot: () => snapshot,
+    subscribe(listener: () => void) {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+    loadVersion,
+    check,
+    install,
+    relaunch,
+  };
+}
+
+export type UpdaterStore = ReturnType<typeof createUpdaterStore>;
+
+/** The download's percentage, rounded; 0 without progress. */
+export const percentOf = (progress: UpdateProgress | null) => Math.round((progress?.fraction ?? 0) * 100);
