@@ -5,3 +5,4 @@ export { ModelPicker, type ModelPickerProps } from "./models/ModelPicker";
 export { streamChat, type ChatMeta, type StreamChatHandlers, type StreamChatRequest } from "./stream/streamChat";
 export { markdownToHtml } from "./stream/markdownToHtml";
 export { useTypewriterText } from "./stream/useTypewriterText";
+export { StreamingMarkdown, type StreamingMarkdownProps } from "./stream/StreamingMarkdown";

@@ -60,3 +60,4 @@ describe("useTypewriterText", () => {
     view.unmount();
   });
 });
+
