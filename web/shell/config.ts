@@ -17,3 +17,21 @@ export const webAppUrl: string = trimSlash(env.VITE_NEMBA_WEB_APP_URL || backend
 
 export const desktopCallbackUrl = `${webAppUrl}/auth/desktop-callback`;
 export const calendarCallbackUrl = `${webAppUrl}/auth/calendars`;
+/** The task-app callback page, which hands the provider's code back as an "auth/…" "nemba" URL. */
+export const taskAppCallbackUrl = `${webAppUrl}/auth/reminders`;
+
+// OAuth client identifiers of the task apps (public values: each provider
+// shows them on its consent page). Google's is the one the calendar
+// connection uses too. Empty until the build names them.
+export const googleClientId: string = env.VITE_NEMBA_GOOGLE_CLIENT_ID || "";
+export const todoistClientId: string = env.VITE_NEMBA_TODOIST_CLIENT_ID || "";
+export const tickTickClientId: string = env.VITE_NEMBA_TICKTICK_CLIENT_ID || "";
+export const linearClientId: string = env.VITE_NEMBA_LINEAR_CLIENT_ID || "";
+
+// Hosts of the providers' authorization endpoints and of Google's scope
+// addresses (a test build points them at a stand-in).
+export const googleAccountsUrl: string = trimSlash(env.VITE_NEMBA_GOOGLE_ACCOUNTS_URL || "https://accounts.google.com");
+export const googleApisUrl: string = trimSlash(env.VITE_NEMBA_GOOGLE_APIS_URL || "https://www.googleapis.com");
+export const todoistUrl: string = trimSlash(env.VITE_NEMBA_TODOIST_URL || "https://todoist.com");
+export const tickTickUrl: string = trimSlash(env.VITE_NEMBA_TICKTICK_URL || "https://ticktick.com");
+export const linearUrl: string = trimSlash(env.VITE_NEMBA_LINEAR_URL || "https://linear.app");

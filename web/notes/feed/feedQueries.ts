@@ -1,4 +1,5 @@
 // The feed's reads and writes of "notes" and "tasks".
+import { functionFailure } from "../../common/functionFailure";
 import { getBackendClient } from "../../shell/backendClient";
 import { throwIfFailed } from "../backendError";
 import type { Label } from "../labels/labelsService";
@@ -84,8 +85,5 @@ export async function setArchived(noteIds: readonly string[], archivedAt: string
 /** Combines the notes, in the given order, into a new note ("merge-notes"); throws the backend's failure with its text. */
 export async function mergeNotes(noteIds: readonly string[]): Promise<void> {
   const { error } = await getBackendClient().functions.invoke("merge-notes", { body: { noteIds } });
-  if (!error) return;
-  const answer: unknown = await (error as { context?: Response }).context?.json?.().catch(() => null);
-  const text = answer && typeof answer === "object" ? ((answer as { error?: unknown; message?: unknown }).error ?? (answer as { message?: unknown }).message) : null;
-  throw typeof text === "string" && text ? new Error(text, { cause: error }) : error;
+  if (error) throw await functionFailure(error);
 }

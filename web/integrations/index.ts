@@ -1,0 +1,5 @@
+// The task and developer integrations' public face.
+export { taskAppService } from "./taskAppService";
+export { TASK_APPS, type TaskApp, type TaskAppId, type CloudTaskAppId } from "./taskApps";
+export type { ReminderTask } from "./reminders";
+export type { TaskConnection, LinearTeam } from "./taskAppBackend";

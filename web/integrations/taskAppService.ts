@@ -1,0 +1,25 @@
+// `taskAppService`: the task apps an action item can be sent to, for the
+// task detail and the task-app screens.
+import { addTaskToReminders, getRemindersAvailable, isAppleRemindersConnected, setAppleRemindersConnected, urgencyToPriority } from "./reminders";
+import { connectTaskApp, disconnectTaskApp, getTaskConnections, listLinearTeams, pushTaskToApp, setLinearTeam } from "./taskAppBackend";
+import { TASK_APPS, findTaskApp, taskAppIconUrl } from "./taskApps";
+import { buildTaskAuthUrl, taskAuthState } from "./taskAuthUrl";
+
+export const taskAppService = {
+  apps: TASK_APPS,
+  findTaskApp,
+  taskAppIconUrl,
+  getRemindersAvailable,
+  isAppleRemindersConnected,
+  setAppleRemindersConnected,
+  urgencyToPriority,
+  addTaskToReminders,
+  getTaskConnections,
+  taskAuthState,
+  buildTaskAuthUrl,
+  connectTaskApp,
+  disconnectTaskApp,
+  listLinearTeams,
+  setLinearTeam,
+  pushTaskToApp,
+} as const;

@@ -1,0 +1,65 @@
+// The providers' authorisation addresses for connecting a cloud task app.
+// The callback page hands the code back as a "nemba" URL.
+import {
+  googleAccountsUrl,
+  googleApisUrl,
+  googleClientId,
+  linearClientId,
+  linearUrl,
+  taskAppCallbackUrl,
+  tickTickClientId,
+  tickTickUrl,
+  todoistClientId,
+  todoistUrl,
+} from "../shell/config";
+
+/** A random token (base-36 digits of a random fraction, from a secure source), ".desktop." and the app id. */
+export function taskAuthState(appId: string): string {
+  const [high, low] = crypto.getRandomValues(new Uint32Array(2));
+  const fraction = ((high >>> 5) * 2 ** 26 + (low >>> 6)) / 2 ** 53;
+  const token = fraction.toString(36).slice(2) || "0";
+  return `${token}.desktop.${appId}`;
+}
+
+const query = (pairs: [string, string][]) =>
+  pairs.map(([key, value]) => `${encodeURIComponent(key)}=${encodeURIComponent(value)}`).join("&");
+
+/** The address that starts the provider's sign-in; any id outside the table gets TickTick's. */
+export function buildTaskAuthUrl(appId: string, state = taskAuthState(appId)): string {
+  const redirect = taskAppCallbackUrl;
+  switch (appId) {
+    case "google_tasks":
+      return `${googleAccountsUrl}/o/oauth2/v2/auth?${query([
+        ["client_id", googleClientId],
+        ["redirect_uri", redirect],
+        ["response_type", "code"],
+        ["scope", `${googleApisUrl}/auth/tasks openid email profile`],
+        ["access_type", "offline"],
+        ["prompt", "consent"],
+        ["state", state],
+      ])}`;
+    case "todoist":
+      return `${todoistUrl}/oauth/authorize?${query([
+        ["client_id", todoistClientId],
+        ["scope", "data:read_write"],
+        ["state", state],
+        ["redirect_uri", redirect],
+      ])}`;
+    case "linear":
+      return `${linearUrl}/oauth/authorize?${query([
+        ["client_id", linearClientId],
+        ["redirect_uri", redirect],
+        ["response_type", "code"],
+        ["scope", "read,issues:create"],
+        ["state", state],
+      ])}`;
+    default:
+      return `${tickTickUrl}/oauth/authorize?${query([
+        ["client_id", tickTickClientId],
+        ["scope", "tasks:read tasks:write"],
+        ["state", state],
+        ["redirect_uri", redirect],
+        ["response_type", "code"],
+      ])}`;
+  }
+}
