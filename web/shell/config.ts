@@ -17,3 +17,18 @@ export const webAppUrl: string = trimSlash(env.VITE_NEMBA_WEB_APP_URL || backend
 
 export const desktopCallbackUrl = `${webAppUrl}/auth/desktop-callback`;
 export const calendarCallbackUrl = `${webAppUrl}/auth/calendars`;
+
+// Calendar providers. The client identifiers are public (they appear in every
+// authorisation address); a release build sets its own, the defaults only
+// have the right shape.
+/** Google's OAuth client identifier (also used for Google Tasks). */
+export const googleClientId: string =
+  env.VITE_NEMBA_GOOGLE_CLIENT_ID || "000000000000-00000000000000000000000000000000.apps.googleusercontent.com";
+/** Microsoft's application (client) identifier. */
+export const microsoftClientId: string = env.VITE_NEMBA_MICROSOFT_CLIENT_ID || "00000000-0000-0000-0000-000000000000";
+/** Host of Google's OAuth 2.0 authorization endpoint. */
+export const googleAuthHost: string = trimSlash(env.VITE_NEMBA_GOOGLE_AUTH_HOST || "https://accounts.google.com");
+/** Host of Google's APIs, where its scope addresses live. */
+export const googleApiHost: string = trimSlash(env.VITE_NEMBA_GOOGLE_API_HOST || "https://www.googleapis.com");
+/** Host of the Microsoft identity platform. */
+export const microsoftAuthHost: string = trimSlash(env.VITE_NEMBA_MICROSOFT_AUTH_HOST || "https://login.microsoftonline.com");
