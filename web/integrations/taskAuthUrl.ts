@@ -1,8 +1,8 @@
 // The providers' authorisation addresses for connecting a cloud task app.
 // The callback page hands the code back as a "nemba" URL.
 import {
-  googleAccountsUrl,
-  googleApisUrl,
+  googleAuthHost,
+  googleApiHost,
   googleClientId,
   linearClientId,
   linearUrl,
@@ -29,11 +29,11 @@ export function buildTaskAuthUrl(appId: string, state = taskAuthState(appId)): s
   const redirect = taskAppCallbackUrl;
   switch (appId) {
     case "google_tasks":
-      return `${googleAccountsUrl}/o/oauth2/v2/auth?${query([
+      return `${googleAuthHost}/o/oauth2/v2/auth?${query([
         ["client_id", googleClientId],
         ["redirect_uri", redirect],
         ["response_type", "code"],
-        ["scope", `${googleApisUrl}/auth/tasks openid email profile`],
+        ["scope", `${googleApiHost}/auth/tasks openid email profile`],
         ["access_type", "offline"],
         ["prompt", "consent"],
         ["state", state],

@@ -21,17 +21,29 @@ export const calendarCallbackUrl = `${webAppUrl}/auth/calendars`;
 export const taskAppCallbackUrl = `${webAppUrl}/auth/reminders`;
 
 // OAuth client identifiers of the task apps (public values: each provider
-// shows them on its consent page). Google's is the one the calendar
-// connection uses too. Empty until the build names them.
-export const googleClientId: string = env.VITE_NEMBA_GOOGLE_CLIENT_ID || "";
+// shows them on its consent page); Google's is the calendars' one below.
+// Empty until the build names them.
 export const todoistClientId: string = env.VITE_NEMBA_TODOIST_CLIENT_ID || "";
 export const tickTickClientId: string = env.VITE_NEMBA_TICKTICK_CLIENT_ID || "";
 export const linearClientId: string = env.VITE_NEMBA_LINEAR_CLIENT_ID || "";
 
-// Hosts of the providers' authorization endpoints and of Google's scope
-// addresses (a test build points them at a stand-in).
-export const googleAccountsUrl: string = trimSlash(env.VITE_NEMBA_GOOGLE_ACCOUNTS_URL || "https://accounts.google.com");
-export const googleApisUrl: string = trimSlash(env.VITE_NEMBA_GOOGLE_APIS_URL || "https://www.googleapis.com");
+// Hosts of the task apps' authorization endpoints (a test build points them
+// at a stand-in); Google's are the calendars' hosts below.
 export const todoistUrl: string = trimSlash(env.VITE_NEMBA_TODOIST_URL || "https://todoist.com");
 export const tickTickUrl: string = trimSlash(env.VITE_NEMBA_TICKTICK_URL || "https://ticktick.com");
 export const linearUrl: string = trimSlash(env.VITE_NEMBA_LINEAR_URL || "https://linear.app");
+
+// Calendar providers. The client identifiers are public (they appear in every
+// authorisation address); a release build sets its own, the defaults only
+// have the right shape.
+/** Google's OAuth client identifier (also used for Google Tasks). */
+export const googleClientId: string =
+  env.VITE_NEMBA_GOOGLE_CLIENT_ID || "000000000000-00000000000000000000000000000000.apps.googleusercontent.com";
+/** Microsoft's application (client) identifier. */
+export const microsoftClientId: string = env.VITE_NEMBA_MICROSOFT_CLIENT_ID || "00000000-0000-0000-0000-000000000000";
+/** Host of Google's OAuth 2.0 authorization endpoint. */
+export const googleAuthHost: string = trimSlash(env.VITE_NEMBA_GOOGLE_AUTH_HOST || "https://accounts.google.com");
+/** Host of Google's APIs, where its scope addresses live. */
+export const googleApiHost: string = trimSlash(env.VITE_NEMBA_GOOGLE_API_HOST || "https://www.googleapis.com");
+/** Host of the Microsoft identity platform. */
+export const microsoftAuthHost: string = trimSlash(env.VITE_NEMBA_MICROSOFT_AUTH_HOST || "https://login.microsoftonline.com");

@@ -1,0 +1,4 @@
+// The meetings feature's public face.
+export { calendarService, type ConnectResult, type EventDirection, type SyncOptions } from "./calendarService";
+export { oauthState } from "./calendarAuthUrls";
+export type { AutoLinkedEvent, CalendarConnection, CalendarError, CalendarEvent, CalendarEventRow, CalendarProvider } from "./calendarTypes";
