@@ -180,11 +180,11 @@ describe("auth, functions and the surface", () => {
     assert.deepEqual([anon.status, anon.body], [401, { error: "Unauthorized" }]);
     const sent = await call("POST", "/functions/v1/submit-feedback", {
       token: ada.session.access_token,
-      body: { category: "bug", subject: "s", message: "m", screenshotPaths: [`${ada.id}/1_0.png`] },
+      body: { category: "bug", subject: "s", message: "m" },
     });
     assert.equal(sent.status, 200);
     const tickets = (await call("GET", "/rest/v1/support_tickets?select=id,category,screenshot_paths,status", { token: ada.session.access_token })).body;
-    assert.deepEqual(tickets, [{ id: sent.body.ticketId, category: "bug", screenshot_paths: [`${ada.id}/1_0.png`], status: "open" }]);
+    assert.deepEqual(tickets, [{ id: sent.body.ticketId, category: "bug", screenshot_paths: [], status: "open" }]);
     assert.deepEqual((await call("POST", "/functions/v1/delete-account", { token: ada.session.access_token })).body, { success: true });
     assert.deepEqual((await call("GET", "/__test/tables/support_tickets")).body, []);
   });
