@@ -2,24 +2,28 @@
 seconds, the program is killed (SIGKILL, as a crash or a power cut would end
 it), and at the next start the signed-in user finds the recording in the
 pending-upload queue as an entry waiting to be uploaded, its WAV intact up to
-at most the last update of its header, and the recording compresses to Ogg Opus
-that holds the tone.
+at most the last update of its header. The feed's pending row uploads it on
+"Upload now": the note appears on the local backend, and its audio object in
+bucket "audio" decodes to the recorded tone, short of the recording by at most
+the last header interval.
 
 Runs inside tests/sound/pulse_fixture.sh run: its daemon's sink "mic_feed"
 feeds the built-in microphone.
 """
+import array
 import contextlib
 import json
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 
 import harness
 from harness import Desktop, Failure, check
 from local_backend import LocalBackend
-from main_road import PULSE_SETTINGS, TONE_HZ, TonePlayer, elapsed_seconds, print_output_on_failure, tone_strength, wait_until
+from main_road import TONE_HZ, TonePlayer, elapsed_seconds, print_output_on_failure, wait_until
 from signed_in import sign_in_with_password
 from webdriver_client import WebDriver, button
 
@@ -52,24 +56,39 @@ def signed_in_again(session):
     raise Failure(f"neither signed in nor the sign-in screen: {session.page_text()!r}")
 
 
-def compress(session, path):
-    """The recorded file compressed by the program's own command, through the page's bridge."""
-    answer = session.run_async("const done = arguments[arguments.length - 1];"
-                               "window.__NEMBA_IPC__.invoke('compress_recording_file_opus', {path: arguments[0]})"
-                               ".then(done, (e) => done({failed: String(e)}));", path)
-    check(isinstance(answer, dict) and "failed" not in answer, f"compression answered {answer}")
-    return answer
+def upload_from_feed(session, entry_id):
+    """Presses "Upload now" on the feed's pending row of the entry."""
+    session.run("window.history.pushState({}, '', '/'); window.dispatchEvent(new PopStateEvent('popstate'));")
+    row = f"//li[@data-pending-id={json.dumps(entry_id)}]"
+    session.find_shown(f"{row}//*[normalize-space(text())='Recording — click to upload']", timeout=30)
+    session.click(f"{row}//button[normalize-space(.)='Upload now']")
+
+
+def decoded_audio(ogg_bytes, folder):
+    """The stored object decoded by ffmpeg: (seconds, RMS as a fraction of full scale, frequency of a pure
+    tone from the zero crossings of the middle half)."""
+    path = os.path.join(folder, "stored.ogg")
+    with open(path, "wb") as f:
+        f.write(ogg_bytes)
+    run = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-f", "s16le", "-ac", "1", "-ar", "48000", "-"],
+                         capture_output=True, timeout=60)
+    check(run.returncode == 0, f"ffmpeg refused the stored object: {run.stderr.decode(errors='replace')}")
+    samples = array.array("h", run.stdout)
+    middle = samples[len(samples) // 4: 3 * len(samples) // 4]
+    check(len(middle) > 48000, f"only {len(samples)} samples decoded")
+    rms = (sum(s * s for s in middle) / len(middle)) ** 0.5 / 32768
+    crossings = sum(1 for a, b in zip(middle, middle[1:]) if (a < 0) != (b < 0))
+    return len(samples) / 48000, rms, crossings / 2 / (len(middle) / 48000)
 
 
 def crash_recovery(binary, backend_url):
-    check(all(name in os.environ for name in PULSE_SETTINGS), "run inside tests/sound/pulse_fixture.sh run")
     with contextlib.ExitStack() as started:
         backend = LocalBackend(backend_url)
         started.callback(backend.stop)
         desktop = Desktop(binary)
         started.callback(desktop.close)
-        desktop.env.update({name: os.environ[name] for name in PULSE_SETTINGS})
-        backend.control("seed", {"users": [{"email": EMAIL, "password": PASSWORD}]})
+        harness.use_pulse_fixture(desktop)
+        user = backend.control("seed", {"users": [{"email": EMAIL, "password": PASSWORD}]})["users"][0]
         desktop.page_script("// no script of its own\n")
         driver = WebDriver(desktop)
         started.callback(driver.stop)
@@ -115,10 +134,19 @@ def crash_recovery(binary, backend_url):
         check(os.path.exists(wav), "the recording was removed")
         session.find_shown(button("Quick note"))
 
-        ogg = compress(session, wav)
-        check(abs(ogg["durationSec"] - entry["durationSec"]) < 0.01, f"compressed {ogg}, queued {entry}")
-        rms, hz = tone_strength(ogg["filePath"], desktop.root)
-        check(rms > 0.1 and abs(hz - TONE_HZ) < 20, f"the recording does not hold the tone: RMS {rms:.3f}, {hz:.0f} Hz")
+        upload_from_feed(session, entry["id"])
+        notes = wait_until("the note row", lambda: backend.control("tables/notes"), timeout=90, interval=0.5)
+        check(len(notes) == 1 and notes[0]["user_id"] == user["id"], f"notes {notes}")
+        audio = backend.control("tables/audio_files")
+        check(len(audio) == 1 and audio[0]["id"] == notes[0]["audio_file_id"], f"audio files {audio}, notes {notes}")
+        stored = backend.stored_object("audio", audio[0]["storage_path"])
+        seconds, rms, hz = decoded_audio(stored, desktop.root)
+        check(rms > 0.1 and abs(hz - TONE_HZ) < 20, f"the note's audio does not hold the tone: RMS {rms:.3f}, {hz:.0f} Hz")
+        check(recorded - HEADER_INTERVAL_SECONDS <= seconds <= recorded + 2,
+              f"the note's audio lasts {seconds:.2f} s after {recorded} s on the clock")
+        wait_until("the pending row to leave the feed",
+                   lambda: session.run("return document.querySelectorAll('[data-pending-id]').length") == 0, timeout=30)
+        check(pending_queue(session) == [], f"queue after the upload: {pending_queue(session)}")
         session.delete()
 
 

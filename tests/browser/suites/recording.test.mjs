@@ -139,7 +139,8 @@ test("a backend failure mid-upload leaves a queue entry that a retry finishes wi
   await suite.backend.fail({ method: "POST", path: "/functions/v1/create-note-from-upload", status: 503, body: { error: "busy" } });
   await recordAndStop(page);
 
-  await page.getByText("Upload failed").waitFor({ timeout: UPLOAD_WAIT_MS });
+  // The card's title; the feed's pending row shows the failure as well.
+  await page.getByText("Upload failed", { exact: true }).waitFor({ timeout: UPLOAD_WAIT_MS });
   const [failed] = await queue(page);
   assert.equal(failed.status, "failed");
   assert.equal(failed.filePath, OGG, "the compressed file replaced the recording");
@@ -150,7 +151,7 @@ test("a backend failure mid-upload leaves a queue entry that a retry finishes wi
   const patchesBefore = (await suite.backend.requests()).filter((r) => r.method === "PATCH").length;
   const compressions = (await commands(page)).filter((c) => c === "compress_recording_file_opus").length;
 
-  await page.getByRole("button", { name: "Retry" }).click();
+  await page.getByRole("button", { name: "Retry", exact: true }).click();
   await until(async () => (await page.locator(".rec-upload").count()) === 0, "the retried card to finish", UPLOAD_WAIT_MS);
 
   assert.deepEqual((await noteRequests()).map((r) => r.status), [503, 200]);

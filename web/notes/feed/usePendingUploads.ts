@@ -1,6 +1,6 @@
 // The recordings that still wait on this computer, and their retry from the
 // feed. One row shows as busy at a time: the latest retry started.
-import { useCallback, useState } from "react";
+import { useCallback, useReducer, useState, useSyncExternalStore } from "react";
 import { retryPendingRecording, type PendingRetryOutcome } from "../../recording";
 import { pendingRecordings, type PendingRecording } from "../../recording/upload";
 import { commands } from "../../shell/catalogue";
@@ -11,10 +11,25 @@ export interface BusyUpload {
   fraction: number;
 }
 
+// One reading of the queue per change, the stable snapshot that useSyncExternalStore needs.
+let cached: { at: number; entries: PendingRecording[] } | null = null;
+function queueSnapshot(): PendingRecording[] {
+  const at = pendingRecordings.changeCount();
+  if (!cached || cached.at !== at) cached = { at, entries: pendingRecordings.getAll() };
+  return cached.entries;
+}
+
 export function usePendingUploads() {
-  const [entries, setEntries] = useState<PendingRecording[]>(() => pendingRecordings.getAll());
+  // The queue changes under the feed: the start-up clean-up queues recordings
+  // left behind after the feed first drew.
+  const entries = useSyncExternalStore(pendingRecordings.subscribe, queueSnapshot);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
   const [busy, setBusy] = useState<BusyUpload | null>(null);
-  const refresh = useCallback(() => setEntries(pendingRecordings.getAll()), []);
+  // Rereads the stored queue, which another window may have changed.
+  const refresh = useCallback(() => {
+    cached = null;
+    redraw();
+  }, []);
 
   const retry = useCallback(
     async (entry: PendingRecording): Promise<PendingRetryOutcome> => {

@@ -82,6 +82,20 @@ describe("pendingRecordings", () => {
     expect(pendingRecordings.getAll().map((e) => e.filePath)).toEqual(["/x/nemba_recording_2.ogg"]);
   });
 
+  it("tells its listeners of every change until they unsubscribe, and not of a repair on reading", () => {
+    const heard: number[] = [];
+    const unsubscribe = pendingRecordings.subscribe(() => heard.push(pendingRecordings.getCount()));
+    const a = pendingRecordings.add(fields(WAV));
+    pendingRecordings.add(fields(OGG));
+    pendingRecordings.update(a.id, { storagePath: "u/1/recording.ogg" });
+    localStorage.setItem(PENDING_RECORDINGS_KEY, JSON.stringify([entry("w", WAV), entry("o", OGG)]));
+    pendingRecordings.getAll();
+    pendingRecordings.remove("o");
+    unsubscribe();
+    pendingRecordings.add(fields(OGG));
+    expect(heard).toEqual([1, 1, 0]);
+  });
+
   it("reads a WAV and an Ogg entry of one recording back as the one further along, and writes the repair", () => {
     localStorage.setItem(
       PENDING_RECORDINGS_KEY,

@@ -23,12 +23,23 @@ function readStored(): unknown {
   }
 }
 
-function write(list: PendingRecording[]): void {
+function store(list: PendingRecording[]): void {
   try {
     localStorage.setItem(PENDING_RECORDINGS_KEY, JSON.stringify(list));
   } catch {
     // Full or blocked storage: the queue stays as it was.
   }
+}
+
+// Screens that show the queue hear of every change made through these methods
+// (a repair on reading is no change of what the queue holds).
+const listeners = new Set<() => void>();
+let changes = 0;
+
+function write(list: PendingRecording[]): void {
+  store(list);
+  changes += 1;
+  for (const listener of [...listeners]) listener();
 }
 
 const createdMs = (entry: PendingRecording) => {
@@ -78,7 +89,7 @@ function load(): PendingRecording[] {
   }
   const survivors = new Set(chosen.values());
   const list = usable.filter((entry) => survivors.has(entry));
-  if (repaired) write(list);
+  if (repaired) store(list);
   return list;
 }
 
@@ -139,5 +150,16 @@ export const pendingRecordings = {
 
   find(id: string): PendingRecording | undefined {
     return load().find((entry) => entry.id === id);
+  },
+
+  /** Calls the listener after every change of the queue; answers its unsubscribe. */
+  subscribe(listener: () => void): () => void {
+    listeners.add(listener);
+    return () => listeners.delete(listener);
+  },
+
+  /** How many changes this window has made to the queue: a snapshot for screens that subscribe. */
+  changeCount(): number {
+    return changes;
   },
 };
