@@ -11,6 +11,7 @@ import { loadCatalog } from "./catalog.js";
 import { codeStore } from "./codes.js";
 import { openDatabase } from "./db.js";
 import { accountFunctions } from "./functions/account.js";
+import { calendarFunctions } from "./functions/calendar.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
 import { noteFunctions } from "./functions/notes.js";
 import { processingJobs } from "./functions/processing.js";
@@ -67,7 +68,7 @@ export async function createBackend(given) {
     ...authModule(context),
     ...restModule(context),
     ...storageModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions]),
+    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions]),
     ...(testing ? testControlModule(context) : []),
   ]);
 

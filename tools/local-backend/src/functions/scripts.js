@@ -4,11 +4,16 @@
 //     answer                 answered with 200 instead of the work
 //     the work's results     process-note: transcript (segments), summary or
 //                            summaries, tasks, title, outcome ("ready" or
-//                            "failed"), delayMs; generate-summary: summary }
-// There is no speech recognition or language model here: without a script,
-// processing finds no speech and writes no summary.
+//                            "failed"), delayMs; generate-summary: summary;
+//                            calendar-auth: providerEmail, events (what the
+//                            new connection's syncs find); calendar-sync:
+//                            events (what this and later syncs find) }
+// There is no speech recognition, language model or calendar provider here:
+// without a script, processing finds no speech, writes no summary, and a
+// calendar holds no events.
 import { json } from "../http.js";
 import { checkedSegments } from "./transcripts.js";
+import { UUID } from "./values.js";
 
 const COMMON = ["function", "noteId", "times", "status", "body", "answer"];
 const WORK = {
@@ -16,6 +21,8 @@ const WORK = {
   "generate-summary": ["summary"],
   "merge-notes": [],
   speakers: [],
+  "calendar-auth": ["providerEmail", "events"],
+  "calendar-sync": ["events"],
 };
 const URGENCIES = new Set(["critical", "high", "medium", "low"]);
 const TASK_STATUSES = new Set(["pending", "triggered", "completed", "dismissed"]);
@@ -46,6 +53,33 @@ function checkedTask(value, i) {
   };
 }
 
+const EVENT_FIELDS = ["id", "title", "start_time", "end_time", "all_day", "location", "conference_url", "attendees", "is_cancelled"];
+
+function checkedEvent(value, i) {
+  if (!isObject(value)) throw new Error(`event ${i} is a JSON object`);
+  const unknown = Object.keys(value).filter((key) => !EVENT_FIELDS.includes(key));
+  if (unknown.length) throw new Error(`event ${i} takes no ${unknown.join(", ")}`);
+  if (value.id !== undefined && (typeof value.id !== "string" || !UUID.test(value.id))) throw new Error(`event ${i}: id must be an id`);
+  for (const key of ["start_time", "end_time"]) {
+    if (typeof value[key] !== "string" || Number.isNaN(Date.parse(value[key]))) throw new Error(`event ${i} needs a ${key} (ISO time)`);
+  }
+  for (const key of ["all_day", "is_cancelled"]) {
+    if (value[key] !== undefined && typeof value[key] !== "boolean") throw new Error(`event ${i}: ${key} is true or false`);
+  }
+  if (value.attendees !== undefined && value.attendees !== null && !Array.isArray(value.attendees)) throw new Error(`event ${i}: attendees must be a list`);
+  return {
+    id: value.id?.toLowerCase() ?? null,
+    title: optionalText(value.title, "an event's title"),
+    start_time: value.start_time,
+    end_time: value.end_time,
+    all_day: value.all_day ?? false,
+    location: optionalText(value.location, "an event's location"),
+    conference_url: optionalText(value.conference_url, "an event's conference_url"),
+    attendees: value.attendees ?? null,
+    is_cancelled: value.is_cancelled ?? false,
+  };
+}
+
 /** The script as functions read it; throws an Error whose message says what is wrong. */
 export function checkedScript(given) {
   if (!isObject(given)) throw new Error("a script is a JSON object");
@@ -73,6 +107,11 @@ export function checkedScript(given) {
     if (!Array.isArray(given.tasks)) throw new Error("tasks must be a list");
     script.tasks = given.tasks.map(checkedTask);
   }
+  if (given.events !== undefined) {
+    if (!Array.isArray(given.events)) throw new Error("events must be a list");
+    script.events = given.events.map(checkedEvent);
+  }
+  if (given.providerEmail !== undefined) script.providerEmail = optionalText(given.providerEmail, "providerEmail");
   if (given.title !== undefined) script.title = optionalText(given.title, "title");
   if (given.outcome !== undefined && given.outcome !== "ready" && given.outcome !== "failed") throw new Error('outcome is "ready" or "failed"');
   script.outcome = given.outcome ?? "ready";
