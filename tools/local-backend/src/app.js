@@ -16,6 +16,7 @@ import { noteFunctions } from "./functions/notes.js";
 import { processingJobs } from "./functions/processing.js";
 import { speakerFunctions } from "./functions/speakers.js";
 import { summaryFunctions } from "./functions/summaries.js";
+import { taskAppFunctions } from "./functions/task-apps.js";
 import { HttpError, corsHeaders, json, originAllowed, readBody } from "./http.js";
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
@@ -67,7 +68,7 @@ export async function createBackend(given) {
     ...authModule(context),
     ...restModule(context),
     ...storageModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions]),
+    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, taskAppFunctions]),
     ...(testing ? testControlModule(context) : []),
   ]);
 

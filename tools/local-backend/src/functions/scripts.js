@@ -4,9 +4,12 @@
 //     answer                 answered with 200 instead of the work
 //     the work's results     process-note: transcript (segments), summary or
 //                            summaries, tasks, title, outcome ("ready" or
-//                            "failed"), delayMs; generate-summary: summary }
+//                            "failed"), delayMs; generate-summary: summary;
+//                            task-management-auth: providerEmail, teams;
+//                            task-management-push: providerTaskId, url }
 // There is no speech recognition or language model here: without a script,
-// processing finds no speech and writes no summary.
+// processing finds no speech and writes no summary. Nor is there a task app:
+// what one would answer comes from a script or a fixed stand-in.
 import { json } from "../http.js";
 import { checkedSegments } from "./transcripts.js";
 
@@ -16,6 +19,8 @@ const WORK = {
   "generate-summary": ["summary"],
   "merge-notes": [],
   speakers: [],
+  "task-management-auth": ["providerEmail", "teams"],
+  "task-management-push": ["providerTaskId", "url"],
 };
 const URGENCIES = new Set(["critical", "high", "medium", "low"]);
 const TASK_STATUSES = new Set(["pending", "triggered", "completed", "dismissed"]);
@@ -46,6 +51,13 @@ function checkedTask(value, i) {
   };
 }
 
+function checkedTeam(value, i) {
+  if (!isObject(value) || [value.id, value.key, value.name].some((part) => typeof part !== "string" || part === "")) {
+    throw new Error(`team ${i} needs an id, a key and a name (text)`);
+  }
+  return { id: value.id, key: value.key, name: value.name };
+}
+
 /** The script as functions read it; throws an Error whose message says what is wrong. */
 export function checkedScript(given) {
   if (!isObject(given)) throw new Error("a script is a JSON object");
@@ -74,6 +86,11 @@ export function checkedScript(given) {
     script.tasks = given.tasks.map(checkedTask);
   }
   if (given.title !== undefined) script.title = optionalText(given.title, "title");
+  for (const key of ["providerEmail", "providerTaskId", "url"]) if (given[key] !== undefined) script[key] = optionalText(given[key], key);
+  if (given.teams !== undefined) {
+    if (!Array.isArray(given.teams)) throw new Error("teams must be a list");
+    script.teams = given.teams.map(checkedTeam);
+  }
   if (given.outcome !== undefined && given.outcome !== "ready" && given.outcome !== "failed") throw new Error('outcome is "ready" or "failed"');
   script.outcome = given.outcome ?? "ready";
   if (given.delayMs !== undefined && (!Number.isSafeInteger(given.delayMs) || given.delayMs < 0 || given.delayMs > 600_000)) {
