@@ -17,6 +17,7 @@ import { noteFunctions } from "./functions/notes.js";
 import { processingJobs } from "./functions/processing.js";
 import { speakerFunctions } from "./functions/speakers.js";
 import { summaryFunctions } from "./functions/summaries.js";
+import { taskAppFunctions } from "./functions/task-apps.js";
 import { HttpError, corsHeaders, json, originAllowed, readBody } from "./http.js";
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
@@ -68,7 +69,7 @@ export async function createBackend(given) {
     ...authModule(context),
     ...restModule(context),
     ...storageModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions]),
+    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions]),
     ...(testing ? testControlModule(context) : []),
   ]);
 

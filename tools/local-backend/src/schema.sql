@@ -221,6 +221,29 @@ create view public.calendar_connections_safe as
     from public.calendar_connections
    where user_id = (select auth.uid());
 
+-- Cloud task apps: the user's connections (written by the backend through
+-- "task-management-auth"; read through the view without the tokens). One
+-- connection per app and user; Linear's carries the team new issues go to.
+create table public.task_management_connections (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null references auth.users (id) on delete cascade,
+  provider text not null check (provider in ('google_tasks', 'todoist', 'ticktick', 'linear')),
+  provider_email text,
+  access_token text,
+  refresh_token text,
+  target_list_id text,
+  target_team_id text,
+  target_team_name text,
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now(),
+  unique (user_id, provider)
+);
+
+create view public.task_management_connections_safe as
+  select id, user_id, provider, provider_email, target_list_id, target_team_id, target_team_name, created_at, updated_at
+    from public.task_management_connections
+   where user_id = (select auth.uid());
+
 create table public.calendar_events (
   id uuid primary key default gen_random_uuid(),
   calendar_connection_id uuid not null references public.calendar_connections (id) on delete cascade,
@@ -284,7 +307,7 @@ grant select, insert, update, delete on public.audio_files, public.notes, public
 grant select, insert, update, delete on public.labels, public.note_labels, public.summary_templates, public.user_template_prefs, public.note_calendar_events to authenticated;
 grant select, update, delete on public.note_summaries to authenticated;
 grant select, update on public.tasks, public.speaker_profiles to authenticated;
-grant select on public.calendar_connections_safe, public.calendar_events, public.note_shares, public.note_speakers to authenticated;
+grant select on public.calendar_connections_safe, public.task_management_connections_safe, public.calendar_events, public.note_shares, public.note_speakers to authenticated;
 
 -- A row may refer only to rows the caller may use: a reference to another
 -- user's row is refused (and so never tells whether that row exists). These
@@ -378,6 +401,10 @@ create policy tasks_own on public.tasks
 
 alter table public.calendar_connections enable row level security;
 create policy calendar_connections_own on public.calendar_connections
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+
+alter table public.task_management_connections enable row level security;
+create policy task_management_connections_own on public.task_management_connections
   using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
 alter table public.calendar_events enable row level security;

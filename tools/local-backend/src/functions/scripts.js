@@ -7,10 +7,13 @@
 //                            "failed"), delayMs; generate-summary: summary;
 //                            calendar-auth: providerEmail, events (what the
 //                            new connection's syncs find); calendar-sync:
-//                            events (what this and later syncs find) }
-// There is no speech recognition, language model or calendar provider here:
-// without a script, processing finds no speech, writes no summary, and a
-// calendar holds no events.
+//                            events (what this and later syncs find);
+//                            task-management-auth: providerEmail, teams;
+//                            task-management-push: providerTaskId, url }
+// There is no speech recognition, language model, calendar provider or task
+// app here: without a script, processing finds no speech, writes no summary,
+// a calendar holds no events, and what a task app would answer is a fixed
+// stand-in.
 import { json } from "../http.js";
 import { checkedSegments } from "./transcripts.js";
 import { UUID } from "./values.js";
@@ -23,6 +26,8 @@ const WORK = {
   speakers: [],
   "calendar-auth": ["providerEmail", "events"],
   "calendar-sync": ["events"],
+  "task-management-auth": ["providerEmail", "teams"],
+  "task-management-push": ["providerTaskId", "url"],
 };
 const URGENCIES = new Set(["critical", "high", "medium", "low"]);
 const TASK_STATUSES = new Set(["pending", "triggered", "completed", "dismissed"]);
@@ -80,6 +85,13 @@ function checkedEvent(value, i) {
   };
 }
 
+function checkedTeam(value, i) {
+  if (!isObject(value) || [value.id, value.key, value.name].some((part) => typeof part !== "string" || part === "")) {
+    throw new Error(`team ${i} needs an id, a key and a name (text)`);
+  }
+  return { id: value.id, key: value.key, name: value.name };
+}
+
 /** The script as functions read it; throws an Error whose message says what is wrong. */
 export function checkedScript(given) {
   if (!isObject(given)) throw new Error("a script is a JSON object");
@@ -113,6 +125,11 @@ export function checkedScript(given) {
   }
   if (given.providerEmail !== undefined) script.providerEmail = optionalText(given.providerEmail, "providerEmail");
   if (given.title !== undefined) script.title = optionalText(given.title, "title");
+  for (const key of ["providerEmail", "providerTaskId", "url"]) if (given[key] !== undefined) script[key] = optionalText(given[key], key);
+  if (given.teams !== undefined) {
+    if (!Array.isArray(given.teams)) throw new Error("teams must be a list");
+    script.teams = given.teams.map(checkedTeam);
+  }
   if (given.outcome !== undefined && given.outcome !== "ready" && given.outcome !== "failed") throw new Error('outcome is "ready" or "failed"');
   script.outcome = given.outcome ?? "ready";
   if (given.delayMs !== undefined && (!Number.isSafeInteger(given.delayMs) || given.delayMs < 0 || given.delayMs > 600_000)) {
