@@ -12,6 +12,7 @@ import { codeStore } from "./codes.js";
 import { openDatabase } from "./db.js";
 import { accountFunctions } from "./functions/account.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
+import { chatFunctions } from "./functions/chat.js";
 import { noteFunctions } from "./functions/notes.js";
 import { processingJobs } from "./functions/processing.js";
 import { speakerFunctions } from "./functions/speakers.js";
@@ -67,7 +68,7 @@ export async function createBackend(given) {
     ...authModule(context),
     ...restModule(context),
     ...storageModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions]),
+    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, chatFunctions]),
     ...(testing ? testControlModule(context) : []),
   ]);
 

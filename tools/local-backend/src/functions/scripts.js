@@ -4,9 +4,16 @@
 //     answer                 answered with 200 instead of the work
 //     the work's results     process-note: transcript (segments), summary or
 //                            summaries, tasks, title, outcome ("ready" or
-//                            "failed"), delayMs; generate-summary: summary }
+//                            "failed"), delayMs; generate-summary: summary;
+//                            chat: deltas (the answer's pieces), error (the
+//                            answer then fails with this message), lineEnd
+//                            ("\n" or "\r\n"), chunkBytes (the stream after
+//                            "meta" is written in pieces of this many bytes,
+//                            cutting events and characters), delayMs (between
+//                            writes) }
 // There is no speech recognition or language model here: without a script,
-// processing finds no speech and writes no summary.
+// processing finds no speech, writes no summary and the assistant says it
+// is not there.
 import { json } from "../http.js";
 import { checkedSegments } from "./transcripts.js";
 
@@ -16,6 +23,7 @@ const WORK = {
   "generate-summary": ["summary"],
   "merge-notes": [],
   speakers: [],
+  chat: ["deltas", "error", "lineEnd", "chunkBytes", "delayMs"],
 };
 const URGENCIES = new Set(["critical", "high", "medium", "low"]);
 const TASK_STATUSES = new Set(["pending", "triggered", "completed", "dismissed"]);
@@ -44,6 +52,20 @@ function checkedTask(value, i) {
     status: value.status ?? "pending",
     time_to_trigger: optionalText(value.time_to_trigger, "a task's time_to_trigger"),
   };
+}
+
+function checkedChatScript(given) {
+  const chat = {};
+  if (given.deltas !== undefined) {
+    if (!Array.isArray(given.deltas) || given.deltas.some((text) => typeof text !== "string")) throw new Error("deltas must be a list of texts");
+    chat.deltas = given.deltas;
+  }
+  if (given.error !== undefined) chat.error = optionalText(given.error, "error") ?? "";
+  if (given.lineEnd !== undefined && given.lineEnd !== "\n" && given.lineEnd !== "\r\n") throw new Error('lineEnd is "\\n" or "\\r\\n"');
+  chat.lineEnd = given.lineEnd ?? "\n";
+  if (given.chunkBytes !== undefined && (!Number.isSafeInteger(given.chunkBytes) || given.chunkBytes < 1)) throw new Error("chunkBytes must be a whole number above 0");
+  if (given.chunkBytes !== undefined) chat.chunkBytes = given.chunkBytes;
+  return chat;
 }
 
 /** The script as functions read it; throws an Error whose message says what is wrong. */
@@ -80,6 +102,7 @@ export function checkedScript(given) {
     throw new Error("delayMs must be a whole number of milliseconds from 0 to 600000");
   }
   if (given.delayMs !== undefined) script.delayMs = given.delayMs;
+  if (name === "chat") Object.assign(script, checkedChatScript(given));
   return script;
 }
 
