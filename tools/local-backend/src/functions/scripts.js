@@ -56,6 +56,7 @@ function checkedTask(value, i) {
 
 function checkedChatScript(given) {
   const chat = {};
+  if (given.noteId !== undefined) throw new Error("chat takes no noteId in a script");
   if (given.deltas !== undefined) {
     if (!Array.isArray(given.deltas) || given.deltas.some((text) => typeof text !== "string")) throw new Error("deltas must be a list of texts");
     chat.deltas = given.deltas;
