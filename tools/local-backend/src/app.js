@@ -13,6 +13,7 @@ import { openDatabase } from "./db.js";
 import { accountFunctions } from "./functions/account.js";
 import { calendarFunctions } from "./functions/calendar.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
+import { chatFunctions } from "./functions/chat.js";
 import { noteFunctions } from "./functions/notes.js";
 import { processingJobs } from "./functions/processing.js";
 import { speakerFunctions } from "./functions/speakers.js";
@@ -69,7 +70,7 @@ export async function createBackend(given) {
     ...authModule(context),
     ...restModule(context),
     ...storageModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions]),
+    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions, chatFunctions]),
     ...(testing ? testControlModule(context) : []),
   ]);
 

@@ -27,9 +27,12 @@ export function callerOfToken(token, settings) {
   return { userId: result.claims.sub, claims: result.claims };
 }
 
-/** The caller of a request; a bad token is answered 401. */
-export function identifyCaller(req, settings) {
-  requireApiKey(req, settings);
+/**
+ * The caller of a request; a bad token is answered 401. `apiKey: false` is
+ * for callers that send only their session (the chat stream does).
+ */
+export function identifyCaller(req, settings, { apiKey = true } = {}) {
+  if (apiKey || !bearerToken(req)) requireApiKey(req, settings);
   const caller = callerOfToken(bearerToken(req), settings);
   if (caller.error) throw new HttpError(401, { code: caller.expired ? "PGRST303" : "PGRST301", details: null, hint: null, message: caller.error });
   return caller;

@@ -303,11 +303,55 @@ create table public.note_speakers (
   primary key (note_id, raw_label)
 );
 
+-- The language models a user may choose, and the assistant's conversations:
+-- a chat about all notes, some notes or one label, and its questions and
+-- answers. Only the "chat" function writes messages.
+create table public.llm_models (
+  id text primary key check (btrim(id) <> '' and id <> 'auto'),
+  label text not null,
+  provider text not null,
+  use_cases text[],
+  description text,
+  enabled boolean not null default true,
+  sort_order integer not null default 0
+);
+
+create table public.chats (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  title text,
+  note_id uuid references public.notes (id) on delete set null,
+  note_ids uuid[],
+  label_id uuid references public.labels (id) on delete set null,
+  status text not null default 'idle' check (status in ('idle', 'processing')),
+  model_id text,
+  created_at timestamptz not null default now(),
+  updated_at timestamptz not null default now()
+);
+
+create table public.chat_messages (
+  id uuid primary key default gen_random_uuid(),
+  chat_id uuid not null references public.chats (id) on delete cascade,
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  role text not null check (role in ('user', 'assistant')),
+  content text not null default '',
+  status text not null default 'complete' check (status in ('complete', 'streaming', 'error')),
+  model_id text,
+  provider text,
+  metadata jsonb not null default '{}'::jsonb,
+  usage jsonb not null default '{}'::jsonb,
+  created_at timestamptz not null default clock_timestamp()
+);
+create index chat_messages_chat_id on public.chat_messages (chat_id, created_at);
+
 grant select, insert, update, delete on public.audio_files, public.notes, public.recording_markers to authenticated;
 grant select, insert, update, delete on public.labels, public.note_labels, public.summary_templates, public.user_template_prefs, public.note_calendar_events to authenticated;
 grant select, update, delete on public.note_summaries to authenticated;
 grant select, update on public.tasks, public.speaker_profiles to authenticated;
 grant select on public.calendar_connections_safe, public.task_management_connections_safe, public.calendar_events, public.note_shares, public.note_speakers to authenticated;
+grant select on public.llm_models to authenticated;
+grant select, update, delete on public.chats to authenticated;
+grant select, delete on public.chat_messages to authenticated;
 
 -- A row may refer only to rows the caller may use: a reference to another
 -- user's row is refused (and so never tells whether that row exists). These
@@ -430,6 +474,17 @@ alter table public.note_speakers enable row level security;
 create policy note_speakers_own on public.note_speakers
   using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()) and auth.owns_note(note_id));
 
+alter table public.llm_models enable row level security;
+create policy llm_models_readable on public.llm_models for select using (true);
+
+alter table public.chats enable row level security;
+create policy chats_own on public.chats
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+
+alter table public.chat_messages enable row level security;
+create policy chat_messages_own on public.chat_messages
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+
 -- The built-in summary templates every user shares. A reset of the test
 -- surface empties the tables and puts them back.
 create schema builtin;
@@ -448,6 +503,18 @@ create function builtin.insert_templates() returns void language sql as $$
   on conflict (id) do nothing
 $$;
 select builtin.insert_templates();
+
+-- The model catalogue, put back by a reset like the templates. "auto" (the
+-- backend chooses) is the client's own entry, never a row.
+create function builtin.insert_models() returns void language sql as $$
+  insert into public.llm_models (id, label, provider, use_cases, description, enabled, sort_order) values
+    ('nemba-swift', 'Swift', 'Local', '{chat,summary}', 'Quick answers for everyday questions.', true, 10),
+    ('nemba-thorough', 'Thorough', 'Local', '{chat,summary}', 'Slower, more careful answers.', true, 20),
+    ('nemba-scribe', 'Scribe', 'Local', '{summary}', 'Written for meeting summaries.', true, 30),
+    ('nemba-retired', 'Retired', 'Local', '{chat}', 'No longer offered.', false, 40)
+  on conflict (id) do nothing
+$$;
+select builtin.insert_models();
 
 -- Storage: buckets of objects, and resumable uploads that become objects once
 -- their last byte arrived. The bytes are files in the data folder. A user's objects live under a folder named by the

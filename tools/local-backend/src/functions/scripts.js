@@ -9,11 +9,17 @@
 //                            new connection's syncs find); calendar-sync:
 //                            events (what this and later syncs find);
 //                            task-management-auth: providerEmail, teams;
-//                            task-management-push: providerTaskId, url }
+//                            task-management-push: providerTaskId, url;
+//                            chat: deltas (the answer's pieces), error (the
+//                            answer then fails with this message), lineEnd
+//                            ("\n" or "\r\n"), chunkBytes (the stream after
+//                            "meta" is written in pieces of this many bytes,
+//                            cutting events and characters), delayMs (between
+//                            writes) }
 // There is no speech recognition, language model, calendar provider or task
 // app here: without a script, processing finds no speech, writes no summary,
-// a calendar holds no events, and what a task app would answer is a fixed
-// stand-in.
+// the assistant says it is not there, a calendar holds no events, and what a
+// task app would answer is a fixed stand-in.
 import { json } from "../http.js";
 import { checkedSegments } from "./transcripts.js";
 import { UUID } from "./values.js";
@@ -28,6 +34,7 @@ const WORK = {
   "calendar-sync": ["events"],
   "task-management-auth": ["providerEmail", "teams"],
   "task-management-push": ["providerTaskId", "url"],
+  chat: ["deltas", "error", "lineEnd", "chunkBytes", "delayMs"],
 };
 const URGENCIES = new Set(["critical", "high", "medium", "low"]);
 const TASK_STATUSES = new Set(["pending", "triggered", "completed", "dismissed"]);
@@ -92,6 +99,21 @@ function checkedTeam(value, i) {
   return { id: value.id, key: value.key, name: value.name };
 }
 
+function checkedChatScript(given) {
+  const chat = {};
+  if (given.noteId !== undefined) throw new Error("chat takes no noteId in a script");
+  if (given.deltas !== undefined) {
+    if (!Array.isArray(given.deltas) || given.deltas.some((text) => typeof text !== "string")) throw new Error("deltas must be a list of texts");
+    chat.deltas = given.deltas;
+  }
+  if (given.error !== undefined) chat.error = optionalText(given.error, "error") ?? "";
+  if (given.lineEnd !== undefined && given.lineEnd !== "\n" && given.lineEnd !== "\r\n") throw new Error('lineEnd is "\\n" or "\\r\\n"');
+  chat.lineEnd = given.lineEnd ?? "\n";
+  if (given.chunkBytes !== undefined && (!Number.isSafeInteger(given.chunkBytes) || given.chunkBytes < 1)) throw new Error("chunkBytes must be a whole number above 0");
+  if (given.chunkBytes !== undefined) chat.chunkBytes = given.chunkBytes;
+  return chat;
+}
+
 /** The script as functions read it; throws an Error whose message says what is wrong. */
 export function checkedScript(given) {
   if (!isObject(given)) throw new Error("a script is a JSON object");
@@ -136,6 +158,7 @@ export function checkedScript(given) {
     throw new Error("delayMs must be a whole number of milliseconds from 0 to 600000");
   }
   if (given.delayMs !== undefined) script.delayMs = given.delayMs;
+  if (name === "chat") Object.assign(script, checkedChatScript(given));
   return script;
 }
 

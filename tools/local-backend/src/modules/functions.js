@@ -1,6 +1,7 @@
 // Named backend functions under /functions/v1/<name>. Each function group
-// contributes a table of { handler, needsUser, methods (default POST) };
-// answers are JSON.
+// contributes a table of { handler, needsUser, methods (default POST),
+// sessionOnly (a user token stands in for the public key) }; answers are
+// JSON, or a stream.
 import { identifyCaller } from "../caller.js";
 import { HttpError, parseJson } from "../http.js";
 import { isPostgresError, postgresStatus } from "../postgres-errors.js";
@@ -16,7 +17,7 @@ export function functionsModule(context, groups) {
     if (!(entry.methods ?? ["POST"]).includes(req.method)) throw new HttpError(405, { error: `Function ${ctx.params.name} does not take ${req.method}` });
     let caller;
     try {
-      caller = identifyCaller(req, context.settings);
+      caller = identifyCaller(req, context.settings, { apiKey: !entry.sessionOnly });
     } catch (error) {
       throw new HttpError(error.status ?? 401, { error: error.message });
     }

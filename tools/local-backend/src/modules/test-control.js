@@ -14,6 +14,7 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
     await jobs.stop();
     await db.truncateAll();
     await db.query("select builtin.insert_templates()");
+    await db.query("select builtin.insert_models()");
     await sweepFiles();
     codes.clear();
     requestLog.clear();
