@@ -23,6 +23,7 @@ import { HttpError, corsHeaders, json, originAllowed, readBody } from "./http.js
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
+import { rpcModule } from "./modules/rpc.js";
 import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
 import { isPostgresError, postgresStatus } from "./postgres-errors.js";
@@ -68,6 +69,7 @@ export async function createBackend(given) {
   await context.jobs.resume();
   const match = createRouter([
     ...authModule(context),
+    ...rpcModule(context),
     ...restModule(context),
     ...storageModule(context),
     ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions, chatFunctions]),

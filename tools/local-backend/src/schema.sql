@@ -485,6 +485,86 @@ alter table public.chat_messages enable row level security;
 create policy chat_messages_own on public.chat_messages
   using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
 
+-- API keys for the public API: the full key is answered once by
+-- create_api_key and kept only as its SHA-256 digest (which cannot be used
+-- as the key), with its first characters and last four for recognising it. Owners read their keys and
+-- revoke them; a revoked key is never changed again.
+create table public.api_keys (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
+  name text not null check (char_length(name) between 1 and 80),
+  key_prefix text not null,
+  last_four text not null,
+  key_digest text not null unique,
+  created_at timestamptz not null default now(),
+  last_used_at timestamptz,
+  revoked_at timestamptz
+);
+grant select on public.api_keys to authenticated;
+grant update (revoked_at) on public.api_keys to authenticated;
+
+alter table public.api_keys enable row level security;
+create policy api_keys_own on public.api_keys for select
+  using (user_id = (select auth.uid()));
+create policy api_keys_revoke on public.api_keys for update
+  using (user_id = (select auth.uid()) and revoked_at is null)
+  with check (user_id = (select auth.uid()) and revoked_at is not null);
+
+-- The caller's new key; the user comes from the session, never from an
+-- argument. At most 25 active keys per user (53400 beyond).
+create function public.create_api_key(p_name text)
+  returns table (id uuid, name text, key text, prefix text, last_four text, created_at timestamptz)
+  language plpgsql volatile security definer set search_path = '' as $$
+declare
+  caller uuid := auth.uid();
+  trimmed text := btrim(coalesce(p_name, ''));
+  secret text;
+  row_id uuid;
+  row_created timestamptz;
+begin
+  if caller is null then
+    raise exception 'A signed-in user is required' using errcode = '42501';
+  end if;
+  if char_length(trimmed) not between 1 and 80 then
+    raise exception 'The name must be 1 to 80 characters' using errcode = '22023';
+  end if;
+  perform pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('api_keys:' || caller::text));
+  if (select count(*) from public.api_keys k where k.user_id = caller and k.revoked_at is null) >= 25 then
+    raise exception 'At most 25 active API keys' using errcode = '53400';
+  end if;
+  -- 244 random bits from two version-4 identifiers.
+  secret := 'nemba_sk_live_' || replace(gen_random_uuid()::text || gen_random_uuid()::text, '-', '');
+  insert into public.api_keys as k (user_id, name, key_prefix, last_four, key_digest)
+    values (caller, trimmed, left(secret, 18), right(secret, 4), encode(sha256(convert_to(secret, 'UTF8')), 'hex'))
+    returning k.id, k.created_at into row_id, row_created;
+  return query select row_id, trimmed, secret, left(secret, 18), right(secret, 4), row_created;
+end
+$$;
+revoke execute on function public.create_api_key(text) from public;
+grant execute on function public.create_api_key(text) to authenticated;
+
+-- The one webhook endpoint per user. Only its owner reaches its signing
+-- secret; has_secret tells a screen whether one is set without reading it.
+create table public.webhook_endpoints (
+  id uuid primary key default gen_random_uuid(),
+  user_id uuid not null default auth.uid() unique references auth.users (id) on delete cascade,
+  url text not null check (url ~* '^https://[^/?#@:[:space:]]+(:[0-9]+)?([/?#]|$)'),
+  secret text,
+  has_secret boolean generated always as (secret is not null) stored,
+  events text[] not null default '{note.created,note.ready,note.failed}'
+    check (cardinality(events) > 0 and events <@ '{note.created,note.ready,note.failed}'::text[]),
+  enabled boolean not null default true,
+  created_at timestamptz not null default now(),
+  last_delivery_at timestamptz,
+  last_delivery_status text
+);
+grant select on public.webhook_endpoints to authenticated;
+grant insert (user_id, url, secret, events, enabled), update (url, secret, events, enabled), delete on public.webhook_endpoints to authenticated;
+
+alter table public.webhook_endpoints enable row level security;
+create policy webhook_endpoints_own on public.webhook_endpoints
+  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+
 -- The built-in summary templates every user shares. A reset of the test
 -- surface empties the tables and puts them back.
 create schema builtin;
