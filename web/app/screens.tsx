@@ -9,7 +9,6 @@ export const SharedNoteScreen = () => <EmptyScreen name="shared-note" />;
 export const ChatScreen = () => <EmptyScreen name="chat" />;
 export const ActionsScreen = () => <EmptyScreen name="actions" />;
 export const SettingsScreen = () => <EmptyScreen name="settings" />;
-export const NotificationSettingsScreen = () => <EmptyScreen name="settings-notifications" />;
 export const DevelopersScreen = () => <EmptyScreen name="settings-developers" />;
 export const WebhooksScreen = () => <EmptyScreen name="settings-webhooks" />;
 export const SpeakerProfilesScreen = () => <EmptyScreen name="settings-speakers" />;
@@ -18,3 +17,5 @@ export const TaskManagementScreen = () => <EmptyScreen name="reminders" />;
 export const CalendarsScreen = () => <EmptyScreen name="calendars" />;
 export const HelpFeedbackScreen = () => <EmptyScreen name="feedback" />;
 export const TicketsScreen = () => <EmptyScreen name="tickets" />;
+
+export { NotificationSettingsScreen } from "../notifications";

@@ -35,6 +35,12 @@ export async function writeOwnSettingsRow(userId: string, columns: Record<string
   return { error: error ?? null };
 }
 
+/** Chosen columns of the user's row: null row when there is none; error set when the read failed. */
+export async function readOwnSettingsColumns(userId: string, columns: string): Promise<{ row: Record<string, unknown> | null; error: unknown }> {
+  const { data, error } = await getBackendClient().from("user_settings").select(columns).eq("user_id", userId).maybeSingle();
+  return { row: (data as Record<string, unknown> | null) ?? null, error: error ?? null };
+}
+
 export async function getUserSettings(): Promise<UserSettings> {
   try {
     const userId = await currentUserId();

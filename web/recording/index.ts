@@ -1,3 +1,4 @@
 // The recording feature's public face for the other features.
 export { useRecording, type RecordingCalendarEvent, type RecordingValue } from "./RecordingProvider";
 export { retryPendingRecording, type PendingRetryOutcome } from "./pendingRetry";
+export { SILENCE_TIMEOUT_CHOICES, invalidateSilenceTimeout, silenceMinutesFromColumn } from "./silenceTimeout";

@@ -3,7 +3,9 @@ import { getBackendClient } from "../shell/backendClient";
 
 const CACHE_MS = 60_000;
 const DEFAULT_MINUTES = 10;
-const ALLOWED = new Set([0, 5, 10, 15]);
+/** The choices offered, in minutes, in the order they are shown. */
+export const SILENCE_TIMEOUT_CHOICES: readonly number[] = [0, 5, 10, 15];
+const ALLOWED = new Set(SILENCE_TIMEOUT_CHOICES);
 
 let cache: { value: number; time: number } | null = null;
 

@@ -1,0 +1,3 @@
+// The notification settings' public face: the screen and the meeting listener's readers.
+export { NotificationSettingsScreen } from "./NotificationSettingsScreen";
+export { getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "./meetingSwitches";

@@ -1,0 +1,67 @@
+// Loading and saving the notification columns of the user's settings row,
+// and clearing the readers' caches before each write.
+import { readOwnSettingsColumns, writeOwnSettingsRow } from "../common/userSettings";
+import { signedInUserId } from "../shell/backendClient";
+import { invalidateSilenceTimeout, silenceMinutesFromColumn } from "../recording";
+import { clearMeetingSwitchCaches } from "./meetingSwitches";
+
+export interface NotificationSettings {
+  notify_calendar_events: boolean;
+  notify_tasks: boolean;
+  notify_meeting_start: boolean;
+  auto_stop_on_meeting_end: boolean;
+  silence_timeout_min: number;
+}
+
+export type NotificationColumn = keyof NotificationSettings;
+
+export const DEFAULT_NOTIFICATION_SETTINGS: NotificationSettings = {
+  notify_calendar_events: true,
+  notify_tasks: true,
+  notify_meeting_start: true,
+  auto_stop_on_meeting_end: true,
+  silence_timeout_min: 10,
+};
+
+const COLUMNS = Object.keys(DEFAULT_NOTIFICATION_SETTINGS).join(",");
+
+const asSwitch = (value: unknown) => value !== false;
+
+/** The shown values; any failure gives the defaults. */
+export async function loadNotificationSettings(): Promise<NotificationSettings> {
+  try {
+    const userId = await signedInUserId();
+    if (!userId) return { ...DEFAULT_NOTIFICATION_SETTINGS };
+    const { row, error } = await readOwnSettingsColumns(userId, COLUMNS);
+    if (error || !row) return { ...DEFAULT_NOTIFICATION_SETTINGS };
+    return {
+      notify_calendar_events: asSwitch(row.notify_calendar_events),
+      notify_tasks: asSwitch(row.notify_tasks),
+      notify_meeting_start: asSwitch(row.notify_meeting_start),
+      auto_stop_on_meeting_end: asSwitch(row.auto_stop_on_meeting_end),
+      silence_timeout_min: silenceMinutesFromColumn(row.silence_timeout_min),
+    };
+  } catch (error) {
+    console.error("[notifications] loading settings failed:", error);
+    return { ...DEFAULT_NOTIFICATION_SETTINGS };
+  }
+}
+
+/** Clears whichever reader caches the column, before the write is sent. */
+function clearCacheOf(column: NotificationColumn): void {
+  if (column === "notify_meeting_start" || column === "auto_stop_on_meeting_end") clearMeetingSwitchCaches();
+  else if (column === "silence_timeout_min") invalidateSilenceTimeout();
+}
+
+/** Writes one changed column; failures are logged, never shown. */
+export async function saveNotificationSetting<C extends NotificationColumn>(column: C, value: NotificationSettings[C]): Promise<void> {
+  clearCacheOf(column);
+  try {
+    const userId = await signedInUserId();
+    if (!userId) return;
+    const { error } = await writeOwnSettingsRow(userId, { [column]: value });
+    if (error) console.error(`[notifications] saving ${column} failed:`, error.message);
+  } catch (error) {
+    console.error(`[notifications] saving ${column} failed:`, error);
+  }
+}
