@@ -50,7 +50,7 @@ beforeEach(() => {
 });
 
 describe("speakerProfilesService", () => {
-  it("lists the active profiles, the user's own first, then by recognitions and name", async () => {
+  it("asks for the active profiles' columns, by name", async () => {
     backend.answers.push({ data: [profile("a")], error: null });
     expect(await service.list()).toEqual([profile("a")]);
     expect(backend.requests).toEqual([
@@ -58,11 +58,16 @@ describe("speakerProfilesService", () => {
         ["from", "speaker_profiles"],
         ["select", "id, display_name, is_active, is_primary, match_count, created_at, updated_at"],
         ["eq", "is_active", true],
-        ["order", "is_primary", { ascending: false }],
-        ["order", "match_count", { ascending: false, nullsFirst: false }],
         ["order", "display_name", { ascending: true }],
       ],
     ]);
+  });
+
+  it("orders the user's own first, then by recognitions (a missing count as 0), then by name", async () => {
+    const row = (id: string, match_count: number | null, is_primary = false) => ({ ...profile(id, is_primary), match_count });
+    // As the backend answers them: by name.
+    backend.answers.push({ data: [row("ann", 0), row("bob", null), row("cy", 0), row("me", null, true), row("seen", 3)], error: null });
+    expect((await service.list()).map((p) => p.id)).toEqual(["me", "seen", "ann", "bob", "cy"]);
   });
 
   it.each([

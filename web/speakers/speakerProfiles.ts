@@ -27,11 +27,9 @@ export const speakerProfilesService = {
     const { data, error } = await profiles()
       .select(COLUMNS)
       .eq("is_active", true)
-      .order("is_primary", { ascending: false })
-      .order("match_count", { ascending: false, nullsFirst: false })
       .order("display_name", { ascending: true });
     throwIfFailed(error);
-    return (data ?? []) as SpeakerProfile[];
+    return inListOrder((data ?? []) as SpeakerProfile[]);
   },
 
   /** Makes this profile the user's voice, or, when it already is, leaves the user with none. */
@@ -59,6 +57,15 @@ export const speakerProfilesService = {
     throwIfFailed(error);
   },
 };
+
+/**
+ * The user's own voice first, then by recognitions, a missing count as 0 (the
+ * backend cannot order it so); the sort is stable, so the backend's name order
+ * stays within equal counts.
+ */
+function inListOrder(list: SpeakerProfile[]): SpeakerProfile[] {
+  return [...list].sort((a, b) => Number(b.is_primary) - Number(a.is_primary) || (b.match_count ?? 0) - (a.match_count ?? 0));
+}
 
 /** The list after a click on a profile: it alone is primary, or none is when it was. */
 export function withMarkedAsMe(list: readonly SpeakerProfile[], id: string): SpeakerProfile[] {
