@@ -20,7 +20,7 @@ import {
 } from "./speakerProfiles";
 
 export function SpeakerProfilesScreen() {
-  const { user } = useAuth();
+  const userId = useAuth().user?.id;
   const [profiles, setProfiles] = useState<SpeakerProfile[]>([]);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
@@ -35,7 +35,7 @@ export function SpeakerProfilesScreen() {
   }, []);
 
   useEffect(() => {
-    if (!user) return;
+    if (!userId) return;
     let live = true;
     service
       .list()
@@ -45,7 +45,7 @@ export function SpeakerProfilesScreen() {
     return () => {
       live = false;
     };
-  }, [user, show]);
+  }, [userId, show]);
 
   const markAsMe = (profile: SpeakerProfile) => {
     const before = current.current;
