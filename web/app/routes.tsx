@@ -2,6 +2,7 @@
 import type { ComponentType } from "react";
 import { LoginScreen } from "../auth/LoginScreen";
 import { HomeScreen, NoteDetailScreen, TemplatesScreen } from "../notes";
+import { SpeakerProfilesScreen } from "../speakers";
 import * as S from "./screens";
 
 export interface ScreenRoute {
@@ -25,7 +26,7 @@ export const SIGNED_IN_ROUTES: readonly ScreenRoute[] = [
   { path: "/settings/notifications", screen: S.NotificationSettingsScreen },
   { path: "/settings/developers", screen: S.DevelopersScreen },
   { path: "/settings/webhooks", screen: S.WebhooksScreen },
-  { path: "/settings/speakers", screen: S.SpeakerProfilesScreen },
+  { path: "/settings/speakers", screen: SpeakerProfilesScreen },
   { path: "/integrations", screen: S.IntegrationsScreen },
   { path: "/reminders", screen: S.TaskManagementScreen },
   { path: "/calendars", screen: S.CalendarsScreen },

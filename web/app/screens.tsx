@@ -11,7 +11,6 @@ export const ActionsScreen = () => <EmptyScreen name="actions" />;
 export const SettingsScreen = () => <EmptyScreen name="settings" />;
 export const DevelopersScreen = () => <EmptyScreen name="settings-developers" />;
 export const WebhooksScreen = () => <EmptyScreen name="settings-webhooks" />;
-export const SpeakerProfilesScreen = () => <EmptyScreen name="settings-speakers" />;
 export const IntegrationsScreen = () => <EmptyScreen name="integrations" />;
 export const TaskManagementScreen = () => <EmptyScreen name="reminders" />;
 export const CalendarsScreen = () => <EmptyScreen name="calendars" />;

@@ -23,3 +23,4 @@ export {
 export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
 export { TemplatesScreen } from "./templates/TemplatesScreen";
 export { MarkdownView, type MarkdownViewProps } from "./markdown/MarkdownView";
+export { Modal, type ModalProps } from "./Modal";

@@ -1,0 +1,154 @@
+// "/settings/speakers": the active voice profiles; a click marks one as the
+// user. Every write shows its change at once and is undone when it fails.
+import "./speakers.css";
+import { ArrowLeft, Check, Info, Loader2, Pencil, Shield, Trash2, Users } from "lucide-react";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { Link } from "react-router";
+import { useAuth } from "../common/AuthProvider";
+import { ConfirmDialog } from "../common/ConfirmDialog";
+import { RenameProfileDialog } from "./RenameProfileDialog";
+import { SpeakerExplainerDialog } from "./SpeakerExplainerDialog";
+import {
+  applyOptimistic,
+  profileInitials,
+  profileSubtitle,
+  speakerProfilesService as service,
+  withMarkedAsMe,
+  withRemoved,
+  withRenamed,
+  type SpeakerProfile,
+} from "./speakerProfiles";
+
+export function SpeakerProfilesScreen() {
+  const userId = useAuth().user?.id;
+  const [profiles, setProfiles] = useState<SpeakerProfile[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const [renaming, setRenaming] = useState<SpeakerProfile | null>(null);
+  const [removing, setRemoving] = useState<SpeakerProfile | null>(null);
+  const [explainerOpen, setExplainerOpen] = useState(false);
+  // The list as last shown, so that a write started from it can be undone.
+  const current = useRef(profiles);
+  const show = useCallback((list: SpeakerProfile[]) => {
+    current.current = list;
+    setProfiles(list);
+  }, []);
+
+  useEffect(() => {
+    if (!userId) return;
+    let live = true;
+    service
+      .list()
+      .then((list) => live && show(list))
+      .catch(() => live && setError("Couldn't load voice profiles."))
+      .finally(() => live && setLoading(false));
+    return () => {
+      live = false;
+    };
+  }, [userId, show]);
+
+  const markAsMe = (profile: SpeakerProfile) => {
+    const before = current.current;
+    void applyOptimistic(before, withMarkedAsMe(before, profile.id), () => service.markAsMe(profile.id, profile.is_primary), show, setError,
+      "Couldn't update your voice profile.");
+  };
+
+  const rename = async (profile: SpeakerProfile, name: string) => {
+    const before = current.current;
+    await applyOptimistic(before, withRenamed(before, profile.id, name), () => service.rename(profile.id, name), show, setError,
+      "Couldn't rename voice profile.");
+  };
+
+  const remove = (profile: SpeakerProfile) => {
+    setRemoving(null);
+    const before = current.current;
+    void applyOptimistic(before, withRemoved(before, profile.id), () => service.remove(profile.id), show, setError,
+      "Couldn't remove voice profile.");
+  };
+
+  const openExplainer = () => setExplainerOpen(true);
+
+  return (
+    <section className="speakers-screen" data-screen="settings-speakers">
+      <Link to="/settings" className="speakers-back">
+        <ArrowLeft size={16} /> Settings
+      </Link>
+      <div className="speakers-title">
+        <h1>Speaker Profiles</h1>
+        <button type="button" className="speakers-icon-button" aria-label="About speaker profiles and your privacy" onClick={openExplainer}>
+          <Info size={16} />
+        </button>
+      </div>
+      <p className="speakers-muted">Click a profile to set it as you. Profiles are learned as you record.</p>
+
+      {error && (
+        <div className="speakers-error" role="alert">
+          {error}
+        </div>
+      )}
+
+      {loading ? (
+        <div className="speakers-loading" aria-label="Loading">
+          <Loader2 size={20} className="speakers-spin" />
+        </div>
+      ) : profiles.length === 0 ? (
+        <div className="speakers-empty">
+          <Users size={32} />
+          <h2>No voice profiles yet</h2>
+          <p className="speakers-muted">
+            As you record, Nemba learns to recognise recurring speakers and adds them here. Once a profile appears, you can mark which one is you.
+          </p>
+          <button type="button" className="speakers-link" onClick={openExplainer}>
+            <Shield size={14} /> How this works &amp; your privacy
+          </button>
+        </div>
+      ) : (
+        <>
+          <ul className="speakers-list">
+            {profiles.map((profile) => (
+              <li key={profile.id} className={`speakers-row${profile.is_primary ? " primary" : ""}`} onClick={() => markAsMe(profile)}>
+                <span className="speakers-badge">{profileInitials(profile.display_name)}</span>
+                <span className="speakers-text">
+                  <span className="speakers-name-line">
+                    <span className="speakers-name">{profile.display_name}</span>
+                    {profile.is_primary && <span className="speakers-pill">You</span>}
+                  </span>
+                  <span className="speakers-muted">{profileSubtitle(profile)}</span>
+                </span>
+                <span className="speakers-actions" onClick={(event) => event.stopPropagation()}>
+                  <button type="button" className="speakers-icon-button" title="Rename profile" aria-label="Rename profile" onClick={() => setRenaming(profile)}>
+                    <Pencil size={14} />
+                  </button>
+                  <button type="button" className="speakers-icon-button" aria-label="Remove profile" onClick={() => setRemoving(profile)}>
+                    <Trash2 size={14} />
+                  </button>
+                </span>
+                <span className="speakers-check" aria-hidden="true">
+                  {profile.is_primary && <Check size={12} />}
+                </span>
+              </li>
+            ))}
+          </ul>
+          <button type="button" className="speakers-link" onClick={openExplainer}>
+            <Shield size={14} /> Profiles are a mathematical voiceprint, not a saved recording of anyone's voice. Learn more.
+          </button>
+        </>
+      )}
+
+      {renaming && (
+        <RenameProfileDialog currentName={renaming.display_name} onSave={(name) => rename(renaming, name)} onClose={() => setRenaming(null)} />
+      )}
+      <ConfirmDialog
+        open={removing !== null}
+        variant="danger"
+        title="Remove voice profile?"
+        message="This stops Nemba from auto-recognising this voice in future recordings. Existing notes keep their current speaker labels."
+        confirmLabel="Remove"
+        cancelLabel="Cancel"
+        onConfirm={() => removing && remove(removing)}
+        onCancel={() => setRemoving(null)}
+      />
+      {explainerOpen && <SpeakerExplainerDialog onClose={() => setExplainerOpen(false)} />}
+    </section>
+  );
+}

@@ -1,0 +1,121 @@
+// The one module that reads and writes "speaker_profiles", and the pure list
+// changes the screen applies before a write answers. The backend's row rules
+// keep the rows to the signed-in user's, so no query filters by user.
+import { getBackendClient } from "../shell/backendClient";
+
+export interface SpeakerProfile {
+  id: string;
+  display_name: string;
+  is_active: boolean;
+  is_primary: boolean;
+  match_count: number | null;
+  created_at: string;
+  updated_at: string;
+}
+
+const COLUMNS = "id, display_name, is_active, is_primary, match_count, created_at, updated_at";
+
+const profiles = () => getBackendClient().from("speaker_profiles");
+
+function throwIfFailed(error: { message?: string } | null | undefined): void {
+  if (error) throw new Error(error.message || "Request failed");
+}
+
+export const speakerProfilesService = {
+  /** The active profiles: the user's own voice first, then the most recognised, then by name. */
+  async list(): Promise<SpeakerProfile[]> {
+    const { data, error } = await profiles()
+      .select(COLUMNS)
+      .eq("is_active", true)
+      .order("display_name", { ascending: true });
+    throwIfFailed(error);
+    return inListOrder((data ?? []) as SpeakerProfile[]);
+  },
+
+  /** Makes this profile the user's voice, or, when it already is, leaves the user with none. */
+  async markAsMe(id: string, wasPrimary: boolean): Promise<void> {
+    if (wasPrimary) {
+      const { error } = await profiles().update({ is_primary: false }).eq("id", id);
+      throwIfFailed(error);
+      return;
+    }
+    // The other primary goes first: at most one active profile may be primary.
+    const cleared = await profiles().update({ is_primary: false }).eq("is_primary", true).neq("id", id);
+    throwIfFailed(cleared.error);
+    const { error } = await profiles().update({ is_primary: true }).eq("id", id);
+    throwIfFailed(error);
+  },
+
+  async rename(id: string, name: string): Promise<void> {
+    const { error } = await profiles().update({ display_name: name }).eq("id", id);
+    throwIfFailed(error);
+  },
+
+  /** Deactivates the profile; the row stays, so notes keep their speaker labels. */
+  async remove(id: string): Promise<void> {
+    const { error } = await profiles().update({ is_active: false, is_primary: false }).eq("id", id);
+    throwIfFailed(error);
+  },
+};
+
+/**
+ * The user's own voice first, then by recognitions, a missing count as 0 (the
+ * backend cannot order it so); the sort is stable, so the backend's name order
+ * stays within equal counts.
+ */
+function inListOrder(list: SpeakerProfile[]): SpeakerProfile[] {
+  return [...list].sort((a, b) => Number(b.is_primary) - Number(a.is_primary) || (b.match_count ?? 0) - (a.match_count ?? 0));
+}
+
+/** The list after a click on a profile: it alone is primary, or none is when it was. */
+export function withMarkedAsMe(list: readonly SpeakerProfile[], id: string): SpeakerProfile[] {
+  const wasPrimary = list.some((p) => p.id === id && p.is_primary);
+  return list.map((p) => ({ ...p, is_primary: !wasPrimary && p.id === id }));
+}
+
+export function withRenamed(list: readonly SpeakerProfile[], id: string, name: string): SpeakerProfile[] {
+  return list.map((p) => (p.id === id ? { ...p, display_name: name } : p));
+}
+
+export function withRemoved(list: readonly SpeakerProfile[], id: string): SpeakerProfile[] {
+  return list.filter((p) => p.id !== id);
+}
+
+/**
+ * Shows `next` at once and runs `write`; on failure puts `before` back and
+ * reports `failure`. Answers whether the write succeeded.
+ */
+export async function applyOptimistic(
+  before: SpeakerProfile[],
+  next: SpeakerProfile[],
+  write: () => Promise<void>,
+  show: (list: SpeakerProfile[]) => void,
+  fail: (message: string) => void,
+  failure: string,
+): Promise<boolean> {
+  show(next);
+  try {
+    await write();
+    return true;
+  } catch {
+    show(before);
+    fail(failure);
+    return false;
+  }
+}
+
+export function profileSubtitle(profile: Pick<SpeakerProfile, "is_primary" | "match_count">): string {
+  if (profile.is_primary) return "This is you";
+  const count = profile.match_count ?? 0;
+  if (count === 0) return "Recognised voice";
+  return count === 1 ? "Recognised in 1 recording" : `Recognised in ${count} recordings`;
+}
+
+export function profileInitials(name: string): string {
+  const words = name.split(" ").filter((word) => word !== "");
+  if (words.length === 0) return "·";
+  return words
+    .slice(0, 2)
+    .map((word) => (Array.from(word)[0] ?? "").toUpperCase())
+    .join("");
+}
