@@ -16,6 +16,7 @@ import { authOtpFunctions } from "./functions/auth-otp.js";
 import { chatFunctions } from "./functions/chat.js";
 import { noteFunctions } from "./functions/notes.js";
 import { processingJobs } from "./functions/processing.js";
+import { sharingFunctions } from "./functions/sharing.js";
 import { speakerFunctions } from "./functions/speakers.js";
 import { summaryFunctions } from "./functions/summaries.js";
 import { taskAppFunctions } from "./functions/task-apps.js";
@@ -23,6 +24,7 @@ import { HttpError, corsHeaders, json, originAllowed, readBody } from "./http.js
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
+import { rpcModule } from "./modules/rpc.js";
 import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
 import { isPostgresError, postgresStatus } from "./postgres-errors.js";
@@ -68,9 +70,10 @@ export async function createBackend(given) {
   await context.jobs.resume();
   const match = createRouter([
     ...authModule(context),
+    ...rpcModule(context),
     ...restModule(context),
     ...storageModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions, chatFunctions]),
+    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions, chatFunctions, sharingFunctions]),
     ...(testing ? testControlModule(context) : []),
   ]);
 
