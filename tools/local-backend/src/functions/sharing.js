@@ -124,9 +124,10 @@ async function importNote(tx, token, userId) {
   await tx.query("select pg_advisory_xact_lock(hashtext($1 || $2))", [userId, share.note_id]);
   const existing = await tx.query("select id from public.notes where user_id = $1 and source_note_id = $2 limit 1", [userId, share.note_id]);
   if (existing.rows.length) return { note_id: existing.rows[0].id, already_added: true };
+  // A copy taken while the note is processed is pending: nothing processes the copy.
   const { rows } = await tx.query(
     `insert into public.notes (user_id, title, status, transcript, transcript_json, speaker_labels, source_note_id, recorded_at)
-     select $1, title, status, transcript, transcript_json, speaker_labels, id, recorded_at from public.notes where id = $2
+     select $1, title, case when status = 'processing' then 'pending' else status end, transcript, transcript_json, speaker_labels, id, recorded_at from public.notes where id = $2
      returning id`,
     [userId, share.note_id],
   );
