@@ -16,6 +16,7 @@ import { authOtpFunctions } from "./functions/auth-otp.js";
 import { chatFunctions } from "./functions/chat.js";
 import { noteFunctions } from "./functions/notes.js";
 import { processingJobs } from "./functions/processing.js";
+import { sharingFunctions } from "./functions/sharing.js";
 import { speakerFunctions } from "./functions/speakers.js";
 import { summaryFunctions } from "./functions/summaries.js";
 import { taskAppFunctions } from "./functions/task-apps.js";
@@ -72,7 +73,7 @@ export async function createBackend(given) {
     ...rpcModule(context),
     ...restModule(context),
     ...storageModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions, chatFunctions]),
+    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions, chatFunctions, sharingFunctions]),
     ...(testing ? testControlModule(context) : []),
   ]);
 

@@ -1,0 +1,166 @@
+// The sharing functions. "share-note": GET ?note_id= answers { share } (null
+// when the note has none); POST { note_id, access_mode, emails?, usernames? }
+// creates or updates the share, inviting the addresses and the accounts of
+// the user names, and answers { share, not_found_usernames }; DELETE
+// { note_id, email } removes one invitee. Only the note's owner may do any
+// of it. "get-shared-note" (?token=) answers the shared note with its
+// summaries and owner to its owner, its invitees and, while the share is
+// "anyone_with_link", to anyone with the token. "import-shared-note"
+// { token } copies a note the caller may read into the caller's notes, once.
+import { randomBytes } from "node:crypto";
+import { HttpError, json } from "../http.js";
+import { idOf, refused, textOf } from "./values.js";
+
+const ACCESS_MODES = new Set(["only_invited", "anyone_with_link"]);
+const MAX_INVITEES = 100;
+const SHARE_COLUMNS = "id, note_id, owner_id, share_token, access_mode, invited_emails, created_at, updated_at";
+
+/** 256 bits from the system's secure source, safe in a URL path. */
+const newToken = () => randomBytes(32).toString("base64url");
+
+function namesOf(value, name) {
+  if (value === undefined || value === null) return [];
+  if (!Array.isArray(value) || value.length > MAX_INVITEES || !value.every((item) => typeof item === "string")) {
+    throw refused(400, `${name} must be a list of at most ${MAX_INVITEES} texts`);
+  }
+  return value.map((item) => item.trim().toLowerCase()).filter(Boolean);
+}
+
+function emailsOf(value) {
+  const emails = namesOf(value, "emails");
+  const bad = emails.find((email) => !/^[^\s@]+@[^\s@]+$/.test(email));
+  if (bad) throw refused(400, `Not an e-mail address: ${bad}`);
+  return emails;
+}
+
+function accessModeOf(value) {
+  if (!ACCESS_MODES.has(value)) throw refused(400, "access_mode must be only_invited or anyone_with_link");
+  return value;
+}
+
+async function ownNote(tx, noteId, userId) {
+  const { rows } = await tx.query("select user_id from public.notes where id = $1", [noteId]);
+  if (rows.length === 0) throw refused(404, "Note not found");
+  if (rows[0].user_id !== userId) throw refused(403, "Only the note's owner may share it");
+}
+
+async function shareOf(tx, noteId) {
+  const { rows } = await tx.query(`select ${SHARE_COLUMNS} from public.note_shares where note_id = $1`, [noteId]);
+  return rows[0] ?? null;
+}
+
+async function saveShare(tx, userId, body) {
+  const noteId = idOf(body.note_id, "note_id");
+  const accessMode = accessModeOf(body.access_mode);
+  const emails = emailsOf(body.emails);
+  const usernames = namesOf(body.usernames, "usernames").map((name) => name.replace(/^@/, ""));
+  await ownNote(tx, noteId, userId);
+  const { rows: found } = await tx.query(
+    `select lower(s.username) as username, lower(u.email) as email from public.user_settings s join auth.users u on u.id = s.user_id
+      where lower(s.username) = any($1::text[]) and u.email is not null`,
+    [usernames],
+  );
+  const foundNames = new Set(found.map((row) => row.username));
+  const invited = [...emails, ...found.map((row) => row.email)];
+  const previous = await shareOf(tx, noteId);
+  // Going back to invite-only retires the token, so an old link stops working.
+  const token = !previous || (previous.access_mode === "anyone_with_link" && accessMode === "only_invited") ? newToken() : previous.share_token;
+  const { rows } = await tx.query(
+    `insert into public.note_shares (note_id, owner_id, share_token, access_mode, invited_emails) values ($1, $2, $3, $4, $5::text[])
+     on conflict (note_id) do update set share_token = excluded.share_token, access_mode = excluded.access_mode,
+       invited_emails = array(select distinct e from unnest(public.note_shares.invited_emails || excluded.invited_emails) as t(e) order by e),
+       updated_at = now()
+     returning ${SHARE_COLUMNS}`,
+    [noteId, userId, token, accessMode, [...new Set(invited)]],
+  );
+  return { share: rows[0], not_found_usernames: usernames.filter((name) => !foundNames.has(name)) };
+}
+
+async function removeInvitee(tx, userId, body) {
+  const noteId = idOf(body.note_id, "note_id");
+  const email = textOf(body.email, "email").trim().toLowerCase();
+  await ownNote(tx, noteId, userId);
+  const { rows } = await tx.query(
+    `update public.note_shares set invited_emails = array_remove(invited_emails, $2), updated_at = now() where note_id = $1 returning ${SHARE_COLUMNS}`,
+    [noteId, email],
+  );
+  if (rows.length === 0) throw refused(404, "Share not found");
+  return { share: rows[0] };
+}
+
+/** The share of a token and whether the caller may read it; refusals as the viewer shows them. */
+async function readableShare(tx, token, userId) {
+  if (typeof token !== "string" || token === "") throw refused(400, "token is required");
+  const { rows } = await tx.query(`select ${SHARE_COLUMNS} from public.note_shares where share_token = $1`, [token]);
+  const share = rows[0];
+  if (!share) throw refused(404, "Shared note not found");
+  if (share.access_mode === "anyone_with_link" || share.owner_id === userId) return share;
+  if (userId) {
+    const { rows: me } = await tx.query("select lower(email) as email from auth.users where id = $1", [userId]);
+    if (me[0]?.email && share.invited_emails.some((address) => address.trim().toLowerCase() === me[0].email)) return share;
+  }
+  throw new HttpError(403, { access_denied: true, error: "Access restricted" });
+}
+
+async function sharedNote(tx, token, userId) {
+  const share = await readableShare(tx, token, userId);
+  const { rows: notes } = await tx.query("select id, title, status, recorded_at, created_at, updated_at from public.notes where id = $1", [share.note_id]);
+  const { rows: summaries } = await tx.query(
+    `select s.id, s.title, s.content, s.created_at, case when t.id is null then null else json_build_object('name', t.name) end as summary_templates
+       from public.note_summaries s left join public.summary_templates t on t.id = s.template_id
+      where s.note_id = $1 order by s.created_at, s.id`,
+    [share.note_id],
+  );
+  const { rows: owners } = await tx.query(
+    "select u.id, s.display_name, u.email from auth.users u left join public.user_settings s on s.user_id = u.id where u.id = $1",
+    [share.owner_id],
+  );
+  return { note: notes[0], summaries, owner: owners[0] ?? { id: share.owner_id, display_name: null, email: null } };
+}
+
+async function importNote(tx, token, userId) {
+  const share = await readableShare(tx, token, userId);
+  // One copy per user however often this is asked: the lock orders concurrent imports.
+  await tx.query("select pg_advisory_xact_lock(hashtext($1 || $2))", [userId, share.note_id]);
+  const existing = await tx.query("select id from public.notes where user_id = $1 and source_note_id = $2 limit 1", [userId, share.note_id]);
+  if (existing.rows.length) return { note_id: existing.rows[0].id, already_added: true };
+  // A copy taken while the note is processed is pending: nothing processes the copy.
+  const { rows } = await tx.query(
+    `insert into public.notes (user_id, title, status, transcript, transcript_json, speaker_labels, source_note_id, recorded_at)
+     select $1, title, case when status = 'processing' then 'pending' else status end, transcript, transcript_json, speaker_labels, id, recorded_at from public.notes where id = $2
+     returning id`,
+    [userId, share.note_id],
+  );
+  const copyId = rows[0].id;
+  // Templates the copier cannot use are left out of the copy's summaries.
+  await tx.query(
+    `insert into public.note_summaries (note_id, user_id, template_id, title, content)
+     select $1, $2, case when t.user_id is null then s.template_id end, s.title, s.content
+       from public.note_summaries s left join public.summary_templates t on t.id = s.template_id where s.note_id = $3 order by s.created_at`,
+    [copyId, userId, share.note_id],
+  );
+  return { note_id: copyId, already_added: false };
+}
+
+export function sharingFunctions({ db }) {
+  async function shareNote({ req, url, body, caller }) {
+    if (req.method === "GET") {
+      const noteId = idOf(url.searchParams.get("note_id"), "note_id");
+      return db.transaction(async (tx) => {
+        await ownNote(tx, noteId, caller.userId);
+        return json(200, { share: await shareOf(tx, noteId) });
+      });
+    }
+    if (req.method === "DELETE") return json(200, await db.transaction((tx) => removeInvitee(tx, caller.userId, body)));
+    return json(200, await db.transaction((tx) => saveShare(tx, caller.userId, body)));
+  }
+
+  const getSharedNote = async ({ url, caller }) => json(200, await db.transaction((tx) => sharedNote(tx, url.searchParams.get("token"), caller.userId)));
+  const importSharedNote = async ({ body, caller }) => json(200, await db.transaction((tx) => importNote(tx, body.token, caller.userId)));
+
+  return {
+    "share-note": { handler: shareNote, needsUser: true, methods: ["GET", "POST", "DELETE"] },
+    "get-shared-note": { handler: getSharedNote, methods: ["GET"] },
+    "import-shared-note": { handler: importSharedNote, needsUser: true },
+  };
+}
