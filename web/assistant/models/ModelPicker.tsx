@@ -4,7 +4,7 @@
 import "./modelPicker.css";
 import { Check, ChevronDown, Sparkles, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { useLatest } from "../../common/useLatest";
+import { Modal } from "../../notes";
 import { autoModel, autoModelId, getLlmModels, type LlmModel } from "./llmModels";
 
 export interface ModelPickerProps {
@@ -31,49 +31,42 @@ function useModels(useCase: string): LlmModel[] {
 }
 
 function ModelDialog({ options, value, onChoose, onClose }: { options: LlmModel[]; value: string; onChoose: (id: string) => void; onClose: () => void }) {
-  const close = useLatest(onClose);
+  // The page behind stays still while the dialog is open.
   useEffect(() => {
     const overflow = document.body.style.overflow;
     document.body.style.overflow = "hidden";
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") close.current();
-    };
-    window.addEventListener("keydown", onKey);
     return () => {
-      window.removeEventListener("keydown", onKey);
       document.body.style.overflow = overflow;
     };
-  }, [close]);
+  }, []);
 
   return (
-    <div className="dialog-backdrop" onClick={onClose}>
-      <div className="dialog-card model-dialog" role="dialog" aria-modal="true" aria-label="Choose model" onClick={(event) => event.stopPropagation()}>
-        <button type="button" className="icon-button dialog-close" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-        <h2 className="dialog-title">Choose Model</h2>
-        {options.length === 0 ? (
-          <p className="dialog-message">No models available</p>
-        ) : (
-          <ul className="model-options">
-            {options.map((option) => (
-              <li key={option.id}>
-                <button type="button" className="model-option" aria-pressed={option.id === value} onClick={() => onChoose(option.id)}>
-                  <span className="model-option-text">
-                    <span className="model-option-label">
-                      {option.label}
-                      {option.id !== autoModelId && option.provider && <span className="model-provider">{option.provider}</span>}
-                    </span>
-                    {option.description && <span className="model-option-description">{option.description}</span>}
+    <Modal label="Choose model" onClose={onClose} className="model-dialog">
+      <button type="button" className="icon-button dialog-close" aria-label="Close" onClick={onClose}>
+        <X size={16} />
+      </button>
+      <h2 className="dialog-title">Choose Model</h2>
+      {options.length === 0 ? (
+        <p className="dialog-message">No models available</p>
+      ) : (
+        <ul className="model-options">
+          {options.map((option) => (
+            <li key={option.id}>
+              <button type="button" className="model-option" aria-pressed={option.id === value} onClick={() => onChoose(option.id)}>
+                <span className="model-option-text">
+                  <span className="model-option-label">
+                    {option.label}
+                    {option.id !== autoModelId && option.provider && <span className="model-provider">{option.provider}</span>}
                   </span>
-                  {option.id === value && <Check size={16} aria-label="Chosen" />}
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
-      </div>
-    </div>
+                  {option.description && <span className="model-option-description">{option.description}</span>}
+                </span>
+                {option.id === value && <Check size={16} aria-label="Chosen" />}
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </Modal>
   );
 }
 
