@@ -23,7 +23,7 @@ import time
 import harness
 from harness import Desktop, Failure, check
 from local_backend import LocalBackend
-from main_road import TONE_HZ, TonePlayer, elapsed_seconds, print_output_on_failure, wait_until
+from main_road import TONE_HZ, TonePlayer, elapsed_seconds, measure_tone, print_output_on_failure, wait_until
 from signed_in import sign_in_with_password
 from webdriver_client import WebDriver, button
 
@@ -74,11 +74,7 @@ def decoded_audio(ogg_bytes, folder):
                          capture_output=True, timeout=60)
     check(run.returncode == 0, f"ffmpeg refused the stored object: {run.stderr.decode(errors='replace')}")
     samples = array.array("h", run.stdout)
-    middle = samples[len(samples) // 4: 3 * len(samples) // 4]
-    check(len(middle) > 48000, f"only {len(samples)} samples decoded")
-    rms = (sum(s * s for s in middle) / len(middle)) ** 0.5 / 32768
-    crossings = sum(1 for a, b in zip(middle, middle[1:]) if (a < 0) != (b < 0))
-    return len(samples) / 48000, rms, crossings / 2 / (len(middle) / 48000)
+    return (len(samples) / 48000, *measure_tone(samples, 48000))
 
 
 def crash_recovery(binary, backend_url):

@@ -99,7 +99,12 @@ def tone_strength(ogg_path, folder):
         check(w.getsampwidth() == 2, f"decoded sample width {w.getsampwidth()}")
         samples = array.array("h", w.readframes(w.getnframes()))[::w.getnchannels()]
         rate = w.getframerate()
-    # The middle of the recording: the start and the end may hold the stream's ramp.
+    return measure_tone(samples, rate)
+
+
+def measure_tone(samples, rate):
+    """(RMS of the middle half as a fraction of full scale, zero crossings per second divided by
+    two, i.e. the frequency of a pure tone). The start and the end may hold the stream's ramp."""
     middle = samples[len(samples) // 4: 3 * len(samples) // 4]
     check(len(middle) > rate, f"only {len(samples)} samples decoded")
     rms = (sum(s * s for s in middle) / len(middle)) ** 0.5 / 32768
