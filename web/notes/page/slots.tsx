@@ -1,8 +1,8 @@
 // Places on the note page that other features fill: the linked calendar
 // event and the task list with its detail sheet (sharing joins through
-// ../shareSlot, as on the feed). The composition root provides them; a place
-// without one stays empty.
-import { createContext, useContext, type ComponentType, type ReactNode } from "react";
+// ../shareSlot, as on the feed). Each feature provides its own places; nested
+// providers add to the ones around them. A place without one stays empty.
+import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
 import type { TaskRow } from "./types";
 
 export interface LinkedEventSlotProps {
@@ -37,7 +37,9 @@ export interface NotePageSlots {
 const SlotsContext = createContext<NotePageSlots>({});
 
 export function NotePageSlotsProvider({ slots, children }: { slots: NotePageSlots; children: ReactNode }) {
-  return <SlotsContext.Provider value={slots}>{children}</SlotsContext.Provider>;
+  const outer = useContext(SlotsContext);
+  const merged = useMemo(() => ({ ...outer, ...slots }), [outer, slots]);
+  return <SlotsContext.Provider value={merged}>{children}</SlotsContext.Provider>;
 }
 
 export const useNotePageSlots = () => useContext(SlotsContext);
