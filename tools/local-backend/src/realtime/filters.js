@@ -2,7 +2,7 @@
 // joined by commas (all must hold), each optionally negated with "not.".
 // Operators: eq, neq, lt, lte, gt, gte, in.(a,b,"c,d") and is.null/true/false.
 // Values compare by the column's type, as Postgres would compare them.
-import { parseFilter, splitList } from "../rest/query.js";
+import { parseFilter, splitList, splitTopLevel } from "../rest/query.js";
 
 const MATCHABLE = new Set(["eq", "neq", "lt", "lte", "gt", "gte", "in", "is"]);
 const NUMERIC = new Set(["int2", "int4", "int8", "float4", "float8", "numeric", "oid"]);
@@ -10,27 +10,13 @@ const TIMES = new Set(["timestamptz", "timestamp", "date"]);
 
 export class FilterError extends Error {}
 
-/** Splits on commas that are outside double quotes and parentheses. */
+/** The conditions of a filter, split where splitTopLevel splits a query's lists. */
 function splitConditions(text) {
-  const parts = [];
-  let depth = 0;
-  let quoted = false;
-  let start = 0;
-  for (let i = 0; i < text.length; i++) {
-    const ch = text[i];
-    if (quoted) {
-      if (ch === "\\") i++;
-      else if (ch === '"') quoted = false;
-    } else if (ch === '"') quoted = true;
-    else if (ch === "(") depth++;
-    else if (ch === ")") depth--;
-    else if (ch === "," && depth === 0) {
-      parts.push(text.slice(start, i));
-      start = i + 1;
-    }
+  try {
+    return splitTopLevel(text);
+  } catch (error) {
+    throw new FilterError(error.message);
   }
-  parts.push(text.slice(start));
-  return parts;
 }
 
 const unquote = (value) => (value.startsWith('"') ? splitList(value)[0] : value);
