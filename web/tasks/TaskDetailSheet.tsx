@@ -3,7 +3,7 @@
 // once per mount; each task shown starts with a fresh send state.
 import "./tasks.css";
 import { AlertCircle, Calendar, Check, CheckCircle2, ChevronRight, Clock, FileText, Loader2, X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useToast } from "../common/ToastProvider";
 import { Modal, type TaskDetailSlotProps, type TaskRow } from "../notes";
@@ -39,6 +39,7 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
   const toast = useToast();
   const navigate = useNavigate();
   const [busy, setBusy] = useState(false);
+  const sending = useRef(false);
   const [state, setState] = useState<SendState>("idle");
   const [message, setMessage] = useState("");
   // The due texts are of the moment the task was opened.
@@ -66,7 +67,8 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
   };
 
   const send = async () => {
-    if (busy || !target) return;
+    if (sending.current || !target) return;
+    sending.current = true;
     setBusy(true);
     setState("idle");
     try {
@@ -81,6 +83,7 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
       setState("error");
       toast.error(`Couldn't add to ${target.name}`);
     } finally {
+      sending.current = false;
       setBusy(false);
     }
   };
