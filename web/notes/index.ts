@@ -21,6 +21,8 @@ export {
   type TaskDetailSlotProps,
 } from "./page/slots";
 export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
+export { useNoteTasks } from "./page/useNoteTasks";
+export { subscribeToTables, type TableFeed, type TableChange } from "./realtimeChannel";
 export { TemplatesScreen } from "./templates/TemplatesScreen";
 export { MarkdownView, type MarkdownViewProps } from "./markdown/MarkdownView";
 export { Modal, type ModalProps } from "./Modal";

@@ -7,6 +7,15 @@ import type { TaskRow } from "./types";
 /** Pending and triggered tasks: the number on the "Action" tab. */
 export const openTaskCount = (tasks: readonly TaskRow[]) => tasks.filter((t) => t.status === "pending" || t.status === "triggered").length;
 
+/** Writes a task's new values; a query runs only once it is awaited, so this sends it. */
+function writeTask(id: string, values: Partial<TaskRow>) {
+  void getBackendClient()
+    .from("tasks")
+    .update(values)
+    .eq("id", id)
+    .then(({ error }) => error && console.warn("[note] task update failed:", error.message));
+}
+
 export function useNoteTasks(setTasks: (update: (tasks: TaskRow[]) => TaskRow[]) => void) {
   const [recentlyCompletedTaskIds, setRecent] = useState<ReadonlySet<string>>(new Set());
   const [openTask, setOpenTask] = useState<TaskRow | null>(null);
@@ -15,7 +24,7 @@ export function useNoteTasks(setTasks: (update: (tasks: TaskRow[]) => TaskRow[])
     (id: string, values: Partial<TaskRow>) => {
       setTasks((tasks) => tasks.map((t) => (t.id === id ? { ...t, ...values } : t)));
       setOpenTask((open) => (open?.id === id ? { ...open, ...values } : open));
-      void getBackendClient().from("tasks").update(values).eq("id", id);
+      writeTask(id, values);
     },
     [setTasks],
   );
@@ -42,7 +51,7 @@ export function useNoteTasks(setTasks: (update: (tasks: TaskRow[]) => TaskRow[])
     (task: TaskRow) => {
       setTasks((tasks) => tasks.filter((t) => t.id !== task.id));
       setOpenTask((open) => (open?.id === task.id ? null : open));
-      void getBackendClient().from("tasks").update({ status: "dismissed" }).eq("id", task.id);
+      writeTask(task.id, { status: "dismissed" });
     },
     [setTasks],
   );
