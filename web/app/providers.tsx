@@ -6,6 +6,7 @@ import { ThemeProvider } from "../common/ThemeProvider";
 import { ToastProvider } from "../common/ToastProvider";
 import { RecordingProvider } from "../recording/RecordingProvider";
 import { UpdaterProvider } from "../updater";
+import { CalendarPlacesProvider } from "../meetings";
 
 export type Provider = ComponentType<{ children: ReactNode }>;
 
@@ -13,7 +14,7 @@ export type Provider = ComponentType<{ children: ReactNode }>;
 export const APP_PROVIDERS: readonly Provider[] = [AuthProvider, ThemeProvider, ToastProvider];
 
 /** Around the signed-in layout, outermost first. */
-export const SIGNED_IN_PROVIDERS: readonly Provider[] = [UpdaterProvider, RecordingProvider];
+export const SIGNED_IN_PROVIDERS: readonly Provider[] = [UpdaterProvider, CalendarPlacesProvider, RecordingProvider];
 
 export function ProviderStack({ providers, children }: { providers: readonly Provider[]; children: ReactNode }) {
   return <>{providers.reduceRight<ReactNode>((inner, Wrap) => <Wrap>{inner}</Wrap>, children)}</>;
