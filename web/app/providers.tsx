@@ -7,6 +7,7 @@ import { ToastProvider } from "../common/ToastProvider";
 import { RecordingProvider } from "../recording/RecordingProvider";
 import { TaskSlotsProvider } from "../tasks";
 import { UpdaterProvider } from "../updater";
+import { CalendarPlacesProvider } from "../meetings";
 
 export type Provider = ComponentType<{ children: ReactNode }>;
 
@@ -14,7 +15,12 @@ export type Provider = ComponentType<{ children: ReactNode }>;
 export const APP_PROVIDERS: readonly Provider[] = [AuthProvider, ThemeProvider, ToastProvider];
 
 /** Around the signed-in layout, outermost first. */
-export const SIGNED_IN_PROVIDERS: readonly Provider[] = [UpdaterProvider, RecordingProvider, TaskSlotsProvider];
+export const SIGNED_IN_PROVIDERS: readonly Provider[] = [
+  UpdaterProvider,
+  CalendarPlacesProvider,
+  RecordingProvider,
+  TaskSlotsProvider,
+];
 
 export function ProviderStack({ providers, children }: { providers: readonly Provider[]; children: ReactNode }) {
   return <>{providers.reduceRight<ReactNode>((inner, Wrap) => <Wrap>{inner}</Wrap>, children)}</>;

@@ -12,9 +12,9 @@ export const DevelopersScreen = () => <EmptyScreen name="settings-developers" />
 export const WebhooksScreen = () => <EmptyScreen name="settings-webhooks" />;
 export const IntegrationsScreen = () => <EmptyScreen name="integrations" />;
 export const TaskManagementScreen = () => <EmptyScreen name="reminders" />;
-export const CalendarsScreen = () => <EmptyScreen name="calendars" />;
 export const HelpFeedbackScreen = () => <EmptyScreen name="feedback" />;
 export const TicketsScreen = () => <EmptyScreen name="tickets" />;
 
 export { NotificationSettingsScreen } from "../notifications";
 export { ActionsScreen } from "../tasks";
+export { CalendarsScreen } from "../meetings";

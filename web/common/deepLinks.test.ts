@@ -22,6 +22,7 @@ describe("routeDeepLink", () => {
     ["tokens need both values", ["nemba://x#access_token=AT&refresh_token="], []],
     ["google calendar", ["nemba://auth/google-calendar?code=C1"], [["calendar-oauth-callback", { provider: "google", code: "C1", redirectUri: "https://web.test/auth/calendars" }]]],
     ["outlook calendar", ["nemba://auth/outlook-calendar?code=C2"], [["calendar-oauth-callback", { provider: "outlook", code: "C2", redirectUri: "https://web.test/auth/calendars" }]]],
+    ["the calendar flow's state goes with the code", ["nemba://auth/google-calendar?code=C3&state=abc.desktop.google"], [["calendar-oauth-callback", { provider: "google", code: "C3", redirectUri: "https://web.test/auth/calendars", state: "abc.desktop.google" }]]],
     ["task apps", ["nemba://auth/google-tasks?code=T"], [["task-oauth-callback", { provider: "google_tasks", code: "T" }]]],
     ["linear", ["nemba://auth/linear?code=L"], [["task-oauth-callback", { provider: "linear", code: "L" }]]],
     ["exact path only", ["nemba://auth/todoist/?code=T"], []],

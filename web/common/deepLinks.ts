@@ -12,7 +12,7 @@ export type PageEvent = (typeof PAGE_EVENTS)[keyof typeof PAGE_EVENTS];
 
 export type DeepLinkAction =
   | { kind: "session"; accessToken: string; refreshToken: string }
-  | { kind: typeof PAGE_EVENTS.calendarCallback; provider: "google" | "outlook"; code: string }
+  | { kind: typeof PAGE_EVENTS.calendarCallback; provider: "google" | "outlook"; code: string; state: string | null }
   | { kind: typeof PAGE_EVENTS.taskCallback; provider: "google_tasks" | "todoist" | "ticktick" | "linear"; code: string }
   | { kind: typeof PAGE_EVENTS.callbackError; error: string; description: string };
 
@@ -60,7 +60,9 @@ export function classifyDeepLink(url: string): DeepLinkAction | null {
   if (parsed) {
     const route = parsed.host + parsed.pathname;
     const code = parsed.searchParams.get("code");
-    if (code && route in CALENDAR_ROUTES) return { kind: PAGE_EVENTS.calendarCallback, provider: CALENDAR_ROUTES[route], code };
+    if (code && route in CALENDAR_ROUTES) {
+      return { kind: PAGE_EVENTS.calendarCallback, provider: CALENDAR_ROUTES[route], code, state: parsed.searchParams.get("state") };
+    }
     if (code && route in TASK_ROUTES) return { kind: PAGE_EVENTS.taskCallback, provider: TASK_ROUTES[route], code };
   }
   for (const part of [fragment, queryOf(url)]) {
@@ -103,9 +105,13 @@ export function routeDeepLink(urls: readonly string[], target: DeepLinkTarget): 
         }
         break;
       }
-      case PAGE_EVENTS.calendarCallback:
-        target.raise(action.kind, { provider: action.provider, code: action.code, redirectUri: target.calendarRedirectUri });
+      case PAGE_EVENTS.calendarCallback: {
+        // The state goes with it: the Calendars screen takes only the callback of a flow it started.
+        const detail: Record<string, string> = { provider: action.provider, code: action.code, redirectUri: target.calendarRedirectUri };
+        if (action.state) detail.state = action.state;
+        target.raise(action.kind, detail);
         break;
+      }
       case PAGE_EVENTS.taskCallback:
         target.raise(action.kind, { provider: action.provider, code: action.code });
         break;

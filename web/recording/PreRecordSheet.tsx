@@ -1,6 +1,7 @@
 // The overlay before a recording: the chosen meeting (if any) and "Start".
 import { Calendar, Mic, Users } from "lucide-react";
 import type { RecordingCalendarEvent } from "./types";
+import "./recording.css";
 
 interface Attendee {
   displayName?: string;
@@ -42,11 +43,31 @@ function ResponseMark({ response }: { response: string }) {
   return <span className={known.className}>{known.mark}</span>;
 }
 
+/** The attendees of an event, as the pre-record sheet and the note page list them. */
+export function AttendeeList({ attendees }: { attendees: readonly unknown[] }) {
+  return (
+    <ul className="rec-attendees">
+      {attendees.map((attendee) => attendeeRow((attendee ?? {}) as Attendee)).map((a, i) => (
+        <li key={`${a.email}-${i}`} title={a.email}>
+          <span className="rec-avatar" style={{ background: a.self ? "#1a73e8" : "#5f6368" }}>
+            {a.name.charAt(0).toUpperCase()}
+          </span>
+          <span className="rec-attendee-name">
+            {a.name}
+            {a.self ? " (you)" : ""}
+          </span>
+          <ResponseMark response={a.response} />
+        </li>
+      ))}
+    </ul>
+  );
+}
+
 const timeOf = (iso: unknown) =>
   typeof iso === "string" ? new Date(iso).toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" }) : "";
 
 function EventDetails({ event }: { event: RecordingCalendarEvent }) {
-  const attendees = Array.isArray(event.attendees) ? (event.attendees as Attendee[]).map(attendeeRow) : [];
+  const attendees: unknown[] = Array.isArray(event.attendees) ? event.attendees : [];
   return (
     <div className="rec-event">
       <Calendar size={28} />
@@ -58,20 +79,7 @@ function EventDetails({ event }: { event: RecordingCalendarEvent }) {
           <div className="rec-attendees-head">
             <Users size={14} /> {attendees.length} attendee{attendees.length === 1 ? "" : "s"}
           </div>
-          <ul className="rec-attendees">
-            {attendees.map((a, i) => (
-              <li key={`${a.email}-${i}`} title={a.email}>
-                <span className="rec-avatar" style={{ background: a.self ? "#1a73e8" : "#5f6368" }}>
-                  {a.name.charAt(0).toUpperCase()}
-                </span>
-                <span className="rec-attendee-name">
-                  {a.name}
-                  {a.self ? " (you)" : ""}
-                </span>
-                <ResponseMark response={a.response} />
-              </li>
-            ))}
-          </ul>
+          <AttendeeList attendees={attendees} />
         </>
       )}
     </div>

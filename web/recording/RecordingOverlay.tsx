@@ -7,6 +7,7 @@ import { ConfirmDialog } from "../common/ConfirmDialog";
 import { useLatest } from "../common/useLatest";
 import { formatDuration } from "./format";
 import { PreRecordSheet } from "./PreRecordSheet";
+import { useRecordingCalendar } from "./RecordingCalendarSlot";
 import { useRecording } from "./RecordingProvider";
 import type { RecordingMarker, RecordingValue } from "./types";
 import "./recording.css";
@@ -78,6 +79,7 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
     if (image) r.addImageMarker(image);
   };
 
+  const { EventChip } = useRecordingCalendar();
   const markers = [...r.localMarkers].reverse();
   const highlight = highlightId ? r.localMarkers.find((m) => m.id === highlightId) : undefined;
 
@@ -103,8 +105,11 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
         </button>
       </div>
 
-      {/* The linked-meeting chip (choose or clear the meeting) joins here with the calendar screens. */}
-      <div className="rec-linked-event" data-slot="linked-event-chip" />
+      {EventChip && (
+        <div className="rec-linked-event">
+          <EventChip event={r.selectedEvent} onSelect={r.setSelectedEvent} onClear={() => r.setSelectedEvent(null)} />
+        </div>
+      )}
 
       <div
         className="rec-notepad"

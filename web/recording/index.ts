@@ -2,3 +2,6 @@
 export { useRecording, type RecordingCalendarEvent, type RecordingValue } from "./RecordingProvider";
 export { retryPendingRecording, type PendingRetryOutcome } from "./pendingRetry";
 export { SILENCE_TIMEOUT_CHOICES, invalidateSilenceTimeout, silenceMinutesFromColumn } from "./silenceTimeout";
+export { RecordingCalendarProvider, type RecordingCalendar, type RecordingEventChipProps } from "./RecordingCalendarSlot";
+export type { CalendarLinker } from "./calendarLink";
+export { AttendeeList } from "./PreRecordSheet";

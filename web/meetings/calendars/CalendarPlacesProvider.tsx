@@ -1,0 +1,50 @@
+// The calendar in the places other features leave for it: the feed's
+// upcoming strip and sync button, the note page's linked-event row, and the
+// recording's event chip and note linking. One provider around the signed-in
+// layout fills them all.
+import type { ReactNode } from "react";
+import { FeedCalendarProvider, NotePageSlotsProvider, type FeedCalendar, type NotePageSlots } from "../../notes";
+import { RecordingCalendarProvider, type RecordingCalendar, type RecordingEventChipProps } from "../../recording";
+import { calendarService } from "../calendarService";
+import { notifyCalendarsResynced } from "../calendarsResynced";
+import type { CalendarEvent } from "../calendarTypes";
+import { joinableUrl } from "./eventLabel";
+import { LinkedEventChip } from "./LinkedEventChip";
+import { LinkedEventRow } from "./LinkedEventRow";
+
+/** An event as a plain record (the other features' event types are open records). */
+type OfferedEvent = Pick<CalendarEvent, keyof CalendarEvent>;
+
+/** Events as the feed and the recording may show them: a join address only when it is a web address. */
+const offered = (event: CalendarEvent): OfferedEvent => ({ ...event, conference_url: joinableUrl(event.conference_url) });
+
+const feedCalendar: FeedCalendar = {
+  getUpcomingEvents: async (hoursAhead, hoursBack) => (await calendarService.getUpcomingEvents(hoursAhead, hoursBack)).map(offered),
+  getConnections: () => calendarService.getConnections(),
+  syncNow: (options) => calendarService.syncNow(options),
+  notifyCalendarsResynced,
+};
+
+const noteSlots: NotePageSlots = { LinkedEventRow };
+
+function RecordingEventChip({ event, onSelect, onClear }: RecordingEventChipProps) {
+  return <LinkedEventChip compact event={event} onSelect={(chosen) => onSelect(offered(chosen))} onClear={onClear} />;
+}
+
+const recordingCalendar: RecordingCalendar = {
+  linker: {
+    linkNoteToEvent: (noteId, eventId) => calendarService.linkNoteToEvent(noteId, eventId),
+    autoLinkNote: (noteId, at) => calendarService.autoLinkNote(noteId, at),
+  },
+  EventChip: RecordingEventChip,
+};
+
+export function CalendarPlacesProvider({ children }: { children: ReactNode }) {
+  return (
+    <FeedCalendarProvider calendar={feedCalendar}>
+      <NotePageSlotsProvider slots={noteSlots}>
+        <RecordingCalendarProvider calendar={recordingCalendar}>{children}</RecordingCalendarProvider>
+      </NotePageSlotsProvider>
+    </FeedCalendarProvider>
+  );
+}

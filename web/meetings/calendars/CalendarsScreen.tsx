@@ -1,0 +1,158 @@
+// The Calendars screen ("/calendars"): the connected Google and Outlook
+// calendars, the browser sign-in that connects another, and disconnecting.
+// The provider's code comes back as a "nemba" URL that the URL router turns
+// into the page event heard here; only a callback of a sign-in this page
+// started, and still waiting, is taken.
+import { ArrowLeft, CalendarDays, Loader2 } from "lucide-react";
+import { useCallback, useEffect, useState } from "react";
+import { useNavigate } from "react-router";
+import { PAGE_EVENTS } from "../../common/deepLinks";
+import { calendarCallbackUrl } from "../../shell/config";
+import { opener } from "../../shell/native";
+import { oauthState } from "../calendarAuthUrls";
+import { calendarService } from "../calendarService";
+import type { CalendarConnection, CalendarProvider } from "../calendarTypes";
+import { pendingCalendarFlows } from "./pendingFlows";
+import "./calendars.css";
+
+const PROVIDERS: readonly CalendarProvider[] = ["google", "outlook"];
+const NAMES: Record<CalendarProvider, string> = { google: "Google Calendar", outlook: "Outlook Calendar" };
+
+const providerName = (provider: string) => `${provider.charAt(0).toUpperCase()}${provider.slice(1)} Calendar`;
+const isProvider = (value: unknown): value is CalendarProvider => value === "google" || value === "outlook";
+
+function syncedLabel(at: string) {
+  return new Date(at).toLocaleString(undefined, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" });
+}
+
+interface CallbackDetail {
+  provider?: unknown;
+  code?: unknown;
+  redirectUri?: unknown;
+  state?: unknown;
+}
+
+function connectWithCode(provider: CalendarProvider, code: string, redirectUri: string) {
+  return provider === "google" ? calendarService.connectGoogleWithCode(code, redirectUri) : calendarService.connectOutlookWithCode(code, redirectUri);
+}
+
+export function CalendarsScreen() {
+  const navigate = useNavigate();
+  const [connections, setConnections] = useState<CalendarConnection[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [connecting, setConnecting] = useState<CalendarProvider | null>(null);
+  const [disconnecting, setDisconnecting] = useState<string | null>(null);
+
+  const reload = useCallback(async () => setConnections(await calendarService.getConnections()), []);
+
+  useEffect(() => {
+    let live = true;
+    void calendarService.getConnections().then((rows) => {
+      if (!live) return;
+      setConnections(rows);
+      setLoading(false);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    const onCallback = async (event: Event) => {
+      const { provider, code, redirectUri, state } = ((event as CustomEvent).detail ?? {}) as CallbackDetail;
+      if (!isProvider(provider) || typeof code !== "string" || typeof redirectUri !== "string") return;
+      // The code and the state are never written to the log.
+      if (!pendingCalendarFlows.take(provider, typeof state === "string" ? state : null)) {
+        console.warn(`[calendars] ignored a ${NAMES[provider]} callback: it answers no sign-in started here`);
+        return;
+      }
+      setConnecting(provider);
+      try {
+        await connectWithCode(provider, code, redirectUri);
+        await reload();
+      } catch (error) {
+        console.error("Calendar OAuth failed:", error);
+      } finally {
+        setConnecting(null);
+      }
+    };
+    const listener = (event: Event) => void onCallback(event);
+    window.addEventListener(PAGE_EVENTS.calendarCallback, listener);
+    return () => window.removeEventListener(PAGE_EVENTS.calendarCallback, listener);
+  }, [reload]);
+
+  const connect = (provider: CalendarProvider) => {
+    setConnecting(provider);
+    const state = oauthState(provider);
+    pendingCalendarFlows.start(provider, state);
+    const url =
+      provider === "google" ? calendarService.buildGoogleAuthUrl(calendarCallbackUrl, state) : calendarService.buildOutlookAuthUrl(calendarCallbackUrl, state);
+    opener.openUrl(url).catch((error: unknown) => {
+      console.error("[calendars] could not open the browser:", error);
+      pendingCalendarFlows.cancel(provider);
+      setConnecting((current) => (current === provider ? null : current));
+    });
+  };
+
+  const disconnect = async (connection: CalendarConnection) => {
+    setDisconnecting(connection.id);
+    try {
+      await calendarService.disconnect(connection.id);
+      await reload();
+    } finally {
+      setDisconnecting(null);
+    }
+  };
+
+  const connected = new Set(connections.map((c) => c.provider));
+  const missing = PROVIDERS.filter((p) => !connected.has(p));
+
+  return (
+    <section className="cal-screen" data-screen="calendars">
+      <div className="cal-screen-head">
+        <button type="button" className="cal-icon-button" aria-label="Back" onClick={() => navigate("/settings")}>
+          <ArrowLeft size={18} />
+        </button>
+        <h1>Manage Calendars</h1>
+      </div>
+      {loading ? (
+        <div className="cal-center" aria-label="Loading calendars">
+          <Loader2 size={22} className="spin" />
+        </div>
+      ) : (
+        <>
+          <ul className="cal-connections">
+            {connections.map((connection, i) => (
+              <li key={connection.id} className="cal-connection" style={{ animationDelay: `${i * 60}ms` }}>
+                <span className={`cal-provider-mark ${connection.provider === "outlook" ? "outlook" : "google"}`}>
+                  <CalendarDays size={18} />
+                </span>
+                <span className="cal-connection-text">
+                  <span className="cal-connection-name">{providerName(connection.provider)}</span>
+                  <span className="cal-muted">{connection.provider_email || "Connected"}</span>
+                  {connection.last_synced_at && <span className="cal-muted">Last synced {syncedLabel(connection.last_synced_at)}</span>}
+                </span>
+                <button type="button" className="button secondary" disabled={disconnecting === connection.id} onClick={() => void disconnect(connection)}>
+                  {disconnecting === connection.id && <Loader2 size={14} className="spin" />} Disconnect
+                </button>
+              </li>
+            ))}
+          </ul>
+          {connections.length > 0 && missing.length > 0 && <h2 className="cal-subheading">Add Calendar</h2>}
+          {missing.map((provider) => (
+            <button key={provider} type="button" className="cal-add" disabled={connecting === provider} onClick={() => connect(provider)}>
+              <span className={`cal-provider-mark ${provider}`}>
+                {connecting === provider ? <Loader2 size={18} className="spin" /> : <CalendarDays size={18} />}
+              </span>
+              <span className="cal-connection-text">
+                <span className="cal-connection-name">{NAMES[provider]}</span>
+                <span className="cal-muted">Sync events from {NAMES[provider]}</span>
+              </span>
+            </button>
+          ))}
+          {missing.length === 0 && <p className="cal-muted cal-all">All supported calendars are connected</p>}
+        </>
+      )}
+    </section>
+  );
+}
