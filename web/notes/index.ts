@@ -24,3 +24,4 @@ export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
 export { TemplatesScreen } from "./templates/TemplatesScreen";
 export { MarkdownView, type MarkdownViewProps } from "./markdown/MarkdownView";
 export { Modal, type ModalProps } from "./Modal";
+export { subscribeToTables, type TableFeed, type TableChange } from "./realtimeChannel";
