@@ -24,14 +24,20 @@ export function ChatScreen() {
   const noteId = params.get("noteId");
   const { startWithNote } = chat;
 
+  // The query leaves the address at once; the note, once read, becomes the context.
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
   useEffect(() => {
     if (!noteId) return;
     setParams({}, { replace: true });
-    let current = true;
-    void readNote(noteId).then((note) => current && note && startWithNote(note));
-    return () => {
-      current = false;
-    };
+    void readNote(noteId).then((note) => {
+      if (mounted.current && note) startWithNote(note);
+    });
   }, [noteId, setParams, startWithNote]);
 
   if (chat.loadingFirst) {
