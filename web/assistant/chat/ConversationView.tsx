@@ -1,8 +1,7 @@
 // One conversation: its header, its messages and the question bar.
 import { History, RefreshCw } from "lucide-react";
 import type { RefObject } from "react";
-import { ModelPicker } from "../models/ModelPicker";
-import { ChatContextPicker } from "./ChatContextPicker";
+import { ChatControls } from "./ChatControls";
 import { MessageList } from "./MessageList";
 import { QuestionInput } from "./QuestionInput";
 import { NEW_CHAT_TITLE } from "./types";
@@ -45,19 +44,7 @@ export function ConversationView({ chat, userId, endRef, onOpenHistory }: Conver
         <div ref={endRef} className="chat-scroll-end" />
       </div>
       <footer className="chat-foot">
-        <div className="chat-foot-controls">
-          <ModelPicker value={chat.model} onChange={chat.setModel} compact disabled={chat.sending} />
-          <ChatContextPicker
-            selectedNotes={chat.notes}
-            onNotesChange={chat.chooseNotes}
-            selectedLabel={chat.label}
-            onLabelChange={chat.chooseLabel}
-            disabled={chat.sending}
-            userId={userId}
-            collapsed={chat.collapsed}
-            onCollapseChange={chat.setCollapsed}
-          />
-        </div>
+        <ChatControls chat={chat} userId={userId} className="chat-foot-controls" />
         <QuestionInput value={chat.input} onChange={chat.typeInput} onSend={chat.send} placeholder="Ask Nemba..." disabled={chat.sending} />
       </footer>
     </div>

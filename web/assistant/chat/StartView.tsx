@@ -2,8 +2,7 @@
 // question field, two suggestions and quick contexts (recent notes, labels).
 import { Check, FileText, History } from "lucide-react";
 import { labelHex } from "../../notes";
-import { ModelPicker } from "../models/ModelPicker";
-import { ChatContextPicker } from "./ChatContextPicker";
+import { ChatControls } from "./ChatControls";
 import { noteCountText, noteTitle } from "./contextText";
 import { Logo } from "./MessageList";
 import { QuestionInput } from "./QuestionInput";
@@ -23,19 +22,7 @@ export function StartView({ chat, userId, onOpenHistory }: { chat: ChatScreenSta
       <Logo />
       <h1 className="chat-start-title">Ask Nemba</h1>
       <p className="chat-start-line">Start a conversation with AI about your notes. Get summaries, answers, and insights.</p>
-      <div className="chat-start-controls">
-        <ModelPicker value={chat.model} onChange={chat.setModel} compact disabled={chat.sending} />
-        <ChatContextPicker
-          selectedNotes={chat.notes}
-          onNotesChange={chat.chooseNotes}
-          selectedLabel={chat.label}
-          onLabelChange={chat.chooseLabel}
-          disabled={chat.sending}
-          userId={userId}
-          collapsed={chat.collapsed}
-          onCollapseChange={chat.setCollapsed}
-        />
-      </div>
+      <ChatControls chat={chat} userId={userId} className="chat-start-controls" />
       <QuestionInput value={chat.input} onChange={chat.typeInput} onSend={chat.send} placeholder="Ask Nemba anything about your notes..." disabled={chat.sending} />
       <div className="chat-suggestions">
         {SUGGESTIONS.map((text) => (

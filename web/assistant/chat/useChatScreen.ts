@@ -170,9 +170,11 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
         {
           onMeta: (meta) => {
             answerId = meta.messageId;
-            setStreamingId(meta.messageId);
+            // The user may have moved to another conversation since asking: then only the list learns of this one.
+            const shown = live.current.messages.some((m) => m.id === questionId);
+            if (shown) setStreamingId(meta.messageId);
             if (!chatId && meta.chatId) {
-              createdByStream.current.add(meta.chatId);
+              if (shown) createdByStream.current.add(meta.chatId);
               const now = new Date().toISOString();
               const created: ChatRow = {
                 id: meta.chatId,
@@ -188,10 +190,11 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
                 notes: null,
               };
               setChats((list) => [created, ...list.filter((chat) => chat.id !== meta.chatId)]);
-              setOpenId(meta.chatId);
+              if (shown) setOpenId(meta.chatId);
             } else if (meta.title) {
               setChats((list) => list.map((chat) => (chat.id === chatId ? { ...chat, title: meta.title ?? chat.title } : chat)));
             }
+            if (!shown) return;
             setMessages((list) => applyMeta(list, questionId, meta));
             scrollToEnd();
           },
@@ -230,17 +233,24 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
     [live, userId, endStream, scrollToEnd, scrollSoon],
   );
 
+  /** Lists a new local question in the open conversation and streams its answer; the input is emptied. */
+  const ask = useCallback(
+    (text: string) => {
+      setInput("");
+      setSending(true);
+      const chatId = live.current.openId;
+      const question = localQuestion(text, chatId);
+      setMessages((list) => [...list, question]);
+      scrollSoon(0);
+      streamAnswer(text, question.id, chatId);
+    },
+    [live, setSending, scrollSoon, streamAnswer],
+  );
+
   const send = useCallback(() => {
     const text = live.current.input.trim();
-    if (!text || sendingNow.current) return;
-    setInput("");
-    setSending(true);
-    const chatId = live.current.openId;
-    const question = localQuestion(text, chatId);
-    setMessages((list) => [...list, question]);
-    scrollSoon(0);
-    streamAnswer(text, question.id, chatId);
-  }, [live, setSending, scrollSoon, streamAnswer]);
+    if (text && !sendingNow.current) ask(text);
+  }, [live, ask]);
 
   const retryQuestion = useCallback(
     (questionId: string) => {
@@ -259,16 +269,9 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
     (answerId: string) => {
       if (sendingNow.current) return;
       const text = questionBefore(live.current.messages, answerId);
-      if (text === null) return;
-      setInput("");
-      setSending(true);
-      const chatId = live.current.openId;
-      const question = localQuestion(text, chatId);
-      setMessages((list) => [...list, question]);
-      scrollSoon(0);
-      streamAnswer(text, question.id, chatId);
+      if (text !== null) ask(text);
     },
-    [live, setSending, scrollSoon, streamAnswer],
+    [live, ask],
   );
 
   const refresh = useCallback(async () => {
