@@ -75,6 +75,9 @@ test("an answer streamed in small pieces grows in place and ends complete, with 
   assert.equal(await page.locator(".streaming-caret").count(), 0);
   await page.getByRole("button", { name: "Copy formatted" }).waitFor();
   await seeText(page, "When is the launch?");
+  await page.getByRole("button", { name: "Copy", exact: true }).click();
+  await page.getByRole("button", { name: "Copied", exact: true }).waitFor();
+  assert.equal(await page.getByRole("button", { name: "Copy formatted" }).count(), 1, "only the button pressed reads Copied");
 
   // The new conversation heads the history with the stream's title, and is idle.
   await page.getByRole("button", { name: "Chat history" }).click();
@@ -99,6 +102,8 @@ test("an answer streamed in small pieces grows in place and ends complete, with 
 test("a failed answer keeps its text and Retry asks again in the same conversation; a question that never reached the backend is retried too", async () => {
   await scriptChat({ deltas: ["Half an ans"], error: "Model overloaded" });
   const { page } = await openChat();
+  await page.locator(".model-picker-button").click();
+  await page.getByRole("dialog", { name: "Choose model" }).getByRole("button", { name: /^Thorough/ }).click();
 
   await ask(page, "What changed in the budget?");
   await seeText(page, "Couldn't generate a response.");
@@ -113,7 +118,8 @@ test("a failed answer keeps its text and Retry asks again in the same conversati
   const [first, second] = await chatRequests();
   const [chat] = await suite.backend.table("chats");
   assert.equal(first.body.chatId, undefined);
-  assert.deepEqual(second.body, { chatId: chat.id, message: "What changed in the budget?" });
+  assert.equal(first.body.modelId, "nemba-thorough");
+  assert.deepEqual(second.body, { chatId: chat.id, message: "What changed in the budget?", modelId: "nemba-thorough" });
   const stored = await suite.backend.table("chat_messages");
   assert.deepEqual(stored.map((m) => `${m.role}:${m.status}`).sort(), ["assistant:complete", "assistant:error", "user:complete", "user:complete"]);
 
