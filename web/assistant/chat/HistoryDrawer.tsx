@@ -40,7 +40,7 @@ export function HistoryDrawer({ open, chats, openId, hasMore, loadingMore, onLoa
   }, [paging, chats.length, onLoadMore]);
 
   return (
-    <div className={`chat-drawer-layer ${open ? "open" : ""}`} aria-hidden={!open}>
+    <div className={`chat-drawer-layer ${open ? "open" : ""}`} aria-hidden={!open} inert={!open}>
       <div className="chat-drawer-backdrop" onClick={onClose} />
       <aside className="chat-drawer" aria-label="Chat history">
         <div className="chat-drawer-header">
