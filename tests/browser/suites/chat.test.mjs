@@ -171,3 +171,24 @@ test("a conversation about a note survives a reload and is deleted whole", async
     ["/rest/v1/chats"],
   );
 });
+
+test("the history shows twenty conversations, newest first, and the next page when its end comes into view", async () => {
+  const now = Date.now();
+  const chats = Array.from({ length: 25 }, (_, i) => ({
+    id: randomUUID(),
+    user_id: me.id,
+    title: `Conversation ${i + 1}`,
+    status: "idle",
+    created_at: new Date(now - (i + 1) * 60_000).toISOString(),
+    updated_at: new Date(now - (i + 1) * 60_000).toISOString(),
+  }));
+  await suite.backend.seed({ rows: { chats } });
+  const { page } = await openChat();
+  await page.getByRole("button", { name: "Chat history" }).click();
+  const names = page.locator(".chat-drawer-name");
+  await until(async () => (await names.count()) === 20, "the first page");
+  assert.deepEqual((await names.allTextContents()).slice(0, 2), ["Conversation 1", "Conversation 2"]);
+  await page.locator(".chat-drawer-marker").scrollIntoViewIfNeeded();
+  await until(async () => (await names.count()) === 25, "the second page");
+  assert.equal(await names.nth(24).textContent(), "Conversation 25");
+});
