@@ -6,7 +6,7 @@ function EmptyScreen({ name }: { name: string }) {
 
 export const SharedWithMeScreen = () => <EmptyScreen name="shared" />;
 export const SharedNoteScreen = () => <EmptyScreen name="shared-note" />;
-export const ChatScreen = () => <EmptyScreen name="chat" />;
+export { ChatScreen } from "../assistant";
 export const SettingsScreen = () => <EmptyScreen name="settings" />;
 export const DevelopersScreen = () => <EmptyScreen name="settings-developers" />;
 export const WebhooksScreen = () => <EmptyScreen name="settings-webhooks" />;

@@ -6,3 +6,5 @@ export { streamChat, type ChatMeta, type StreamChatHandlers, type StreamChatRequ
 export { markdownToHtml } from "./stream/markdownToHtml";
 export { useTypewriterText } from "./stream/useTypewriterText";
 export { StreamingMarkdown, type StreamingMarkdownProps } from "./stream/StreamingMarkdown";
+export { ChatScreen } from "./chat/ChatScreen";
+export { ChatContextPicker, type ChatContextPickerProps } from "./chat/ChatContextPicker";

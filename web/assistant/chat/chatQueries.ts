@@ -1,0 +1,130 @@
+// The chat screen's reads and its one write on "chats", "chat_messages",
+// "notes", "note_shares" and "user_settings". Reads answer an empty list or
+// null on failure; the screen keeps what it showed.
+import { labelsService } from "../../notes";
+import { getBackendClient } from "../../shell/backendClient";
+import { PAGE_SIZE, type ChatMessage, type ChatRow, type ContextLabel, type ContextNote } from "./types";
+
+const db = () => getBackendClient();
+
+export interface ChatsPage {
+  rows: ChatRow[];
+  /** True when the page was full, so more may follow. */
+  full: boolean;
+}
+
+/** Conversations from the given position, most recently updated first; null on failure. */
+export async function readChatsPage(from: number): Promise<ChatsPage | null> {
+  const { data, error } = await db()
+    .from("chats")
+    .select("*, notes(title)")
+    .order("updated_at", { ascending: false })
+    .range(from, from + PAGE_SIZE - 1);
+  if (error || !data) return null;
+  return { rows: data as ChatRow[], full: data.length === PAGE_SIZE };
+}
+
+/** The chat model of the user's settings row, or null when none is stored. */
+export async function readChatModel(userId: string): Promise<string | null> {
+  const { data, error } = await db().from("user_settings").select("chat_model").eq("user_id", userId).limit(1).maybeSingle();
+  if (error || !data) return null;
+  const model = (data as { chat_model: string | null }).chat_model;
+  return model || null;
+}
+
+export async function readRecentNotes(userId: string): Promise<ContextNote[]> {
+  const { data, error } = await db()
+    .from("notes")
+    .select("id, title")
+    .eq("user_id", userId)
+    .eq("status", "ready")
+    .order("created_at", { ascending: false })
+    .limit(5);
+  return error || !data ? [] : (data as ContextNote[]);
+}
+
+/** Every label with its note count. */
+export async function readLabelsWithCounts(): Promise<ContextLabel[]> {
+  try {
+    const labels = await labelsService.list();
+    const counts = await labelsService.noteCountsForLabels(labels.map((label) => label.id));
+    return labels.map((label) => ({ id: label.id, name: label.name, color: label.color, noteCount: counts.get(label.id) ?? 0 }));
+  } catch {
+    return [];
+  }
+}
+
+export async function readNote(id: string): Promise<ContextNote | null> {
+  const { data, error } = await db().from("notes").select("id, title").eq("id", id).limit(1).maybeSingle();
+  return error || !data ? null : (data as ContextNote);
+}
+
+/** The conversation's messages, oldest first; null on failure. */
+export async function readMessages(chatId: string): Promise<ChatMessage[] | null> {
+  const { data, error } = await db().from("chat_messages").select("*").eq("chat_id", chatId).order("created_at", { ascending: true });
+  return error || !data ? null : (data as ChatMessage[]);
+}
+
+export type ChatContext = { label: ContextLabel | null; notes: ContextNote[] };
+const NO_CONTEXT: ChatContext = { label: null, notes: [] };
+
+/** What the conversation is about: its label with the label's count, or its notes in stored order. */
+export async function readChatContext(chatId: string): Promise<ChatContext> {
+  const { data, error } = await db().from("chats").select("note_id, note_ids, label_id").eq("id", chatId).limit(1).maybeSingle();
+  if (error || !data) return NO_CONTEXT;
+  const row = data as Pick<ChatRow, "note_id" | "note_ids" | "label_id">;
+  if (row.label_id) {
+    try {
+      const label = (await labelsService.list()).find((l) => l.id === row.label_id);
+      if (!label) return NO_CONTEXT;
+      const noteCount = await labelsService.noteCount(label.id);
+      return { label: { id: label.id, name: label.name, color: label.color, noteCount }, notes: [] };
+    } catch {
+      return NO_CONTEXT;
+    }
+  }
+  const ids = row.note_ids && row.note_ids.length > 0 ? row.note_ids : row.note_id ? [row.note_id] : [];
+  if (ids.length === 0) return NO_CONTEXT;
+  const found = await db().from("notes").select("id, title").in("id", ids);
+  const titles = new Map(((found.data ?? []) as ContextNote[]).map((note) => [note.id, note.title]));
+  return { label: null, notes: ids.map((id) => ({ id, title: titles.get(id) ?? null })) };
+}
+
+/** Deletes the conversation; the backend removes its messages with it. */
+export async function deleteChat(chatId: string): Promise<{ error: string | null }> {
+  const { error } = await db().from("chats").delete().eq("id", chatId);
+  return { error: error ? error.message : null };
+}
+
+export interface PickableNote extends ContextNote {
+  created_at: string;
+}
+
+/** The context dialog's lists: the user's notes, the notes shared with the user's address and the labels. */
+export async function readPickerLists(userId: string | undefined): Promise<{ mine: PickableNote[]; shared: PickableNote[]; labels: ContextLabel[] }> {
+  const client = db();
+  let mineQuery = client.from("notes").select("id, title, created_at");
+  if (userId) mineQuery = mineQuery.eq("user_id", userId);
+  const [mineResult, sessionResult, labels] = await Promise.all([
+    mineQuery.order("created_at", { ascending: false }).limit(200),
+    client.auth.getSession(),
+    readLabelsWithCounts(),
+  ]);
+  const mine = mineResult.error ? [] : ((mineResult.data ?? []) as PickableNote[]);
+  const email = sessionResult.data.session?.user.email;
+  let shared: PickableNote[] = [];
+  if (email) {
+    const { data, error } = await client
+      .from("note_shares")
+      .select("note_id, notes(id, title, created_at, user_id)")
+      .contains("invited_emails", [email.toLowerCase()])
+      .order("created_at", { ascending: false });
+    if (!error && data) {
+      shared = (data as unknown as { notes: (PickableNote & { user_id: string }) | null }[])
+        .map((share) => share.notes)
+        .filter((note): note is PickableNote & { user_id: string } => !!note && note.user_id !== userId)
+        .map(({ id, title, created_at }) => ({ id, title, created_at }));
+    }
+  }
+  return { mine, shared, labels };
+}
