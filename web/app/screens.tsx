@@ -9,12 +9,10 @@ export const SharedNoteScreen = () => <EmptyScreen name="shared-note" />;
 export const ChatScreen = () => <EmptyScreen name="chat" />;
 export const ActionsScreen = () => <EmptyScreen name="actions" />;
 export const SettingsScreen = () => <EmptyScreen name="settings" />;
-export const DevelopersScreen = () => <EmptyScreen name="settings-developers" />;
-export const WebhooksScreen = () => <EmptyScreen name="settings-webhooks" />;
-export const IntegrationsScreen = () => <EmptyScreen name="integrations" />;
-export const TaskManagementScreen = () => <EmptyScreen name="reminders" />;
 export const CalendarsScreen = () => <EmptyScreen name="calendars" />;
 export const HelpFeedbackScreen = () => <EmptyScreen name="feedback" />;
 export const TicketsScreen = () => <EmptyScreen name="tickets" />;
 
 export { NotificationSettingsScreen } from "../notifications";
+export { IntegrationsScreen, TaskManagementScreen } from "../integrations";
+export { DevelopersScreen, WebhooksScreen } from "../developers";
