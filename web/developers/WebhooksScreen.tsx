@@ -68,24 +68,15 @@ export function WebhooksScreen() {
           <p className="developers-muted">Add an endpoint to receive real-time note events in your apps, scripts, or automations.</p>
         </div>
       ) : (
-        <div className="developers-row developers-card" role="button" tabIndex={0} data-endpoint={endpoint.id}
-          onClick={() => setEditing(endpoint)}
-          onKeyDown={(e) => e.key === "Enter" && setEditing(endpoint)}
-        >
-          {endpoint.enabled ? <Webhook size={18} aria-label="Enabled" /> : <Pause size={18} aria-label="Paused" />}
-          <span className="developers-text">
-            <span className="developers-name developers-url">{endpoint.url}</span>
-            <span className="developers-muted developers-summary">{endpointSummary(endpoint)}</span>
-          </span>
-          <button
-            type="button"
-            className="developers-icon-button"
-            aria-label="Delete webhook"
-            onClick={(e) => {
-              e.stopPropagation();
-              setDeleting(true);
-            }}
-          >
+        <div className="developers-row developers-card" data-endpoint={endpoint.id}>
+          <button type="button" className="developers-card-open" onClick={() => setEditing(endpoint)}>
+            {endpoint.enabled ? <Webhook size={18} aria-label="Enabled" /> : <Pause size={18} aria-label="Paused" />}
+            <span className="developers-text">
+              <span className="developers-name developers-url">{endpoint.url}</span>
+              <span className="developers-muted developers-summary">{endpointSummary(endpoint)}</span>
+            </span>
+          </button>
+          <button type="button" className="developers-icon-button" aria-label="Delete webhook" onClick={() => setDeleting(true)}>
             <Trash2 size={15} />
           </button>
         </div>
