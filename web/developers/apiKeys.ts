@@ -55,8 +55,7 @@ export async function createApiKey(name: string): Promise<CreateAnswer> {
   }
   const row = (Array.isArray(data) ? data[0] : null) as CreatedRow | null | undefined;
   if (!row?.key) {
-    // Without a key the answer holds nothing secret.
-    console.error("[developers] create_api_key returned empty row", data);
+    console.error("[developers] create_api_key returned empty row", withoutKeys(data));
     return { created: null, fullKey: null, error: RETRY };
   }
   const created: ApiKey = {
@@ -69,6 +68,15 @@ export async function createApiKey(name: string): Promise<CreateAnswer> {
     revoked_at: null,
   };
   return { created, fullKey: row.key, error: null };
+}
+
+// An odd answer is logged for diagnosis, but never with a key in it.
+function withoutKeys(answer: unknown): unknown {
+  try {
+    return JSON.parse(JSON.stringify(answer ?? null, (name, value: unknown) => (name === "key" ? "[hidden]" : value)));
+  } catch {
+    return "[unreadable answer]";
+  }
 }
 
 export async function revokeApiKey(id: string): Promise<{ error: unknown }> {
