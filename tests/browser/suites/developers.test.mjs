@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { startSuite } from "../lib/harness.mjs";
-import { seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { openSignedIn, seeText, until } from "../lib/ui.mjs";
 
 let suite;
 let user;
@@ -16,20 +16,7 @@ beforeEach(async () => {
 });
 afterEach(async () => suite.closeBrowsers());
 
-async function openScreen(path, title) {
-  const browser = await suite.open();
-  const { page } = browser;
-  const alerts = [];
-  page.on("dialog", (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
-  await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
-  await waitForLayout(page, EMAIL);
-  await page.goto(`${suite.appUrl}${path}`);
-  await seeText(page, title);
-  return { ...browser, alerts };
-}
+const openScreen = (path, title) => openSignedIn(suite, { email: EMAIL, password: "right-pass", path, title });
 
 const keyRows = (page) => page.getByRole("list", { name: "API keys" }).locator("li");
 const keys = () => suite.backend.table("api_keys");

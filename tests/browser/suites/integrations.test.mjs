@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
 import { startSuite } from "../lib/harness.mjs";
-import { seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { openSignedIn, until } from "../lib/ui.mjs";
 
 let suite;
 let userId;
@@ -18,20 +18,7 @@ beforeEach(async () => {
 });
 afterEach(async () => suite.closeBrowsers());
 
-async function openTaskApps() {
-  const browser = await suite.open();
-  const { page } = browser;
-  const alerts = [];
-  page.on("dialog", (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
-  await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
-  await waitForLayout(page, EMAIL);
-  await page.goto(`${suite.appUrl}/reminders`);
-  await seeText(page, "Task Management");
-  return { ...browser, alerts };
-}
+const openTaskApps = () => openSignedIn(suite, { email: EMAIL, password: "right-pass", path: "/reminders", title: "Task Management" });
 
 const row = (page, app) => page.locator(`[data-app="${app}"]`);
 const defaultRow = (page, app) => page.locator(`[data-default-app="${app}"]`);
