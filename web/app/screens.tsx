@@ -8,13 +8,11 @@ export const SharedWithMeScreen = () => <EmptyScreen name="shared" />;
 export const SharedNoteScreen = () => <EmptyScreen name="shared-note" />;
 export { ChatScreen } from "../assistant";
 export const SettingsScreen = () => <EmptyScreen name="settings" />;
-export const DevelopersScreen = () => <EmptyScreen name="settings-developers" />;
-export const WebhooksScreen = () => <EmptyScreen name="settings-webhooks" />;
-export const IntegrationsScreen = () => <EmptyScreen name="integrations" />;
-export const TaskManagementScreen = () => <EmptyScreen name="reminders" />;
 export const HelpFeedbackScreen = () => <EmptyScreen name="feedback" />;
 export const TicketsScreen = () => <EmptyScreen name="tickets" />;
 
 export { NotificationSettingsScreen } from "../notifications";
 export { ActionsScreen } from "../tasks";
 export { CalendarsScreen } from "../meetings";
+export { IntegrationsScreen, TaskManagementScreen } from "../integrations";
+export { DevelopersScreen, WebhooksScreen } from "../developers";

@@ -25,6 +25,7 @@ describe("routeDeepLink", () => {
     ["the calendar flow's state goes with the code", ["nemba://auth/google-calendar?code=C3&state=abc.desktop.google"], [["calendar-oauth-callback", { provider: "google", code: "C3", redirectUri: "https://web.test/auth/calendars", state: "abc.desktop.google" }]]],
     ["task apps", ["nemba://auth/google-tasks?code=T"], [["task-oauth-callback", { provider: "google_tasks", code: "T" }]]],
     ["linear", ["nemba://auth/linear?code=L"], [["task-oauth-callback", { provider: "linear", code: "L" }]]],
+    ["a task callback's state is passed on", ["nemba://auth/todoist?code=T&state=k9.desktop.todoist"], [["task-oauth-callback", { provider: "todoist", code: "T", state: "k9.desktop.todoist" }]]],
     ["exact path only", ["nemba://auth/todoist/?code=T"], []],
     ["first URL matches nothing, second is a calendar callback", ["nemba://nothing", "nemba://auth/google-calendar?code=C"], [["calendar-oauth-callback", { provider: "google", code: "C", redirectUri: "https://web.test/auth/calendars" }]]],
     ["tokens first, then a task callback: only the sign-in", [TOKENS, "nemba://auth/todoist?code=T"], [["setSession", "AT", "RT"]]],

@@ -13,7 +13,7 @@ export type PageEvent = (typeof PAGE_EVENTS)[keyof typeof PAGE_EVENTS];
 export type DeepLinkAction =
   | { kind: "session"; accessToken: string; refreshToken: string }
   | { kind: typeof PAGE_EVENTS.calendarCallback; provider: "google" | "outlook"; code: string; state: string | null }
-  | { kind: typeof PAGE_EVENTS.taskCallback; provider: "google_tasks" | "todoist" | "ticktick" | "linear"; code: string }
+  | { kind: typeof PAGE_EVENTS.taskCallback; provider: "google_tasks" | "todoist" | "ticktick" | "linear"; code: string; state: string | null }
   | { kind: typeof PAGE_EVENTS.callbackError; error: string; description: string };
 
 const CALENDAR_ROUTES: Record<string, "google" | "outlook"> = {
@@ -63,7 +63,7 @@ export function classifyDeepLink(url: string): DeepLinkAction | null {
     if (code && route in CALENDAR_ROUTES) {
       return { kind: PAGE_EVENTS.calendarCallback, provider: CALENDAR_ROUTES[route], code, state: parsed.searchParams.get("state") };
     }
-    if (code && route in TASK_ROUTES) return { kind: PAGE_EVENTS.taskCallback, provider: TASK_ROUTES[route], code };
+    if (code && route in TASK_ROUTES) return { kind: PAGE_EVENTS.taskCallback, provider: TASK_ROUTES[route], code, state: parsed.searchParams.get("state") };
   }
   for (const part of [fragment, queryOf(url)]) {
     if (part === null) continue;
@@ -113,7 +113,8 @@ export function routeDeepLink(urls: readonly string[], target: DeepLinkTarget): 
         break;
       }
       case PAGE_EVENTS.taskCallback:
-        target.raise(action.kind, { provider: action.provider, code: action.code });
+        // The state, when the callback page passed it on, lets the screen tie the code to its own flow.
+        target.raise(action.kind, { provider: action.provider, code: action.code, ...(action.state !== null && { state: action.state }) });
         break;
       case PAGE_EVENTS.callbackError:
         target.raise(action.kind, { error: action.error, description: action.description });

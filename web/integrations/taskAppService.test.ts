@@ -22,7 +22,8 @@ vi.mock("../shell/config", () => ({
   linearUrl: "https://linear.test",
 }));
 
-import { TASK_APPS, taskAppService } from "./index";
+import { TASK_APPS } from "./taskApps";
+import { taskAppService } from "./taskAppService";
 
 const CALLBACK = "https%3A%2F%2Fweb.test%2Fauth%2Freminders";
 

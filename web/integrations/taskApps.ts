@@ -28,7 +28,11 @@ export function findTaskApp(id: string): TaskApp | undefined {
   return TASK_APPS.find((app) => app.id === id);
 }
 
-/** The icon's address in the backend's public "icons" bucket. */
+/** An icon file's address in the backend's public "icons" bucket. */
+export function iconUrl(file: string): string {
+  return `${backendUrl}/storage/v1/object/public/icons/${encodeURIComponent(file)}`;
+}
+
 export function taskAppIconUrl(app: TaskApp): string {
-  return `${backendUrl}/storage/v1/object/public/icons/${encodeURIComponent(app.iconFile)}`;
+  return iconUrl(app.iconFile);
 }

@@ -47,3 +47,9 @@ export const googleAuthHost: string = trimSlash(env.VITE_NEMBA_GOOGLE_AUTH_HOST 
 export const googleApiHost: string = trimSlash(env.VITE_NEMBA_GOOGLE_API_HOST || "https://www.googleapis.com");
 /** Host of the Microsoft identity platform. */
 export const microsoftAuthHost: string = trimSlash(env.VITE_NEMBA_MICROSOFT_AUTH_HOST || "https://login.microsoftonline.com");
+
+// The product's public web site (its feedback page), the public REST API and
+// its documentation (the webhook reference is a page below it).
+export const productSiteUrl: string = trimSlash(env.VITE_NEMBA_SITE_URL || "https://nemba.app");
+export const publicApiUrl: string = trimSlash(env.VITE_NEMBA_PUBLIC_API_URL || "https://api.nemba.app");
+export const apiDocsUrl: string = trimSlash(env.VITE_NEMBA_API_DOCS_URL || "https://docs.nemba.app");

@@ -31,3 +31,22 @@ export async function until(check, what, timeoutMs = TIMEOUT) {
     await new Promise((r) => setTimeout(r, 100));
   }
 }
+
+/**
+ * Opens a browser, signs in and goes to `path`, waiting for `title`. The
+ * page's alert boxes are accepted and their messages collected in `alerts`.
+ */
+export async function openSignedIn(suite, { email, password, path, title }) {
+  const browser = await suite.open();
+  const { page } = browser;
+  const alerts = [];
+  page.on("dialog", (dialog) => {
+    alerts.push(dialog.message());
+    void dialog.accept();
+  });
+  await signInThroughUi(page, suite.appUrl, email, password);
+  await waitForLayout(page, email);
+  await page.goto(`${suite.appUrl}${path}`);
+  await seeText(page, title);
+  return { ...browser, alerts };
+}

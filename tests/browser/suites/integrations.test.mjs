@@ -1,0 +1,120 @@
+// The task-apps screen in Chromium against the local backend, with the fake
+// bridge standing in for the shell: the system browser (opener) and the
+// "nemba" URLs that bring a provider's code back.
+import assert from "node:assert/strict";
+import { after, afterEach, before, beforeEach, test } from "node:test";
+import { shell } from "../lib/fake-bridge.mjs";
+import { startSuite } from "../lib/harness.mjs";
+import { openSignedIn, until } from "../lib/ui.mjs";
+
+let suite;
+let userId;
+const EMAIL = "grace@example.test";
+before(async () => (suite = await startSuite()));
+after(async () => suite?.stop());
+beforeEach(async () => {
+  await suite.backend.reset();
+  [{ id: userId }] = (await suite.backend.seed({ users: [{ email: EMAIL, password: "right-pass" }] })).users;
+});
+afterEach(async () => suite.closeBrowsers());
+
+const openTaskApps = () => openSignedIn(suite, { email: EMAIL, password: "right-pass", path: "/reminders", title: "Task Management" });
+
+const row = (page, app) => page.locator(`[data-app="${app}"]`);
+const defaultRow = (page, app) => page.locator(`[data-default-app="${app}"]`);
+const statusOf = async (page, app) => (await row(page, app).locator(".integrations-muted").innerText()).trim();
+const connections = () => suite.backend.table("task_management_connections");
+const settingsRow = async () => (await suite.backend.table("user_settings")).find((r) => r.user_id === userId);
+const authCalls = async () => (await suite.backend.requests()).filter((r) => r.path === "/functions/v1/task-management-auth");
+const callback = (page, url) => shell.deliver(page, "deep-link://new-url", [url]);
+
+test("a cloud app connects only through the callback of the sign-in started in this page", async () => {
+  const { page, console: lines } = await openTaskApps();
+  // The fake shell does not answer "reminders_available": Reminders is not there.
+  assert.equal(await statusOf(page, "apple_reminders"), "Available only on Apple devices");
+  assert.equal(await row(page, "apple_reminders").isDisabled(), true);
+  assert.equal(await statusOf(page, "todoist"), "Push tasks to this app");
+  assert.equal(await statusOf(page, "linear"), "Create issues in Linear from your actions");
+
+  // A code nobody here asked for is not used.
+  await until(() => callback(page, "nemba://auth/todoist?code=unasked"), "the page to listen for incoming URLs");
+  await row(page, "todoist").click();
+  const opened = await until(async () => (await shell.calls(page)).find((c) => c.command === "plugin:opener|open_url"), "the sign-in page");
+  const signIn = new URL(opened.payload.url);
+  const state = signIn.searchParams.get("state");
+  assert.match(state, /^[0-9a-z]+\.desktop\.todoist$/);
+  assert.equal(signIn.pathname, "/oauth/authorize");
+  assert.equal(await row(page, "todoist").isDisabled(), true, "the row waits for its callback");
+
+  // While it waits: another provider's code, and a code with another state, are refused.
+  await callback(page, `nemba://auth/linear?code=L1&state=${state.replace("todoist", "linear")}`);
+  await callback(page, "nemba://auth/todoist?code=forged&state=abc123.desktop.todoist");
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(await authCalls(), [], "no refused code reaches the backend");
+  assert.equal(lines.filter((l) => l.includes("[task-apps] ignored")).length, 3);
+
+  await callback(page, `nemba://auth/todoist?code=good&state=${encodeURIComponent(state)}`);
+  await until(async () => (await statusOf(page, "todoist")) === "Connected", "Todoist connected");
+  assert.deepEqual((await connections()).map((c) => [c.user_id, c.provider]), [[userId, "todoist"]]);
+  // The first connection while no default is set becomes the default and is saved.
+  await until(async () => (await settingsRow())?.default_task_provider === "todoist", "the default saved");
+  assert.equal(await defaultRow(page, "todoist").getAttribute("aria-pressed"), "true");
+
+  // The sign-in is spent: the same URL once more is ignored.
+  await callback(page, `nemba://auth/todoist?code=good&state=${encodeURIComponent(state)}`);
+  await new Promise((r) => setTimeout(r, 400));
+  assert.equal((await authCalls()).length, 1);
+  assert.deepEqual(lines.filter((l) => l.startsWith("pageerror")), []);
+});
+
+test("the default app: chosen, restored when its save fails, and handed on when it is disconnected", async () => {
+  await suite.backend.seed({
+    rows: {
+      task_management_connections: [
+        { user_id: userId, provider: "google_tasks", provider_email: "g@example.test" },
+        { user_id: userId, provider: "linear" },
+      ],
+      user_settings: [{ user_id: userId, default_task_provider: "google_tasks" }],
+    },
+  });
+  const { page, alerts } = await openTaskApps();
+  await until(async () => (await defaultRow(page, "google_tasks").getAttribute("aria-pressed").catch(() => null)) === "true", "the stored default");
+  assert.equal(await statusOf(page, "linear"), "Connected");
+
+  // A failed save shows the previous choice again.
+  await suite.backend.fail({ method: "POST", path: "/rest/v1/user_settings", status: 500, body: { message: "down" } });
+  await defaultRow(page, "linear").click();
+  await until(() => alerts.includes("Failed to update your default task app."), "the failure alert");
+  await until(async () => (await defaultRow(page, "google_tasks").getAttribute("aria-pressed")) === "true", "the previous default again");
+  assert.equal(await defaultRow(page, "linear").getAttribute("aria-pressed"), "false");
+  assert.equal((await settingsRow()).default_task_provider, "google_tasks");
+
+  // The Linear team: listed by the backend, chosen, shown in the status line.
+  await fetch(`${suite.backend.url}/__test/script`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ function: "task-management-auth", teams: [{ id: "t-eng", key: "ENG", name: "Engineering" }, { id: "t-ops", key: "OPS", name: "Operations" }] }),
+  });
+  await page.getByRole("button", { name: /Target team/ }).click();
+  const chooser = page.getByRole("dialog", { name: "Choose team" });
+  await chooser.getByRole("button", { name: /Engineering/ }).click();
+  await until(async () => (await statusOf(page, "linear")) === "Connected · Engineering", "the team in the status line");
+  await until(async () => (await connections()).find((c) => c.provider === "linear").target_team_name === "Engineering", "the team stored");
+
+  // Disconnecting the default hands it to the next connected app in table order.
+  await row(page, "google_tasks").click();
+  const confirm = page.getByRole("dialog", { name: "Disconnect" });
+  await confirm.getByText("Disconnect Google Tasks? Nemba will stop adding actions to Google Tasks.").waitFor();
+  await confirm.getByRole("button", { name: "Disconnect" }).click();
+  await until(async () => (await statusOf(page, "google_tasks")) === "Push tasks to this app", "Google Tasks disconnected");
+  await until(async () => (await settingsRow()).default_task_provider === "linear", "Linear the new default");
+  assert.deepEqual((await connections()).map((c) => c.provider), ["linear"]);
+
+  // The last one: the default becomes none.
+  await row(page, "linear").click();
+  await confirm.getByText("Disconnect Linear? Nemba will stop creating issues there.").waitFor();
+  await confirm.getByRole("button", { name: "Disconnect" }).click();
+  await until(async () => (await settingsRow()).default_task_provider === null, "no default");
+  assert.equal(await page.getByText("Default app", { exact: true }).count(), 0);
+  assert.deepEqual(await connections(), []);
+});

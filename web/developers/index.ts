@@ -1,0 +1,3 @@
+// The developer screens: API keys and the webhook endpoint.
+export { DevelopersScreen } from "./DevelopersScreen";
+export { WebhooksScreen } from "./WebhooksScreen";

@@ -1,0 +1,53 @@
+// "/integrations": the integrations announced but not yet available, and
+// where to ask for another one.
+import "./integrations.css";
+import { ArrowLeft, ExternalLink, MessageSquarePlus } from "lucide-react";
+import { Link } from "react-router";
+import { openOutside } from "../../common/openOutside";
+import { productSiteUrl } from "../../shell/config";
+import { AppIcon } from "./AppIcon";
+
+const ANNOUNCED = [
+  { id: "slack", name: "Slack", description: "Post summaries and action items to channels", iconFile: "slack-icon.png" },
+  { id: "notion", name: "Notion", description: "Sync meeting notes to your workspace", iconFile: "notion-icon.png" },
+] as const;
+
+export function IntegrationsScreen() {
+  return (
+    <section className="integrations-screen" data-screen="integrations">
+      <Link to="/settings" className="integrations-back">
+        <ArrowLeft size={16} /> Settings
+      </Link>
+      <h1>Integrations</h1>
+      <p className="integrations-muted">Push action items, summaries, and notes to your favorite tools.</p>
+
+      <h2 className="integrations-section">Integrations</h2>
+      <ul className="integrations-list">
+        {ANNOUNCED.map((integration) => (
+          <li key={integration.id}>
+            <button type="button" className="integrations-row" onClick={() => window.alert(`${integration.name} integration is coming soon.`)}>
+              <AppIcon file={integration.iconFile} />
+              <span className="integrations-text">
+                <span className="integrations-name">{integration.name}</span>
+                <span className="integrations-muted">{integration.description}</span>
+              </span>
+              <span className="integrations-tag">Soon</span>
+            </button>
+          </li>
+        ))}
+      </ul>
+
+      <h2 className="integrations-section">Don't see yours?</h2>
+      <button type="button" className="integrations-row" onClick={() => openOutside(`${productSiteUrl}/feedback`)}>
+        <span className="integrations-icon">
+          <MessageSquarePlus size={18} />
+        </span>
+        <span className="integrations-text">
+          <span className="integrations-name">Request an Integration</span>
+          <span className="integrations-muted">Let us know which tools you'd like to connect</span>
+        </span>
+        <ExternalLink size={16} aria-hidden />
+      </button>
+    </section>
+  );
+}

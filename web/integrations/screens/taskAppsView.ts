@@ -1,0 +1,23 @@
+// What the task-apps screen shows for a set of connected apps, and the
+// default it falls back to.
+import { TASK_APPS, type TaskApp, type TaskAppId } from "../taskApps";
+
+/** The first connected app in table order (other than `except`), or null. */
+export function firstConnected(connected: ReadonlySet<string>, except?: TaskAppId): TaskAppId | null {
+  return TASK_APPS.find((app) => app.id !== except && connected.has(app.id))?.id ?? null;
+}
+
+export function statusLine(app: TaskApp, { available, connected, teamName }: { available: boolean; connected: boolean; teamName: string | null }): string {
+  if (app.macOnly && !available) return "Available only on Apple devices";
+  if (connected) {
+    if (app.issueTracker) return teamName ? `Connected · ${teamName}` : "Connected";
+    return app.cloud ? "Connected" : "Connected on this Mac";
+  }
+  return app.issueTracker ? `Create issues in ${app.name} from your actions` : "Push tasks to this app";
+}
+
+export function disconnectMessage(app: TaskApp): string {
+  if (app.id === "apple_reminders") return "Disconnect Apple Reminders? Nemba will stop adding actions here.";
+  if (app.id === "linear") return "Disconnect Linear? Nemba will stop creating issues there.";
+  return `Disconnect ${app.name}? Nemba will stop adding actions to ${app.name}.`;
+}

@@ -1,0 +1,253 @@
+// The task-apps screen's state: which apps are connected, the default app,
+// the Linear team, and the steps that change them. Failures are told with a
+// plain alert; what was shown before a failed step is shown again.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { PAGE_EVENTS } from "../../common/deepLinks";
+import { useLatest } from "../../common/useLatest";
+import { getUserSettings, saveUserSettings } from "../../common/userSettings";
+import { opener } from "../../shell/native";
+import { addTaskToReminders, getRemindersAvailable, isAppleRemindersConnected, setAppleRemindersConnected } from "../reminders";
+import { connectTaskApp, disconnectTaskApp, getTaskConnections, listLinearTeams, setLinearTeam, type LinearTeam } from "../taskAppBackend";
+import { TASK_APPS, findTaskApp, type TaskApp, type TaskAppId } from "../taskApps";
+import { buildTaskAuthUrl, taskAuthState } from "../taskAuthUrl";
+import { taskAppFlows } from "./pendingFlows";
+import { firstConnected } from "./taskAppsView";
+
+export interface LinearTarget {
+  id: string;
+  name: string;
+}
+
+interface CallbackDetail {
+  provider?: unknown;
+  code?: unknown;
+  state?: unknown;
+}
+
+const TEST_REMINDER = {
+  title: "Nemba connected",
+  notes: "Nemba can now add your action items here. You can delete this reminder.",
+};
+
+const teamOf = (row: { target_team_id: string | null; target_team_name: string | null }): LinearTarget | null =>
+  row.target_team_id ? { id: row.target_team_id, name: row.target_team_name ?? "" } : null;
+
+export function useTaskApps() {
+  const [available, setAvailable] = useState(false);
+  const [connected, setConnected] = useState<ReadonlySet<string>>(new Set());
+  const [connectionIds, setConnectionIds] = useState<Partial<Record<TaskAppId, string>>>({});
+  const [busy, setBusy] = useState<TaskAppId | null>(null);
+  const [defaultApp, setDefaultApp] = useState<string | null>(null);
+  const [team, setTeam] = useState<LinearTarget | null>(null);
+  const [teams, setTeams] = useState<LinearTeam[] | null>(null);
+  const [teamsLoading, setTeamsLoading] = useState(false);
+
+  // Read by handlers that outlive a render (the callback, awaited steps).
+  const connectedNow = useRef(connected);
+  const defaultNow = useRef(defaultApp);
+  const teamNow = useRef(team);
+  // Bumped by every local change, so that a refresh read before it does not undo it.
+  const changes = useRef(0);
+
+  const showConnected = useCallback((next: ReadonlySet<string>) => {
+    connectedNow.current = next;
+    setConnected(next);
+  }, []);
+  const showDefault = useCallback((next: string | null) => {
+    defaultNow.current = next;
+    setDefaultApp(next);
+  }, []);
+  const showTeam = useCallback((next: LinearTarget | null) => {
+    teamNow.current = next;
+    setTeam(next);
+  }, []);
+  const clearBusy = (id: TaskAppId) => setBusy((current) => (current === id ? null : current));
+
+  const chooseDefault = useCallback(
+    async (id: string | null) => {
+      changes.current++;
+      const previous = defaultNow.current;
+      showDefault(id);
+      const { error } = await saveUserSettings({ defaultTaskProvider: id });
+      if (error) {
+        showDefault(previous);
+        window.alert("Failed to update your default task app.");
+      }
+    },
+    [showDefault],
+  );
+
+  const markConnected = (id: TaskAppId) => {
+    changes.current++;
+    showConnected(new Set([...connectedNow.current, id]));
+    if (!defaultNow.current) void chooseDefault(id);
+  };
+
+  const refresh = useCallback(async () => {
+    const started = changes.current;
+    const [isAvailable, rows, settings] = await Promise.all([getRemindersAvailable(), getTaskConnections(), getUserSettings()]);
+    if (changes.current !== started) return;
+    const ids = new Set<string>();
+    if (isAvailable && isAppleRemindersConnected()) ids.add("apple_reminders");
+    const byApp: Partial<Record<TaskAppId, string>> = {};
+    let linearTeam: LinearTarget | null = null;
+    for (const row of rows) {
+      const app = findTaskApp(row.provider);
+      if (!app?.cloud) continue;
+      ids.add(app.id);
+      byApp[app.id] = row.id;
+      if (app.id === "linear") linearTeam = teamOf(row);
+    }
+    setAvailable(isAvailable);
+    showConnected(ids);
+    setConnectionIds(byApp);
+    showTeam(linearTeam);
+    const chosen = settings.defaultTaskProvider;
+    if (!chosen && ids.size > 0) void chooseDefault(firstConnected(ids));
+    else showDefault(chosen);
+  }, [chooseDefault, showConnected, showDefault, showTeam]);
+
+  useEffect(() => {
+    void refresh();
+    const onFocus = () => void refresh();
+    window.addEventListener("focus", onFocus);
+    return () => window.removeEventListener("focus", onFocus);
+  }, [refresh]);
+
+  const connectReminders = async () => {
+    if (!available) {
+      window.alert("Apple Reminders is only available on macOS.");
+      return;
+    }
+    setBusy("apple_reminders");
+    try {
+      await addTaskToReminders(TEST_REMINDER);
+      setAppleRemindersConnected(true);
+      markConnected("apple_reminders");
+    } catch {
+      window.alert(
+        "Couldn't connect to Apple Reminders. Grant access in System Settings → Privacy & Security → Reminders (and Automation), then try again.",
+      );
+    } finally {
+      clearBusy("apple_reminders");
+    }
+  };
+
+  /** Opens the provider's sign-in in the system browser; the row stays busy until its callback. */
+  const startSignIn = async (app: TaskApp) => {
+    setBusy(app.id);
+    const state = taskAuthState(app.id);
+    taskAppFlows.start(app.id, state);
+    try {
+      await opener.openUrl(buildTaskAuthUrl(app.id, state));
+    } catch {
+      taskAppFlows.cancel(app.id);
+      clearBusy(app.id);
+      window.alert("Couldn't open the sign-in page.");
+    }
+  };
+
+  const connect = (app: TaskApp) => (app.cloud ? startSignIn(app) : connectReminders());
+
+  const finishSignIn = async (id: TaskAppId, code: string) => {
+    setBusy(id);
+    const { connection, error } = await connectTaskApp(id, code);
+    clearBusy(id);
+    if (error || !connection) {
+      window.alert(error?.message || "Couldn't connect. Please try again.");
+      return;
+    }
+    changes.current++;
+    setConnectionIds((ids) => ({ ...ids, [id]: connection.id }));
+    if (id === "linear") showTeam(teamOf(connection));
+    markConnected(id);
+  };
+
+  const onCallback = useLatest((detail: CallbackDetail) => {
+    const app = typeof detail.provider === "string" ? findTaskApp(detail.provider) : undefined;
+    if (!app?.cloud || typeof detail.code !== "string" || !detail.code) return;
+    const state = typeof detail.state === "string" ? detail.state : null;
+    if (!taskAppFlows.accept(app.id, state)) {
+      console.warn(`[task-apps] ignored a ${app.id} sign-in callback: no sign-in started here is waiting for it`);
+      return;
+    }
+    void finishSignIn(app.id, detail.code);
+  });
+
+  useEffect(() => {
+    const listener = (event: Event) => onCallback.current(((event as CustomEvent).detail ?? {}) as CallbackDetail);
+    window.addEventListener(PAGE_EVENTS.taskCallback, listener);
+    return () => window.removeEventListener(PAGE_EVENTS.taskCallback, listener);
+  }, [onCallback]);
+
+  const disconnect = async (app: TaskApp) => {
+    const before = connectedNow.current;
+    setBusy(app.id);
+    if (app.cloud) {
+      const connectionId = connectionIds[app.id];
+      if (connectionId) {
+        const { error } = await disconnectTaskApp(connectionId);
+        if (error) {
+          clearBusy(app.id);
+          window.alert(error.message);
+          return;
+        }
+      }
+    } else {
+      setAppleRemindersConnected(false);
+    }
+    clearBusy(app.id);
+    changes.current++;
+    if (app.id === "linear") showTeam(null);
+    const remaining = new Set(connectedNow.current);
+    remaining.delete(app.id);
+    showConnected(remaining);
+    setConnectionIds(({ [app.id]: _gone, ...rest }) => rest);
+    if (defaultNow.current === app.id) void chooseDefault(firstConnected(before, app.id));
+  };
+
+  const openTeams = async () => {
+    const connectionId = connectionIds.linear;
+    if (!connectionId) return;
+    setTeamsLoading(true);
+    const { teams: found, error } = await listLinearTeams(connectionId);
+    setTeamsLoading(false);
+    if (error) {
+      window.alert(error.message);
+      return;
+    }
+    setTeams(found);
+  };
+
+  const chooseTeam = async (chosen: LinearTeam) => {
+    const connectionId = connectionIds.linear;
+    setTeams(null);
+    if (!connectionId) return;
+    const previous = teamNow.current;
+    changes.current++;
+    showTeam({ id: chosen.id, name: chosen.name });
+    const { error } = await setLinearTeam(connectionId, chosen.id, chosen.name);
+    if (error) {
+      showTeam(previous);
+      window.alert(error.message);
+    }
+  };
+
+  return {
+    apps: TASK_APPS,
+    available,
+    connected,
+    busy,
+    defaultApp,
+    team,
+    /** The loaded teams while the team dialog is open, else null. */
+    teams,
+    teamsLoading,
+    connect,
+    disconnect,
+    chooseDefault,
+    openTeams,
+    chooseTeam,
+    closeTeams: () => setTeams(null),
+  };
+}
