@@ -5,6 +5,7 @@ import { AuthProvider } from "../common/AuthProvider";
 import { ThemeProvider } from "../common/ThemeProvider";
 import { ToastProvider } from "../common/ToastProvider";
 import { RecordingProvider } from "../recording/RecordingProvider";
+import { SharingProvider } from "../sharing";
 import { UpdaterProvider } from "../updater";
 
 export type Provider = ComponentType<{ children: ReactNode }>;
@@ -13,7 +14,7 @@ export type Provider = ComponentType<{ children: ReactNode }>;
 export const APP_PROVIDERS: readonly Provider[] = [AuthProvider, ThemeProvider, ToastProvider];
 
 /** Around the signed-in layout, outermost first. */
-export const SIGNED_IN_PROVIDERS: readonly Provider[] = [UpdaterProvider, RecordingProvider];
+export const SIGNED_IN_PROVIDERS: readonly Provider[] = [UpdaterProvider, RecordingProvider, SharingProvider];
 
 export function ProviderStack({ providers, children }: { providers: readonly Provider[]; children: ReactNode }) {
   return <>{providers.reduceRight<ReactNode>((inner, Wrap) => <Wrap>{inner}</Wrap>, children)}</>;

@@ -4,8 +4,6 @@ function EmptyScreen({ name }: { name: string }) {
   return <section className="screen-empty" data-screen={name} />;
 }
 
-export const SharedWithMeScreen = () => <EmptyScreen name="shared" />;
-export const SharedNoteScreen = () => <EmptyScreen name="shared-note" />;
 export const ChatScreen = () => <EmptyScreen name="chat" />;
 export const ActionsScreen = () => <EmptyScreen name="actions" />;
 export const SettingsScreen = () => <EmptyScreen name="settings" />;
@@ -18,3 +16,4 @@ export const HelpFeedbackScreen = () => <EmptyScreen name="feedback" />;
 export const TicketsScreen = () => <EmptyScreen name="tickets" />;
 
 export { NotificationSettingsScreen } from "../notifications";
+export { SharedNoteScreen, SharedWithMeScreen } from "../sharing";
