@@ -1,0 +1,186 @@
+// Sharing against the local backend with several signed-in users: a note
+// shared by address reaches the invitee's "Shared with me"; a link opens for
+// a stranger only while anyone with the link may, and an old link stops
+// when the note goes back to invited people; "Add to my notes" copies once;
+// the viewer's chat streams its answer.
+import assert from "node:assert/strict";
+import { after, afterEach, before, beforeEach, test } from "node:test";
+import { startSuite } from "../lib/harness.mjs";
+import { TIMEOUT, pathname, seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+
+let suite;
+let owner;
+let guest;
+const OWNER = { email: "owner@example.test", password: "owner-pass" };
+const GUEST = { email: "guest@example.test", password: "guest-pass" };
+const STRANGER = { email: "stranger@example.test", password: "stranger-pass" };
+const NOTE = "00000000-0000-4000-8000-000000000501";
+
+before(async () => {
+  suite = await startSuite();
+});
+after(async () => suite?.stop());
+beforeEach(async () => {
+  await suite.backend.reset();
+  [owner, guest] = (await suite.backend.seed({ users: [{ ...OWNER, session: true }, GUEST, STRANGER] })).users;
+  await suite.backend.seed({
+    rows: {
+      user_settings: [{ user_id: owner.id, display_name: "Olive Owner", username: "olive" }],
+      notes: [{ id: NOTE, user_id: owner.id, title: "Roadmap review", status: "ready", transcript: "We reviewed the roadmap." }],
+      note_summaries: [{ note_id: NOTE, user_id: owner.id, title: "Roadmap recap", content: "## Decisions\n- **Ship** in May" }],
+    },
+  });
+});
+afterEach(async () => suite.closeBrowsers());
+
+async function signedIn(user) {
+  const browser = await suite.open();
+  await signInThroughUi(browser.page, suite.appUrl, user.email, user.password);
+  await waitForLayout(browser.page, user.email);
+  return browser;
+}
+
+const shareRow = async () => (await suite.backend.table("note_shares")).find((row) => row.note_id === NOTE);
+
+/** The owner's share dialog, opened from the note page's menu. */
+async function openShareDialog(page) {
+  await page.goto(`${suite.appUrl}/notes/${NOTE}`);
+  await page.getByRole("button", { name: "Note menu" }).click();
+  await page.getByRole("menuitem", { name: "Share with Team" }).click();
+  const dialog = page.getByRole("dialog", { name: "Share notes" });
+  await dialog.getByRole("list", { name: "People with access" }).waitFor({ timeout: TIMEOUT });
+  return dialog;
+}
+
+async function chooseMode(dialog, current, next) {
+  await dialog.getByRole("button", { name: current }).click();
+  await dialog.getByRole("menuitemradio", { name: next }).click();
+  await dialog.getByRole("button", { name: next }).waitFor({ timeout: TIMEOUT });
+}
+
+test("a note shared by address appears in the invitee's Shared with me and opens there", async () => {
+  const { page } = await signedIn(OWNER);
+  const dialog = await openShareDialog(page);
+  // Opening the dialog gave the note an invite-only share, with only its owner in it.
+  const created = await until(shareRow, "the share the dialog creates");
+  assert.equal(created.access_mode, "only_invited");
+  assert.deepEqual(created.invited_emails, []);
+  assert.deepEqual(await dialog.locator(".share-person-label").allTextContents(), ["Olive Owner"]);
+
+  const field = dialog.getByRole("textbox", { name: "Invite people" });
+  await field.fill("Guest@Example.TEST");
+  await field.press("Enter");
+  await dialog.locator(".share-chip", { hasText: "guest@example.test" }).waitFor();
+  await field.fill("@nobody");
+  await field.press("Enter");
+  await dialog.getByRole("button", { name: "Share", exact: true }).click();
+  // The address is invited; the user name without an account stays pending and is named.
+  await dialog.locator(".share-person-label", { hasText: "guest@example.test" }).waitFor({ timeout: TIMEOUT });
+  await seeText(page, "No Nemba account found for @nobody.");
+  assert.deepEqual(await dialog.locator(".share-chip").allTextContents(), ["@nobody"]);
+  assert.deepEqual((await shareRow()).invited_emails, ["guest@example.test"]);
+
+  const other = await signedIn(GUEST);
+  await other.page.getByRole("link", { name: "Shared with Me" }).click();
+  await seeText(other.page, "Shared with me");
+  const entry = other.page.locator(".shared-row", { hasText: "Roadmap review" });
+  await entry.waitFor({ timeout: TIMEOUT });
+  assert.match(await entry.locator(".shared-row-meta").textContent(), /^Olive Owner · /);
+  await entry.click();
+  await until(async () => pathname(other.page) === `/shared/${(await shareRow()).share_token}`, "the viewer's address");
+  await other.page.locator(".shared-note-title", { hasText: "Roadmap recap" }).waitFor({ timeout: TIMEOUT });
+  assert.equal(await other.page.locator(".shared-note-summary strong").textContent(), "Ship");
+  assert.equal(await other.page.locator(".shared-owner").innerText(), "O\nOlive Owner\nowner@example.test");
+
+  // A search that matches nothing empties the list; "Clear filters" brings it back.
+  await other.page.goto(`${suite.appUrl}/shared`);
+  await other.page.getByRole("searchbox", { name: "Search shared notes" }).fill("budget");
+  await seeText(other.page, "No matching notes");
+  await other.page.getByRole("button", { name: "Clear filters" }).click();
+  await entry.waitFor({ timeout: TIMEOUT });
+});
+
+test("a link opens for a stranger only while anyone with it may; going back retires the link", async () => {
+  const { page } = await signedIn(OWNER);
+  const dialog = await openShareDialog(page);
+  const first = await until(shareRow, "the share");
+  const stranger = await signedIn(STRANGER);
+  const view = async (token) => stranger.page.goto(`${suite.appUrl}/shared/${token}`);
+
+  await view(first.share_token);
+  await seeText(stranger.page, "Access restricted. This note is only accessible to invited people.");
+
+  await chooseMode(dialog, "Only people invited", "Anyone with the link");
+  const open = await until(async () => ((await shareRow()).access_mode === "anyone_with_link" ? shareRow() : null), "the link mode");
+  assert.equal(open.share_token, first.share_token);
+  await view(open.share_token);
+  await stranger.page.locator(".shared-note-title", { hasText: "Roadmap recap" }).waitFor({ timeout: TIMEOUT });
+
+  await chooseMode(dialog, "Anyone with the link", "Only people invited");
+  const closed = await until(async () => ((await shareRow()).access_mode === "only_invited" ? shareRow() : null), "the invite-only mode");
+  assert.notEqual(closed.share_token, open.share_token);
+  assert.ok(Buffer.from(closed.share_token, "base64url").length >= 16);
+  await view(open.share_token);
+  await seeText(stranger.page, "Shared note not found");
+  await stranger.page.getByRole("button", { name: "Go back" }).click();
+  await until(async () => pathname(stranger.page) === "/shared", "the way back");
+  await view(closed.share_token);
+  await seeText(stranger.page, "Access restricted. This note is only accessible to invited people.");
+});
+
+async function inviteGuest() {
+  const { status, body } = await suite.backend.call("POST", "/functions/v1/share-note", {
+    token: owner.session.access_token,
+    body: { note_id: NOTE, access_mode: "only_invited", emails: [GUEST.email] },
+  });
+  assert.equal(status, 200);
+  return body.share.share_token;
+}
+
+test("Add to my notes makes exactly one copy however often it is pressed", async () => {
+  const token = await inviteGuest();
+  const { page } = await signedIn(GUEST);
+  await page.goto(`${suite.appUrl}/shared/${token}`);
+  const add = page.getByRole("button", { name: "Add to my notes" });
+  await add.waitFor({ timeout: TIMEOUT });
+  // Three presses before the page can answer the first.
+  await add.evaluate((button) => {
+    for (let i = 0; i < 3; i += 1) button.click();
+  });
+  await page.getByRole("button", { name: "Added to your notes" }).waitFor({ timeout: TIMEOUT });
+  assert.equal(await page.getByRole("button", { name: "Added to your notes" }).isDisabled(), true);
+
+  await page.reload();
+  await page.getByRole("button", { name: "Added to your notes" }).waitFor({ timeout: TIMEOUT });
+  const copies = (await suite.backend.table("notes")).filter((note) => note.source_note_id === NOTE);
+  assert.equal(copies.length, 1);
+  assert.equal(copies[0].user_id, guest.id);
+  const imports = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/import-shared-note");
+  assert.equal(imports.length, 1);
+});
+
+test("the shared note's chat panel streams a scripted answer about this note", async () => {
+  const token = await inviteGuest();
+  const script = await fetch(`${suite.backend.url}/__test/script`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ function: "chat", deltas: ["The team will **ship** ", "in May."], delayMs: 50 }),
+  });
+  assert.equal(script.status, 204, await script.text());
+  const { page } = await signedIn(GUEST);
+  await page.goto(`${suite.appUrl}/shared/${token}`);
+  await page.getByRole("button", { name: "Ask about this note" }).click();
+  await seeText(page, "Ask anything about this note");
+  const input = page.getByRole("textbox", { name: "Ask something" });
+  await until(() => input.evaluate((field) => document.activeElement === field), "the focused question field");
+  await input.fill("  When do we ship?  ");
+  await input.press("Enter");
+
+  await page.locator(".shared-chat-message.user", { hasText: "When do we ship?" }).waitFor({ timeout: TIMEOUT });
+  const answer = page.locator(".shared-chat-message.assistant");
+  await until(async () => (await answer.innerText().catch(() => "")) === "The team will ship in May.", "the streamed answer");
+  assert.equal(await answer.locator("strong").textContent(), "ship");
+  assert.equal(await input.inputValue(), "");
+  const [call] = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/chat");
+  assert.deepEqual(call.body, { message: "When do we ship?", noteIds: [NOTE] });
+});
