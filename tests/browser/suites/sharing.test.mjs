@@ -92,6 +92,22 @@ test("a note shared by address appears in the invitee's Shared with me and opens
   assert.equal(await other.page.locator(".shared-note-summary strong").textContent(), "Ship");
   assert.equal(await other.page.locator(".shared-owner").innerText(), "O\nOlive Owner\nowner@example.test");
 
+  // Both copies of the summary: Markdown text, and HTML with the same text.
+  await other.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.appUrl });
+  await other.page.getByRole("button", { name: "Markdown" }).click();
+  await other.page.getByRole("button", { name: "Copied" }).waitFor({ timeout: TIMEOUT });
+  const markdown = "# Roadmap recap\n\n## Decisions\n- **Ship** in May";
+  assert.equal(await other.page.evaluate(() => navigator.clipboard.readText()), markdown);
+  await other.page.getByRole("button", { name: "Rich Text" }).click();
+  const copied = await other.page.evaluate(async () => {
+    const [item] = await navigator.clipboard.read();
+    return { html: await (await item.getType("text/html")).text(), text: await (await item.getType("text/plain")).text() };
+  });
+  assert.equal(copied.text, markdown);
+  assert.match(copied.html, /^<div style="font-family:-apple-system,[^"]*;line-height:1\.6"><h1>Roadmap recap<\/h1>/);
+  assert.match(copied.html, /<h2>Decisions<\/h2>/);
+  assert.match(copied.html, /<strong>Ship<\/strong> in May/);
+
   // A search that matches nothing empties the list; "Clear filters" brings it back.
   await other.page.goto(`${suite.appUrl}/shared`);
   await other.page.getByRole("searchbox", { name: "Search shared notes" }).fill("budget");
@@ -113,6 +129,9 @@ test("a link opens for a stranger only while anyone with it may; going back reti
   await chooseMode(dialog, "Only people invited", "Anyone with the link");
   const open = await until(async () => ((await shareRow()).access_mode === "anyone_with_link" ? shareRow() : null), "the link mode");
   assert.equal(open.share_token, first.share_token);
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.appUrl });
+  await dialog.getByRole("button", { name: "Copy link" }).click();
+  await until(async () => (await page.evaluate(() => navigator.clipboard.readText())) === `${suite.backend.url}/shared/${open.share_token}`, "the copied link");
   await view(open.share_token);
   await stranger.page.locator(".shared-note-title", { hasText: "Roadmap recap" }).waitFor({ timeout: TIMEOUT });
 
