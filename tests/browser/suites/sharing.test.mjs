@@ -42,11 +42,19 @@ async function signedIn(user) {
 
 const shareRow = async () => (await suite.backend.table("note_shares")).find((row) => row.note_id === NOTE);
 
-/** The owner's share dialog, opened from the note page's menu. */
-async function openShareDialog(page) {
-  await page.goto(`${suite.appUrl}/notes/${NOTE}`);
-  await page.getByRole("button", { name: "Note menu" }).click();
-  await page.getByRole("menuitem", { name: "Share with Team" }).click();
+/** The owner's share dialog, opened from the note page's menu or from the feed row's. */
+async function openShareDialog(page, from = "note page") {
+  if (from === "feed") {
+    await page.goto(`${suite.appUrl}/`);
+    const row = page.locator(".feed-note", { has: page.locator(".feed-note-name", { hasText: /^Roadmap review$/ }) });
+    await row.hover();
+    await row.getByRole("button", { name: "Note actions" }).click();
+    await page.getByRole("menuitem", { name: "Share" }).click();
+  } else {
+    await page.goto(`${suite.appUrl}/notes/${NOTE}`);
+    await page.getByRole("button", { name: "Note menu" }).click();
+    await page.getByRole("menuitem", { name: "Share with Team" }).click();
+  }
   const dialog = page.getByRole("dialog", { name: "Share notes" });
   await dialog.getByRole("list", { name: "People with access" }).waitFor({ timeout: TIMEOUT });
   return dialog;
@@ -68,6 +76,16 @@ test("a note shared by address appears in the invitee's Shared with me and opens
   assert.deepEqual(await dialog.locator(".share-person-label").allTextContents(), ["Olive Owner"]);
 
   const field = dialog.getByRole("textbox", { name: "Invite people" });
+  // A pasted list becomes one chip a part; Backspace in the empty field takes the last back.
+  await field.evaluate((input) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", "ann@example.test; ben@example.test");
+    input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await until(async () => (await dialog.locator(".share-chip").allTextContents()).join() === "ann@example.test,ben@example.test", "two pasted chips");
+  await field.press("Backspace");
+  await field.press("Backspace");
+  await until(async () => (await dialog.locator(".share-chip").count()) === 0, "the chips taken back");
   await field.fill("Guest@Example.TEST");
   await field.press("Enter");
   await dialog.locator(".share-chip", { hasText: "guest@example.test" }).waitFor();
@@ -118,7 +136,7 @@ test("a note shared by address appears in the invitee's Shared with me and opens
 
 test("a link opens for a stranger only while anyone with it may; going back retires the link", async () => {
   const { page } = await signedIn(OWNER);
-  const dialog = await openShareDialog(page);
+  const dialog = await openShareDialog(page, "feed");
   const first = await until(shareRow, "the share");
   const stranger = await signedIn(STRANGER);
   const view = async (token) => stranger.page.goto(`${suite.appUrl}/shared/${token}`);
