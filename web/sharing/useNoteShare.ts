@@ -52,22 +52,24 @@ export function useNoteShare(noteId: string) {
 
   useEffect(() => {
     alive.current = true;
+    let current = true;
     if (ownerEmail) void resolve([ownerEmail]);
     if (!userId) return;
     void reloadRecent();
     void (async () => {
       const found = await fetchShare(noteId);
-      if (!alive.current) return;
+      if (!current) return;
       if (found) take(found);
       // A note without a share gets an invite-only one; a failed look-up
       // must not, as that would reset an existing share's mode and link.
       else if (found === null) {
         const created = await saveShare({ note_id: noteId, access_mode: "only_invited" });
-        if (alive.current && created?.share) take(created.share);
+        if (current && created?.share) take(created.share);
       }
-      if (alive.current) setLoading(false);
+      if (current) setLoading(false);
     })();
     return () => {
+      current = false;
       alive.current = false;
     };
   }, [noteId, userId, ownerEmail, resolve, reloadRecent, take]);
@@ -121,7 +123,10 @@ export function useNoteShare(noteId: string) {
       setMode(next);
       if (!share) return;
       const answer = await saveShare({ note_id: noteId, access_mode: next });
-      if (alive.current && answer?.share) take(answer.share);
+      if (!alive.current) return;
+      // A refused change leaves the share, and the mode shown, as they were.
+      if (answer?.share) take(answer.share);
+      else setMode(share.access_mode);
     },
     [share, noteId, take],
   );

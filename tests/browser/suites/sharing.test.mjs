@@ -144,6 +144,16 @@ test("a link opens for a stranger only while anyone with it may; going back reti
   await view(first.share_token);
   await seeText(stranger.page, "Access restricted. This note is only accessible to invited people.");
 
+  // A refused change shows the mode the share still has.
+  const posts = async () => (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/share-note").length;
+  const before = await posts();
+  await suite.backend.fail({ method: "POST", path: "/functions/v1/share-note", status: 500, times: 1 });
+  await dialog.getByRole("button", { name: "Only people invited" }).click();
+  await dialog.getByRole("menuitemradio", { name: "Anyone with the link" }).click();
+  await until(async () => (await posts()) === before + 1, "the refused change");
+  await dialog.getByRole("button", { name: "Only people invited" }).waitFor({ timeout: TIMEOUT });
+  assert.equal((await shareRow()).access_mode, "only_invited");
+
   await chooseMode(dialog, "Only people invited", "Anyone with the link");
   const open = await until(async () => ((await shareRow()).access_mode === "anyone_with_link" ? shareRow() : null), "the link mode");
   assert.equal(open.share_token, first.share_token);
