@@ -6,6 +6,7 @@ import { ThemeProvider } from "../common/ThemeProvider";
 import { ToastProvider } from "../common/ToastProvider";
 import { RecordingProvider } from "../recording/RecordingProvider";
 import { TaskSlotsProvider } from "../tasks";
+import { SharingProvider } from "../sharing";
 import { UpdaterProvider } from "../updater";
 import { CalendarPlacesProvider } from "../meetings";
 
@@ -20,6 +21,7 @@ export const SIGNED_IN_PROVIDERS: readonly Provider[] = [
   CalendarPlacesProvider,
   RecordingProvider,
   TaskSlotsProvider,
+  SharingProvider,
 ];
 
 export function ProviderStack({ providers, children }: { providers: readonly Provider[]; children: ReactNode }) {

@@ -4,8 +4,6 @@ function EmptyScreen({ name }: { name: string }) {
   return <section className="screen-empty" data-screen={name} />;
 }
 
-export const SharedWithMeScreen = () => <EmptyScreen name="shared" />;
-export const SharedNoteScreen = () => <EmptyScreen name="shared-note" />;
 export { ChatScreen } from "../assistant";
 export const SettingsScreen = () => <EmptyScreen name="settings" />;
 export const HelpFeedbackScreen = () => <EmptyScreen name="feedback" />;
@@ -16,3 +14,4 @@ export { ActionsScreen } from "../tasks";
 export { CalendarsScreen } from "../meetings";
 export { IntegrationsScreen, TaskManagementScreen } from "../integrations";
 export { DevelopersScreen, WebhooksScreen } from "../developers";
+export { SharedNoteScreen, SharedWithMeScreen } from "../sharing";

@@ -241,7 +241,7 @@ test("retranscription is not offered for a merged note or a note without its aud
   await page.getByRole("menuitem", { name: "Delete Note" }).waitFor();
   assert.equal(await page.getByRole("menuitem", { name: "Retranscribe" }).count(), 0);
   assert.equal(await page.getByRole("menuitem", { name: "Delete Audio" }).count(), 0);
-  assert.equal(await page.getByRole("menuitem", { name: "Share with Team" }).count(), 0);
+  assert.equal(await page.getByRole("menuitem", { name: "Share with Team" }).count(), 1);
 });
 
 test("speakers are named for one utterance or for all of theirs", async () => {

@@ -1,4 +1,5 @@
 // Picks the first and last day of the feed's custom date filter.
+import "./feed.css";
 import { ArrowRight, ChevronLeft, ChevronRight, X } from "lucide-react";
 import { useState } from "react";
 import { Modal } from "../Modal";
@@ -19,11 +20,15 @@ const sameDay = (a: Date | null, b: Date) => a !== null && a.getTime() === b.get
 
 export interface DateRangePickerProps {
   initial: CustomDays;
+  /** The range after a click on a day; the feed's rule by default. */
+  pick?: (range: CustomDays, day: Date) => CustomDays;
+  /** Whether days after today may be chosen (the feed's may not). */
+  allowFuture?: boolean;
   onApply: (range: { start: Date; end: Date }) => void;
   onClose: () => void;
 }
 
-export function DateRangePicker({ initial, onApply, onClose }: DateRangePickerProps) {
+export function DateRangePicker({ initial, pick = pickDay, allowFuture = false, onApply, onClose }: DateRangePickerProps) {
   const today = startOfDay(new Date());
   const [range, setRange] = useState<CustomDays>(initial);
   const [month, setMonth] = useState(() => new Date(today.getFullYear(), today.getMonth(), 1));
@@ -76,10 +81,10 @@ export function DateRangePicker({ initial, onApply, onClose }: DateRangePickerPr
               key={day.getDate()}
               type="button"
               className={classes}
-              disabled={day > today}
+              disabled={!allowFuture && day > today}
               aria-label={formatShortDateWithYear(day)}
               aria-pressed={ends}
-              onClick={() => setRange((r) => pickDay(r, day))}
+              onClick={() => setRange((r) => pick(r, day))}
             >
               {day.getDate()}
             </button>

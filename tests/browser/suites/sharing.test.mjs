@@ -1,0 +1,233 @@
+// Sharing against the local backend with several signed-in users: a note
+// shared by address reaches the invitee's "Shared with me"; a link opens for
+// a stranger only while anyone with the link may, and an old link stops
+// when the note goes back to invited people; "Add to my notes" copies once;
+// the viewer's chat streams its answer.
+import assert from "node:assert/strict";
+import { after, afterEach, before, beforeEach, test } from "node:test";
+import { startSuite } from "../lib/harness.mjs";
+import { TIMEOUT, pathname, seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+
+let suite;
+let owner;
+let guest;
+const OWNER = { email: "owner@example.test", password: "owner-pass" };
+const GUEST = { email: "guest@example.test", password: "guest-pass" };
+const STRANGER = { email: "stranger@example.test", password: "stranger-pass" };
+const NOTE = "00000000-0000-4000-8000-000000000501";
+
+before(async () => {
+  suite = await startSuite();
+});
+after(async () => suite?.stop());
+beforeEach(async () => {
+  await suite.backend.reset();
+  [owner, guest] = (await suite.backend.seed({ users: [{ ...OWNER, session: true }, GUEST, STRANGER] })).users;
+  await suite.backend.seed({
+    rows: {
+      user_settings: [{ user_id: owner.id, display_name: "Olive Owner", username: "olive" }],
+      notes: [{ id: NOTE, user_id: owner.id, title: "Roadmap review", status: "ready", transcript: "We reviewed the roadmap." }],
+      note_summaries: [{ note_id: NOTE, user_id: owner.id, title: "Roadmap recap", content: "## Decisions\n- **Ship** in May" }],
+    },
+  });
+});
+afterEach(async () => suite.closeBrowsers());
+
+async function signedIn(user) {
+  const browser = await suite.open();
+  await signInThroughUi(browser.page, suite.appUrl, user.email, user.password);
+  await waitForLayout(browser.page, user.email);
+  return browser;
+}
+
+const shareRow = async () => (await suite.backend.table("note_shares")).find((row) => row.note_id === NOTE);
+
+/** The owner's share dialog, opened from the note page's menu or from the feed row's. */
+async function openShareDialog(page, from = "note page") {
+  if (from === "feed") {
+    await page.goto(`${suite.appUrl}/`);
+    const row = page.locator(".feed-note", { has: page.locator(".feed-note-name", { hasText: /^Roadmap review$/ }) });
+    await row.hover();
+    await row.getByRole("button", { name: "Note actions" }).click();
+    await page.getByRole("menuitem", { name: "Share" }).click();
+  } else {
+    await page.goto(`${suite.appUrl}/notes/${NOTE}`);
+    await page.getByRole("button", { name: "Note menu" }).click();
+    await page.getByRole("menuitem", { name: "Share with Team" }).click();
+  }
+  const dialog = page.getByRole("dialog", { name: "Share notes" });
+  await dialog.getByRole("list", { name: "People with access" }).waitFor({ timeout: TIMEOUT });
+  return dialog;
+}
+
+async function chooseMode(dialog, current, next) {
+  await dialog.getByRole("button", { name: current }).click();
+  await dialog.getByRole("menuitemradio", { name: next }).click();
+  await dialog.getByRole("button", { name: next }).waitFor({ timeout: TIMEOUT });
+}
+
+test("a note shared by address appears in the invitee's Shared with me and opens there", async () => {
+  const { page } = await signedIn(OWNER);
+  const dialog = await openShareDialog(page);
+  // Opening the dialog gave the note an invite-only share, with only its owner in it.
+  const created = await until(shareRow, "the share the dialog creates");
+  assert.equal(created.access_mode, "only_invited");
+  assert.deepEqual(created.invited_emails, []);
+  assert.deepEqual(await dialog.locator(".share-person-label").allTextContents(), ["Olive Owner"]);
+
+  const field = dialog.getByRole("textbox", { name: "Invite people" });
+  // A pasted list becomes one chip a part; Backspace in the empty field takes the last back.
+  await field.evaluate((input) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", "ann@example.test; ben@example.test");
+    input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await until(async () => (await dialog.locator(".share-chip").allTextContents()).join() === "ann@example.test,ben@example.test", "two pasted chips");
+  await field.press("Backspace");
+  await field.press("Backspace");
+  await until(async () => (await dialog.locator(".share-chip").count()) === 0, "the chips taken back");
+  await field.fill("Guest@Example.TEST");
+  await field.press("Enter");
+  await dialog.locator(".share-chip", { hasText: "guest@example.test" }).waitFor();
+  await field.fill("@nobody");
+  await field.press("Enter");
+  await dialog.getByRole("button", { name: "Share", exact: true }).click();
+  // The address is invited; the user name without an account stays pending and is named.
+  await dialog.locator(".share-person-label", { hasText: "guest@example.test" }).waitFor({ timeout: TIMEOUT });
+  await seeText(page, "No Nemba account found for @nobody.");
+  assert.deepEqual(await dialog.locator(".share-chip").allTextContents(), ["@nobody"]);
+  assert.deepEqual((await shareRow()).invited_emails, ["guest@example.test"]);
+
+  const other = await signedIn(GUEST);
+  await other.page.getByRole("link", { name: "Shared with Me" }).click();
+  await seeText(other.page, "Shared with me");
+  const entry = other.page.locator(".shared-row", { hasText: "Roadmap review" });
+  await entry.waitFor({ timeout: TIMEOUT });
+  assert.match(await entry.locator(".shared-row-meta").textContent(), /^Olive Owner · /);
+  await entry.click();
+  await until(async () => pathname(other.page) === `/shared/${(await shareRow()).share_token}`, "the viewer's address");
+  await other.page.locator(".shared-note-title", { hasText: "Roadmap recap" }).waitFor({ timeout: TIMEOUT });
+  assert.equal(await other.page.locator(".shared-note-summary strong").textContent(), "Ship");
+  assert.equal(await other.page.locator(".shared-owner").innerText(), "O\nOlive Owner\nowner@example.test");
+
+  // Both copies of the summary: Markdown text, and HTML with the same text.
+  await other.context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.appUrl });
+  await other.page.getByRole("button", { name: "Markdown" }).click();
+  await other.page.getByRole("button", { name: "Copied" }).waitFor({ timeout: TIMEOUT });
+  const markdown = "# Roadmap recap\n\n## Decisions\n- **Ship** in May";
+  assert.equal(await other.page.evaluate(() => navigator.clipboard.readText()), markdown);
+  await other.page.getByRole("button", { name: "Rich Text" }).click();
+  const copied = await other.page.evaluate(async () => {
+    const [item] = await navigator.clipboard.read();
+    return { html: await (await item.getType("text/html")).text(), text: await (await item.getType("text/plain")).text() };
+  });
+  assert.equal(copied.text, markdown);
+  assert.match(copied.html, /^<div style="font-family:-apple-system,[^"]*;line-height:1\.6"><h1>Roadmap recap<\/h1>/);
+  assert.match(copied.html, /<h2>Decisions<\/h2>/);
+  assert.match(copied.html, /<strong>Ship<\/strong> in May/);
+
+  // A search that matches nothing empties the list; "Clear filters" brings it back.
+  await other.page.goto(`${suite.appUrl}/shared`);
+  await other.page.getByRole("searchbox", { name: "Search shared notes" }).fill("budget");
+  await seeText(other.page, "No matching notes");
+  await other.page.getByRole("button", { name: "Clear filters" }).click();
+  await entry.waitFor({ timeout: TIMEOUT });
+});
+
+test("a link opens for a stranger only while anyone with it may; going back retires the link", async () => {
+  const { page } = await signedIn(OWNER);
+  const dialog = await openShareDialog(page, "feed");
+  const first = await until(shareRow, "the share");
+  const stranger = await signedIn(STRANGER);
+  const view = async (token) => stranger.page.goto(`${suite.appUrl}/shared/${token}`);
+
+  await view(first.share_token);
+  await seeText(stranger.page, "Access restricted. This note is only accessible to invited people.");
+
+  // A refused change shows the mode the share still has.
+  const posts = async () => (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/share-note").length;
+  const before = await posts();
+  await suite.backend.fail({ method: "POST", path: "/functions/v1/share-note", status: 500, times: 1 });
+  await dialog.getByRole("button", { name: "Only people invited" }).click();
+  await dialog.getByRole("menuitemradio", { name: "Anyone with the link" }).click();
+  await until(async () => (await posts()) === before + 1, "the refused change");
+  await dialog.getByRole("button", { name: "Only people invited" }).waitFor({ timeout: TIMEOUT });
+  assert.equal((await shareRow()).access_mode, "only_invited");
+
+  await chooseMode(dialog, "Only people invited", "Anyone with the link");
+  const open = await until(async () => ((await shareRow()).access_mode === "anyone_with_link" ? shareRow() : null), "the link mode");
+  assert.equal(open.share_token, first.share_token);
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.appUrl });
+  await dialog.getByRole("button", { name: "Copy link" }).click();
+  await until(async () => (await page.evaluate(() => navigator.clipboard.readText())) === `${suite.backend.url}/shared/${open.share_token}`, "the copied link");
+  await view(open.share_token);
+  await stranger.page.locator(".shared-note-title", { hasText: "Roadmap recap" }).waitFor({ timeout: TIMEOUT });
+
+  await chooseMode(dialog, "Anyone with the link", "Only people invited");
+  const closed = await until(async () => ((await shareRow()).access_mode === "only_invited" ? shareRow() : null), "the invite-only mode");
+  assert.notEqual(closed.share_token, open.share_token);
+  assert.ok(Buffer.from(closed.share_token, "base64url").length >= 16);
+  await view(open.share_token);
+  await seeText(stranger.page, "Shared note not found");
+  await stranger.page.getByRole("button", { name: "Go back" }).click();
+  await until(async () => pathname(stranger.page) === "/shared", "the way back");
+  await view(closed.share_token);
+  await seeText(stranger.page, "Access restricted. This note is only accessible to invited people.");
+});
+
+async function inviteGuest() {
+  const { status, body } = await suite.backend.call("POST", "/functions/v1/share-note", {
+    token: owner.session.access_token,
+    body: { note_id: NOTE, access_mode: "only_invited", emails: [GUEST.email] },
+  });
+  assert.equal(status, 200);
+  return body.share.share_token;
+}
+
+test("Add to my notes makes exactly one copy however often it is pressed", async () => {
+  const token = await inviteGuest();
+  const { page } = await signedIn(GUEST);
+  await page.goto(`${suite.appUrl}/shared/${token}`);
+  const add = page.getByRole("button", { name: "Add to my notes" });
+  await add.waitFor({ timeout: TIMEOUT });
+  // Three presses before the page can answer the first.
+  await add.evaluate((button) => {
+    for (let i = 0; i < 3; i += 1) button.click();
+  });
+  await page.getByRole("button", { name: "Added to your notes" }).waitFor({ timeout: TIMEOUT });
+  assert.equal(await page.getByRole("button", { name: "Added to your notes" }).isDisabled(), true);
+
+  await page.reload();
+  await page.getByRole("button", { name: "Added to your notes" }).waitFor({ timeout: TIMEOUT });
+  const copies = (await suite.backend.table("notes")).filter((note) => note.source_note_id === NOTE);
+  assert.equal(copies.length, 1);
+  assert.equal(copies[0].user_id, guest.id);
+  const imports = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/import-shared-note");
+  assert.equal(imports.length, 1);
+});
+
+test("the shared note's chat panel streams a scripted answer about this note", async () => {
+  const token = await inviteGuest();
+  const script = await fetch(`${suite.backend.url}/__test/script`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ function: "chat", deltas: ["The team will **ship** ", "in May."], delayMs: 50 }),
+  });
+  assert.equal(script.status, 204, await script.text());
+  const { page } = await signedIn(GUEST);
+  await page.goto(`${suite.appUrl}/shared/${token}`);
+  await page.getByRole("button", { name: "Ask about this note" }).click();
+  await seeText(page, "Ask anything about this note");
+  const input = page.getByRole("textbox", { name: "Ask something" });
+  await until(() => input.evaluate((field) => document.activeElement === field), "the focused question field");
+  await input.fill("  When do we ship?  ");
+  await input.press("Enter");
+
+  await page.locator(".shared-chat-message.user", { hasText: "When do we ship?" }).waitFor({ timeout: TIMEOUT });
+  const answer = page.locator(".shared-chat-message.assistant");
+  await until(async () => (await answer.innerText().catch(() => "")) === "The team will ship in May.", "the streamed answer");
+  assert.equal(await answer.locator("strong").textContent(), "ship");
+  assert.equal(await input.inputValue(), "");
+  const [call] = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/chat");
+  assert.deepEqual(call.body, { message: "When do we ship?", noteIds: [NOTE] });
+});

@@ -1,0 +1,87 @@
+// The chat panel of the shared-note viewer: questions about this one note.
+import { ArrowUp, X } from "lucide-react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { MarkdownView } from "../notes";
+import { useSharedNoteChat } from "./useSharedNoteChat";
+
+const INPUT_MAX_PX = 96;
+
+export function SharedNoteChat({ noteId, open, onClose }: { noteId: string | null; open: boolean; onClose: () => void }) {
+  const chat = useSharedNoteChat(noteId);
+  const [text, setText] = useState("");
+  const input = useRef<HTMLTextAreaElement>(null);
+  const end = useRef<HTMLDivElement>(null);
+  const waiting = chat.busy && chat.messages.at(-1)?.role === "user";
+
+  useEffect(() => {
+    if (open) input.current?.focus();
+  }, [open]);
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
+  }, [chat.messages, waiting]);
+  useLayoutEffect(() => {
+    const field = input.current;
+    if (!field) return;
+    field.style.height = "auto";
+    field.style.height = `${Math.min(field.scrollHeight, INPUT_MAX_PX)}px`;
+  }, [text]);
+
+  const send = () => {
+    if (!text.trim() || chat.busy) return;
+    setText("");
+    void chat.send(text);
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === "Enter" && !event.shiftKey) {
+      event.preventDefault();
+      send();
+    }
+  };
+
+  return (
+    <aside className={`shared-chat ${open ? "open" : ""}`} aria-label="Ask about this note" aria-hidden={!open} inert={!open}>
+      <div className="shared-chat-head">
+        <span>Ask about this note</span>
+        <button type="button" className="icon-button" aria-label="Close chat" onClick={onClose}>
+          <X size={16} />
+        </button>
+      </div>
+      <div className="shared-chat-list" role="log">
+        {chat.messages.length === 0 ? (
+          <div className="shared-chat-empty">
+            <img src="/logo.png" alt="" width={36} height={36} />
+            <p className="shared-chat-empty-title">Ask anything about this note</p>
+            <p className="shared-chat-empty-line">Nemba will use this note as context</p>
+          </div>
+        ) : (
+          chat.messages.map((message) =>
+            message.role === "user" ? (
+              <div key={message.id} className="shared-chat-message user">
+                {message.content}
+              </div>
+            ) : (
+              <div key={message.id} className="shared-chat-message assistant">
+                <img src="/logo.png" alt="" width={20} height={20} />
+                <MarkdownView content={message.content} />
+              </div>
+            ),
+          )
+        )}
+        {waiting && (
+          <div className="shared-chat-dots" aria-label="Waiting for the answer">
+            <span style={{ animationDelay: "0ms" }} />
+            <span style={{ animationDelay: "150ms" }} />
+            <span style={{ animationDelay: "300ms" }} />
+          </div>
+        )}
+        <div ref={end} />
+      </div>
+      <div className="shared-chat-input">
+        <textarea ref={input} rows={1} placeholder="Ask something..." aria-label="Ask something" value={text} onChange={(e) => setText(e.target.value)} onKeyDown={onKeyDown} />
+        <button type="button" className="icon-button" aria-label="Send" disabled={!text.trim() || chat.busy} onClick={send}>
+          <ArrowUp size={16} />
+        </button>
+      </div>
+    </aside>
+  );
+}

@@ -1,0 +1,124 @@
+// "Shared with me": the notes other people shared with the user's address,
+// by day, with search and date filters. Reloads when the window gains focus.
+import "./sharing.css";
+import { Calendar, FileText, Loader2, Search, SearchX, Users } from "lucide-react";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { useNavigate } from "react-router";
+import { useAuth } from "../common/AuthProvider";
+import { DateRangePicker, EmptyState, formatRelativeTime, formatShortDate, type DateFilter } from "../notes";
+import { sharedWithMe, type SharedWithMe } from "./shareApi";
+import { filterShared, groupSharedByDay, NO_SHARED_FILTERS, pickSharedDay, sharedFiltersActive, type SharedFilters } from "./sharedFilters";
+
+const DATE_CHIPS: ReadonlyArray<{ key: Exclude<DateFilter, "custom">; label: string }> = [
+  { key: "all", label: "All" },
+  { key: "today", label: "Today" },
+  { key: "week", label: "Past 7 days" },
+];
+
+export function SharedWithMeScreen() {
+  const email = useAuth().user?.email ?? null;
+  const navigate = useNavigate();
+  const [shares, setShares] = useState<SharedWithMe[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [filters, setFilters] = useState<SharedFilters>(NO_SHARED_FILTERS);
+  const [picking, setPicking] = useState(false);
+
+  const load = useCallback(
+    () =>
+      (email ? sharedWithMe(email) : Promise.resolve([])).then((rows) => {
+        setShares(rows);
+        setLoading(false);
+      }),
+    [email],
+  );
+
+  useEffect(() => {
+    void load();
+    const onFocus = () => void load();
+    window.addEventListener("focus", onFocus);
+    return () => window.removeEventListener("focus", onFocus);
+  }, [load]);
+
+  const visible = useMemo(() => filterShared(shares, filters), [shares, filters]);
+  const groups = useMemo(() => groupSharedByDay(visible), [visible]);
+  const active = sharedFiltersActive(filters);
+  const { start, end } = filters.custom;
+
+  return (
+    <section className="shared-screen" data-screen="shared">
+      <h1 className="shared-title">Shared with me</h1>
+      <div className="shared-filters">
+        <label className="shared-search">
+          <Search size={14} aria-hidden />
+          <input
+            type="search"
+            placeholder="Search shared notes..."
+            aria-label="Search shared notes"
+            value={filters.search}
+            onChange={(event) => setFilters((f) => ({ ...f, search: event.target.value }))}
+          />
+        </label>
+        <div className="shared-chips" role="group" aria-label="Date">
+          {DATE_CHIPS.map(({ key, label }) => (
+            <button key={key} type="button" className="shared-chip" aria-pressed={filters.date === key} onClick={() => setFilters((f) => ({ ...f, date: key }))}>
+              {label}
+            </button>
+          ))}
+          <button type="button" className="shared-chip" aria-pressed={filters.date === "custom"} onClick={() => setPicking(true)}>
+            <Calendar size={13} aria-hidden />
+            {start && end ? `${formatShortDate(start)} – ${formatShortDate(end)}` : "Custom"}
+          </button>
+        </div>
+        {active && (
+          <button type="button" className="link-button" onClick={() => setFilters(NO_SHARED_FILTERS)}>
+            Clear
+          </button>
+        )}
+      </div>
+
+      {loading ? (
+        <Loader2 className="spin shared-loading" size={20} aria-label="Loading shared notes" />
+      ) : visible.length === 0 ? (
+        active ? (
+          <EmptyState icon={<SearchX size={28} />} title="No matching notes" subtitle="Try a different search term or date range">
+            <button type="button" className="button secondary" onClick={() => setFilters(NO_SHARED_FILTERS)}>
+              Clear filters
+            </button>
+          </EmptyState>
+        ) : (
+          <EmptyState icon={<Users size={28} />} title="No shared notes" subtitle="When someone shares a note with you, it will appear here" />
+        )
+      ) : (
+        groups.map((group) => (
+          <section key={group.key} className="shared-day" aria-label={group.title}>
+            <h2 className="shared-day-title">{group.title}</h2>
+            <ul className="shared-rows">
+              {group.items.map((share) => {
+                const when = formatRelativeTime(share.created_at);
+                return (
+                  <li key={share.share_token}>
+                    <button type="button" className="shared-row" onClick={() => navigate(`/shared/${encodeURIComponent(share.share_token)}`)}>
+                      <FileText size={16} aria-hidden />
+                      <span className="shared-row-title">{share.title || "Untitled Note"}</span>
+                      <span className="shared-row-meta">{[share.owner_name, when].filter(Boolean).join(" · ")}</span>
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+          </section>
+        ))
+      )}
+
+      {picking && (
+        <DateRangePicker
+          initial={filters.custom}
+          pick={pickSharedDay}
+          allowFuture
+          onApply={(range) => setFilters((f) => ({ ...f, date: "custom", custom: range }))}
+          onClose={() => setPicking(false)}
+        />
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,193 @@
+// The sharing side of the backend: the share of a note ("share-note"), the
+// shared-note viewer ("get-shared-note"), the copy ("import-shared-note"),
+// the name look-ups and the shares the user made or was invited to.
+import { functionFailure } from "../common/functionFailure";
+import { getBackendClient } from "../shell/backendClient";
+import { backendKey, backendUrl } from "../shell/config";
+
+export type AccessMode = "only_invited" | "anyone_with_link";
+
+export interface Share {
+  access_mode: AccessMode;
+  invited_emails: string[];
+  share_token: string | null;
+}
+
+export interface Participant {
+  email: string;
+  display_name: string | null;
+  username: string | null;
+}
+
+async function accessToken(): Promise<string | null> {
+  const { data } = await getBackendClient().auth.getSession();
+  return data.session?.access_token ?? null;
+}
+
+async function functionCall(name: string, method: "GET" | "POST" | "DELETE", token: string | null, { query, body }: { query?: Record<string, string>; body?: unknown } = {}) {
+  const headers: Record<string, string> = { apikey: backendKey };
+  if (token) headers.Authorization = `Bearer ${token}`;
+  if (body !== undefined) headers["Content-Type"] = "application/json";
+  const search = query ? `?${new URLSearchParams(query).toString()}` : "";
+  return fetch(`${backendUrl}/functions/v1/${name}${search}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+}
+
+/** One "share-note" request; null when it could not be made or was refused. */
+async function shareNoteCall<T>(method: "GET" | "POST" | "DELETE", request: { query?: Record<string, string>; body?: unknown }): Promise<T | null> {
+  try {
+    const token = await accessToken();
+    if (!token) return null;
+    const response = await functionCall("share-note", method, token, request);
+    if (!response.ok) {
+      console.error("[share] share-note answered", response.status);
+      return null;
+    }
+    return (await response.json()) as T;
+  } catch (error) {
+    console.error("[share] share-note failed:", error);
+    return null;
+  }
+}
+
+/** The note's share (null for none), or undefined when the request failed. */
+export async function fetchShare(noteId: string): Promise<Share | null | undefined> {
+  const answer = await shareNoteCall<{ share: Share | null }>("GET", { query: { note_id: noteId } });
+  return answer ? answer.share : undefined;
+}
+
+export function saveShare(request: { note_id: string; access_mode: AccessMode; emails?: string[]; usernames?: string[] }) {
+  return shareNoteCall<{ share: Share; not_found_usernames?: string[] }>("POST", { body: request });
+}
+
+export function removeInvitee(noteId: string, email: string) {
+  return shareNoteCall<{ share: Share }>("DELETE", { body: { note_id: noteId, email } });
+}
+
+/** Lower-cased, trimmed, without blanks and repeats. */
+export const normalizedEmails = (emails: readonly string[]) => [...new Set(emails.map((e) => e.trim().toLowerCase()).filter(Boolean))];
+
+/** The accounts behind addresses; an empty list when the look-up fails. */
+export async function shareParticipants(emails: readonly string[]): Promise<Participant[]> {
+  const list = normalizedEmails(emails);
+  if (list.length === 0) return [];
+  const { data, error } = await getBackendClient().rpc("get_share_participants", { emails: list });
+  if (error) {
+    console.error("[share] get_share_participants failed:", error.message);
+    return [];
+  }
+  return (data as Participant[] | null) ?? [];
+}
+
+/** Display names by user id; users without one are left out. */
+export async function displayNames(userIds: readonly string[]): Promise<Map<string, string>> {
+  const names = new Map<string, string>();
+  const ids = [...new Set(userIds)];
+  if (ids.length === 0) return names;
+  const { data, error } = await getBackendClient().rpc("get_display_names", { user_ids: ids });
+  if (error) {
+    console.error("[share] get_display_names failed:", error.message);
+    return names;
+  }
+  for (const row of (data as { user_id: string; display_name: string | null }[] | null) ?? []) {
+    if (row.display_name?.trim()) names.set(row.user_id, row.display_name.trim());
+  }
+  return names;
+}
+
+const RECENT_LIMIT = 8;
+
+/** The addresses the user shared with lately, newest first, at most 8, never the user's own. */
+export async function recentContacts(userId: string, ownEmail: string | null): Promise<Participant[]> {
+  const { data, error } = await getBackendClient()
+    .from("note_shares")
+    .select("invited_emails, updated_at")
+    .eq("owner_id", userId)
+    .order("updated_at", { ascending: false, nullsFirst: false })
+    .limit(100);
+  if (error) {
+    console.error("[share] recent contacts failed:", error.message);
+    return [];
+  }
+  const own = ownEmail?.trim().toLowerCase() ?? null;
+  const emails: string[] = [];
+  for (const row of (data as { invited_emails: string[] | null }[] | null) ?? []) {
+    for (const address of row.invited_emails ?? []) {
+      const email = address.trim().toLowerCase();
+      if (!email || email === own || emails.includes(email)) continue;
+      emails.push(email);
+      if (emails.length === RECENT_LIMIT) break;
+    }
+    if (emails.length === RECENT_LIMIT) break;
+  }
+  const found = new Map((await shareParticipants(emails)).map((row) => [row.email.toLowerCase(), row]));
+  return emails.map((email) => ({ email, display_name: found.get(email)?.display_name ?? null, username: found.get(email)?.username ?? null }));
+}
+
+export interface SharedWithMe {
+  share_token: string;
+  note_id: string;
+  owner_id: string;
+  created_at: string | null;
+  title: string | null;
+  owner_name: string | null;
+}
+
+/** The shares that invite this address, newest first, with their owners' display names. */
+export async function sharedWithMe(email: string): Promise<SharedWithMe[]> {
+  const { data, error } = await getBackendClient()
+    .from("note_shares")
+    .select("share_token, note_id, owner_id, created_at, notes(title)")
+    .contains("invited_emails", [email.trim().toLowerCase()])
+    .order("created_at", { ascending: false });
+  if (error) {
+    console.error("[share] shared notes failed:", error.message);
+    return [];
+  }
+  type Row = Omit<SharedWithMe, "title" | "owner_name"> & { notes: { title: string | null } | null };
+  const rows = (data as unknown as Row[] | null) ?? [];
+  const names = await displayNames(rows.map((row) => row.owner_id));
+  return rows.map(({ notes, ...row }) => ({ ...row, title: notes?.title ?? null, owner_name: names.get(row.owner_id) ?? null }));
+}
+
+export interface SharedSummary {
+  id: string;
+  title: string | null;
+  content: string | null;
+  summary_templates: { name?: string | null } | { name?: string | null }[] | null;
+}
+
+export interface SharedNotePayload {
+  note: { id: string; title: string | null; created_at: string | null };
+  summaries: SharedSummary[];
+  owner: { id: string | null; display_name: string | null; email: string | null };
+}
+
+export type SharedNoteLoad = { payload: SharedNotePayload } | { error: string };
+
+export const ACCESS_RESTRICTED = "Access restricted. This note is only accessible to invited people.";
+
+/** The shared note of a token, or the text the viewer shows instead. */
+export async function loadSharedNote(shareToken: string): Promise<SharedNoteLoad> {
+  try {
+    const response = await functionCall("get-shared-note", "GET", await accessToken(), { query: { token: shareToken } });
+    const answer = (await response.json().catch(() => null)) as (Partial<SharedNotePayload> & { access_denied?: boolean; error?: string }) | null;
+    if (answer?.access_denied) return { error: ACCESS_RESTRICTED };
+    if (!response.ok || !answer?.note) return { error: answer?.error || "Failed to load note" };
+    return { payload: { note: answer.note, summaries: answer.summaries ?? [], owner: answer.owner ?? { id: null, display_name: null, email: null } } };
+  } catch (error) {
+    console.error("[shared-note] load failed:", error);
+    return { error: "Failed to load shared note" };
+  }
+}
+
+/** Whether the user already holds a copy of the note. */
+export async function hasOwnCopy(userId: string, noteId: string): Promise<boolean> {
+  const { data, error } = await getBackendClient().from("notes").select("id").eq("user_id", userId).eq("source_note_id", noteId).limit(1);
+  return !error && (data?.length ?? 0) > 0;
+}
+
+/** Copies the shared note into the user's notes; the error is the backend's message when it gave one. */
+export async function importSharedNote(shareToken: string): Promise<{ error: Error | null }> {
+  const { error } = await getBackendClient().functions.invoke("import-shared-note", { body: { token: shareToken } });
+  return { error: error ? await functionFailure(error) : null };
+}

@@ -1,0 +1,156 @@
+// The share dialog's state for one note: its share and access mode, the
+// invitees being typed, the names behind addresses and the recent contacts.
+// Failed requests change nothing and show nothing; only user names without
+// an account, and addresses that cannot be sent, are reported.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useAuth } from "../common/AuthProvider";
+import type { KnownPerson } from "./people";
+import { fetchShare, normalizedEmails, recentContacts, removeInvitee, saveShare, shareParticipants, type AccessMode, type Participant, type Share } from "./shareApi";
+import { addTokens, chipText, inviteeLists, type Invitee } from "./shareTokens";
+
+export function useNoteShare(noteId: string) {
+  const { user } = useAuth();
+  const userId = user?.id ?? null;
+  const ownerEmail = user?.email?.trim().toLowerCase() ?? null;
+
+  const [share, setShare] = useState<Share | null>(null);
+  const [mode, setMode] = useState<AccessMode>("only_invited");
+  const [loading, setLoading] = useState(true);
+  const [sharing, setSharing] = useState(false);
+  const [known, setKnown] = useState<ReadonlyMap<string, KnownPerson>>(new Map());
+  const [recent, setRecent] = useState<Participant[]>([]);
+  const [pending, setPending] = useState<Invitee[]>([]);
+  const [text, setText] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const alive = useRef(true);
+
+  const resolve = useCallback(async (emails: readonly string[]) => {
+    if (normalizedEmails(emails).length === 0) return;
+    const rows = await shareParticipants(emails);
+    if (!alive.current || rows.length === 0) return;
+    setKnown((map) => {
+      const next = new Map(map);
+      for (const row of rows) next.set(row.email.toLowerCase(), { displayName: row.display_name, username: row.username });
+      return next;
+    });
+  }, []);
+
+  const reloadRecent = useCallback(async () => {
+    if (!userId) return;
+    const contacts = await recentContacts(userId, ownerEmail);
+    if (alive.current) setRecent(contacts);
+  }, [userId, ownerEmail]);
+
+  const take = useCallback(
+    (next: Share) => {
+      setShare(next);
+      setMode(next.access_mode);
+      void resolve(next.invited_emails);
+    },
+    [resolve],
+  );
+
+  useEffect(() => {
+    alive.current = true;
+    let current = true;
+    if (ownerEmail) void resolve([ownerEmail]);
+    if (!userId) return;
+    void reloadRecent();
+    void (async () => {
+      const found = await fetchShare(noteId);
+      if (!current) return;
+      if (found) take(found);
+      // A note without a share gets an invite-only one; a failed look-up
+      // must not, as that would reset an existing share's mode and link.
+      else if (found === null) {
+        const created = await saveShare({ note_id: noteId, access_mode: "only_invited" });
+        if (current && created?.share) take(created.share);
+      }
+      if (current) setLoading(false);
+    })();
+    return () => {
+      current = false;
+      alive.current = false;
+    };
+  }, [noteId, userId, ownerEmail, resolve, reloadRecent, take]);
+
+  /** Adds tokens; refused ones stay in the field with a line saying why. */
+  const addTexts = useCallback(
+    (texts: readonly string[]) => {
+      const { pending: next, invalid } = addTokens(pending, texts);
+      setPending(next);
+      setText(invalid.join(" "));
+      setError(invalid.length ? `Not a valid e-mail address or user name: ${invalid.join(", ")}` : null);
+    },
+    [pending],
+  );
+
+  const invited = share?.invited_emails ?? [];
+  const isTaken = (email: string) => email === ownerEmail || invited.includes(email) || pending.some((item) => item.kind === "email" && item.value === email);
+
+  const submit = useCallback(async () => {
+    if (sharing || (pending.length === 0 && !share)) return;
+    setSharing(true);
+    const answer = await saveShare({ note_id: noteId, access_mode: mode, ...inviteeLists(pending) });
+    if (!alive.current) return;
+    setSharing(false);
+    if (!answer?.share) return;
+    take(answer.share);
+    void reloadRecent();
+    const missing = answer.not_found_usernames ?? [];
+    setText("");
+    if (missing.length === 0) {
+      setPending([]);
+      setError(null);
+    } else {
+      setPending((list) => list.filter((item) => item.kind === "username" && missing.includes(item.value)));
+      setError(`No Nemba account found for ${missing.map((name) => chipText({ kind: "username", value: name })).join(", ")}.`);
+    }
+  }, [sharing, pending, share, noteId, mode, take, reloadRecent]);
+
+  const remove = useCallback(
+    async (email: string) => {
+      const answer = await removeInvitee(noteId, email);
+      if (!alive.current || !answer?.share) return;
+      take(answer.share);
+      void reloadRecent();
+    },
+    [noteId, take, reloadRecent],
+  );
+
+  const chooseMode = useCallback(
+    async (next: AccessMode) => {
+      setMode(next);
+      if (!share) return;
+      const answer = await saveShare({ note_id: noteId, access_mode: next });
+      if (!alive.current) return;
+      // A refused change leaves the share, and the mode shown, as they were.
+      if (answer?.share) take(answer.share);
+      else setMode(share.access_mode);
+    },
+    [share, noteId, take],
+  );
+
+  return {
+    ownerEmail,
+    share,
+    invited,
+    mode,
+    // Without a session there is nothing to load: the dialog shows empty.
+    loading: userId ? loading : false,
+    sharing,
+    known,
+    recent: recent.filter((contact) => !isTaken(contact.email)),
+    pending,
+    text,
+    error,
+    setText,
+    addTexts,
+    unpend: (item: Invitee) => setPending((list) => list.filter((other) => other !== item)),
+    popPending: () => setPending((list) => list.slice(0, -1)),
+    addEmails: (emails: readonly string[]) => addTexts(normalizedEmails(emails).filter((email) => !isTaken(email))),
+    submit,
+    remove,
+    chooseMode,
+  };
+}
