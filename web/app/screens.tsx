@@ -8,7 +8,6 @@ export const SharedWithMeScreen = () => <EmptyScreen name="shared" />;
 export const SharedNoteScreen = () => <EmptyScreen name="shared-note" />;
 export const ChatScreen = () => <EmptyScreen name="chat" />;
 export const ActionsScreen = () => <EmptyScreen name="actions" />;
-export const SettingsScreen = () => <EmptyScreen name="settings" />;
 export const DevelopersScreen = () => <EmptyScreen name="settings-developers" />;
 export const WebhooksScreen = () => <EmptyScreen name="settings-webhooks" />;
 export const IntegrationsScreen = () => <EmptyScreen name="integrations" />;
@@ -18,3 +17,4 @@ export const HelpFeedbackScreen = () => <EmptyScreen name="feedback" />;
 export const TicketsScreen = () => <EmptyScreen name="tickets" />;
 
 export { NotificationSettingsScreen } from "../notifications";
+export { SettingsScreen } from "../settings";

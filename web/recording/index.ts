@@ -2,3 +2,10 @@
 export { useRecording, type RecordingCalendarEvent, type RecordingValue } from "./RecordingProvider";
 export { retryPendingRecording, type PendingRetryOutcome } from "./pendingRetry";
 export { SILENCE_TIMEOUT_CHOICES, invalidateSilenceTimeout, silenceMinutesFromColumn } from "./silenceTimeout";
+export {
+  getCaptureSystemAudio,
+  requestSystemAudioPermission,
+  runSystemAudioSelfTest,
+  setCaptureSystemAudio,
+  type SystemAudioSelfTest,
+} from "./systemAudio";
