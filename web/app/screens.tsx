@@ -13,8 +13,7 @@ export const WebhooksScreen = () => <EmptyScreen name="settings-webhooks" />;
 export const IntegrationsScreen = () => <EmptyScreen name="integrations" />;
 export const TaskManagementScreen = () => <EmptyScreen name="reminders" />;
 export const CalendarsScreen = () => <EmptyScreen name="calendars" />;
-export const HelpFeedbackScreen = () => <EmptyScreen name="feedback" />;
-export const TicketsScreen = () => <EmptyScreen name="tickets" />;
 
 export { NotificationSettingsScreen } from "../notifications";
 export { SettingsScreen } from "../settings";
+export { HelpFeedbackScreen, TicketsScreen } from "../support";

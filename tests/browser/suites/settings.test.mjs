@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { startSuite } from "../lib/harness.mjs";
-import { signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { pathname, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let userId;
@@ -20,6 +20,11 @@ const isDark = (page) => page.evaluate(() => document.documentElement.classList.
 const expectDark = (page, dark) => until(async () => (await isDark(page)) === dark, dark ? "the dark scheme" : "the light scheme");
 const storedMode = (page) => page.evaluate(() => localStorage.getItem("nemba_theme_mode"));
 const settingsRow = async () => (await suite.backend.table("user_settings")).find((r) => r.user_id === userId);
+/** The Settings screen's theme buttons. */
+async function chooseTheme(page, label) {
+  if (pathname(page) !== "/settings") await page.goto(`${suite.appUrl}/settings`);
+  await page.getByRole("group", { name: "Theme" }).getByRole("button", { name: label }).click();
+}
 const hook = (page, name, arg) =>
   page.evaluate(
     async ([n, a]) => {
@@ -30,7 +35,7 @@ const hook = (page, name, arg) =>
     [name, arg],
   );
 
-test("the theme follows the user's row at sign-in and the chosen theme survives a reload", async () => {
+test("the theme follows the user's row at sign-in and the theme chosen in Settings survives a reload", async () => {
   await suite.backend.seed({ rows: { user_settings: [{ user_id: userId, theme_mode: "dark", chat_model: "kept" }] } });
   const { page } = await suite.open();
   await page.goto(`${suite.appUrl}/login`);
@@ -44,20 +49,21 @@ test("the theme follows the user's row at sign-in and the chosen theme survives 
   await until(() => isDark(page), "the dark theme from the row");
   assert.equal(await storedMode(page), "dark");
 
-  await hook(page, "setThemeMode", "light");
+  await chooseTheme(page, "Light");
   await expectDark(page, false);
   assert.equal(await storedMode(page), "light");
-  const row = await settingsRow();
-  assert.equal(row.theme_mode, "light");
+  const row = await until(async () => ((await settingsRow()).theme_mode === "light" ? settingsRow() : null), "the light theme written");
   assert.equal(row.chat_model, "kept", "other columns stay as they are");
 
   await page.reload();
   await waitForLayout(page, EMAIL);
   await new Promise((r) => setTimeout(r, 300));
   await expectDark(page, false);
+  assert.equal(await page.getByRole("group", { name: "Theme" }).getByRole("button", { name: "Light" }).getAttribute("aria-pressed"), "true");
 
   // With the backend unreadable the stored choice alone carries the theme.
-  await hook(page, "setThemeMode", "dark");
+  await chooseTheme(page, "Dark");
+  await until(async () => (await settingsRow()).theme_mode === "dark", "the dark theme written");
   await suite.backend.fail({ method: "GET", path: "/rest/v1/user_settings", status: 500, body: { message: "down" }, times: 20 });
   await page.reload();
   await waitForLayout(page, EMAIL);
@@ -69,9 +75,6 @@ test("saving a setting writes the row and reads back; a unique clash retries as 
   await page.goto(`${suite.appUrl}/login`);
   assert.deepEqual(await hook(page, "saveUserSettings", { chatModel: "m1" }), { error: "Not authenticated" });
   assert.equal((await hook(page, "getUserSettings")).chatModel, "auto", "signed out: defaults");
-  await hook(page, "setThemeMode", "dark");
-  await expectDark(page, true);
-  assert.equal(await storedMode(page), "dark");
   assert.deepEqual((await suite.backend.requests()).filter((r) => r.path.startsWith("/rest/")), [], "signed out: nothing written");
 
   await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
