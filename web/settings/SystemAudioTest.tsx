@@ -6,7 +6,7 @@ import { requestSystemAudioPermission, runSystemAudioSelfTest, type SystemAudioS
 export const AUDIBLE_PEAK = 0.0005;
 
 export function failedSelfTest(error: unknown): SystemAudioSelfTest {
-  const message = error instanceof Error && error.message ? error.message : typeof error === "string" && error ? error : "System-audio test failed.";
+  const message = error instanceof Error && error.message ? error.message : "System-audio test failed.";
   return { available: false, started: false, permissionGranted: false, frames: 0, peak: 0, sampleRate: 0, message, diagnostics: "" };
 }
 

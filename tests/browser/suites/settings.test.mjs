@@ -2,7 +2,8 @@
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { startSuite } from "../lib/harness.mjs";
-import { pathname, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { shell } from "../lib/fake-bridge.mjs";
+import { TIMEOUT, pathname, seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let userId;
@@ -119,4 +120,248 @@ test("a small window applies the stored theme and never talks to the backend", a
   assert.equal((await suite.backend.requests()).length, before, "no backend request from the small window");
   assert.equal(await storedMode(page), "dark", "the small window never writes the mode");
   assert.deepEqual(lines.filter((l) => l.startsWith("pageerror")), []);
+});
+
+// ---- the Settings screen ----
+
+async function signIn(page, email = EMAIL) {
+  await signInThroughUi(page, suite.appUrl, email, "right-pass");
+  await waitForLayout(page, email);
+}
+async function openSettings(page) {
+  await page.goto(`${suite.appUrl}/settings`);
+  await page.getByRole("region", { name: "Account" }).waitFor({ timeout: TIMEOUT });
+}
+const settingsRowOf = (page, title) => page.locator(".settings-row", { has: page.locator(".settings-row-title", { hasText: title }) });
+const dialog = (page, name) => page.getByRole("dialog", { name });
+async function chooseModel(page, rowTitle, label) {
+  await settingsRowOf(page, rowTitle).locator(".model-picker-button").click();
+  await dialog(page, "Choose model").getByRole("button", { name: new RegExp(`^${label}`) }).click();
+}
+async function fillDialog(page, rowTitle, dialogName, text) {
+  await settingsRowOf(page, rowTitle).click();
+  const box = dialog(page, dialogName);
+  await box.locator("input, textarea").fill(text);
+  await box.getByRole("button", { name: "Save" }).click();
+  await box.waitFor({ state: "detached" });
+}
+const retention = (page, title) => page.getByRole("group", { name: "Audio retention mode" }).getByRole("button", { name: title });
+const untilRow = (what, columns) =>
+  until(async () => {
+    const row = await settingsRow();
+    return row && Object.entries(columns).every(([column, value]) => row[column] === value) ? row : null;
+  }, what);
+const writesOfSettings = async () => (await suite.backend.requests()).filter((r) => r.path === "/rest/v1/user_settings" && r.method !== "GET");
+
+test("each Settings control saves its own column, the first creating the row, and all read back after a reload", async () => {
+  const { page } = await suite.open();
+  await signIn(page);
+  await openSettings(page);
+
+  // No row yet: the first change creates it with the shown auto-transcribe and display name.
+  await chooseModel(page, "Chat model", "Swift");
+  const created = await untilRow("the row created", { chat_model: "nemba-swift" });
+  assert.deepEqual([created.auto_transcribe, created.display_name], [true, null]);
+
+  const steps = [
+    ["summary model", () => chooseModel(page, "Summary model", "Scribe"), { summary_model: "nemba-scribe" }],
+    ["output language", async () => {
+      await page.getByRole("button", { name: "Output language: Auto" }).click();
+      await page.getByRole("listbox", { name: "Output language" }).getByRole("button", { name: /^Deutsch/ }).click();
+    }, { summary_language: "German" }],
+    ["auto-transcribe", () => page.getByRole("switch", { name: "Auto Transcribe" }).click(), { auto_transcribe: false }],
+    ["display name", () => fillDialog(page, "Display Name", "Edit Display Name", "  Ada Lovelace  "), { display_name: "Ada Lovelace" }],
+    ["glossary", () => fillDialog(page, "Glossary", "Glossary", " Nemba, PGlite "), { vocabulary: "Nemba, PGlite" }],
+    ["username", () => fillDialog(page, "Username", "Edit Username", "ada.l"), { username: "ada.l" }],
+    ["audio retention", () => retention(page, "Cloud only").click(), { audio_storage_mode: "cloud_only" }],
+    ["display name cleared", () => fillDialog(page, "Display Name", "Edit Display Name", "   "), { display_name: null }],
+  ];
+  for (const [what, act, columns] of steps) {
+    await act();
+    await untilRow(what, columns);
+  }
+  assert.deepEqual((await writesOfSettings()).map((w) => w.method), ["POST", ...Array(steps.length).fill(null).map((_, i) => (steps[i][0] === "username" ? "POST" : "PATCH"))]);
+  // System audio capture is this computer's preference, kept in browser storage.
+  await page.getByRole("switch", { name: "Capture System Audio" }).click();
+  assert.equal(await page.evaluate(() => localStorage.getItem("nemba_capture_system_audio")), "0");
+  assert.equal(await page.getByRole("button", { name: "Test system audio →" }).count(), 0, "no self test while off");
+
+  await page.reload();
+  await openSettings(page);
+  assert.match(await settingsRowOf(page, "Chat model").locator(".model-picker-button").innerText(), /Swift/);
+  assert.match(await settingsRowOf(page, "Summary model").locator(".model-picker-button").innerText(), /Scribe/);
+  await page.getByRole("button", { name: "Output language: Deutsch" }).waitFor();
+  assert.equal(await page.getByRole("switch", { name: "Auto Transcribe" }).getAttribute("aria-checked"), "false");
+  assert.equal(await page.getByRole("switch", { name: "Capture System Audio" }).getAttribute("aria-checked"), "false");
+  assert.equal(await settingsRowOf(page, "Display Name").locator(".settings-row-line").innerText(), "Not set");
+  assert.equal(await settingsRowOf(page, "Username").locator(".settings-row-line").innerText(), "@ada.l");
+  assert.equal(await settingsRowOf(page, "Glossary").locator(".settings-row-line").innerText(), "Custom terms");
+  assert.equal(await retention(page, "Cloud only").getAttribute("aria-pressed"), "true");
+  await seeText(page, "Keep audio in the cloud. Saves local storage. Access on any device.");
+});
+
+test("the username field keeps only what a handle may hold; a taken name keeps the dialog open; the glossary stops at 600", async () => {
+  const [{ id: bobId }] = (await suite.backend.seed({ users: [{ email: "bob@example.test", password: "right-pass" }] })).users;
+  await suite.backend.seed({ rows: { user_settings: [{ user_id: bobId, username: "grace" }] } });
+  const { page } = await suite.open();
+  await signIn(page);
+  await openSettings(page);
+
+  await settingsRowOf(page, "Username").click();
+  const box = dialog(page, "Edit Username");
+  const field = box.getByPlaceholder("username");
+  await field.pressSequentially("Ada+Lovelace1");
+  assert.equal(await field.inputValue(), "adalovelace1");
+  await box.getByText("Your unique handle — lowercase letters, numbers, and . _ -").waitFor();
+
+  await field.fill("+++");
+  await box.getByRole("button", { name: "Save" }).click();
+  await box.getByText("Use lowercase letters, numbers, and . _ -", { exact: true }).waitFor();
+
+  await field.fill("Grace");
+  assert.equal(await field.inputValue(), "grace");
+  await field.press("Enter");
+  await box.getByText("That username is already taken. Try another.").waitFor();
+  assert.equal(await box.isVisible(), true, "the dialog stays open");
+  assert.equal(await settingsRow(), undefined, "nothing stored");
+
+  await field.fill("ada");
+  assert.equal(await box.getByText("That username is already taken. Try another.").count(), 0, "typing clears the error");
+  await page.keyboard.press("Escape");
+  await box.waitFor({ state: "detached" });
+  assert.equal(await settingsRowOf(page, "Username").locator(".settings-row-line").innerText(), "Not set");
+
+  await settingsRowOf(page, "Glossary").click();
+  const glossary = dialog(page, "Glossary");
+  await glossary.locator("textarea").fill("x".repeat(650));
+  assert.equal((await glossary.locator("textarea").inputValue()).length, 600);
+  const counter = glossary.getByTestId("glossary-count");
+  assert.equal(await counter.innerText(), "600/600");
+  assert.match(await counter.getAttribute("class"), /full/);
+});
+
+test("a mode without a cloud copy asks first and turns auto-transcribe on; the others switch at once", async () => {
+  await suite.backend.seed({ rows: { user_settings: [{ user_id: userId, auto_transcribe: false, audio_storage_mode: "cloud_only" }] } });
+  const { page } = await suite.open();
+  await signIn(page);
+  await openSettings(page);
+
+  await retention(page, "Privacy Mode").click();
+  let confirm = dialog(page, "Switch to Privacy Mode?");
+  await confirm
+    .getByText(
+      "Auto-transcribe will be turned on. New recordings will be transcribed, then both the cloud and on-device copies are deleted. Only the transcript is kept.",
+    )
+    .waitFor();
+  await confirm.getByRole("button", { name: "Cancel" }).click();
+  assert.equal(await retention(page, "Cloud only").getAttribute("aria-pressed"), "true");
+  assert.deepEqual(await writesOfSettings(), [], "a cancelled switch writes nothing");
+
+  await retention(page, "Privacy Mode").click();
+  await dialog(page, "Switch to Privacy Mode?").getByRole("button", { name: "Switch" }).click();
+  await untilRow("both columns", { audio_storage_mode: "none", auto_transcribe: true });
+  assert.equal((await writesOfSettings()).length, 1, "one write for both");
+  const autoTranscribe = page.getByRole("switch", { name: "Auto Transcribe" });
+  assert.equal(await autoTranscribe.isDisabled(), true);
+  assert.equal(await autoTranscribe.getAttribute("aria-checked"), "true");
+  await settingsRowOf(page, "Auto Transcribe").getByText("Required").waitFor();
+
+  await retention(page, "Device Only").click();
+  confirm = dialog(page, "Switch to Device Only?");
+  assert.equal(
+    await confirm.locator(".dialog-message").innerText(),
+    "New recordings will be transcribed, then the cloud copy is removed. The audio stays only on this device.",
+  );
+  await confirm.getByRole("button", { name: "Switch" }).click();
+  await untilRow("device only", { audio_storage_mode: "local_only" });
+
+  await retention(page, "Cloud only").click();
+  assert.equal(await page.getByRole("dialog").count(), 0, "no confirmation");
+  await untilRow("cloud only", { audio_storage_mode: "cloud_only", auto_transcribe: true });
+  assert.equal(await autoTranscribe.isDisabled(), false);
+});
+
+const WORKING = {
+  available: true, started: true, permissionGranted: true, frames: 86400, peak: 0.25, sampleRate: 48000,
+  message: "Working — captured 86400 frames @ 48000 Hz, peak 0.250. System audio will be recorded.",
+  diagnostics: "monitor source: alsa_output.pci.monitor\nframes delivered: 86400",
+};
+const SILENT = {
+  ...WORKING, peak: 0.0002,
+  message: "Tap is running (86400 frames @ 48000 Hz) but the audio was silent. Make sure something is actually playing, then re-test.",
+  diagnostics: "",
+};
+
+test("the system-audio self test shows working, silent and failed results; the recordings folder is revealed", async () => {
+  const folder = "/home/ada/.local/share/com.quietbrookstudio.nemba/recordings";
+  const { page } = await suite.open({
+    answers: { system_audio_self_test: { value: WORKING }, recordings_dir_path: { value: folder }, reveal_in_finder: { value: true } },
+  });
+  await signIn(page);
+  await openSettings(page);
+
+  const result = page.getByTestId("self-test-result");
+  const runTest = async () => {
+    await page.getByRole("button", { name: "Test system audio →" }).click();
+    await result.waitFor();
+  };
+  await runTest();
+  assert.equal(await result.locator(".settings-selftest-message").innerText(), WORKING.message);
+  assert.match(await result.locator(".settings-selftest-message").getAttribute("class"), /working/);
+  assert.equal(await result.locator("pre").innerText(), WORKING.diagnostics);
+
+  await shell.answer(page, "system_audio_self_test", { value: SILENT });
+  await runTest();
+  assert.equal(await result.locator(".settings-selftest-message").innerText(), SILENT.message);
+  assert.doesNotMatch(await result.locator(".settings-selftest-message").getAttribute("class"), /working/);
+  assert.equal(await result.locator("pre").count(), 0, "no diagnostics when empty");
+
+  await shell.answer(page, "system_audio_self_test", { error: "system_audio_self_test failed: the worker pool stopped" });
+  await runTest();
+  assert.equal(await result.locator(".settings-selftest-message").innerText(), "System-audio test failed.");
+  assert.equal(await page.getByText("Open System Settings").count(), 0, "no link to another system's settings");
+  const tests = (await shell.calls(page)).map((c) => c.command).filter((c) => c === "request_system_audio_permission" || c === "system_audio_self_test");
+  assert.deepEqual(tests, Array(3).fill(["request_system_audio_permission", "system_audio_self_test"]).flat());
+
+  await settingsRowOf(page, "Recordings folder").click();
+  await until(async () => (await shell.calls(page)).some((c) => c.command === "reveal_in_finder"), "the reveal");
+  assert.deepEqual((await shell.calls(page)).find((c) => c.command === "reveal_in_finder").payload, { path: folder });
+});
+
+test("account deletion shows the backend's refusal, then deletes everything of the user and signs out", async () => {
+  const [{ id: bobId }] = (await suite.backend.seed({ users: [{ email: "bob@example.test", password: "right-pass" }] })).users;
+  const noteId = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
+  await suite.backend.seed({
+    rows: {
+      user_settings: [{ user_id: userId, display_name: "Ada" }, { user_id: bobId }],
+      notes: [{ id: noteId(1), user_id: userId, title: "Standup" }, { id: noteId(2), user_id: bobId, title: "Bob's" }],
+      labels: [{ id: noteId(3), user_id: userId, name: "Work" }],
+      speaker_profiles: [{ id: noteId(4), user_id: userId, display_name: "Me" }],
+    },
+  });
+  const { page } = await suite.open();
+  await signIn(page);
+  await openSettings(page);
+
+  await suite.backend.fail({ method: "POST", path: "/functions/v1/delete-account", status: 500, body: { error: "Deletion is paused for maintenance" } });
+  await page.getByRole("region", { name: "Danger Zone" }).getByRole("button", { name: "Delete" }).click();
+  const confirm = dialog(page, "Delete your account?");
+  await confirm.getByRole("button", { name: "Delete forever" }).click();
+  await page.getByRole("region", { name: "Danger Zone" }).getByText("Deletion is paused for maintenance").waitFor();
+  assert.equal(await confirm.isVisible(), true, "the dialog stays open");
+  await confirm.getByRole("button", { name: "Cancel" }).click();
+
+  await page.getByRole("region", { name: "Danger Zone" }).getByRole("button", { name: "Delete" }).click();
+  assert.equal(await page.getByText("Deletion is paused for maintenance").count(), 0, "opening clears the error");
+  await confirm.getByRole("button", { name: "Delete forever" }).click();
+  await until(() => pathname(page) === "/login", "the sign-in screen");
+  await page.getByText("Welcome to Nemba").waitFor();
+
+  for (const table of ["user_settings", "notes", "labels", "speaker_profiles", "support_tickets"]) {
+    assert.deepEqual((await suite.backend.table(table)).filter((r) => r.user_id === userId), [], table);
+  }
+  assert.equal((await suite.backend.table("notes")).filter((r) => r.user_id === bobId).length, 1, "other users keep theirs");
+  await page.reload();
+  await page.getByText("Welcome to Nemba").waitFor();
+  assert.equal(pathname(page), "/login", "no session is left in the page");
 });
