@@ -365,3 +365,105 @@ test("account deletion shows the backend's refusal, then deletes everything of t
   await page.getByText("Welcome to Nemba").waitFor();
   assert.equal(pathname(page), "/login", "no session is left in the page");
 });
+
+// ---- the screens reached from Settings ----
+
+test("notification switches and the silence timeout each write their column and read back", async () => {
+  const { page } = await suite.open();
+  await signIn(page);
+  await openSettings(page);
+  await page.getByRole("link", { name: /^Notifications/ }).click();
+  await page.getByRole("heading", { name: "Notifications" }).waitFor();
+
+  // No row yet: the first change makes one holding only that column besides the key.
+  await page.getByRole("switch", { name: "Action item reminders" }).click();
+  const created = await untilRow("the row created", { notify_tasks: false });
+  assert.deepEqual([created.notify_calendar_events, created.notify_meeting_start, created.silence_timeout_min], [true, true, 10]);
+
+  const timeout = page.getByRole("radiogroup", { name: "Silence timeout in minutes" });
+  const steps = [
+    [() => page.getByRole("switch", { name: "Calendar event reminders" }).click(), { notify_calendar_events: false }],
+    [() => page.getByRole("switch", { name: "Prompt me when a meeting starts" }).click(), { notify_meeting_start: false }],
+    [() => page.getByRole("switch", { name: "Auto-stop when the meeting ends" }).click(), { auto_stop_on_meeting_end: false }],
+    [() => timeout.getByRole("radio", { name: "Off", exact: true }).click(), { silence_timeout_min: 0 }],
+    [() => timeout.getByRole("radio", { name: "5 min", exact: true }).click(), { silence_timeout_min: 5 }],
+    [() => page.getByRole("switch", { name: "Action item reminders" }).click(), { notify_tasks: true }],
+  ];
+  for (const [act, columns] of steps) {
+    await act();
+    await untilRow(Object.keys(columns)[0], columns);
+  }
+
+  await page.reload();
+  await page.getByRole("heading", { name: "Notifications" }).waitFor();
+  const checked = async (name) => page.getByRole("switch", { name }).getAttribute("aria-checked");
+  assert.deepEqual(
+    [await checked("Calendar event reminders"), await checked("Action item reminders"), await checked("Prompt me when a meeting starts"), await checked("Auto-stop when the meeting ends")],
+    ["false", "true", "false", "false"],
+  );
+  assert.equal(await timeout.getByRole("radio", { name: "5 min", exact: true }).getAttribute("aria-checked"), "true");
+  await page.getByRole("main").getByRole("link", { name: "Settings" }).click();
+  await page.getByRole("region", { name: "Account" }).waitFor();
+});
+
+test("speaker profiles are marked as me, renamed and removed, and put back when a write fails", async () => {
+  const id = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
+  await suite.backend.seed({
+    rows: {
+      speaker_profiles: [
+        { id: id(1), user_id: userId, display_name: "Me", match_count: 3 },
+        { id: id(2), user_id: userId, display_name: "Grace", is_primary: true, match_count: 1 },
+        { id: id(3), user_id: userId, display_name: "ana maria lopez", match_count: null },
+      ],
+    },
+  });
+  const { page } = await suite.open();
+  await signIn(page);
+  await openSettings(page);
+  await page.getByRole("link", { name: /^Speaker Profiles/ }).click();
+  await page.getByRole("heading", { name: "Speaker Profiles" }).waitFor();
+
+  const rows = page.locator(".speakers-row");
+  const shown = async () => (await rows.locator(".speakers-name").allInnerTexts());
+  const row = (name) => rows.filter({ has: page.locator(".speakers-name", { hasText: name }) });
+  const primaries = async () => (await suite.backend.table("speaker_profiles")).filter((p) => p.is_primary && p.is_active).map((p) => p.display_name);
+  await until(async () => (await shown()).length === 3, "the profiles");
+  assert.deepEqual(await shown(), ["Grace", "Me", "ana maria lopez"]);
+  assert.equal(await row("ana maria lopez").locator(".speakers-badge").innerText(), "AM");
+  await row("ana maria lopez").getByText("Recognised voice").waitFor();
+
+  await row("Me").click();
+  await row("Me").getByText("This is you").waitFor();
+  await until(async () => (await primaries()).join() === "Me", "Me as the one primary");
+  assert.equal(await page.locator(".speakers-row.primary").count(), 1);
+
+  const rename = async (name, to) => {
+    await row(name).hover();
+    await row(name).getByRole("button", { name: "Rename profile" }).click();
+    const box = dialog(page, "Rename profile");
+    await box.locator("input").fill(to);
+    await box.locator("input").press("Enter");
+    await box.waitFor({ state: "detached" });
+  };
+  await rename("Grace", "Grace Hopper");
+  await until(async () => (await suite.backend.table("speaker_profiles")).some((p) => p.display_name === "Grace Hopper"), "the new name");
+
+  await row("ana maria lopez").hover();
+  await row("ana maria lopez").getByRole("button", { name: "Remove profile" }).click();
+  await dialog(page, "Remove voice profile?").getByRole("button", { name: "Remove" }).click();
+  await until(async () => (await suite.backend.table("speaker_profiles")).find((p) => p.id === id(3)).is_active === false, "the profile deactivated");
+  assert.deepEqual(await shown(), ["Grace Hopper", "Me"], "the list keeps its order until it is read again");
+
+  // A failed write puts the list back and says so.
+  await suite.backend.fail({ method: "PATCH", path: "/rest/v1/speaker_profiles", status: 500, body: { message: "down" }, times: 2 });
+  await rename("Me", "Not me");
+  await page.getByText("Couldn't rename voice profile.").waitFor();
+  assert.deepEqual(await shown(), ["Grace Hopper", "Me"]);
+  await row("Grace Hopper").click();
+  await until(async () => (await page.locator(".speakers-row.primary .speakers-name").allInnerTexts()).join() === "Me", "the primary put back");
+
+  await page.reload();
+  await until(async () => (await shown()).length === 2, "the profiles after a reload");
+  assert.deepEqual(await shown(), ["Me", "Grace Hopper"]);
+  assert.deepEqual(await primaries(), ["Me"]);
+});
