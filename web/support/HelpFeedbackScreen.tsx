@@ -1,7 +1,8 @@
 // Help & Feedback: a message with up to three screenshots becomes a support ticket.
-import { ArrowLeft, Camera, Loader2, Receipt, Send, X } from "lucide-react";
+import { Camera, Loader2, Receipt, Send, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { Link } from "react-router";
+import { SupportHeader } from "./SupportHeader";
 import { useLatest } from "../common/useLatest";
 import { feedbackService } from "./feedbackService";
 import { SCREENSHOT_ACCEPT, SCREENSHOT_LIMIT, screenshotsToAdd } from "./screenshots";
@@ -18,7 +19,6 @@ interface Screenshot {
 }
 
 export function HelpFeedbackScreen() {
-  const navigate = useNavigate();
   const [category, setCategory] = useState<FeedbackCategory>("feedback");
   const [subject, setSubject] = useState("");
   const [message, setMessage] = useState("");
@@ -72,14 +72,11 @@ export function HelpFeedbackScreen() {
   const chosen = categoryOf(category);
   return (
     <section className="support-screen" data-screen="feedback">
-      <div className="support-header">
-        <button type="button" className="support-back" onClick={() => navigate(-1)}>
-          <ArrowLeft size={16} aria-hidden /> Back
-        </button>
+      <SupportHeader>
         <Link to="/tickets" className="support-header-link">
           <Receipt size={16} aria-hidden /> My Tickets
         </Link>
-      </div>
+      </SupportHeader>
       <h1>Help &amp; Feedback</h1>
       <p className="support-lead">We'd love to hear from you. Our team replies to most messages within 24 hours.</p>
 

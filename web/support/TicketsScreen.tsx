@@ -1,7 +1,8 @@
 // My Tickets: the user's feedback, bug reports and help requests and where they stand.
-import { ArrowLeft, Image, Inbox, Loader2, Plus, RefreshCw } from "lucide-react";
+import { Image, Inbox, Loader2, Plus, RefreshCw } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { Link } from "react-router";
+import { SupportHeader } from "./SupportHeader";
 import { feedbackService, type SupportTicket } from "./feedbackService";
 import { categoryOf, statusOf, ticketAge } from "./tickets";
 import "./support.css";
@@ -35,7 +36,6 @@ function TicketCard({ ticket, index }: { ticket: SupportTicket; index: number })
 }
 
 export function TicketsScreen() {
-  const navigate = useNavigate();
   const [tickets, setTickets] = useState<SupportTicket[]>([]);
   const [loading, setLoading] = useState(true);
   const [refreshing, setRefreshing] = useState(false);
@@ -69,10 +69,7 @@ export function TicketsScreen() {
 
   return (
     <section className="support-screen" data-screen="tickets">
-      <div className="support-header">
-        <button type="button" className="support-back" onClick={() => navigate(-1)}>
-          <ArrowLeft size={16} aria-hidden /> Back
-        </button>
+      <SupportHeader>
         <div className="support-header-actions">
           <button type="button" className="icon-button" title="Refresh" aria-label="Refresh" disabled={refreshing} onClick={refresh}>
             <RefreshCw size={16} className={refreshing ? "spin" : undefined} />
@@ -81,7 +78,7 @@ export function TicketsScreen() {
             <Plus size={16} aria-hidden /> New
           </Link>
         </div>
-      </div>
+      </SupportHeader>
       <h1>My Tickets</h1>
       <p className="support-lead">Track the status of your feedback, bug reports, and help requests.</p>
       {error && (
