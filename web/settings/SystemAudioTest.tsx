@@ -39,6 +39,8 @@ export function SystemAudioTest() {
         <div className="settings-selftest-result" data-testid="self-test-result">
           <p className={result.peak >= AUDIBLE_PEAK ? "settings-selftest-message working" : "settings-selftest-message"}>{result.message}</p>
           {diagnostics && <pre className="settings-selftest-diagnostics">{diagnostics}</pre>}
+          {/* Where the permission would be granted; this system has no such page to open, so it is only said. */}
+          {result.frames === 0 && <p className="settings-selftest-where">Open System Settings → Privacy &amp; Security →</p>}
         </div>
       )}
     </div>

@@ -309,6 +309,7 @@ test("the system-audio self test shows working, silent and failed results; the r
   assert.equal(await result.locator(".settings-selftest-message").innerText(), WORKING.message);
   assert.match(await result.locator(".settings-selftest-message").getAttribute("class"), /working/);
   assert.equal(await result.locator("pre").innerText(), WORKING.diagnostics);
+  assert.equal(await result.getByText("Open System Settings", { exact: false }).count(), 0, "only when no frames arrived");
 
   await shell.answer(page, "system_audio_self_test", { value: SILENT });
   await runTest();
@@ -319,7 +320,8 @@ test("the system-audio self test shows working, silent and failed results; the r
   await shell.answer(page, "system_audio_self_test", { error: "system_audio_self_test failed: the worker pool stopped" });
   await runTest();
   assert.equal(await result.locator(".settings-selftest-message").innerText(), "System-audio test failed.");
-  assert.equal(await page.getByText("Open System Settings").count(), 0, "no link to another system's settings");
+  await result.getByText("Open System Settings → Privacy & Security →").waitFor();
+  assert.equal(await result.getByRole("link").count() + (await result.getByRole("button").count()), 0, "said, not offered: nothing here opens that page");
   const tests = (await shell.calls(page)).map((c) => c.command).filter((c) => c === "request_system_audio_permission" || c === "system_audio_self_test");
   assert.deepEqual(tests, Array(3).fill(["request_system_audio_permission", "system_audio_self_test"]).flat());
 
