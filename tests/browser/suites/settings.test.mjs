@@ -198,6 +198,10 @@ test("each Settings control saves its own column, the first creating the row, an
   assert.equal(await settingsRowOf(page, "Glossary").locator(".settings-row-line").innerText(), "Custom terms");
   assert.equal(await retention(page, "Cloud only").getAttribute("aria-pressed"), "true");
   await seeText(page, "Keep audio in the cloud. Saves local storage. Access on any device.");
+
+  await page.getByRole("region", { name: "Session" }).getByRole("button", { name: "Log Out" }).click();
+  await until(() => pathname(page) === "/login", "the sign-in screen");
+  await seeText(page, "Welcome to Nemba");
 });
 
 test("the username field keeps only what a handle may hold; a taken name keeps the dialog open; the glossary stops at 600", async () => {
