@@ -206,7 +206,9 @@ export function SettingsScreen() {
       </Section>
 
       <Section title="About">
-        <UpdateAboutRow recordingActive={recorder.phase === "recording" || recorder.phase === "paused"} />
+        <div className="settings-row-block settings-about">
+          <UpdateAboutRow recordingActive={recorder.phase === "recording" || recorder.phase === "paused"} />
+        </div>
       </Section>
 
       <Section title="Session">
