@@ -188,8 +188,11 @@ test("each Settings control saves its own column, the first creating the row, an
 
   await page.reload();
   await openSettings(page);
-  assert.match(await settingsRowOf(page, "Chat model").locator(".model-picker-button").innerText(), /Swift/);
-  assert.match(await settingsRowOf(page, "Summary model").locator(".model-picker-button").innerText(), /Scribe/);
+  // A picker shows "Auto" until the model catalogue has arrived.
+  const pickerShows = (rowTitle, label) =>
+    until(async () => (await settingsRowOf(page, rowTitle).locator(".model-picker-button").innerText()).includes(label), `${rowTitle}: ${label}`);
+  await pickerShows("Chat model", "Swift");
+  await pickerShows("Summary model", "Scribe");
   await page.getByRole("button", { name: "Output language: Deutsch" }).waitFor();
   assert.equal(await page.getByRole("switch", { name: "Auto Transcribe" }).getAttribute("aria-checked"), "false");
   assert.equal(await page.getByRole("switch", { name: "Capture System Audio" }).getAttribute("aria-checked"), "false");
