@@ -1,7 +1,6 @@
 // Only in builds made for the browser end-to-end tests (VITE_NEMBA_E2E=1):
 // hands the tests the services that no screen of this build calls yet.
 import { useEffect } from "react";
-import { useTheme } from "../common/ThemeProvider";
 import { getUserSettings, saveUserSettings } from "../common/userSettings";
 
 declare global {
@@ -11,9 +10,8 @@ declare global {
 }
 
 export function E2eHooks() {
-  const { setThemeMode } = useTheme();
   useEffect(() => {
-    window.__NEMBA_E2E__ = { setThemeMode, getUserSettings, saveUserSettings };
-  }, [setThemeMode]);
+    window.__NEMBA_E2E__ = { getUserSettings, saveUserSettings };
+  }, []);
   return null;
 }

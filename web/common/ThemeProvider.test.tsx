@@ -70,6 +70,14 @@ describe("ThemeProvider", () => {
     expect(isDark()).toBe(true);
   });
 
+  it("signed out, a chosen mode changes the window and browser storage and writes nothing", async () => {
+    view = render(<ThemeProvider><Grab /></ThemeProvider>);
+    await act(() => theme.setThemeMode("dark"));
+    expect(isDark()).toBe(true);
+    expect(stored()).toBe("dark");
+    expect(backend.writes).toEqual([]);
+  });
+
   it("useTheme outside the provider throws", () => {
     expect(() => render(<Grab />)).toThrow("useTheme must be used within ThemeProvider");
   });

@@ -5,3 +5,10 @@ export { SILENCE_TIMEOUT_CHOICES, invalidateSilenceTimeout, silenceMinutesFromCo
 export { RecordingCalendarProvider, type RecordingCalendar, type RecordingEventChipProps } from "./RecordingCalendarSlot";
 export type { CalendarLinker } from "./calendarLink";
 export { AttendeeList } from "./PreRecordSheet";
+export {
+  getCaptureSystemAudio,
+  requestSystemAudioPermission,
+  runSystemAudioSelfTest,
+  setCaptureSystemAudio,
+  type SystemAudioSelfTest,
+} from "./systemAudio";

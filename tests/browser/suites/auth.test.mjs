@@ -73,7 +73,7 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   await until(() => shell.deliver(page, "nemba:tray:settings", null), "the tray subscription");
   await until(() => pathname(page) === "/settings", "the settings route");
 
-  await page.getByRole("button", { name: "Log Out" }).click();
+  await page.getByRole("navigation", { name: "Main" }).getByRole("button", { name: "Log Out" }).click();
   await seeText(page, "Welcome to Nemba");
   assert.equal(pathname(page), "/login");
   assert.equal(await sessionKey(page), null);

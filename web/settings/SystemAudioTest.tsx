@@ -1,0 +1,48 @@
+// The system-audio self test under the "Capture System Audio" switch.
+import { useState } from "react";
+import { requestSystemAudioPermission, runSystemAudioSelfTest, type SystemAudioSelfTest } from "../recording";
+
+/** A peak at least this loud means audio really arrived. */
+export const AUDIBLE_PEAK = 0.0005;
+
+export function failedSelfTest(error: unknown): SystemAudioSelfTest {
+  const message = error instanceof Error && error.message ? error.message : "System-audio test failed.";
+  return { available: false, started: false, permissionGranted: false, frames: 0, peak: 0, sampleRate: 0, message, diagnostics: "" };
+}
+
+const diagnosticsText = (value: unknown) => (typeof value === "string" ? value : value == null ? "" : JSON.stringify(value, null, 2));
+
+export function SystemAudioTest() {
+  const [result, setResult] = useState<SystemAudioSelfTest | null>(null);
+  const [running, setRunning] = useState(false);
+
+  const run = async () => {
+    setResult(null);
+    setRunning(true);
+    try {
+      await requestSystemAudioPermission();
+      setResult(await runSystemAudioSelfTest());
+    } catch (error) {
+      setResult(failedSelfTest(error));
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const diagnostics = result ? diagnosticsText(result.diagnostics) : "";
+  return (
+    <div className="settings-selftest">
+      <button type="button" className="settings-link" disabled={running} onClick={() => void run()}>
+        {running ? "Testing… (play some audio)" : "Test system audio →"}
+      </button>
+      {result && (
+        <div className="settings-selftest-result" data-testid="self-test-result">
+          <p className={result.peak >= AUDIBLE_PEAK ? "settings-selftest-message working" : "settings-selftest-message"}>{result.message}</p>
+          {diagnostics && <pre className="settings-selftest-diagnostics">{diagnostics}</pre>}
+          {/* Where the permission would be granted; this system has no such page to open, so it is only said. */}
+          {result.frames === 0 && <p className="settings-selftest-where">Open System Settings → Privacy &amp; Security →</p>}
+        </div>
+      )}
+    </div>
+  );
+}

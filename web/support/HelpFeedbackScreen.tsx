@@ -1,0 +1,151 @@
+// Help & Feedback: a message with up to three screenshots becomes a support ticket.
+import { Camera, Loader2, Receipt, Send, X } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { Link } from "react-router";
+import { SupportHeader } from "./SupportHeader";
+import { useLatest } from "../common/useLatest";
+import { feedbackService } from "./feedbackService";
+import { SCREENSHOT_ACCEPT, SCREENSHOT_LIMIT, screenshotsToAdd } from "./screenshots";
+import { CATEGORIES, categoryOf, type FeedbackCategory } from "./tickets";
+import "./support.css";
+
+const SUBJECT_LIMIT = 120;
+const MESSAGE_LIMIT = 2000;
+const SENT_FOR_MS = 4000;
+
+interface Screenshot {
+  file: File;
+  preview: string;
+}
+
+export function HelpFeedbackScreen() {
+  const [category, setCategory] = useState<FeedbackCategory>("feedback");
+  const [subject, setSubject] = useState("");
+  const [message, setMessage] = useState("");
+  const [screenshots, setScreenshots] = useState<Screenshot[]>([]);
+  const [sending, setSending] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [sent, setSent] = useState(false);
+  const chooser = useRef<HTMLInputElement>(null);
+  const shown = useLatest(screenshots);
+
+  // Previews are released when they leave, and all of them with the screen.
+  useEffect(() => () => shown.current.forEach((s) => URL.revokeObjectURL(s.preview)), [shown]);
+  useEffect(() => {
+    if (!sent) return;
+    const timer = window.setTimeout(() => setSent(false), SENT_FOR_MS);
+    return () => window.clearTimeout(timer);
+  }, [sent]);
+
+  const addFiles = (list: FileList | null) => {
+    const added = screenshotsToAdd(screenshots.length, Array.from(list ?? []));
+    if (chooser.current) chooser.current.value = "";
+    if (added.length === 0) return;
+    setScreenshots((current) => [...current, ...added.map((file) => ({ file, preview: URL.createObjectURL(file) }))]);
+  };
+
+  const remove = (index: number) => {
+    URL.revokeObjectURL(screenshots[index].preview);
+    setScreenshots((current) => current.filter((_, i) => i !== index));
+  };
+
+  const canSubmit = subject.trim() !== "" && message.trim() !== "" && !sending;
+
+  const submit = async () => {
+    if (!canSubmit) return;
+    setError(null);
+    setSent(false);
+    setSending(true);
+    const result = await feedbackService.submit({ category, subject: subject.trim(), message: message.trim(), screenshotFiles: screenshots.map((s) => s.file) });
+    setSending(false);
+    if (result.error) {
+      setError(result.error.message || "Failed to submit. Please try again.");
+      return;
+    }
+    screenshots.forEach((s) => URL.revokeObjectURL(s.preview));
+    setScreenshots([]);
+    setSubject("");
+    setMessage("");
+    setSent(true);
+  };
+
+  const chosen = categoryOf(category);
+  return (
+    <section className="support-screen" data-screen="feedback">
+      <SupportHeader>
+        <Link to="/tickets" className="support-header-link">
+          <Receipt size={16} aria-hidden /> My Tickets
+        </Link>
+      </SupportHeader>
+      <h1>Help &amp; Feedback</h1>
+      <p className="support-lead">We'd love to hear from you. Our team replies to most messages within 24 hours.</p>
+
+      <div className="support-label">Category</div>
+      <div className="support-categories" role="radiogroup" aria-label="Category">
+        {CATEGORIES.map(({ id, formLabel, icon: Icon }) => (
+          <button key={id} type="button" role="radio" aria-checked={id === category} className={id === category ? "on" : undefined} onClick={() => setCategory(id)}>
+            <Icon size={18} aria-hidden />
+            {formLabel}
+          </button>
+        ))}
+      </div>
+      <p className="support-hint">{chosen.description}</p>
+
+      <label className="support-field">
+        <span className="support-label">Subject</span>
+        <input value={subject} maxLength={SUBJECT_LIMIT} placeholder={chosen.placeholder} onChange={(e) => setSubject(e.target.value)} />
+      </label>
+
+      <label className="support-field">
+        <span className="support-label">Message</span>
+        <textarea
+          rows={6}
+          value={message}
+          maxLength={MESSAGE_LIMIT}
+          placeholder="Tell us more about your experience..."
+          onChange={(e) => setMessage(e.target.value)}
+        />
+        <span className="support-counter">
+          {message.length}/{MESSAGE_LIMIT}
+        </span>
+      </label>
+
+      <div className="support-label">
+        Screenshots <span className="support-optional">(optional, up to {SCREENSHOT_LIMIT})</span>
+      </div>
+      <div className="support-shots">
+        {screenshots.map((shot, index) => (
+          <div key={shot.preview} className="support-shot">
+            <img src={shot.preview} alt={shot.file.name} />
+            <button type="button" aria-label={`Remove ${shot.file.name}`} onClick={() => remove(index)}>
+              <X size={12} />
+            </button>
+          </div>
+        ))}
+        {screenshots.length < SCREENSHOT_LIMIT && (
+          <button type="button" className="support-add" onClick={() => chooser.current?.click()}>
+            <Camera size={18} aria-hidden />
+            Add
+          </button>
+        )}
+        <input ref={chooser} type="file" accept={SCREENSHOT_ACCEPT} multiple hidden data-testid="screenshot-chooser" onChange={(e) => addFiles(e.target.files)} />
+      </div>
+
+      {error && (
+        <div className="support-error" role="alert">
+          {error}
+        </div>
+      )}
+      {sent && (
+        <div className="support-success" role="status">
+          Thank you! Your message has been sent.
+        </div>
+      )}
+
+      <button type="button" className="button primary support-submit" disabled={!canSubmit} onClick={() => void submit()}>
+        {sending ? <Loader2 size={16} className="spin" aria-hidden /> : <Send size={16} aria-hidden />}
+        Submit
+      </button>
+    </section>
+  );
+}

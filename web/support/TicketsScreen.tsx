@@ -1,0 +1,111 @@
+// My Tickets: the user's feedback, bug reports and help requests and where they stand.
+import { Image, Inbox, Loader2, Plus, RefreshCw } from "lucide-react";
+import { useCallback, useEffect, useState } from "react";
+import { Link } from "react-router";
+import { SupportHeader } from "./SupportHeader";
+import { feedbackService, type SupportTicket } from "./feedbackService";
+import { categoryOf, statusOf, ticketAge } from "./tickets";
+import "./support.css";
+
+function TicketCard({ ticket, index }: { ticket: SupportTicket; index: number }) {
+  const category = categoryOf(ticket.category);
+  const status = statusOf(ticket.status);
+  const shots = ticket.screenshot_paths?.length ?? 0;
+  return (
+    <li className="ticket-card" style={{ animationDelay: `${index * 30}ms` }} data-ticket={ticket.id}>
+      <div className="ticket-chips">
+        <span className="ticket-chip">
+          <category.icon size={12} aria-hidden /> {category.ticketLabel}
+        </span>
+        <span className={`ticket-chip status-${status.id}`}>
+          <status.icon size={12} aria-hidden /> {status.label}
+        </span>
+      </div>
+      <div className="ticket-subject">{ticket.subject}</div>
+      <div className="ticket-message">{ticket.message}</div>
+      <div className="ticket-foot">
+        <span>{ticketAge(ticket.created_at)}</span>
+        {shots > 0 && (
+          <span className="ticket-shots" aria-label={`${shots} screenshots`}>
+            <Image size={12} aria-hidden /> {shots}
+          </span>
+        )}
+      </div>
+    </li>
+  );
+}
+
+export function TicketsScreen() {
+  const [tickets, setTickets] = useState<SupportTicket[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [refreshing, setRefreshing] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const apply = useCallback((result: Awaited<ReturnType<typeof feedbackService.listTickets>>) => {
+    if (result.error) setError(result.error.message || "Failed to load tickets");
+    else setTickets(result.tickets);
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    void feedbackService.listTickets().then((result) => {
+      if (!live) return;
+      apply(result);
+      setLoading(false);
+    });
+    return () => {
+      live = false;
+    };
+  }, [apply]);
+
+  const refresh = () => {
+    setRefreshing(true);
+    setError(null);
+    void feedbackService.listTickets().then((result) => {
+      apply(result);
+      setRefreshing(false);
+    });
+  };
+
+  return (
+    <section className="support-screen" data-screen="tickets">
+      <SupportHeader>
+        <div className="support-header-actions">
+          <button type="button" className="icon-button" title="Refresh" aria-label="Refresh" disabled={refreshing} onClick={refresh}>
+            <RefreshCw size={16} className={refreshing ? "spin" : undefined} />
+          </button>
+          <Link to="/feedback" className="support-header-link">
+            <Plus size={16} aria-hidden /> New
+          </Link>
+        </div>
+      </SupportHeader>
+      <h1>My Tickets</h1>
+      <p className="support-lead">Track the status of your feedback, bug reports, and help requests.</p>
+      {error && (
+        <div className="support-error" role="alert">
+          {error}
+        </div>
+      )}
+      {loading ? (
+        <div className="support-loading">
+          <Loader2 className="spin" size={24} aria-label="Loading" />
+        </div>
+      ) : tickets.length === 0 ? (
+        <div className="support-empty">
+          <Inbox size={32} aria-hidden />
+          <h2>No tickets yet</h2>
+          <p>You haven't submitted any feedback or reports. Tell us what's on your mind.</p>
+          <Link to="/feedback" className="button primary">
+            <Plus size={16} aria-hidden /> Submit Feedback
+          </Link>
+        </div>
+      ) : (
+        <ul className="ticket-list">
+          {tickets.map((ticket, index) => (
+            <TicketCard key={ticket.id} ticket={ticket} index={index} />
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}

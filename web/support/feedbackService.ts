@@ -1,0 +1,72 @@
+// Feedback with screenshots through the backend's "submit-feedback", and the
+// user's support tickets.
+import { functionFailure } from "../common/functionFailure";
+import { getBackendClient, signedInUserId } from "../shell/backendClient";
+import { screenshotPath } from "./screenshots";
+import type { FeedbackCategory } from "./tickets";
+
+export const SCREENSHOT_BUCKET = "feedback-screenshots";
+
+export interface FeedbackInput {
+  category: FeedbackCategory;
+  subject: string;
+  message: string;
+  screenshotFiles: readonly File[];
+}
+
+export interface SupportTicket {
+  id: string;
+  category: string;
+  subject: string;
+  message: string;
+  status: string;
+  created_at: string;
+  screenshot_paths: string[] | null;
+}
+
+/** The stored path of each screenshot that uploaded; one that failed is left out. */
+async function uploadScreenshots(userId: string, files: readonly File[]): Promise<string[]> {
+  const now = Date.now();
+  const storage = getBackendClient().storage.from(SCREENSHOT_BUCKET);
+  const paths = await Promise.all(
+    files.map(async (file, position) => {
+      const path = screenshotPath(userId, now, position, file.type);
+      try {
+        const { error } = await storage.upload(path, file, { contentType: file.type || "image/jpeg", upsert: false });
+        if (!error) return path;
+        console.error("[feedback] Screenshot upload failed:", error);
+      } catch (error) {
+        console.error("[feedback] Screenshot upload error:", error);
+      }
+      return null;
+    }),
+  );
+  return paths.filter((path): path is string => path !== null);
+}
+
+export const feedbackService = {
+  async submit({ category, subject, message, screenshotFiles }: FeedbackInput): Promise<{ ticketId: string | null; error: Error | null }> {
+    try {
+      const userId = await signedInUserId();
+      if (!userId) return { ticketId: null, error: new Error("Not authenticated") };
+      const screenshotPaths = await uploadScreenshots(userId, screenshotFiles);
+      const { data, error } = await getBackendClient().functions.invoke("submit-feedback", { body: { category, subject, message, screenshotPaths } });
+      if (error) return { ticketId: null, error: await functionFailure(error) };
+      const ticketId = (data as { ticketId?: unknown } | null)?.ticketId;
+      return { ticketId: typeof ticketId === "string" ? ticketId : null, error: null };
+    } catch (error) {
+      return { ticketId: null, error: error instanceof Error ? error : new Error(String(error)) };
+    }
+  },
+
+  /** The user's tickets, newest first (the row rules keep them to the user's own). */
+  async listTickets(): Promise<{ tickets: SupportTicket[]; error: Error | null }> {
+    try {
+      const { data, error } = await getBackendClient().from("support_tickets").select("*").order("created_at", { ascending: false });
+      if (error) return { tickets: [], error: new Error(error.message) };
+      return { tickets: (data ?? []) as SupportTicket[], error: null };
+    } catch (error) {
+      return { tickets: [], error: error instanceof Error ? error : new Error(String(error)) };
+    }
+  },
+};
