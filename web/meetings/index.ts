@@ -3,3 +3,4 @@ export { calendarService, type ConnectResult, type EventDirection, type SyncOpti
 export { oauthState } from "./calendarAuthUrls";
 export { notifyCalendarsResynced, onCalendarsResynced } from "./calendarsResynced";
 export type { AutoLinkedEvent, CalendarConnection, CalendarError, CalendarEvent, CalendarEventRow, CalendarProvider } from "./calendarTypes";
+export { CalendarPoller, MeetingPresence, MeetingToastWindow, invalidateCalendarNotifySetting, type MeetingSwitches } from "./toasts";
