@@ -14,15 +14,14 @@ import contextlib
 import datetime
 import json
 import re
-import subprocess
 import sys
 import time
-import urllib.parse
 
 import harness
 from desktop_test import page
-from harness import Desktop, Failure, MicrophoneInUse, NamedProcess, check
+from harness import Desktop, MicrophoneInUse, NamedProcess, check
 from local_backend import LocalBackend
+from main_road import wait_until, window_labels
 from signed_in import sign_in_with_password
 from webdriver_client import WebDriver, button
 
@@ -58,17 +57,6 @@ report("toast:" + (query.get("eventId").startsWith("detected-") ? "detected" : "
 """
 
 
-def wait_until(what, probe, timeout=20, interval=0.2):
-    deadline = time.time() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.time() > deadline:
-            raise Failure(f"timed out waiting for {what}; last: {value!r}")
-        time.sleep(interval)
-
-
 def reports(driver):
     """The test reports the pages logged: the program's output goes to the driver's log."""
     with open(driver.log_path, errors="replace") as log:
@@ -79,12 +67,6 @@ def reports(driver):
 def wait_report(driver, step, timeout=30):
     return wait_until(f"the report {step!r}", lambda: next((r for r in reports(driver) if r["step"] == step), None),
                       timeout=timeout)
-
-
-def window_labels(session):
-    return session.run_async("const done = arguments[arguments.length - 1];"
-                             "window.__NEMBA_IPC__.invoke('plugin:window|get_all_windows')"
-                             ".then(done, (e) => done('failed: ' + e));")
 
 
 def press(session, label, name):
