@@ -72,8 +72,9 @@ export function MeetingToastWindow() {
   const startNoteTaking = async () => {
     if (started.current) return;
     started.current = true;
+    // The quick note goes out even when the main window could not be raised.
+    await bringMainForward().catch(() => undefined);
     try {
-      await bringMainForward();
       await emit(nativeEvents.trayQuickNote, page.eventId ? { eventId: page.eventId } : null);
     } catch (error) {
       console.error("[MeetingToast] Failed to emit quick-note:", error);
