@@ -8,11 +8,14 @@ import { RecordingOverlay } from "../recording/RecordingOverlay";
 import { useRecording } from "../recording/RecordingProvider";
 import { PermissionBootstrap } from "../recording/PermissionBootstrap";
 import { UpdateBanner } from "../updater";
+import { CalendarPoller, MeetingPresence, type MeetingSwitches } from "../meetings";
+import { getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "../notifications";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
 import { TrayEventListener } from "./TrayEventListener";
 
 export const NARROW_BELOW_PX = 640;
+const MEETING_SWITCHES: MeetingSwitches = { notifyMeetingStart: () => getNotifyMeetingStart(), autoStopOnMeetingEnd: () => getAutoStopOnMeetingEnd() };
 const isNarrow = () => window.innerWidth < NARROW_BELOW_PX;
 
 export function AppLayout() {
@@ -49,7 +52,8 @@ export function AppLayout() {
       <FloatingRecordingBar />
       <RecordingIndicatorSync />
       <RecordingOverlay />
-      {/* The calendar poller and meeting presence join here with the calendar. */}
+      <CalendarPoller />
+      <MeetingPresence switches={MEETING_SWITCHES} />
       <TrayEventListener recorder={recorder} />
       <PermissionBootstrap />
       <UpdateBanner recordingActive={recorder.phase === "recording" || recorder.phase === "paused"} />

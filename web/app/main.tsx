@@ -5,7 +5,7 @@ import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
 import { RecordingIndicatorWindow } from "../recording/RecordingIndicatorWindow";
-import { MeetingToastWindow } from "./placeholders";
+import { MeetingToastWindow } from "../meetings/toasts/MeetingToastWindow";
 import { applySmallWindowTheme } from "../common/themeMode";
 import { currentWindowKind } from "../shell/windowKind";
 

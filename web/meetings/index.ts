@@ -4,3 +4,4 @@ export { oauthState } from "./calendarAuthUrls";
 export { notifyCalendarsResynced, onCalendarsResynced } from "./calendarsResynced";
 export type { AutoLinkedEvent, CalendarConnection, CalendarError, CalendarEvent, CalendarEventRow, CalendarProvider } from "./calendarTypes";
 export { CalendarsScreen, CalendarPlacesProvider, LinkedEventChip, MeetingPicker, eventDateLabel, joinableUrl } from "./calendars";
+export { CalendarPoller, MeetingPresence, MeetingToastWindow, invalidateCalendarNotifySetting, type MeetingSwitches } from "./toasts";

@@ -2,6 +2,7 @@
 // and clearing the readers' caches before each write.
 import { readOwnSettingsColumns, writeOwnSettingsRow } from "../common/userSettings";
 import { signedInUserId } from "../shell/backendClient";
+import { invalidateCalendarNotifySetting } from "../meetings";
 import { invalidateSilenceTimeout, silenceMinutesFromColumn } from "../recording";
 import { clearMeetingSwitchCaches } from "./meetingSwitches";
 
@@ -49,7 +50,8 @@ export async function loadNotificationSettings(): Promise<NotificationSettings> 
 
 /** Clears whichever reader caches the column, before the write is sent. */
 function clearCacheOf(column: NotificationColumn): void {
-  if (column === "notify_meeting_start" || column === "auto_stop_on_meeting_end") clearMeetingSwitchCaches();
+  if (column === "notify_calendar_events") invalidateCalendarNotifySetting();
+  else if (column === "notify_meeting_start" || column === "auto_stop_on_meeting_end") clearMeetingSwitchCaches();
   else if (column === "silence_timeout_min") invalidateSilenceTimeout();
 }
 
