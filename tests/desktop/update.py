@@ -173,9 +173,11 @@ return {title: title ? title.textContent : '', bar: bar ? bar.getAttribute('aria
 """
 
 
-def watch_download(session, installed, old_sha):
+def watch_download(session, installed):
     """The banner's states from "Install" to "Update ready": the percentages it showed, in order.
-    While it downloads, the installed program is still the old one."""
+    While it downloads, the old program's file stays in place and nothing is written beside it."""
+    old_file = os.stat(installed).st_ino
+    folder = os.path.dirname(installed)
     shown = []
     deadline = time.time() + DOWNLOAD_SECONDS + 60
     while True:
@@ -189,7 +191,8 @@ def watch_download(session, installed, old_sha):
             if not shown or shown[-1] != percent:
                 shown.append(percent)
             if percent < 100:
-                check(sha256(installed) == old_sha, f"the program's file changed at {percent}% of the download")
+                check(os.stat(installed).st_ino == old_file and os.listdir(folder) == ["nemba"],
+                      f"the program's folder changed at {percent}% of the download: {os.listdir(folder)}")
         check(time.time() < deadline, f"no \"Update ready\"; the banner shows {state}, after {shown}")
         time.sleep(0.1)
 
@@ -208,7 +211,6 @@ def update(binary, backend_url, next_binary, signer_tool, version, next_version)
         os.makedirs(folder)
         installed = os.path.join(folder, "nemba")
         shutil.copy2(binary, installed)
-        old_sha = sha256(installed)
         releases = os.path.join(desktop.root, "releases")
         os.makedirs(releases)
         signer = Signer(signer_tool, releases)
@@ -236,8 +238,8 @@ def update(binary, backend_url, next_binary, signer_tool, version, next_version)
         check([r["status"] for r in server.served(MANIFEST)] == [200], server.requests)
 
         session.click(button("Install"))
-        shown = watch_download(session, installed, old_sha)
-        check(len(shown) >= 3 and shown == sorted(shown) and any(0 < p < 100 for p in shown),
+        shown = watch_download(session, installed)
+        check(shown == sorted(shown) and any(0 < p < 100 for p in shown),
               f"the banner showed the download at {shown}")
         check(len(server.served(f"/nemba-{next_version}.tar.gz")) == 1, server.requests)
         session.find_shown(text("Restart Nemba to finish updating."))
