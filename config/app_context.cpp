@@ -26,17 +26,19 @@ std::string backend_url() { return NEMBA_BACKEND_URL; }
 std::string update_endpoint() { return NEMBA_UPDATE_ENDPOINT; }
 std::string updater_public_key() { return NEMBA_UPDATER_PUBKEY; }
 
-PackageInfo package_info() { return {"nemba", "0.1.8", "you", "Meeting recorder and meeting notes"}; }
+ReleaseSettings release_settings() { return {NEMBA_VERSION, update_endpoint(), updater_public_key()}; }
 
-AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
+PackageInfo package_info() { return {"nemba", NEMBA_VERSION, "you", "Meeting recorder and meeting notes"}; }
+
+AppContext build_app_context(std::span<const EmbeddedAsset> assets, const ReleaseSettings& release) {
   AppContext context;
   context.product_name = "nemba";
-  context.version = "0.1.8";
+  context.version = release.version;
   context.identifier = "com.quietbrookstudio.nemba";
   context.windows = {main_window()};
   context.plugins = {
       {"deep-link", {{"desktop", {{"schemes", {"nemba"}}}}}},
-      {"updater", {{"endpoints", {update_endpoint()}}, {"pubkey", updater_public_key()}}},
+      {"updater", {{"endpoints", {release.update_endpoint}}, {"pubkey", release.updater_public_key}}},
   };
   context.assets = assets;
   context.access = std::make_shared<const AccessTables>(build_access_tables());

@@ -60,12 +60,23 @@ std::string backend_url();
 std::string update_endpoint();
 std::string updater_public_key();
 
+// What a release is: its version and where its updates come from. The
+// program runs with the build's own; the desktop update test builds the
+// program with others.
+struct ReleaseSettings {
+  std::string version;             // "0.1.8"
+  std::string update_endpoint;     // the release manifest's address
+  std::string updater_public_key;  // Base64 of the public-key file that signs releases
+};
+ReleaseSettings release_settings();
+
 // The tray's 88 × 88 PNG glyph (only its alpha channel counts).
 std::span<const std::uint8_t> tray_icon_png();
 std::span<const std::uint8_t> window_icon_rgba();
 
 // Builds the context once at start-up, on its own thread.
-AppContext build_app_context(std::span<const EmbeddedAsset> assets);
+AppContext build_app_context(std::span<const EmbeddedAsset> assets,
+                             const ReleaseSettings& release = release_settings());
 
 // The embedded web build, generated at build time.
 std::span<const EmbeddedAsset> embedded_assets();

@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kStackBytes = std::size_t{8} * 1024 * 1024;
 
 struct Job {
+  const config::ReleaseSettings& release;
   std::optional<config::AppContext> context;
   std::string error;
 };
@@ -23,7 +24,7 @@ struct Job {
 void* build(void* raw) {
   auto* job = static_cast<Job*>(raw);
   try {
-    job->context = config::build_app_context(config::embedded_assets());
+    job->context = config::build_app_context(config::embedded_assets(), job->release);
   } catch (const std::exception& e) {
     job->error = e.what();
   } catch (...) {
@@ -33,8 +34,9 @@ void* build(void* raw) {
 }
 }  // namespace
 
-std::variant<config::AppContext, ContextThreadFailure> build_app_context_on_thread() {
-  Job job;
+std::variant<config::AppContext, ContextThreadFailure> build_app_context_on_thread(
+    const config::ReleaseSettings& release) {
+  Job job{release, std::nullopt, {}};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   int rc = pthread_attr_setstacksize(&attributes, kStackBytes);

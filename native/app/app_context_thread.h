@@ -12,6 +12,7 @@ struct ContextThreadFailure {
   std::string text;
 };
 
-std::variant<config::AppContext, ContextThreadFailure> build_app_context_on_thread();
+std::variant<config::AppContext, ContextThreadFailure> build_app_context_on_thread(
+    const config::ReleaseSettings& release);
 
 }  // namespace nemba

@@ -32,7 +32,8 @@ int drive(int argc, char** argv) {
   }
   send_progress_to_stderr(true);
 
-  auto built = build_app_context_on_thread();
+  const config::ReleaseSettings release = config::release_settings();
+  auto built = build_app_context_on_thread(release);
   if (auto* failure = std::get_if<ContextThreadFailure>(&built)) {
     log_failure_line(failure->text);
     return 101;
@@ -44,7 +45,7 @@ int drive(int argc, char** argv) {
     log_failure_line(created.error());
     return 101;
   }
-  state.updater = create_updater(context.version);
+  state.updater = create_updater(release);
   const CommandTable commands = app_command_table(state);
   LineWriter writer(stdout);
   OrderedOutput output(writer);

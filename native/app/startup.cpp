@@ -22,12 +22,12 @@ constexpr const char* restart_refused_while_recording = "Stop the recording befo
 }
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const config::ReleaseSettings& release) {
   // Everything here outlives the shell, which run_shell builds and tears down
   // before it returns; the runtime is joined at the exit event.
   AppState state;
   if (auto created = create_recorder(state); !created) startup_failure(created.error());
-  state.updater = create_updater(config::package_info().version);
+  state.updater = create_updater(release);
   const CommandTable commands = app_command_table(state);
   TaskRuntime runtime;
 
@@ -68,7 +68,7 @@ int run(int argc, char** argv) {
     }
   };
 
-  auto built = build_app_context_on_thread();
+  auto built = build_app_context_on_thread(release);
   if (auto* failure = std::get_if<ContextThreadFailure>(&built)) startup_failure(failure->text);
   const config::AppContext context = std::move(std::get<config::AppContext>(built));
 

@@ -7,11 +7,11 @@
 
 namespace nemba {
 
-std::shared_ptr<updater::Updater> create_updater(std::string running_version) {
+std::shared_ptr<updater::Updater> create_updater(const config::ReleaseSettings& release) {
   updater::UpdaterSettings settings;
-  settings.endpoint = config::update_endpoint();
-  settings.public_key = config::updater_public_key();
-  settings.current_version = std::move(running_version);
+  settings.endpoint = release.update_endpoint;
+  settings.public_key = release.updater_public_key;
+  settings.current_version = release.version;
   // Read now: once an update has replaced the file, the link names a deleted one.
   std::error_code ignored;
   settings.executable = std::filesystem::read_symlink("/proc/self/exe", ignored);

@@ -1,14 +1,13 @@
 #pragma once
-// The process's one updater, from the build's settings and the executable
+// The process's one updater, from the release's settings and the executable
 // this process was started from.
 #include <memory>
 
-#include <string>
-
+#include "app_context.h"
 #include "updater.h"
 
 namespace nemba {
 
-std::shared_ptr<updater::Updater> create_updater(std::string running_version);
+std::shared_ptr<updater::Updater> create_updater(const config::ReleaseSettings& release);
 
 }  // namespace nemba

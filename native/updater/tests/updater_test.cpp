@@ -360,9 +360,12 @@ TEST(Updater, WritesNothingOnAnyRefusal) {
     Bytes archive;
     const char* signed_version;
     const char* error;
+    bool altered_in_transit = false;  // the server sends the archive with one bit changed
   };
   testing::TestKey stranger = testing::make_test_key();
   const std::vector<Case> cases = {
+      {"an archive altered after signing", Road::archive_of("new program"), "0.2.0",
+       "archive does not match its signature", true},
       {"an older signed build offered as newer", Road::archive_of("older program"), "0.1.7",
        "signed update is"},
       {"a link", testing::tar_gz({{"nemba", '2', {}, "/bin/sh"}}), "0.2.0", "a link"},
@@ -372,6 +375,11 @@ TEST(Updater, WritesNothingOnAnyRefusal) {
   for (const Case& c : cases) {
     Road road;
     road.publish("0.2.0", c.archive, c.signed_version);
+    if (c.altered_in_transit) {
+      std::string altered(c.archive.begin(), c.archive.end());
+      altered[altered.size() / 2] ^= 0x01;
+      road.server.put("/nemba.tar.gz", altered);
+    }
     Updater updater = road.updater();
     auto found = updater.check();
     ASSERT_TRUE(found && found.value()) << c.name;
