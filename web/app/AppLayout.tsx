@@ -8,7 +8,7 @@ import { RecordingOverlay } from "../recording/RecordingOverlay";
 import { useRecording } from "../recording/RecordingProvider";
 import { PermissionBootstrap } from "../recording/PermissionBootstrap";
 import { UpdateBanner } from "../updater";
-import { CalendarPoller, MeetingPresence, type MeetingSwitches } from "../meetings";
+import { CalendarPoller, MeetingPresence, offeredEventById, type MeetingSwitches } from "../meetings";
 import { getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "../notifications";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
@@ -54,7 +54,7 @@ export function AppLayout() {
       <RecordingOverlay />
       <CalendarPoller />
       <MeetingPresence switches={MEETING_SWITCHES} />
-      <TrayEventListener recorder={recorder} />
+      <TrayEventListener recorder={recorder} getEventById={offeredEventById} />
       <PermissionBootstrap />
       <UpdateBanner recordingActive={recorder.phase === "recording" || recorder.phase === "paused"} />
     </div>

@@ -3,5 +3,13 @@ export { calendarService, type ConnectResult, type EventDirection, type SyncOpti
 export { oauthState } from "./calendarAuthUrls";
 export { notifyCalendarsResynced, onCalendarsResynced } from "./calendarsResynced";
 export type { AutoLinkedEvent, CalendarConnection, CalendarError, CalendarEvent, CalendarEventRow, CalendarProvider } from "./calendarTypes";
-export { CalendarsScreen, CalendarPlacesProvider, LinkedEventChip, MeetingPicker, eventDateLabel, joinableUrl } from "./calendars";
+export {
+  CalendarsScreen,
+  CalendarPlacesProvider,
+  LinkedEventChip,
+  MeetingPicker,
+  eventDateLabel,
+  joinableUrl,
+  offeredEventById,
+} from "./calendars";
 export { CalendarPoller, MeetingPresence, MeetingToastWindow, invalidateCalendarNotifySetting, type MeetingSwitches } from "./toasts";

@@ -18,6 +18,12 @@ type OfferedEvent = Pick<CalendarEvent, keyof CalendarEvent>;
 /** Events as the feed and the recording may show them: a join address only when it is a web address. */
 const offered = (event: CalendarEvent): OfferedEvent => ({ ...event, conference_url: joinableUrl(event.conference_url) });
 
+/** The event a calendar toast's "Start note-taking" names, as the recording takes it. */
+export async function offeredEventById(eventId: string): Promise<OfferedEvent | null> {
+  const event = await calendarService.getEventById(eventId);
+  return event ? offered(event) : null;
+}
+
 const feedCalendar: FeedCalendar = {
   getUpcomingEvents: async (hoursAhead, hoursBack) => (await calendarService.getUpcomingEvents(hoursAhead, hoursBack)).map(offered),
   getConnections: () => calendarService.getConnections(),

@@ -2,5 +2,5 @@
 export { CalendarsScreen } from "./CalendarsScreen";
 export { MeetingPicker, type MeetingPickerProps } from "./MeetingPicker";
 export { LinkedEventChip, type LinkedEventChipProps } from "./LinkedEventChip";
-export { CalendarPlacesProvider } from "./CalendarPlacesProvider";
+export { CalendarPlacesProvider, offeredEventById } from "./CalendarPlacesProvider";
 export { eventDateLabel, joinableUrl } from "./eventLabel";
