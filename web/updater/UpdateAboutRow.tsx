@@ -60,7 +60,7 @@ export function UpdateAboutRow({ recordingActive = false }: { recordingActive?: 
     <div className="update-row">
       <Laptop size={18} className="update-row-icon" aria-hidden />
       <div className="update-row-text">
-        <div className="update-row-title">Nemba for Mac</div>
+        <div className="update-row-title">Nemba for Linux</div>
         <div className="update-row-line">{aboutLine(updater)}</div>
         {status === "error" && error && <div className="update-row-error">{error}</div>}
       </div>

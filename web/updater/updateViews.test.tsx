@@ -92,7 +92,7 @@ describe("UpdateAboutRow", () => {
   ] as const)("$status", ({ status, line, action }) => {
     current = updater({ status, update: offered, progress: { downloaded: 1, contentLength: 2, fraction: 0.5 } });
     const { container } = render(<UpdateAboutRow />);
-    expect(container.querySelector(".update-row-title")?.textContent).toBe("Nemba for Mac");
+    expect(container.querySelector(".update-row-title")?.textContent).toBe("Nemba for Linux");
     expect(container.querySelector(".update-row-line")?.textContent).toBe(line);
     const found = button(container, action);
     expect(found).toBeDefined();

@@ -11,7 +11,7 @@ export function statusLine(app: TaskApp, { available, connected, teamName }: { a
   if (app.macOnly && !available) return "Available only on Apple devices";
   if (connected) {
     if (app.issueTracker) return teamName ? `Connected · ${teamName}` : "Connected";
-    return app.cloud ? "Connected" : "Connected on this Mac";
+    return app.cloud ? "Connected" : "Connected on this computer";
   }
   return app.issueTracker ? `Create issues in ${app.name} from your actions` : "Push tasks to this app";
 }
