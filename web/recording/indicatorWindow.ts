@@ -1,7 +1,7 @@
 // Creating, closing and talking to the recording indicator window from the
 // main window. Everything here is best effort and logged.
 import { windowEvents, type IndicatorState } from "../shell/catalogue";
-import { emit, isDesktopShell, monitors, windows } from "../shell/native";
+import { FLOATING_WINDOW, emit, isDesktopShell, monitors, windows } from "../shell/native";
 import { INDICATOR_HEIGHT, INDICATOR_WIDTH, defaultPosition, readSavedPosition, type Point } from "./indicatorPosition";
 
 export type { IndicatorState } from "../shell/catalogue";
@@ -40,20 +40,13 @@ export async function spawnRecordingIndicator(): Promise<void> {
   try {
     const { x, y } = await place();
     await windows.create(INDICATOR_LABEL, {
+      ...FLOATING_WINDOW,
       url: `index.html?nemba-window=${INDICATOR_LABEL}`,
       title: "Nemba recording",
       width: INDICATOR_WIDTH,
       height: INDICATOR_HEIGHT,
       x,
       y,
-      decorations: false,
-      transparent: true,
-      resizable: false,
-      alwaysOnTop: true,
-      skipTaskbar: true,
-      focus: false,
-      shadow: false,
-      visibleOnAllWorkspaces: true,
     });
   } catch (error) {
     console.error("[RecordingIndicator] Failed to spawn window:", error);

@@ -161,6 +161,18 @@ export class ShellWindow {
   }
 }
 
+/** A small floating window: no frame, see-through, above the others, out of the task bar, never taking focus. */
+export const FLOATING_WINDOW: WindowOptions = {
+  decorations: false,
+  transparent: true,
+  resizable: false,
+  alwaysOnTop: true,
+  skipTaskbar: true,
+  focus: false,
+  shadow: false,
+  visibleOnAllWorkspaces: true,
+};
+
 export const windows = {
   current(): ShellWindow {
     return new ShellWindow(bridge().label);

@@ -1,6 +1,6 @@
 // Opening a meeting toast: its own small transparent window, top right of the
 // primary monitor, which never takes the focus from what the user is doing.
-import { monitors, windows, type Monitor } from "../../shell/native";
+import { FLOATING_WINDOW, monitors, windows, type Monitor } from "../../shell/native";
 
 export const TOAST_WIDTH = 380;
 export const TOAST_HEIGHT = 150;
@@ -68,20 +68,13 @@ export async function spawnMeetingToast(args: ToastArgs): Promise<void> {
   const { x, y } = await placement();
   try {
     await windows.create(label, {
+      ...FLOATING_WINDOW,
       url,
       title: "Nemba meeting reminder",
       width: TOAST_WIDTH,
       height: TOAST_HEIGHT,
       x,
       y,
-      decorations: false,
-      transparent: true,
-      resizable: false,
-      alwaysOnTop: true,
-      skipTaskbar: true,
-      focus: false,
-      shadow: false,
-      visibleOnAllWorkspaces: true,
     });
   } catch (error) {
     console.error("[MeetingToast] Failed to spawn popup window:", error);
