@@ -130,3 +130,26 @@ describe("the first question of a new conversation", () => {
     expect(chat.messages.map((m) => m.role)).toEqual(["user", "assistant", "user"]);
   });
 });
+
+describe("opening conversations", () => {
+  test("the conversation the answer created, left and opened again while it streams, is read again", async () => {
+    const { handlers } = await ask("Hello?");
+    act(() => handlers.onMeta?.(meta));
+    await settle();
+    act(() => chat.openChat("chat-2"));
+    await settle();
+    queries.readMessages.mockClear();
+    act(() => chat.openChat("chat-1"));
+    await settle();
+    expect(queries.readMessages).toHaveBeenCalledWith("chat-1");
+    expect(chat.loadingMessages).toBe(false);
+  });
+
+  test("New Chat before a conversation's messages arrive shows no spinner for the next question", async () => {
+    queries.readMessages.mockImplementationOnce(() => new Promise(() => {}));
+    act(() => chat.openChat("chat-9"));
+    expect(chat.loadingMessages).toBe(true);
+    act(() => chat.newChat());
+    expect(chat.loadingMessages).toBe(false);
+  });
+});

@@ -141,6 +141,9 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
   /** Opens a listed conversation; its messages are read by the effect above. */
   const openChat = useCallback((chatId: string) => {
     if (chatId === live.current.openId) return;
+    // Opened by hand, even the conversation the streaming answer created is read
+    // again: the messages shown meanwhile were another conversation's.
+    createdByStream.current.delete(chatId);
     setMessages([]);
     setLoadingMessages(true);
     setStreamingId(null);
@@ -294,6 +297,7 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
   const newChat = useCallback(() => {
     setOpenId(null);
     setMessages([]);
+    setLoadingMessages(false);
     setInput("");
     setStreamingId(null);
     setNotes([]);
@@ -311,6 +315,7 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
     if (live.current.openId === chatId) {
       setOpenId(null);
       setMessages([]);
+      setLoadingMessages(false);
     }
   }, [live]);
 
