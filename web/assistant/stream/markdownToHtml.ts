@@ -16,12 +16,15 @@ export function escapeHtml(text: string): string {
     .replace(/'/g, "&#39;");
 }
 
+// A pasted link must not run anything: only web and mail addresses become anchors, other links keep their text.
+const OPENABLE = /^(https?|mailto):/i;
+
 function inline(text: string): string {
   return escapeHtml(text)
     .replace(/\*\*([^*]+)\*\*/g, "<strong>$1</strong>")
     .replace(/(^|[^*])\*([^*\n]+)\*(?!\*)/g, "$1<em>$2</em>")
     .replace(/`([^`]+)`/g, `<code style="${CODE_STYLE}">$1</code>`)
-    .replace(/\[([^\]]+)\]\(([^)\s]+)\)/g, '<a href="$2">$1</a>');
+    .replace(/\[([^\]]+)\]\(([^)\s]+)\)/g, (_, text: string, address: string) => (OPENABLE.test(address) ? `<a href="${address}">${text}</a>` : text));
 }
 
 type ListKind = "ul" | "ol";
