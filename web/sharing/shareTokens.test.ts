@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { addTokens, inviteeLists, splitPaste, type Invitee } from "./shareTokens";
+import { addTokens, inviteeLists, pendingAfterShare, splitPaste, type Invitee } from "./shareTokens";
 
 const email = (value: string): Invitee => ({ kind: "email", value });
 const user = (value: string): Invitee => ({ kind: "username", value });
@@ -28,5 +28,12 @@ describe("share tokens", () => {
     expect(inviteeLists([email("a@x.io"), user("b")])).toEqual({ emails: ["a@x.io"], usernames: ["b"] });
     expect(inviteeLists([user("b")])).toEqual({ usernames: ["b"] });
     expect(inviteeLists([])).toEqual({});
+  });
+
+  test("after a share only the user names without an account stay, and tokens added while it ran", () => {
+    const sent = [email("a@x.io"), user("found"), user("ghost")];
+    const now = [...sent, email("late@x.io")];
+    expect(pendingAfterShare(now, sent, ["ghost"])).toEqual([user("ghost"), email("late@x.io")]);
+    expect(pendingAfterShare(sent, sent, [])).toEqual([]);
   });
 });

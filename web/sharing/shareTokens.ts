@@ -49,3 +49,7 @@ export function inviteeLists(pending: readonly Invitee[]): { emails?: string[]; 
   const usernames = pending.filter((item) => item.kind === "username").map((item) => item.value);
   return { ...(emails.length ? { emails } : {}), ...(usernames.length ? { usernames } : {}) };
 }
+
+/** The pending list once a share answered: the tokens sent leave it, except user names without an account; tokens added meanwhile stay. */
+export const pendingAfterShare = (pending: readonly Invitee[], sent: readonly Invitee[], notFound: readonly string[]): Invitee[] =>
+  pending.filter((item) => !sent.some((other) => same(other, item)) || (item.kind === "username" && notFound.includes(item.value)));

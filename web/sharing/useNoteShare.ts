@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useAuth } from "../common/AuthProvider";
 import type { KnownPerson } from "./people";
 import { fetchShare, normalizedEmails, recentContacts, removeInvitee, saveShare, shareParticipants, type AccessMode, type Participant, type Share } from "./shareApi";
-import { addTokens, chipText, inviteeLists, type Invitee } from "./shareTokens";
+import { addTokens, chipText, inviteeLists, pendingAfterShare, type Invitee } from "./shareTokens";
 
 export function useNoteShare(noteId: string) {
   const { user } = useAuth();
@@ -91,22 +91,20 @@ export function useNoteShare(noteId: string) {
   const submit = useCallback(async () => {
     if (sharing || (pending.length === 0 && !share)) return;
     setSharing(true);
-    const answer = await saveShare({ note_id: noteId, access_mode: mode, ...inviteeLists(pending) });
+    const sent = pending;
+    const sentText = text;
+    const answer = await saveShare({ note_id: noteId, access_mode: mode, ...inviteeLists(sent) });
     if (!alive.current) return;
     setSharing(false);
     if (!answer?.share) return;
     take(answer.share);
     void reloadRecent();
     const missing = answer.not_found_usernames ?? [];
-    setText("");
-    if (missing.length === 0) {
-      setPending([]);
-      setError(null);
-    } else {
-      setPending((list) => list.filter((item) => item.kind === "username" && missing.includes(item.value)));
-      setError(`No Nemba account found for ${missing.map((name) => chipText({ kind: "username", value: name })).join(", ")}.`);
-    }
-  }, [sharing, pending, share, noteId, mode, take, reloadRecent]);
+    // What was typed or added while the request ran was not shared: it stays.
+    setText((now) => (now === sentText ? "" : now));
+    setPending((list) => pendingAfterShare(list, sent, missing));
+    setError(missing.length === 0 ? null : `No Nemba account found for ${missing.map((name) => chipText({ kind: "username", value: name })).join(", ")}.`);
+  }, [sharing, pending, text, share, noteId, mode, take, reloadRecent]);
 
   const remove = useCallback(
     async (email: string) => {
