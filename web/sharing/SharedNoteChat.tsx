@@ -32,7 +32,7 @@ export function SharedNoteChat({ noteId, open, onClose }: { noteId: string | nul
     void chat.send(text);
   };
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key === "Enter" && !event.shiftKey) {
+    if (event.key === "Enter" && !event.shiftKey && !event.nativeEvent.isComposing) {
       event.preventDefault();
       send();
     }
