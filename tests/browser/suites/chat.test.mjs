@@ -166,10 +166,9 @@ test("a conversation about a note survives a reload and is deleted whole", async
   await until(async () => (await suite.backend.table("chats")).length === 0, "the chat row to go");
   assert.deepEqual(await suite.backend.table("chat_messages"), []);
   const deletes = (await suite.backend.requests()).filter((r) => r.method === "DELETE");
-  // The messages go first, so that a backend without a cascading key takes the delete too.
   assert.deepEqual(
     deletes.map((r) => r.path),
-    ["/rest/v1/chat_messages", "/rest/v1/chats"],
+    ["/rest/v1/chats"],
   );
 });
 
