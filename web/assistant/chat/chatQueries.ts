@@ -90,10 +90,8 @@ export async function readChatContext(chatId: string): Promise<ChatContext> {
   return { label: null, notes: ids.map((id) => ({ id, title: titles.get(id) ?? null })) };
 }
 
-/** Deletes the conversation's messages, then the conversation; a backend that does not cascade refuses it otherwise. */
+/** Deletes the conversation; the backend removes its messages with it. */
 export async function deleteChat(chatId: string): Promise<{ error: string | null }> {
-  const messages = await db().from("chat_messages").delete().eq("chat_id", chatId);
-  if (messages.error) return { error: messages.error.message };
   const { error } = await db().from("chats").delete().eq("id", chatId);
   return { error: error ? error.message : null };
 }
