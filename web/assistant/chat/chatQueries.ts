@@ -90,7 +90,7 @@ export async function readChatContext(chatId: string): Promise<ChatContext> {
   return { label: null, notes: ids.map((id) => ({ id, title: titles.get(id) ?? null })) };
 }
 
-/** Deletes the conversation; the backend removes its messages with it. */
+/** Deletes the conversation in one request; the backend removes its messages with it, so a failure leaves the conversation whole rather than empty. */
 export async function deleteChat(chatId: string): Promise<{ error: string | null }> {
   const { error } = await db().from("chats").delete().eq("id", chatId);
   return { error: error ? error.message : null };
