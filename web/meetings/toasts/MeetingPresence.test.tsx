@@ -15,11 +15,12 @@ const spawn = vi.fn(async (_args: unknown) => undefined);
 vi.mock("./toastWindow", () => ({ spawnMeetingToast: (args: unknown) => spawn(args) }));
 vi.mock("./scheduleToasts", () => ({ isCalendarToastImminent: () => false }));
 
+import { nativeEvents } from "../../shell/catalogue";
 import { MeetingPresence, type MeetingSwitches } from "./MeetingPresence";
 
 vi.spyOn(console, "debug").mockImplementation(() => undefined);
 
-const started = () => handlers.get("nemba:meeting:started")!({ app: "Zoom", source: "both" });
+const started = () => handlers.get(nativeEvents.meetingStarted.name)!({ app: "Zoom", source: "both" });
 
 /** A switch whose reads wait until `answer` is called. */
 function slowSwitch() {

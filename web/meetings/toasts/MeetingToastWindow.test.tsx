@@ -21,6 +21,7 @@ vi.mock("../../shell/native", () => ({
   },
 }));
 
+import { nativeEvents } from "../../shell/catalogue";
 import { MeetingToastWindow } from "./MeetingToastWindow";
 
 const button = (name: string) => [...document.querySelectorAll("button")].find((b) => b.textContent?.includes(name))!;
@@ -35,7 +36,7 @@ afterEach(() => {
 describe("the meeting toast's buttons", () => {
   it.each([
     ["Join meeting", ["open https://meet.example.test/abc", "close"]],
-    ["Start note-taking", ["emit nemba:tray:quick-note", "close"]],
+    ["Start note-taking", [`emit ${nativeEvents.trayQuickNote.name}`, "close"]],
   ])("a double press of %s acts once", async (name, expected) => {
     window.history.replaceState(null, "", "/index.html?nemba-window=meeting-toast&eventId=e1&title=Review&join=https%3A%2F%2Fmeet.example.test%2Fabc");
     view = render(<MeetingToastWindow />);
