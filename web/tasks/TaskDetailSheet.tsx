@@ -44,6 +44,15 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
   const [message, setMessage] = useState("");
   // The due texts are of the moment the task was opened.
   const [now] = useState(() => Date.now());
+  // A send may end after this card is gone (closed, or another task shown):
+  // its result still counts, but closing is then no longer this card's to do.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
 
   // The page behind stays still while the sheet is open.
   useEffect(() => {
@@ -76,7 +85,7 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
       onComplete(task);
       setMessage(done);
       setState("success");
-      onClose();
+      if (shown.current) onClose();
       toast.success(done);
     } catch (error) {
       console.warn("[reminders] failed to add task:", error);

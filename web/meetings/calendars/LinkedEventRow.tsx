@@ -39,8 +39,15 @@ export function LinkedEventRow({ noteId, onAttendees }: LinkedEventSlotProps) {
 
   const choose = async (chosen: CalendarEvent) => {
     if (event) await calendarService.unlinkNoteFromEvent(noteId, event.id);
-    await calendarService.linkNoteToEvent(noteId, chosen.id);
-    setEvent(chosen);
+    const { error } = await calendarService.linkNoteToEvent(noteId, chosen.id);
+    if (!error) {
+      setEvent(chosen);
+      return;
+    }
+    // The link was refused: show what the note is linked to now, not the choice.
+    console.warn("[calendars] could not link the note to the event:", error.message);
+    const linked = await calendarService.getLinkedEvents(noteId);
+    setEvent(linked[0] ?? null);
   };
   const clear = () => {
     if (!event) return;

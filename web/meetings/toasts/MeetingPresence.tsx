@@ -44,17 +44,24 @@ export function MeetingPresence({ switches }: { switches: MeetingSwitches }) {
         console.debug(`[MeetingPresence] throttled: ${Math.round((now - lastFire.current) / 1000)}s since last fire`);
         return;
       }
+      // The throttle is claimed before the setting is read, so a second event
+      // of the same burst arriving meanwhile is throttled, not toasted again;
+      // a switched-off prompt gives the claim back.
+      const before = lastFire.current;
+      lastFire.current = now;
       if (!(await latest.current.switches.notifyMeetingStart())) {
+        if (lastFire.current === now) lastFire.current = before;
         console.debug("[MeetingPresence] suppressed: setting disabled");
         return;
       }
       if (unmounted) return;
-      lastFire.current = Date.now();
+      const firedAt = Date.now();
+      lastFire.current = firedAt;
       try {
         await spawnMeetingToast({
-          id: `detected-${Math.floor(lastFire.current / 1000)}`,
+          id: `detected-${Math.floor(firedAt / 1000)}`,
           title: "Meeting detected",
-          start: new Date(lastFire.current).toISOString(),
+          start: new Date(firedAt).toISOString(),
         });
       } catch (error) {
         console.error("[MeetingPresence] failed to spawn detected-meeting popup:", error);

@@ -44,6 +44,7 @@ export function MeetingToastWindow() {
   const bar = useRef<HTMLDivElement>(null);
   const closed = useRef(false);
   const started = useRef(false);
+  const joined = useRef(false);
 
   const close = () => {
     if (closed.current) return;
@@ -82,7 +83,10 @@ export function MeetingToastWindow() {
     close();
   };
 
+  // Once only: a second press while the toast closes would open the meeting twice.
   const joinMeeting = async () => {
+    if (joined.current) return;
+    joined.current = true;
     if (page.join) {
       try {
         await opener.openUrl(page.join);

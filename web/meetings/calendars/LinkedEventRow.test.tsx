@@ -1,0 +1,58 @@
+import { act } from "react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { render } from "../../common/testRender";
+import type { CalendarEvent, CalendarEventRow } from "../calendarTypes";
+
+const service = vi.hoisted(() => ({
+  linked: [] as unknown[],
+  linkError: null as { message: string } | null,
+  getLinkedEvents: vi.fn(async () => service.linked),
+  linkNoteToEvent: vi.fn(async () => ({ error: service.linkError })),
+  unlinkNoteFromEvent: vi.fn(async () => ({ error: null })),
+}));
+vi.mock("../calendarService", () => ({ calendarService: service }));
+vi.mock("../../recording", () => ({ AttendeeList: () => null }));
+// The chip stands in as its title and one button that picks `chosen`.
+vi.mock("./LinkedEventChip", () => ({
+  LinkedEventChip: ({ event, onSelect }: { event: { title: string } | null; onSelect: (e: unknown) => void }) => (
+    <button type="button" onClick={() => onSelect(chosen)}>
+      {event ? event.title : "Link to a meeting"}
+    </button>
+  ),
+}));
+
+import { LinkedEventRow } from "./LinkedEventRow";
+
+const stored = { id: "ev-old", title: "Standup", start_time: "2026-03-02T09:00:00Z", all_day: false, attendees: null } as CalendarEventRow;
+const chosen = { id: "ev-new", title: "Design review", start_time: "2026-03-02T10:00:00Z", all_day: false } as CalendarEvent;
+
+async function chooseOnRow() {
+  const view = render(<LinkedEventRow noteId="n1" onAttendees={() => undefined} />);
+  await act(async () => undefined);
+  await act(async () => view.container.querySelector("button")!.click());
+  return view;
+}
+
+beforeEach(() => {
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  service.linked = [stored];
+  service.linkError = null;
+});
+
+describe("the note page's linked event", () => {
+  it("choosing another event replaces the link and shows it", async () => {
+    const view = await chooseOnRow();
+    expect(service.unlinkNoteFromEvent).toHaveBeenCalledWith("n1", "ev-old");
+    expect(service.linkNoteToEvent).toHaveBeenCalledWith("n1", "ev-new");
+    expect(view.container.textContent).toBe("Design review");
+    view.unmount();
+  });
+
+  it("a refused link shows what the note is linked to afterwards, not the choice", async () => {
+    service.linkError = { message: "permission denied" };
+    service.getLinkedEvents.mockImplementationOnce(async () => [stored]).mockImplementationOnce(async () => []);
+    const view = await chooseOnRow();
+    expect(view.container.textContent).toBe("Link to a meeting");
+    view.unmount();
+  });
+});
