@@ -1,7 +1,7 @@
 // The web UI's single owner of the current recording and of the uploads that
 // follow it, mounted once inside the signed-in part of the main window.
 import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
-import { getBackendClient } from "../shell/backendClient";
+import { signedInUserId } from "../shell/backendClient";
 import { invoke } from "../shell/native";
 import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
 import { autoLinkNote, linkNoteToEvent } from "./calendarLink";
@@ -24,11 +24,6 @@ export type {
 
 const RecordingContext = createContext<RecordingValue | null>(null);
 
-async function sessionUserId(): Promise<string | null> {
-  const { data } = await getBackendClient().auth.getSession();
-  return data.session?.user?.id ?? null;
-}
-
 const shellDeps: ControllerDeps = {
   invoke,
   captureSystemAudio: getCaptureSystemAudio,
@@ -37,7 +32,7 @@ const shellDeps: ControllerDeps = {
   runUpload: (id, access) =>
     runUploadItem(id, {
       ...access,
-      userId: sessionUserId,
+      userId: signedInUserId,
       saveMarkers: saveRecordingMarkers,
       keepsLocalCopy: async () => keepsLocalCopy(await getAudioStorageMode()),
       linkNoteToEvent,

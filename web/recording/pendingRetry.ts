@@ -1,33 +1,30 @@
-// The notes feed's retry of a queued recording: the upload road run on a
-// pending-upload entry rather than an upload card. It shares the card's run
-// lock, resumes after the entry's last mark, and never makes a second note.
+// The notes feed's retry of a queued recording: the upload road's stages
+// (./upload/uploadRuns.ts) run on a pending-upload entry rather than an upload
+// card. It shares the card's run lock, resumes after the entry's last mark,
+// and never makes a second note.
 import { signedInUserId } from "../shell/backendClient";
-import { commands } from "../shell/catalogue";
-import { invoke } from "../shell/native";
 import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
 import { linkNoteToEvent } from "./calendarLink";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
 import { rememberKeptCopy } from "./startupCleanup";
 import {
   classifyUploadError,
-  compressRecordingOpus,
+  compressStage,
   createNoteOnce,
   desktopAudioFormat,
-  newObjectPath,
+  linkEventStage,
+  localCopyStage,
   pendingRecordings,
   rawErrorText,
-  uploadResumable,
+  requireUserId,
+  sizeForUpload,
+  uploadStage,
   type UploadProgress,
+  type UploadStageDeps,
 } from "./upload";
-import { sizeForUpload } from "./uploadRun";
 
-export interface PendingRetryDeps {
-  userId(): Promise<string | null>;
-  keepsLocalCopy(): Promise<boolean>;
-  linkNoteToEvent(noteId: string, eventId: string): Promise<void>;
-  /** Called when the local copy stays on the device. */
-  keptLocalCopy(path: string): void;
-}
+/** The feed's retry asks nothing beyond what the shared stages ask. */
+export type PendingRetryDeps = UploadStageDeps;
 
 const shellDeps: PendingRetryDeps = {
   userId: signedInUserId,
@@ -51,13 +48,12 @@ export async function retryPendingRecording(
   let { filePath, durationSec, storagePath, noteId } = start;
   let size = 0;
   try {
-    const userId = await deps.userId();
-    if (!userId) throw new Error("Not authenticated");
+    const userId = await requireUserId(deps);
 
-    if (!storagePath && !noteId && filePath.toLowerCase().endsWith(".wav")) {
-      const ogg = await compressRecordingOpus(filePath);
-      ({ filePath, durationSec } = ogg);
-      pendingRecordings.update(entryId, { filePath, fileSize: ogg.fileSize, durationSec });
+    const compressed = await compressStage({ filePath, storagePath, noteId });
+    if (compressed) {
+      ({ filePath, durationSec } = compressed);
+      pendingRecordings.update(entryId, compressed);
     }
     const format = desktopAudioFormat(filePath);
 
@@ -68,9 +64,7 @@ export async function retryPendingRecording(
     } else {
       size = await sizeForUpload(filePath, "Recording file not found. It may have been deleted from disk.");
       pendingRecordings.update(entryId, { fileSize: size });
-      const objectPath = newObjectPath(userId, format.extension);
-      await uploadResumable(filePath, size, objectPath, format.mime, onProgress);
-      storagePath = objectPath;
+      storagePath = await uploadStage(filePath, size, userId, format, onProgress);
       pendingRecordings.update(entryId, { storagePath });
     }
 
@@ -81,11 +75,8 @@ export async function retryPendingRecording(
       );
     }
 
-    if (start.linkedEventId) await deps.linkNoteToEvent(noteId, start.linkedEventId).catch(() => undefined);
-
-    const keep = await deps.keepsLocalCopy().catch(() => true);
-    if (keep) deps.keptLocalCopy(filePath);
-    else void invoke(commands.cleanupRecordingFile, { path: filePath }).catch(() => undefined);
+    await linkEventStage(noteId, start.linkedEventId, deps);
+    await localCopyStage(filePath, deps);
 
     pendingRecordings.remove(entryId);
     return "finished";

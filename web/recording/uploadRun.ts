@@ -1,34 +1,32 @@
 // The upload card's run: compress, upload, create the note, save markers,
 // link the event, drop the local copy, finish. Every finished stage leaves its
-// mark on the item (and its queue entry), so a retry resumes after it.
-import { commands } from "../shell/catalogue";
-import { invoke } from "../shell/native";
+// mark on the item (and its queue entry), so a retry resumes after it. The
+// stages themselves are shared with the notes feed's retry (./upload/uploadRuns.ts).
 import { formatSize } from "./format";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
 import type { RecordingMarker, UploadItem } from "./types";
 import {
-  UPLOAD_LIMIT_BYTES,
   classifyUploadError,
-  compressRecordingOpus,
+  compressStage,
   createNoteOnce,
   desktopAudioFormat,
-  newObjectPath,
+  isWavPath,
+  linkEventStage,
+  localCopyStage,
   pendingRecordings,
-  uploadResumable,
+  requireUserId,
+  sizeForUpload,
+  uploadStage,
   type PendingRecording,
+  type UploadStageDeps,
 } from "./upload";
 
-export interface UploadRunDeps {
+export interface UploadRunDeps extends UploadStageDeps {
   item(id: string): UploadItem | undefined;
   patch(id: string, fields: Partial<UploadItem>): void;
   remove(id: string): void;
-  userId(): Promise<string | null>;
   saveMarkers(noteId: string, userId: string, markers: RecordingMarker[]): Promise<void>;
-  keepsLocalCopy(): Promise<boolean>;
-  linkNoteToEvent(noteId: string, eventId: string): Promise<void>;
   autoLinkNote(noteId: string, at: Date): Promise<void>;
-  /** Called when the local copy stays on the device. */
-  keptLocalCopy(path: string): void;
 }
 
 class ItemGone extends Error {}
@@ -36,7 +34,7 @@ class ItemGone extends Error {}
 /** Marks another run (the notes feed's retry) left in the queue entry that the item lacks. */
 export function marksOf(item: UploadItem, entry: PendingRecording): Partial<UploadItem> {
   const marks: Partial<UploadItem> = {};
-  if (item.filePath.toLowerCase().endsWith(".wav") && entry.filePath.toLowerCase().endsWith(".ogg")) {
+  if (isWavPath(item.filePath) && entry.filePath.toLowerCase().endsWith(".ogg")) {
     Object.assign(marks, { filePath: entry.filePath, fileSize: entry.fileSize, durationSec: entry.durationSec });
   }
   if (!item.storagePath && entry.storagePath) marks.storagePath = entry.storagePath;
@@ -58,18 +56,6 @@ export function queueUploadItem(item: UploadItem, fields: Partial<PendingRecordi
     recordedAt: new Date(item.recordingStartedAt).toISOString(),
   });
   return entry.id;
-}
-
-export function tooLargeMessage(size: number): string {
-  return `File too large (${(size / 1073741824).toFixed(2)} GB). Split the recording or contact support.`;
-}
-
-/** The size stage: the file's size, refused when it is missing (0) or above the upload limit. */
-export async function sizeForUpload(path: string, notFoundText: string): Promise<number> {
-  const size = Number(await invoke(commands.recordingFileSize, { path }).catch(() => 0)) || 0;
-  if (size === 0) throw new Error(notFoundText);
-  if (size > UPLOAD_LIMIT_BYTES) throw new Error(tooLargeMessage(size));
-  return size;
 }
 
 /** Runs the item's remaining stages; false when another run of the same recording is under way. */
@@ -101,24 +87,21 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
       deps.patch(id, marksOf(item, entry));
       item = current();
     }
-    if (!item.storagePath && !item.noteId && item.filePath.toLowerCase().endsWith(".wav")) {
-      const ogg = await compressRecordingOpus(item.filePath);
-      item = current();
-      const marks = { filePath: ogg.filePath, fileSize: ogg.fileSize, durationSec: ogg.durationSec };
-      mark(marks, marks);
+    const compressed = await compressStage(item);
+    if (compressed) {
+      current();
+      mark(compressed, compressed);
     }
     const format = desktopAudioFormat(current().filePath);
-    const userId = await deps.userId();
-    if (!userId) throw new Error("Not authenticated");
+    const userId = await requireUserId(deps);
     item = current();
 
     if (!item.storagePath) {
       deps.patch(id, { progressLabel: "Preparing upload…", progressFraction: 0 });
       const size = await sizeForUpload(item.filePath, "Recording file not found on disk.");
       console.debug(`[recording] uploading audio: ${formatSize(size)}`);
-      const objectPath = newObjectPath(userId, format.extension);
       deps.patch(id, { progressLabel: "Uploading audio…" });
-      await uploadResumable(item.filePath, size, objectPath, format.mime, (fraction) => {
+      const objectPath = await uploadStage(item.filePath, size, userId, format, (fraction) => {
         if (deps.item(id)) {
           deps.patch(id, { progressLabel: `Uploading audio… ${Math.round(fraction * 100)}%`, progressFraction: fraction });
         }
@@ -152,16 +135,8 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
       item = current();
     }
 
-    try {
-      if (item.linkedEventId) await deps.linkNoteToEvent(noteId, item.linkedEventId);
-      else await deps.autoLinkNote(noteId, new Date());
-    } catch {
-      // The note stands without its calendar link.
-    }
-
-    const keep = await deps.keepsLocalCopy().catch(() => true);
-    if (keep) deps.keptLocalCopy(item.filePath);
-    else void invoke(commands.cleanupRecordingFile, { path: item.filePath }).catch(() => undefined);
+    await linkEventStage(noteId, item.linkedEventId, deps, (note) => deps.autoLinkNote(note, new Date()));
+    await localCopyStage(item.filePath, deps);
 
     item = current();
     if (item.pendingId) pendingRecordings.remove(item.pendingId);

@@ -11,6 +11,7 @@ import { rm } from "node:fs/promises";
 import { availableParallelism } from "node:os";
 import { createBackend } from "../../../tools/local-backend/src/app.js";
 import { readSettings } from "../../../tools/local-backend/src/settings.js";
+import { seedMeetingNotes } from "../../../tools/local-backend/bench/seedNotes.js";
 import { openBrowser } from "../lib/browser.mjs";
 import { serveStatic } from "../lib/static-server.mjs";
 import { signInThroughUi, waitForLayout } from "../lib/ui.mjs";
@@ -68,24 +69,10 @@ function benchHelpers() {
 
 async function seed(db, userId) {
   await db.query("insert into public.labels (user_id, name, color, position) select $1, 'Label ' || i, (array['red','blue','green','teal'])[1 + i % 4], i from generate_series(0, 11) i", [userId]);
-  await db.query("insert into public.calendar_connections (id, user_id, provider) values ('00000000-0000-4000-8000-000000000001', $1, 'google')", [userId]);
   await db.query(`insert into public.audio_files (user_id, storage_path, duration_sec) select $1::uuid, $1::text || '/' || i || '/recording.ogg', 1800 + i from generate_series(1, ${NOTES}) i`, [userId]);
-  await db.query(
-    `insert into public.notes (user_id, title, status, audio_file_id, audio_file_ids, recorded_at)
-     select $1, 'Meeting ' || row_number() over (), 'ready', id, array[id], now() - (row_number() over ()) * interval '3 hours' from public.audio_files`,
-    [userId],
-  );
+  await seedMeetingNotes(db, userId, NOTES);
   await db.query(
     "insert into public.note_labels (note_id, label_id, user_id) select n.id, l.id, $1 from public.notes n cross join lateral (select id from public.labels where n.id is not null order by random() limit 2) l",
-    [userId],
-  );
-  await db.query(
-    `insert into public.calendar_events (calendar_connection_id, title, start_time, end_time)
-     select '00000000-0000-4000-8000-000000000001', 'Event ' || i, now(), now() + interval '1 hour' from generate_series(1, ${NOTES}) i`,
-  );
-  await db.query(
-    `insert into public.note_calendar_events (note_id, calendar_event_id, user_id)
-     select n.id, e.id, $1 from (select id, row_number() over () r from public.notes) n join (select id, row_number() over () r from public.calendar_events) e using (r)`,
     [userId],
   );
   await db.query("insert into public.tasks (user_id, note_id, description, status) select $1, id, 'Follow up', (array['pending','completed'])[1 + (random() * 1)::int] from public.notes", [userId]);

@@ -4,12 +4,11 @@
 // the note page, and the link a recording's note gets when it is uploaded.
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
-import { startSuite } from "../lib/harness.mjs";
+import { oneUserSuite } from "../lib/one-user-suite.mjs";
 import { pathname, seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
-let suite;
 let me;
 const EMAIL = "cal@example.test";
 const MINUTE = 60_000;
@@ -17,13 +16,7 @@ const HOUR = 60 * MINUTE;
 const OPEN_URL = "plugin:opener|open_url";
 const DEEP_LINK = "deep-link://new-url";
 
-before(async () => (suite = await startSuite()));
-after(async () => suite?.stop());
-beforeEach(async () => {
-  await suite.backend.reset();
-  [me] = (await suite.backend.seed({ users: [{ email: EMAIL, password: "right-pass" }] })).users;
-});
-afterEach(async () => suite.closeBrowsers());
+const suite = oneUserSuite({ email: EMAIL, password: "right-pass" }, (user) => (me = user));
 
 /** A connection of mine with these events (start `at` ms from now, an hour long unless `end` says). */
 async function seedCalendar(events, { provider = "google", email = "me@gmail.test" } = {}) {

@@ -4,23 +4,16 @@
 // deleting it leaves no rows behind.
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { test } from "node:test";
 import { NO_ASSISTANT_ANSWER } from "../../../tools/local-backend/src/functions/chat.js";
-import { startSuite } from "../lib/harness.mjs";
+import { oneUserSuite } from "../lib/one-user-suite.mjs";
 import { seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
-let suite;
 let me;
 const EMAIL = "chat@example.test";
 const PASSWORD = "chat-pass";
 
-before(async () => (suite = await startSuite()));
-after(async () => suite?.stop());
-beforeEach(async () => {
-  await suite.backend.reset();
-  [me] = (await suite.backend.seed({ users: [{ email: EMAIL, password: PASSWORD, session: true }] })).users;
-});
-afterEach(async () => suite.closeBrowsers());
+const suite = oneUserSuite({ email: EMAIL, password: PASSWORD, session: true }, (user) => (me = user));
 
 /** What the next call of "chat" answers (see the local backend's scripts). */
 async function scriptChat(script) {

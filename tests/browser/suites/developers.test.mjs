@@ -1,20 +1,13 @@
 // API keys and the webhook endpoint in Chromium against the local backend.
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, test } from "node:test";
-import { startSuite } from "../lib/harness.mjs";
+import { test } from "node:test";
+import { oneUserSuite } from "../lib/one-user-suite.mjs";
 import { openSignedIn, seeText, until } from "../lib/ui.mjs";
 
-let suite;
 let user;
 const EMAIL = "linus@example.test";
 const LIMIT = "You've reached the maximum of 25 active API keys. Revoke one to create another.";
-before(async () => (suite = await startSuite()));
-after(async () => suite?.stop());
-beforeEach(async () => {
-  await suite.backend.reset();
-  [user] = (await suite.backend.seed({ users: [{ email: EMAIL, password: "right-pass", session: true }] })).users;
-});
-afterEach(async () => suite.closeBrowsers());
+const suite = oneUserSuite({ email: EMAIL, password: "right-pass", session: true }, (seededUser) => (user = seededUser));
 
 const openScreen = (path, title) => openSignedIn(suite, { email: EMAIL, password: "right-pass", path, title });
 

@@ -2,21 +2,14 @@
 // bridge standing in for the shell: the system browser (opener) and the
 // "nemba" URLs that bring a provider's code back.
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
-import { startSuite } from "../lib/harness.mjs";
+import { oneUserSuite } from "../lib/one-user-suite.mjs";
 import { openSignedIn, until } from "../lib/ui.mjs";
 
-let suite;
 let userId;
 const EMAIL = "grace@example.test";
-before(async () => (suite = await startSuite()));
-after(async () => suite?.stop());
-beforeEach(async () => {
-  await suite.backend.reset();
-  [{ id: userId }] = (await suite.backend.seed({ users: [{ email: EMAIL, password: "right-pass" }] })).users;
-});
-afterEach(async () => suite.closeBrowsers());
+const suite = oneUserSuite({ email: EMAIL, password: "right-pass" }, (user) => (userId = user.id));
 
 const openTaskApps = () => openSignedIn(suite, { email: EMAIL, password: "right-pass", path: "/reminders", title: "Task Management" });
 

@@ -3,12 +3,11 @@
 // they start; the detector's events give a detected-meeting toast and, while
 // recording, the auto-stop countdown; the toast window's own page.
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
-import { startSuite } from "../lib/harness.mjs";
+import { oneUserSuite } from "../lib/one-user-suite.mjs";
 import { signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
 
-let suite;
 let userId;
 const EMAIL = "toasts@example.test";
 const NATIVE = {
@@ -17,13 +16,7 @@ const NATIVE = {
 };
 const MARKS = "nemba_desktop_calendar_notified_v2";
 
-before(async () => (suite = await startSuite()));
-after(async () => suite?.stop());
-beforeEach(async () => {
-  await suite.backend.reset();
-  [{ id: userId }] = (await suite.backend.seed({ users: [{ email: EMAIL, password: "right-pass" }] })).users;
-});
-afterEach(async () => suite.closeBrowsers());
+const suite = oneUserSuite({ email: EMAIL, password: "right-pass" }, (user) => (userId = user.id));
 
 async function signedIn() {
   const browser = await suite.open({ answers: NATIVE });

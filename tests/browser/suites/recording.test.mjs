@@ -2,12 +2,11 @@
 // shell bridge against the local backend; and a failed upload finished by a
 // retry from its upload card.
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
-import { startSuite } from "../lib/harness.mjs";
+import { oneUserSuite } from "../lib/one-user-suite.mjs";
 import { signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
 
-let suite;
 let userId;
 const EMAIL = "rec@example.test";
 const WAV = "/home/u/.local/share/com.quietbrookstudio.nemba/recordings/nemba_recording_1767000000.wav";
@@ -25,13 +24,7 @@ const NATIVE = {
 };
 const STOPPED = { value: { filePath: WAV, durationSec: 3.4, fileSize: 326444, sampleRate: 48000 } };
 
-before(async () => (suite = await startSuite()));
-after(async () => suite?.stop());
-beforeEach(async () => {
-  await suite.backend.reset();
-  [{ id: userId }] = (await suite.backend.seed({ users: [{ email: EMAIL, password: "right-pass" }] })).users;
-});
-afterEach(async () => suite.closeBrowsers());
+const suite = oneUserSuite({ email: EMAIL, password: "right-pass" }, (user) => (userId = user.id));
 
 async function signedIn() {
   const browser = await suite.open({ answers: NATIVE });

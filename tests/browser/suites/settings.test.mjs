@@ -1,20 +1,13 @@
 // The theme and the user settings row, in Chromium against the local backend.
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, test } from "node:test";
-import { startSuite } from "../lib/harness.mjs";
+import { test } from "node:test";
+import { oneUserSuite } from "../lib/one-user-suite.mjs";
 import { shell } from "../lib/fake-bridge.mjs";
 import { TIMEOUT, pathname, seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
 
-let suite;
 let userId;
 const EMAIL = "ada@example.test";
-before(async () => (suite = await startSuite()));
-after(async () => suite?.stop());
-beforeEach(async () => {
-  await suite.backend.reset();
-  [{ id: userId }] = (await suite.backend.seed({ users: [{ email: EMAIL, password: "right-pass" }] })).users;
-});
-afterEach(async () => suite.closeBrowsers());
+const suite = oneUserSuite({ email: EMAIL, password: "right-pass" }, (user) => (userId = user.id));
 
 const isDark = (page) => page.evaluate(() => document.documentElement.classList.contains("dark"));
 // The scheme is applied by an effect after the change: wait for it rather than race it.

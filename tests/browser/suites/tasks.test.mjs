@@ -5,25 +5,16 @@
 // bridge and through a connected cloud app.
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
-import { startSuite } from "../lib/harness.mjs";
+import { oneUserSuite } from "../lib/one-user-suite.mjs";
 import { TIMEOUT, pathname, seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
 
-let suite;
 let me;
 const EMAIL = "tasks@example.test";
 const PASSWORD = "tasks-pass";
 
-before(async () => {
-  suite = await startSuite();
-});
-after(async () => suite?.stop());
-beforeEach(async () => {
-  await suite.backend.reset();
-  [me] = (await suite.backend.seed({ users: [{ email: EMAIL, password: PASSWORD, session: true }] })).users;
-});
-afterEach(async () => suite.closeBrowsers());
+const suite = oneUserSuite({ email: EMAIL, password: PASSWORD, session: true }, (user) => (me = user));
 
 const seedRows = (rows) => suite.backend.seed({ rows });
 const rest = (method, path, body) => suite.backend.call(method, `/rest/v1/${path}`, { token: me.session.access_token, body });

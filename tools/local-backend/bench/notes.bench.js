@@ -6,6 +6,7 @@
 import { availableParallelism } from "node:os";
 import { createBackend } from "../src/app.js";
 import { readSettings } from "../src/settings.js";
+import { seedMeetingNotes } from "./seedNotes.js";
 
 const option = (name, fallback) => {
   const i = process.argv.indexOf(name);
@@ -30,24 +31,10 @@ try {
   const [user] = (await seeded.json()).users;
   const { db } = backend.context;
   await db.query("insert into public.labels (user_id, name, position) select $1, 'Label ' || i, i from generate_series(1, 12) i", [user.id]);
-  await db.query("insert into public.calendar_connections (id, user_id, provider) values ('00000000-0000-4000-8000-000000000001', $1, 'google')", [user.id]);
   await db.query(`insert into public.audio_files (user_id, storage_path, duration_sec) select $1::uuid, $1::text || '/' || i || '/recording.ogg', 1800 from generate_series(1, ${NOTES}) i`, [user.id]);
-  await db.query(
-    `insert into public.notes (user_id, title, status, audio_file_id, audio_file_ids, recorded_at)
-     select $1, 'Meeting ' || row_number() over (), 'ready', id, array[id], now() - (row_number() over ()) * interval '3 hours' from public.audio_files`,
-    [user.id],
-  );
+  await seedMeetingNotes(db, user.id, NOTES);
   await db.query(
     "insert into public.note_labels (note_id, label_id, user_id) select n.id, l.id, $1 from public.notes n cross join lateral (select id from public.labels order by random() limit 3) l",
-    [user.id],
-  );
-  await db.query(
-    `insert into public.calendar_events (calendar_connection_id, title, start_time, end_time)
-     select '00000000-0000-4000-8000-000000000001', 'Event ' || i, now(), now() + interval '1 hour' from generate_series(1, ${NOTES}) i`,
-  );
-  await db.query(
-    `insert into public.note_calendar_events (note_id, calendar_event_id, user_id)
-     select n.id, e.id, $1 from (select id, row_number() over () r from public.notes) n join (select id, row_number() over () r from public.calendar_events) e using (r)`,
     [user.id],
   );
   const utterances = Array.from({ length: SEGMENTS }, (_, i) => ({ speaker: `Speaker ${(i % 4) + 1}`, start: i * 3.6, text: "A sentence or two of what was said at this point of the meeting." }));

@@ -17,4 +17,14 @@ export { pendingRecordings, PENDING_RECORDINGS_KEY } from "./pendingRecordings";
 export { recordingKey, newObjectPath, isRecordingEntryPath } from "./recordingKey";
 export { classifyUploadError, rawErrorText, isEmptyRecordingError } from "./uploadErrors";
 export { compressRecordingOpus, desktopAudioFormat } from "./compression";
-export { createNoteOnce } from "./uploadRuns";
+export {
+  compressStage,
+  createNoteOnce,
+  isWavPath,
+  linkEventStage,
+  localCopyStage,
+  requireUserId,
+  sizeForUpload,
+  uploadStage,
+  type UploadStageDeps,
+} from "./uploadRuns";

@@ -1,9 +1,84 @@
-// One note per queued recording: a retry whose queue entry already holds a
-// note id never asks for another one. (One run at a time per recording is
-// the controller's run lock, web/recording/runLock.ts.)
+// The stages that both upload runs walk: the upload card's run
+// (web/recording/uploadRun.ts) and the notes feed's retry of a queued
+// recording (web/recording/pendingRetry.ts). Each run keeps its own order,
+// the marks it writes after each stage, its progress and its failure
+// handling; what is the same for both lives here. One note per queued
+// recording: a retry whose queue entry already holds a note id never asks for
+// another one. (One run at a time per recording is the run lock,
+// web/recording/runLock.ts.)
+import { commands } from "../../shell/catalogue";
+import { invoke } from "../../shell/native";
+import { compressRecordingOpus } from "./compression";
 import { createNoteFromUpload } from "./createNoteFromUpload";
 import { pendingRecordings } from "./pendingRecordings";
-import type { CreateNoteFromUploadRequest } from "./types";
+import { newObjectPath } from "./recordingKey";
+import type { AudioFormat, CreateNoteFromUploadRequest, PendingRecording, UploadProgress } from "./types";
+import { UPLOAD_LIMIT_BYTES, uploadResumable } from "./uploadResumable";
+
+/** What the shared stages ask of the world around a run. */
+export interface UploadStageDeps {
+  userId(): Promise<string | null>;
+  keepsLocalCopy(): Promise<boolean>;
+  linkNoteToEvent(noteId: string, eventId: string): Promise<void>;
+  /** Called when the local copy stays on the device. */
+  keptLocalCopy(path: string): void;
+}
+
+/** The marks a run has reached, as far as the stages that skip on them need to know. */
+export interface StageMarks {
+  filePath: string;
+  storagePath?: string;
+  noteId?: string;
+}
+
+export type CompressedMarks = Pick<PendingRecording, "filePath" | "fileSize" | "durationSec">;
+
+/** The signed-in user's id; the run fails with "Not authenticated" without one. */
+export async function requireUserId(deps: Pick<UploadStageDeps, "userId">): Promise<string> {
+  const userId = await deps.userId();
+  if (!userId) throw new Error("Not authenticated");
+  return userId;
+}
+
+export function isWavPath(path: string): boolean {
+  return path.toLowerCase().endsWith(".wav");
+}
+
+/**
+ * The compress stage: a WAV that is neither uploaded nor made into a note
+ * becomes Ogg Opus. Answers the marks it leaves (the Ogg file's path, size
+ * and duration), or null when the stage does not run.
+ */
+export async function compressStage(marks: StageMarks): Promise<CompressedMarks | null> {
+  if (marks.storagePath || marks.noteId || !isWavPath(marks.filePath)) return null;
+  const ogg = await compressRecordingOpus(marks.filePath);
+  return { filePath: ogg.filePath, fileSize: ogg.fileSize, durationSec: ogg.durationSec };
+}
+
+export function tooLargeMessage(size: number): string {
+  return `File too large (${(size / 1073741824).toFixed(2)} GB). Split the recording or contact support.`;
+}
+
+/** The size stage: the file's size, refused when it is missing (0) or above the upload limit. */
+export async function sizeForUpload(path: string, notFoundText: string): Promise<number> {
+  const size = Number(await invoke(commands.recordingFileSize, { path }).catch(() => 0)) || 0;
+  if (size === 0) throw new Error(notFoundText);
+  if (size > UPLOAD_LIMIT_BYTES) throw new Error(tooLargeMessage(size));
+  return size;
+}
+
+/** The upload stage: the whole file to a new object of the user's; answers the object path (its mark). */
+export async function uploadStage(
+  path: string,
+  size: number,
+  userId: string,
+  format: AudioFormat,
+  onProgress: UploadProgress,
+): Promise<string> {
+  const objectPath = newObjectPath(userId, format.extension);
+  await uploadResumable(path, size, objectPath, format.mime, onProgress);
+  return objectPath;
+}
 
 /**
  * The note of a recording: the one its queue entry already holds, or a new
@@ -15,4 +90,30 @@ export async function createNoteOnce(request: CreateNoteFromUploadRequest, pendi
   const noteId = await createNoteFromUpload(request);
   if (pendingId) pendingRecordings.update(pendingId, { noteId });
   return noteId;
+}
+
+/**
+ * The event stage: the note joins the chosen event, or, without one, whatever
+ * `autoLink` finds (the card links the meeting under way; the feed nothing).
+ * The note stands without its calendar link when linking fails.
+ */
+export async function linkEventStage(
+  noteId: string,
+  eventId: string | undefined,
+  deps: Pick<UploadStageDeps, "linkNoteToEvent">,
+  autoLink?: (noteId: string) => Promise<void>,
+): Promise<void> {
+  try {
+    if (eventId) await deps.linkNoteToEvent(noteId, eventId);
+    else if (autoLink) await autoLink(noteId);
+  } catch {
+    // Failures are ignored.
+  }
+}
+
+/** The local-copy stage: the file stays when the storage mode keeps a device copy (or cannot be read), else it goes. */
+export async function localCopyStage(path: string, deps: Pick<UploadStageDeps, "keepsLocalCopy" | "keptLocalCopy">): Promise<void> {
+  const keep = await deps.keepsLocalCopy().catch(() => true);
+  if (keep) deps.keptLocalCopy(path);
+  else void invoke(commands.cleanupRecordingFile, { path }).catch(() => undefined);
 }
