@@ -129,7 +129,11 @@ test("the meeting picker pages past events, switches tabs, links the note; the c
   await page.locator(".note-title").waitFor({ timeout: TIMEOUT });
   const feedReads = (await requests("GET", "/rest/v1/calendar_events")).length;
   await page.getByRole("button", { name: "Link to a meeting" }).click();
-  const eventReads = async () => (await requests("GET", "/rest/v1/calendar_events")).slice(feedReads);
+  // The picker's reads have one bound on the start; the poller's windows (which may poll meanwhile) have two.
+  const eventReads = async () =>
+    (await requests("GET", "/rest/v1/calendar_events"))
+      .slice(feedReads)
+      .filter((r) => new URLSearchParams(r.query).getAll("start_time").length === 1);
 
   const picker = page.getByRole("dialog", { name: "Select a meeting" });
   const listed = () => picker.locator(".cal-event-title").allTextContents();
