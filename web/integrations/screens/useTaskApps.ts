@@ -65,15 +65,22 @@ export function useTaskApps() {
     setTeam(next);
   }, []);
   const clearBusy = (id: TaskAppId) => setBusy((current) => (current === id ? null : current));
+  // Default-app saves go out one after another, so the last choice is the one stored.
+  const defaultSaves = useRef<Promise<unknown>>(Promise.resolve());
+  const latestChoice = useRef(0);
 
   const chooseDefault = useCallback(
     async (id: string | null) => {
       changes.current++;
       const previous = defaultNow.current;
+      const choice = ++latestChoice.current;
       showDefault(id);
-      const { error } = await saveUserSettings({ defaultTaskProvider: id });
+      const saved = defaultSaves.current.then(() => saveUserSettings({ defaultTaskProvider: id }));
+      defaultSaves.current = saved.catch(() => undefined);
+      const { error } = await saved;
       if (error) {
-        showDefault(previous);
+        // A later choice is shown and on its way; only the latest puts the earlier one back.
+        if (choice === latestChoice.current) showDefault(previous);
         window.alert("Failed to update your default task app.");
       }
     },
