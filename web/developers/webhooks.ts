@@ -80,6 +80,10 @@ export interface EndpointDraft {
   enabled: boolean;
 }
 
+// A refused write can come back with the failing row in its details, secret
+// and all; a log line keeps only what says why.
+const reason = (error: { code?: string; message?: string } | null) => (error ? { code: error.code, message: error.message } : error);
+
 type SaveAnswer = { endpoint: WebhookEndpoint; error: null } | { endpoint: null; error: string };
 
 export async function updateEndpoint(id: string, draft: EndpointDraft): Promise<SaveAnswer> {
@@ -88,7 +92,7 @@ export async function updateEndpoint(id: string, draft: EndpointDraft): Promise<
   else if (draft.secret !== "keep") values.secret = draft.secret.set;
   const { data, error } = await getBackendClient().from("webhook_endpoints").update(values).eq("id", id).select(ENDPOINT_COLUMNS).single();
   if (error || !data) {
-    console.error("[webhooks] update failed", error);
+    console.error("[webhooks] update failed", reason(error));
     return { endpoint: null, error: RETRY };
   }
   return { endpoint: data as WebhookEndpoint, error: null };
@@ -103,7 +107,7 @@ export async function createEndpoint(userId: string | null | undefined, draft: E
     .select(ENDPOINT_COLUMNS)
     .single();
   if (error || !data) {
-    console.error("[webhooks] create failed", error);
+    console.error("[webhooks] create failed", reason(error));
     return { endpoint: null, error: error?.code === "23505" ? "You can only have one webhook endpoint. Edit or delete your existing one." : RETRY };
   }
   return { endpoint: data as WebhookEndpoint, error: null };

@@ -176,7 +176,7 @@ export function SettingsScreen() {
 
       <Section title="Connections">
         <LinkRow icon={Calendar} title="Manage Calendars" line="Connect Google and Outlook calendars" to="/calendars" />
-        <LinkRow icon={ListChecks} title="Task Management" line="Push action items to your task list, Linear & more" to="/reminders" />
+        <LinkRow icon={ListChecks} title="Task Management" line="Push action items to Apple Reminders, Linear & more" to="/reminders" />
       </Section>
 
       <Section title="Appearance">

@@ -111,3 +111,55 @@ test("the default app: chosen, restored when its save fails, and handed on when 
   assert.equal(await page.getByText("Default app", { exact: true }).count(), 0);
   assert.deepEqual(await connections(), []);
 });
+
+test("a refresh whose settings read fails keeps the stored default app and writes nothing", async () => {
+  await suite.backend.seed({
+    rows: {
+      task_management_connections: [
+        { user_id: userId, provider: "google_tasks", provider_email: "g@example.test" },
+        { user_id: userId, provider: "linear" },
+      ],
+      user_settings: [{ user_id: userId, default_task_provider: "linear" }],
+    },
+  });
+  const { page, alerts } = await openTaskApps();
+  await until(async () => (await defaultRow(page, "linear").getAttribute("aria-pressed").catch(() => null)) === "true", "the stored default");
+
+  // The window regains focus while the settings row cannot be read.
+  await suite.backend.fail({ method: "GET", path: "/rest/v1/user_settings", status: 400, body: { code: "PGRST301", message: "JWT expired" }, times: 3 });
+  await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+  await until(async () => (await suite.backend.requests()).some((r) => r.method === "GET" && r.path === "/rest/v1/user_settings" && r.status === 400), "the failed read");
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal((await settingsRow()).default_task_provider, "linear", "the stored choice is not replaced");
+  assert.equal(await defaultRow(page, "linear").getAttribute("aria-pressed"), "true");
+  assert.equal(await defaultRow(page, "google_tasks").getAttribute("aria-pressed"), "false");
+  assert.deepEqual(alerts, []);
+});
+
+test("two quick default-app choices are stored in the order they were made", async () => {
+  await suite.backend.seed({
+    rows: {
+      task_management_connections: [
+        { user_id: userId, provider: "google_tasks", provider_email: "g@example.test" },
+        { user_id: userId, provider: "todoist" },
+        { user_id: userId, provider: "linear" },
+      ],
+      user_settings: [{ user_id: userId, default_task_provider: "google_tasks" }],
+    },
+  });
+  const { page, alerts } = await openTaskApps();
+  await until(async () => (await defaultRow(page, "google_tasks").getAttribute("aria-pressed").catch(() => null)) === "true", "the stored default");
+
+  // The first choice's write is slow on the way; the second is chosen meanwhile.
+  let held = 0;
+  await page.route(`${suite.backend.url}/rest/v1/user_settings*`, async (route) => {
+    if (route.request().method() === "POST" && held++ === 0) await new Promise((r) => setTimeout(r, 800));
+    await route.continue();
+  });
+  await defaultRow(page, "todoist").click();
+  await defaultRow(page, "linear").click();
+  await until(async () => (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/rest/v1/user_settings").length === 2, "both writes");
+  assert.equal((await settingsRow()).default_task_provider, "linear", "the last choice is the one stored");
+  assert.equal(await defaultRow(page, "linear").getAttribute("aria-pressed"), "true");
+  assert.deepEqual(alerts, []);
+});

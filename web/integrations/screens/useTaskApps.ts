@@ -2,15 +2,17 @@
 // the Linear team, and the steps that change them. Failures are told with a
 // plain alert; what was shown before a failed step is shown again.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useAuth } from "../../common/AuthProvider";
 import { PAGE_EVENTS } from "../../common/deepLinks";
 import { useLatest } from "../../common/useLatest";
-import { getUserSettings, saveUserSettings } from "../../common/userSettings";
+import { saveUserSettings } from "../../common/userSettings";
 import { opener } from "../../shell/native";
 import { addTaskToReminders, getRemindersAvailable, isAppleRemindersConnected, setAppleRemindersConnected } from "../reminders";
 import { connectTaskApp, disconnectTaskApp, getTaskConnections, listLinearTeams, setLinearTeam, type LinearTeam } from "../taskAppBackend";
 import { TASK_APPS, findTaskApp, type TaskApp, type TaskAppId } from "../taskApps";
 import { buildTaskAuthUrl, taskAuthState } from "../taskAuthUrl";
 import { taskAppFlows } from "./pendingFlows";
+import { readStoredDefault } from "./storedDefault";
 import { firstConnected } from "./taskAppsView";
 
 export interface LinearTarget {
@@ -33,6 +35,7 @@ const teamOf = (row: { target_team_id: string | null; target_team_name: string |
   row.target_team_id ? { id: row.target_team_id, name: row.target_team_name ?? "" } : null;
 
 export function useTaskApps() {
+  const userId = useAuth().user?.id ?? null;
   const [available, setAvailable] = useState(false);
   const [connected, setConnected] = useState<ReadonlySet<string>>(new Set());
   const [connectionIds, setConnectionIds] = useState<Partial<Record<TaskAppId, string>>>({});
@@ -62,15 +65,22 @@ export function useTaskApps() {
     setTeam(next);
   }, []);
   const clearBusy = (id: TaskAppId) => setBusy((current) => (current === id ? null : current));
+  // Default-app saves go out one after another, so the last choice is the one stored.
+  const defaultSaves = useRef<Promise<unknown>>(Promise.resolve());
+  const latestChoice = useRef(0);
 
   const chooseDefault = useCallback(
     async (id: string | null) => {
       changes.current++;
       const previous = defaultNow.current;
+      const choice = ++latestChoice.current;
       showDefault(id);
-      const { error } = await saveUserSettings({ defaultTaskProvider: id });
+      const saved = defaultSaves.current.then(() => saveUserSettings({ defaultTaskProvider: id }));
+      defaultSaves.current = saved.catch(() => undefined);
+      const { error } = await saved;
       if (error) {
-        showDefault(previous);
+        // A later choice is shown and on its way; only the latest puts the earlier one back.
+        if (choice === latestChoice.current) showDefault(previous);
         window.alert("Failed to update your default task app.");
       }
     },
@@ -85,7 +95,7 @@ export function useTaskApps() {
 
   const refresh = useCallback(async () => {
     const started = changes.current;
-    const [isAvailable, rows, settings] = await Promise.all([getRemindersAvailable(), getTaskConnections(), getUserSettings()]);
+    const [isAvailable, rows, stored] = await Promise.all([getRemindersAvailable(), getTaskConnections(), readStoredDefault(userId)]);
     if (changes.current !== started) return;
     const ids = new Set<string>();
     if (isAvailable && isAppleRemindersConnected()) ids.add("apple_reminders");
@@ -102,10 +112,11 @@ export function useTaskApps() {
     showConnected(ids);
     setConnectionIds(byApp);
     showTeam(linearTeam);
-    const chosen = settings.defaultTaskProvider;
-    if (!chosen && ids.size > 0) void chooseDefault(firstConnected(ids));
-    else showDefault(chosen);
-  }, [chooseDefault, showConnected, showDefault, showTeam]);
+    // An unreadable row says nothing of the stored choice: keep the one shown, never replace it.
+    if (!stored.read) return;
+    if (!stored.value && ids.size > 0) void chooseDefault(firstConnected(ids));
+    else showDefault(stored.value);
+  }, [userId, chooseDefault, showConnected, showDefault, showTeam]);
 
   useEffect(() => {
     void refresh();
