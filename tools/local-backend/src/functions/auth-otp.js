@@ -1,9 +1,9 @@
 // "auth-send-otp" and "auth-verify-otp": sign-up and password reset by a
 // 6-digit e-mail code. Called with the public key only.
-import { HttpError, json } from "../http.js";
+import { json } from "../http.js";
 import { hashPassword } from "../passwords.js";
+import { refused } from "./values.js";
 
-const fail = (status, error) => new HttpError(status, { error });
 const normalEmail = (value) => String(value ?? "").trim().toLowerCase();
 const MIN_PASSWORD = 6;
 
@@ -15,10 +15,10 @@ export function authOtpFunctions({ db, codes, sessions }) {
 
   async function sendOtp({ body }) {
     const email = normalEmail(body.email);
-    if (!/^[^\s@]+@[^\s@]+$/.test(email)) throw fail(400, "A valid email is required");
+    if (!/^[^\s@]+@[^\s@]+$/.test(email)) throw refused(400, "A valid email is required");
     if (body.type === "signup") {
-      if (String(body.password ?? "").length < MIN_PASSWORD) throw fail(400, "Password must be at least 6 characters");
-      if (await findUser(email)) throw fail(400, "An account with this email already exists");
+      if (String(body.password ?? "").length < MIN_PASSWORD) throw refused(400, "Password must be at least 6 characters");
+      if (await findUser(email)) throw refused(400, "An account with this email already exists");
       codes.issue(email, "signup", { passwordHash: await hashPassword(body.password) });
       return json(200, { success: true });
     }
@@ -27,25 +27,25 @@ export function authOtpFunctions({ db, codes, sessions }) {
       if (await findUser(email)) codes.issue(email, "reset_password");
       return json(200, { success: true });
     }
-    throw fail(400, "Invalid type");
+    throw refused(400, "Invalid type");
   }
 
   async function verifyOtp({ body }) {
     const email = normalEmail(body.email);
     const code = String(body.code ?? "").trim();
-    if (body.type !== "signup" && body.type !== "reset_password") throw fail(400, "Invalid type");
+    if (body.type !== "signup" && body.type !== "reset_password") throw refused(400, "Invalid type");
     if (body.type === "reset_password" && String(body.new_password ?? "").length < MIN_PASSWORD) {
-      throw fail(400, "Password must be at least 6 characters");
+      throw refused(400, "Password must be at least 6 characters");
     }
     const entry = codes.take(email, body.type, code);
-    if (!entry) throw fail(400, "Invalid or expired code");
+    if (!entry) throw refused(400, "Invalid or expired code");
     if (body.type === "signup") {
-      if (await findUser(email)) throw fail(400, "An account with this email already exists");
+      if (await findUser(email)) throw refused(400, "An account with this email already exists");
       await db.query("insert into auth.users (email, encrypted_password, email_confirmed_at) values ($1, $2, now())", [email, entry.passwordHash]);
       return json(200, { success: true });
     }
     const user = await findUser(email);
-    if (!user) throw fail(400, "Invalid or expired code");
+    if (!user) throw refused(400, "Invalid or expired code");
     await db.query("update auth.users set encrypted_password = $1, updated_at = now() where id = $2", [await hashPassword(body.new_password), user.id]);
     await sessions.endAllFor(user.id);
     return json(200, { success: true });

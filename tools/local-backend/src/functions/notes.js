@@ -3,7 +3,7 @@
 // processing when the user's settings transcribe automatically);
 // "process-note" processes or retranscribes one of the caller's notes;
 // "merge-notes" makes one new note of 2 to 10 of the caller's ready notes.
-import { HttpError, json } from "../http.js";
+import { json } from "../http.js";
 import { scriptedAnswer } from "./scripts.js";
 import { mergedTranscript } from "./transcripts.js";
 import { idOf, refused } from "./values.js";
@@ -15,18 +15,18 @@ const MERGED_TITLE_CHARS = 120;
 
 function wholeNumber(value, name) {
   if (value === undefined || value === null) return null;
-  if (typeof value !== "number" || !Number.isFinite(value) || value < 0) throw new HttpError(400, { error: `${name} must be a number of at least 0` });
+  if (typeof value !== "number" || !Number.isFinite(value) || value < 0) throw refused(400, `${name} must be a number of at least 0`);
   return Math.round(value);
 }
 
 function uploadRequestOf(body, userId) {
   const storagePath = body.storagePath;
   if (typeof storagePath !== "string" || !storagePath.startsWith(`${userId}/`)) {
-    throw new HttpError(400, { error: "storagePath must name an object in the caller's folder" });
+    throw refused(400, "storagePath must name an object in the caller's folder");
   }
   const recordedAt = body.recordedAt ?? null;
   if (recordedAt !== null && (typeof recordedAt !== "string" || !ISO_TIME.test(recordedAt) || Number.isNaN(Date.parse(recordedAt)))) {
-    throw new HttpError(400, { error: "recordedAt must be an ISO time" });
+    throw refused(400, "recordedAt must be an ISO time");
   }
   return {
     storagePath,
@@ -54,7 +54,7 @@ export function noteFunctions({ db, jobs, scripts }) {
     const request = uploadRequestOf(body, caller.userId);
     const { noteId, transcribe } = await db.asCaller(caller, async (tx) => {
       const object = await tx.query("select 1 from storage.objects where bucket_id = 'audio' and name = $1", [request.storagePath]);
-      if (object.rows.length === 0) throw new HttpError(404, { error: "The uploaded audio object was not found" });
+      if (object.rows.length === 0) throw refused(404, "The uploaded audio object was not found");
       const settings = await tx.query("select auto_transcribe from public.user_settings where user_id = $1", [caller.userId]);
       const transcribe = settings.rows[0]?.auto_transcribe ?? true;
       const audio = await tx.query(
