@@ -147,7 +147,7 @@ export function checkedScript(given) {
   }
   if (given.providerEmail !== undefined) script.providerEmail = optionalText(given.providerEmail, "providerEmail");
   if (given.title !== undefined) script.title = optionalText(given.title, "title");
-  for (const key of ["providerEmail", "providerTaskId", "url"]) if (given[key] !== undefined) script[key] = optionalText(given[key], key);
+  for (const key of ["providerTaskId", "url"]) if (given[key] !== undefined) script[key] = optionalText(given[key], key);
   if (given.teams !== undefined) {
     if (!Array.isArray(given.teams)) throw new Error("teams must be a list");
     script.teams = given.teams.map(checkedTeam);
