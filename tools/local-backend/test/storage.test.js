@@ -1,20 +1,12 @@
 // Storage, resumable uploads, signed addresses and "create-note-from-upload" on a real PGlite.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, describe, test } from "node:test";
-import { createBackend } from "../src/app.js";
-import { readSettings } from "../src/settings.js";
+import { beforeEach, describe, test } from "node:test";
 import { signedAddress } from "../src/storage/signed-urls.js";
+import { KEY, backend, base, seedUsers, useBackend } from "./harness.js";
 
-let backend;
-let base;
-const KEY = readSettings({}).publicKey;
+useBackend();
+
 const TUS = { "Tus-Resumable": "1.0.0" };
-
-before(async () => {
-  backend = await createBackend({ ...readSettings({}), testControl: true });
-  base = `http://127.0.0.1:${await backend.listen(0)}`;
-});
-after(() => backend.close());
 
 function send(method, path, { user, headers = {}, body, duplex } = {}) {
   const auth = user ? { Authorization: `Bearer ${user.session.access_token}` } : {};
@@ -54,10 +46,7 @@ let ada;
 let bob;
 beforeEach(async () => {
   await sendJson("POST", "/__test/reset");
-  const seeded = await sendJson("POST", "/__test/seed", {
-    body: { users: ["ada@example.test", "bob@example.test"].map((email) => ({ email, password: "pass-123", session: true })) },
-  });
-  [ada, bob] = seeded.body.users;
+  [ada, bob] = await seedUsers("ada@example.test", "bob@example.test");
 });
 
 describe("resumable uploads", () => {
