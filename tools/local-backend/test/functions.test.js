@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
 import { NO_MODEL_SUMMARY } from "../src/functions/summaries.js";
-import { call, seedUsers, useBackend } from "./harness.js";
+import { call, seedUsers, until, useBackend } from "./harness.js";
 
 useBackend();
 
@@ -19,12 +19,6 @@ const script = async (body) => assert.equal((await call("POST", "/__test/script"
 const row = async (table, rowId) => (await call("GET", `/__test/tables/${table}`)).body.find((r) => r.id === rowId);
 const rowsOf = async (table, noteId) => (await call("GET", `/__test/tables/${table}`)).body.filter((r) => r.note_id === noteId);
 
-async function until(what, check, timeoutMs = 10_000) {
-  for (const started = Date.now(); !(await check()); ) {
-    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
 const settled = (noteId) => until(`note ${noteId} to settle`, async () => (await row("notes", noteId)).status !== "processing");
 
 beforeEach(async () => {

@@ -35,3 +35,11 @@ export async function seedUsers(...emails) {
   const { body } = await call("POST", "/__test/seed", { body: { users: emails.map((email) => ({ email, password: "pass-123", session: true })) } });
   return body.users;
 }
+
+/** Waits until `check` answers true, failing after `timeoutMs`. */
+export async function until(what, check, timeoutMs = 10_000) {
+  for (const started = Date.now(); !(await check()); ) {
+    if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}

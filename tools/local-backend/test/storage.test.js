@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
 import { signedAddress } from "../src/storage/signed-urls.js";
-import { KEY, backend, base, seedUsers, useBackend } from "./harness.js";
+import { KEY, backend, base, seedUsers, until, useBackend } from "./harness.js";
 
 useBackend();
 
@@ -34,13 +34,6 @@ const patch = (user, location, offset, bytes, extra = {}) =>
   send("PATCH", location, { user, headers: { ...TUS, "Upload-Offset": String(offset), "Content-Type": "application/offset+octet-stream", ...extra }, body: bytes });
 
 const head = (user, location) => send("HEAD", location, { user, headers: TUS });
-
-async function until(check, timeoutMs = 10_000) {
-  for (const started = Date.now(); !(await check()); ) {
-    if (Date.now() - started > timeoutMs) throw new Error("timed out");
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
 
 let ada;
 let bob;
@@ -199,7 +192,7 @@ describe("create-note-from-upload", () => {
     assert.equal(note.id, noteId);
     assert.equal(note.user_id, ada.id);
     assert.equal(note.status, "processing", "transcribing automatically is the default");
-    await until(async () => (await sendJson("GET", `/rest/v1/notes?select=status&id=eq.${noteId}`, { user: ada })).body[0].status === "ready");
+    await until("the note to be ready", async () => (await sendJson("GET", `/rest/v1/notes?select=status&id=eq.${noteId}`, { user: ada })).body[0].status === "ready");
     assert.equal(Date.parse(note.recorded_at), Date.parse("2026-12-16T06:00:00.000Z"));
     const audio = await sendJson("GET", "/rest/v1/audio_files?select=*", { user: ada });
     assert.deepEqual(
