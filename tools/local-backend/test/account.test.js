@@ -3,11 +3,10 @@
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { beforeEach, describe, test } from "node:test";
-import { KEY, backend, base, call, seedUsers, useBackend } from "./harness.js";
+import { KEY, backend, base, call, id, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
-const id = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
 let ada;
 let bob;
 const as = (user) => ({ token: user.session.access_token });

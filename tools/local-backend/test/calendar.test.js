@@ -2,7 +2,7 @@
 // events, reading them only as their connection's owner, disconnecting.
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
-import { call, seedUsers, useBackend } from "./harness.js";
+import { call, script, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
@@ -15,7 +15,6 @@ let ada;
 let bob;
 const as = (user) => ({ token: user.session.access_token });
 const invoke = (name, body, user = ada) => call("POST", `/functions/v1/${name}`, { ...as(user), body });
-const script = async (body) => assert.equal((await call("POST", "/__test/script", { body })).status, 204);
 const eventsOf = async (user) => (await call("GET", "/rest/v1/calendar_events?select=id,title,start_time,is_cancelled&order=start_time", as(user))).body;
 const connectionsOf = async (user) => (await call("GET", "/rest/v1/calendar_connections_safe?select=*", as(user))).body;
 const connect = (body, user = ada) => invoke("calendar-auth", { action: "connect", code: "the-code", redirectUri: "nemba://calendar/callback", ...body }, user);

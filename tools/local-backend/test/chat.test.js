@@ -3,13 +3,12 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
 import { NO_ASSISTANT_ANSWER } from "../src/functions/chat.js";
-import { KEY, base, call, seedUsers, useBackend } from "./harness.js";
+import { KEY, base, call, script, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
 let ada;
 let bob;
-const script = async (body) => assert.equal((await call("POST", "/__test/script", { body })).status, 204);
 const rows = async (table) => (await call("GET", `/__test/tables/${table}`)).body;
 
 /** POSTs a question the way the page does (session only, no public key); answers the status, the raw writes and the events. */

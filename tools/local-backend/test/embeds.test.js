@@ -2,11 +2,10 @@
 // that answer through a select list, as the notes workspace sends them.
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
-import { call, seedUsers, useBackend } from "./harness.js";
+import { call, id, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
-const id = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
 const ids = {
   audio: id(101),
   sync: id(102),

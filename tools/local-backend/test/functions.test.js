@@ -3,11 +3,10 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
 import { NO_MODEL_SUMMARY } from "../src/functions/summaries.js";
-import { call, seedUsers, until, useBackend } from "./harness.js";
+import { call, id, script, seedUsers, until, useBackend } from "./harness.js";
 
 useBackend();
 
-const id = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
 const MEETING_NOTES = id(2);
 const ids = { audio: id(201), audio2: id(202), note: id(211), second: id(212), merged: id(213), bare: id(214), bobsNote: id(215), bobsTemplate: id(221) };
 
@@ -15,7 +14,6 @@ let ada;
 let bob;
 const as = (user) => ({ token: user.session.access_token });
 const invoke = (name, body, user = ada, method = "POST") => call(method, `/functions/v1/${name}`, { ...as(user), body });
-const script = async (body) => assert.equal((await call("POST", "/__test/script", { body })).status, 204);
 const row = async (table, rowId) => (await call("GET", `/__test/tables/${table}`)).body.find((r) => r.id === rowId);
 const rowsOf = async (table, noteId) => (await call("GET", `/__test/tables/${table}`)).body.filter((r) => r.note_id === noteId);
 

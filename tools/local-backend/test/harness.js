@@ -1,6 +1,7 @@
 // One local backend per test file, on a free loopback port, started before
 // the file's tests and stopped after them, with a JSON caller. `backend` and
 // `base` are live bindings: read them inside tests and hooks.
+import assert from "node:assert/strict";
 import { after, before } from "node:test";
 import { randomBytes } from "node:crypto";
 import { createBackend } from "../src/app.js";
@@ -29,6 +30,12 @@ export async function call(method, path, { token, body, headers = {} } = {}) {
   const text = await response.text();
   return { status: response.status, headers: response.headers, body: text ? JSON.parse(text) : null };
 }
+
+/** The id the tests give their n-th seeded row. */
+export const id = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
+
+/** Scripts what a named function answers next (see src/functions/scripts.js). */
+export const script = async (body) => assert.equal((await call("POST", "/__test/script", { body })).status, 204);
 
 /** Seeds users with password "pass-123", each with a session. */
 export async function seedUsers(...emails) {

@@ -3,11 +3,10 @@
 // only about people the caller shares with.
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
-import { call, seedUsers, useBackend } from "./harness.js";
+import { call, id, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
-const id = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
 const NOTE = id(401);
 
 let ada;

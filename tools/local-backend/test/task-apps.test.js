@@ -3,11 +3,10 @@
 // connected app, with the app's answers scripted.
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
-import { call, seedUsers, useBackend } from "./harness.js";
+import { call, id, script, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
-const id = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
 const ADAS_TASK = id(301);
 const BOBS_TASK = id(302);
 const SAFE = "id, provider, provider_email, target_list_id, target_team_id, target_team_name";
@@ -17,7 +16,6 @@ let bob;
 const as = (user) => ({ token: user.session.access_token });
 const invoke = (name, body, user = ada) => call("POST", `/functions/v1/${name}`, { ...(user ? as(user) : {}), body });
 const auth = (body, user) => invoke("task-management-auth", body, user);
-const script = async (body) => assert.equal((await call("POST", "/__test/script", { body })).status, 204);
 const safeRows = async (user) => (await call("GET", `/rest/v1/task_management_connections_safe?select=${SAFE.replaceAll(" ", "")}`, as(user))).body;
 
 beforeEach(async () => {
