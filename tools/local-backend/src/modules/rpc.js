@@ -6,11 +6,11 @@
 //   what the caller may already see (through shares);
 // - database functions, run as the caller under the row rules.
 import { identifyCaller } from "../caller.js";
+import { UUID } from "../functions/values.js";
 import { HttpError, json, parseJson } from "../http.js";
 import { postgresError } from "./rest.js";
 
 const MAX_ITEMS = 500;
-const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
 const isObject = (value) => typeof value === "object" && value !== null && !Array.isArray(value);
 

@@ -7,6 +7,7 @@
 import { open } from "node:fs/promises";
 import busboy from "busboy";
 import { identifyCaller } from "../caller.js";
+import { UUID } from "../functions/values.js";
 import { HttpError, empty, json } from "../http.js";
 import { storageError, fromPostgres } from "../storage/errors.js";
 import { getObject, lookUp, putObject, removeObjects } from "../storage/objects.js";
@@ -16,7 +17,6 @@ import { advanceOwnUpload, createUpload, findOwnUpload, finishOwnUpload } from "
 
 const TUS_VERSION = "1.0.0";
 const RESUMABLE = "/storage/v1/upload/resumable";
-const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 const DECIMAL = /^\d+$/;
 const BUCKET = /^[A-Za-z0-9._-]{1,63}$/;
 // Control characters (NUL among them) have no place in a key, nor in Postgres text.
