@@ -45,6 +45,11 @@ export async function startBackend(env = {}) {
     configure: (settings) => control("POST", "config", settings),
     table: async (name) => (await control("GET", `tables/${name}`)).value,
     lastCode: async (email) => (await control("GET", `last-code?email=${encodeURIComponent(email)}`)).value,
+    /** Scripts what a named function answers next (see the local backend's src/functions/scripts.js). */
+    script: async (script) => {
+      const { status } = await control("POST", "script", script);
+      if (status !== 204) throw new Error(`/__test/script: HTTP ${status}`);
+    },
     /** A direct call of the backend's public interface, as the web UI makes it. */
     call: async (method, path, { token, body } = {}) => {
       const response = await fetch(`${url}${path}`, {

@@ -44,10 +44,7 @@ async function signedIn(answers = {}) {
 
 const requests = async (method, path) => (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
 const openedUrls = async (page) => (await shell.calls(page)).filter((c) => c.command === OPEN_URL).map((c) => c.payload.url);
-const script = async (body) => {
-  const response = await fetch(`${suite.backend.url}/__test/script`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
-  assert.ok(response.ok, await response.text());
-};
+const script = (body) => suite.backend.script(body);
 const settle = () => new Promise((r) => setTimeout(r, 600));
 
 test("upcoming events on the backend fill the feed's strip; only a web join address is offered", async () => {

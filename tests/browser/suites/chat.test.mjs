@@ -17,12 +17,7 @@ const suite = oneUserSuite({ email: EMAIL, password: PASSWORD, session: true }, 
 
 /** What the next call of "chat" answers (see the local backend's scripts). */
 async function scriptChat(script) {
-  const response = await fetch(`${suite.backend.url}/__test/script`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ function: "chat", ...script }),
-  });
-  assert.equal(response.status, 204, await response.text());
+  await suite.backend.script({ function: "chat", ...script });
 }
 
 const chatRequests = async () => (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/chat");

@@ -83,11 +83,7 @@ test("the default app: chosen, restored when its save fails, and handed on when 
   assert.equal((await settingsRow()).default_task_provider, "google_tasks");
 
   // The Linear team: listed by the backend, chosen, shown in the status line.
-  await fetch(`${suite.backend.url}/__test/script`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ function: "task-management-auth", teams: [{ id: "t-eng", key: "ENG", name: "Engineering" }, { id: "t-ops", key: "OPS", name: "Operations" }] }),
-  });
+  await suite.backend.script({ function: "task-management-auth", teams: [{ id: "t-eng", key: "ENG", name: "Engineering" }, { id: "t-ops", key: "OPS", name: "Operations" }] });
   await page.getByRole("button", { name: /Target team/ }).click();
   const chooser = page.getByRole("dialog", { name: "Choose team" });
   await chooser.getByRole("button", { name: /Engineering/ }).click();

@@ -161,12 +161,7 @@ test("a pending note is processed; its transcript and summary arrive without a r
 });
 
 async function scriptFunction(script) {
-  const response = await fetch(`${suite.backend.url}/__test/script`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(script),
-  });
-  assert.equal(response.status, 204, await response.text());
+  await suite.backend.script(script);
 }
 
 test("a summary is generated from a template, edited and deleted", async () => {

@@ -208,12 +208,7 @@ test("Add to my notes makes exactly one copy however often it is pressed", async
 
 test("the shared note's chat panel streams a scripted answer about this note", async () => {
   const token = await inviteGuest();
-  const script = await fetch(`${suite.backend.url}/__test/script`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ function: "chat", deltas: ["The team will **ship** ", "in May."], delayMs: 50 }),
-  });
-  assert.equal(script.status, 204, await script.text());
+  await suite.backend.script({ function: "chat", deltas: ["The team will **ship** ", "in May."], delayMs: 50 });
   const { page } = await signedIn(GUEST);
   await page.goto(`${suite.appUrl}/shared/${token}`);
   await page.getByRole("button", { name: "Ask about this note" }).click();

@@ -217,11 +217,7 @@ test("Add to a connected cloud app pushes through the backend; without a connect
     task_management_connections: [{ user_id: me.id, provider: "linear", target_team_id: "team-1", target_team_name: "Engineering" }],
     user_settings: [{ user_id: me.id, default_task_provider: "linear" }],
   });
-  await fetch(`${suite.backend.url}/__test/script`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ function: "task-management-push", providerTaskId: "ENG-42", url: "https://linear.example/ENG-42" }),
-  }).then((r) => assert.equal(r.status, 204));
+  await suite.backend.script({ function: "task-management-push", providerTaskId: "ENG-42", url: "https://linear.example/ENG-42" });
   const { page } = await signIn();
   await openActions(page);
   await rowOf(page, "File the bug").click();
