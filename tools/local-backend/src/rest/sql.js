@@ -96,11 +96,18 @@ function levelConditions(st, table, alias, level, embeds, query) {
   return terms;
 }
 
-function existsSql(st, parent, parentAlias, embed, query) {
+/** An embedded resource's level as a correlated subquery sees it: its alias, its own embeds and its conditions (the join first). */
+function embeddedLevel(st, parent, parentAlias, embed, query) {
   const alias = st.alias();
   const { table } = embed.relation;
+  const level = levelOf(query, embed.path);
   const children = embedsOf(st, table, embed.item.select, embed.path);
-  const terms = [...joinCondition(embed.relation, parentAlias, parent, alias), ...levelConditions(st, table, alias, levelOf(query, embed.path), children, query)];
+  const terms = [...joinCondition(embed.relation, parentAlias, parent, alias), ...levelConditions(st, table, alias, level, children, query)];
+  return { alias, table, level, children, terms };
+}
+
+function existsSql(st, parent, parentAlias, embed, query) {
+  const { alias, table, terms } = embeddedLevel(st, parent, parentAlias, embed, query);
   return `exists (select 1 from ${tableName(table)} ${alias} where ${terms.join(" and ")})`;
 }
 
@@ -133,13 +140,9 @@ function projection(st, table, alias, items, embeds, query) {
 }
 
 function embedSql(st, parent, parentAlias, embed, query) {
-  const alias = st.alias();
-  const { table, kind } = embed.relation;
-  const level = levelOf(query, embed.path);
-  const children = embedsOf(st, table, embed.item.select, embed.path);
-  const terms = [...joinCondition(embed.relation, parentAlias, parent, alias), ...levelConditions(st, table, alias, level, children, query)];
+  const { alias, table, level, children, terms } = embeddedLevel(st, parent, parentAlias, embed, query);
   const inner = `select ${projection(st, table, alias, embed.item.select, children, query)} from ${tableName(table)} ${alias} where ${terms.join(" and ")}`;
-  if (kind === "one") return `(select to_json(_e) from (${inner} limit 1) _e)`;
+  if (embed.relation.kind === "one") return `(select to_json(_e) from (${inner} limit 1) _e)`;
   return `(select coalesce(json_agg(_e), '[]'::json) from (${inner}${orderClause(st, table, alias, level.order)}${pagingClause(st, level)}) _e)`;
 }
 
