@@ -40,9 +40,9 @@ export async function getUserSettings(): Promise<UserSettings> {
   try {
     const userId = await signedInUserId();
     if (!userId) return defaultUserSettings();
-    const { data, error } = await getBackendClient().from("user_settings").select(SETTINGS_COLUMNS).eq("user_id", userId).maybeSingle();
+    const { row, error } = await readOwnSettingsColumns(userId, SETTINGS_COLUMNS);
     if (error) return defaultUserSettings();
-    return settingsFromRow(data as Record<string, unknown> | null);
+    return settingsFromRow(row);
   } catch {
     return defaultUserSettings();
   }
@@ -52,8 +52,8 @@ export async function getAudioStorageMode(): Promise<AudioStorageMode> {
   try {
     const userId = await signedInUserId();
     if (!userId) return DEFAULT_AUDIO_STORAGE_MODE;
-    const { data } = await getBackendClient().from("user_settings").select("audio_storage_mode").eq("user_id", userId).maybeSingle();
-    const mode = (data as { audio_storage_mode?: unknown } | null)?.audio_storage_mode;
+    const { row } = await readOwnSettingsColumns(userId, "audio_storage_mode");
+    const mode = row?.audio_storage_mode;
     return isAudioStorageMode(mode) ? mode : DEFAULT_AUDIO_STORAGE_MODE;
   } catch (error) {
     console.error("[user-settings] getAudioStorageMode failed:", error);
