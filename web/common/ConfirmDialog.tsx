@@ -1,7 +1,7 @@
 // The confirmation dialog of destructive actions. The caller owns "open".
 import { AlertTriangle, X } from "lucide-react";
 import { useEffect, useRef } from "react";
-import { useLatest } from "./useLatest";
+import { useEscape } from "./useEscape";
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -25,17 +25,11 @@ export function ConfirmDialog({
   onCancel,
 }: ConfirmDialogProps) {
   const confirmRef = useRef<HTMLButtonElement>(null);
-  const cancelRef = useLatest(onCancel);
+  useEscape(open, onCancel);
 
   useEffect(() => {
-    if (!open) return;
-    confirmRef.current?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") cancelRef.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [open, cancelRef]);
+    if (open) confirmRef.current?.focus();
+  }, [open]);
 
   if (!open) return null;
   return (

@@ -1,6 +1,6 @@
 // The user settings service: the signed-in user's "user_settings" row, read
 // with defaults and written by upsert on "user_id".
-import { getBackendClient } from "../shell/backendClient";
+import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import {
   DEFAULT_AUDIO_STORAGE_MODE,
   SETTINGS_COLUMNS,
@@ -13,11 +13,6 @@ import {
 } from "./userSettingsRecord";
 
 export { keepsLocalCopy } from "./userSettingsRecord";
-
-async function currentUserId(): Promise<string | null> {
-  const { data } = await getBackendClient().auth.getSession();
-  return data.session?.user?.id ?? null;
-}
 
 /**
  * Upserts columns of the user's row, keyed by "user_id". When the insert
@@ -43,11 +38,11 @@ export async function readOwnSettingsColumns(userId: string, columns: string): P
 
 export async function getUserSettings(): Promise<UserSettings> {
   try {
-    const userId = await currentUserId();
+    const userId = await signedInUserId();
     if (!userId) return defaultUserSettings();
-    const { data, error } = await getBackendClient().from("user_settings").select(SETTINGS_COLUMNS).eq("user_id", userId).maybeSingle();
+    const { row, error } = await readOwnSettingsColumns(userId, SETTINGS_COLUMNS);
     if (error) return defaultUserSettings();
-    return settingsFromRow(data as Record<string, unknown> | null);
+    return settingsFromRow(row);
   } catch {
     return defaultUserSettings();
   }
@@ -55,10 +50,10 @@ export async function getUserSettings(): Promise<UserSettings> {
 
 export async function getAudioStorageMode(): Promise<AudioStorageMode> {
   try {
-    const userId = await currentUserId();
+    const userId = await signedInUserId();
     if (!userId) return DEFAULT_AUDIO_STORAGE_MODE;
-    const { data } = await getBackendClient().from("user_settings").select("audio_storage_mode").eq("user_id", userId).maybeSingle();
-    const mode = (data as { audio_storage_mode?: unknown } | null)?.audio_storage_mode;
+    const { row } = await readOwnSettingsColumns(userId, "audio_storage_mode");
+    const mode = row?.audio_storage_mode;
     return isAudioStorageMode(mode) ? mode : DEFAULT_AUDIO_STORAGE_MODE;
   } catch (error) {
     console.error("[user-settings] getAudioStorageMode failed:", error);
@@ -67,7 +62,7 @@ export async function getAudioStorageMode(): Promise<AudioStorageMode> {
 }
 
 export async function saveUserSettings(partial: Partial<UserSettings>): Promise<{ error: Error | null }> {
-  const userId = await currentUserId();
+  const userId = await signedInUserId();
   if (!userId) return { error: new Error("Not authenticated") };
   return writeOwnSettingsRow(userId, columnsFromSettings(partial));
 }

@@ -4,6 +4,7 @@ import { AlertTriangle, Camera, Check, MapPin, Pause, Play, Square, Trash2, X } 
 import { useEffect, useRef, useState, type DragEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { useEscape } from "../common/useEscape";
 import { useLatest } from "../common/useLatest";
 import { formatDuration } from "./format";
 import { PreRecordSheet } from "./PreRecordSheet";
@@ -268,12 +269,7 @@ export function RecordingOverlay() {
   const shown = r.overlayVisible ? r : held;
   const shownRunning = shown.phase === "recording" || shown.phase === "paused";
 
-  useEffect(() => {
-    if (!r.overlayVisible) return;
-    const onKey = (e: KeyboardEvent) => e.key === "Escape" && latest.current.closeOverlay();
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [r.overlayVisible, latest]);
+  useEscape(r.overlayVisible, () => r.closeOverlay());
 
   useEffect(() => {
     if (!r.overlayVisible || !running) return;

@@ -1,5 +1,6 @@
 // The silence auto-stop timeout in minutes (0 = off), cached for 60 seconds.
-import { getBackendClient } from "../shell/backendClient";
+import { readOwnSettingsColumns } from "../common/userSettings";
+import { signedInUserId } from "../shell/backendClient";
 
 const CACHE_MS = 60_000;
 const DEFAULT_MINUTES = 10;
@@ -24,17 +25,10 @@ export interface SilenceSettingsReader {
 }
 
 const backendReader: SilenceSettingsReader = {
-  async userId() {
-    const { data } = await getBackendClient().auth.getSession();
-    return data.session?.user?.id ?? null;
-  },
+  userId: () => signedInUserId(),
   async column(userId) {
-    const { data, error } = await getBackendClient()
-      .from("user_settings")
-      .select("silence_timeout_min")
-      .eq("user_id", userId)
-      .maybeSingle();
-    return { value: (data as { silence_timeout_min?: unknown } | null)?.silence_timeout_min, error };
+    const { row, error } = await readOwnSettingsColumns(userId, "silence_timeout_min");
+    return { value: row?.silence_timeout_min, error };
   },
 };
 

@@ -2,6 +2,7 @@
 // details with its Generate button, and a form to create a new template.
 import { ArrowLeft, Loader2, Plus, Star, X } from "lucide-react";
 import { useMemo, useState } from "react";
+import { useEscape } from "../../common/useEscape";
 import { Modal } from "../Modal";
 import { ADAPTIVE_SHORT, TemplateDetails, TemplateIcon } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";
@@ -10,7 +11,6 @@ import { categoryLabel } from "./templateCategories";
 import { describeTemplate } from "./templateHelpers";
 import { createTemplate, emptyTemplateForm, type TemplateForm } from "./templatesApi";
 import type { SummaryTemplate } from "./types";
-import { useEscape } from "./useEscape";
 import "./sheet.css";
 import "./templates.css";
 

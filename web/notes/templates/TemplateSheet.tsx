@@ -1,5 +1,6 @@
 // One template on the Templates screen: viewed, edited, or created.
 import { ArrowLeft, LayoutTemplate, Loader2, Pencil, Star, Trash2, X } from "lucide-react";
+import { useEscape } from "../../common/useEscape";
 import { Modal } from "../Modal";
 import { ADAPTIVE_LONG, TemplateDetails, TemplateIcon, createdDate } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";
@@ -7,7 +8,6 @@ import { categoryLabel } from "./templateCategories";
 import { parseTemplateSections } from "./templateHelpers";
 import type { TemplateForm } from "./templatesApi";
 import type { SummaryTemplate } from "./types";
-import { useEscape } from "./useEscape";
 
 export type SheetMode = "view" | "edit" | "create";
 

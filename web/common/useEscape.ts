@@ -1,7 +1,7 @@
-// An Escape handler of its own for a dialog whose Escape does more than close
-// it (the dialog's modal is told to hold Escape meanwhile).
+// Calls the newest handler on Escape anywhere in the window while active (a
+// dialog's own Escape, where it does more than a plain close).
 import { useEffect } from "react";
-import { useLatest } from "../../common/useLatest";
+import { useLatest } from "./useLatest";
 
 export function useEscape(active: boolean, handler: () => void) {
   const latest = useLatest(handler);
