@@ -3,7 +3,7 @@
 export { autoModelId, getLlmModels, type LlmModel } from "./models/llmModels";
 export { ModelPicker, type ModelPickerProps } from "./models/ModelPicker";
 export { streamChat, type ChatMeta, type StreamChatHandlers, type StreamChatRequest } from "./stream/streamChat";
-export { markdownToHtml } from "./stream/markdownToHtml";
+export { escapeHtml, markdownToHtml } from "./stream/markdownToHtml";
 export { useTypewriterText } from "./stream/useTypewriterText";
 export { StreamingMarkdown, type StreamingMarkdownProps } from "./stream/StreamingMarkdown";
 export { ChatScreen } from "./chat/ChatScreen";

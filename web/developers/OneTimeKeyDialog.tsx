@@ -1,20 +1,15 @@
 // The new key in full, shown this one time. It lives only in this dialog's
 // props: closing the dialog drops it.
 import { AlertTriangle, Check, Copy } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useTimedMark } from "../common/useTimedMark";
 import { Modal } from "../notes";
 
 export function OneTimeKeyDialog({ fullKey, onClose }: { fullKey: string; onClose: () => void }) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return;
-    const timer = setTimeout(() => setCopied(false), 1500);
-    return () => clearTimeout(timer);
-  }, [copied]);
+  const [copied, showCopied] = useTimedMark(1500);
 
   const copy = () => {
     navigator.clipboard.writeText(fullKey).then(
-      () => setCopied(true),
+      () => showCopied(true),
       () => undefined,
     );
   };

@@ -1,6 +1,7 @@
 // The desktop's task list ("Apple Reminders" to the user), reached through the
 // native Reminders bridge: whether it is there, whether the user connected
 // it, and sending one action item to it.
+import { asError } from "../common/asError";
 import { commands } from "../shell/catalogue";
 import { invoke } from "../shell/native";
 import { localDueTime } from "./dueTime";
@@ -70,7 +71,7 @@ export async function addTaskToReminders(task: ReminderTask): Promise<void> {
   try {
     answer = await invoke(commands.addTaskToReminders, { reminder });
   } catch (error) {
-    throw error instanceof Error ? error : new Error(String(error));
+    throw asError(error);
   }
   if (answer !== true) throw new Error("Reminders error: the reminder was not added");
 }

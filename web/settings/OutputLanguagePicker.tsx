@@ -1,6 +1,7 @@
 // The output-language picker: a pill that opens the list of languages.
 import { Check, ChevronDown, Languages } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
+import { useOutsideClick } from "../common/useOutsideClick";
 import { OUTPUT_LANGUAGES, outputLanguageOf } from "./outputLanguages";
 
 export interface OutputLanguagePickerProps {
@@ -17,14 +18,7 @@ export function OutputLanguagePicker({ value, onChange, disabled = false, compac
   const root = useRef<HTMLDivElement>(null);
   const current = outputLanguageOf(value);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: MouseEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
-  }, [open]);
+  useOutsideClick(root, open, () => setOpen(false));
 
   return (
     <div ref={root} className={`language-picker${compact ? " compact" : ""} ${className}`.trim()}>

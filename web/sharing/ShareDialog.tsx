@@ -3,6 +3,7 @@
 import "./sharing.css";
 import { Check, ChevronDown, Globe, Link2, Loader2, Lock, Plus, X } from "lucide-react";
 import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent, type ReactNode } from "react";
+import { useOutsideClick } from "../common/useOutsideClick";
 import { Modal } from "../notes";
 import type { ShareDialogProps } from "../notes";
 import { webAppUrl } from "../shell/config";
@@ -42,20 +43,14 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
   const label = (email: string) => personLabel(email, state.known.get(email));
   const attendeesToAdd = attendeeEmails(attendees);
 
+  useOutsideClick(menuRef, menuOpen, () => setMenuOpen(false));
   useEffect(() => {
     if (!menuOpen) return;
-    const onDown = (event: MouseEvent) => {
-      if (!menuRef.current?.contains(event.target as Node)) setMenuOpen(false);
-    };
     const onKey = (event: globalThis.KeyboardEvent) => {
       if (event.key === "Escape") setMenuOpen(false);
     };
-    document.addEventListener("mousedown", onDown);
     document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("mousedown", onDown);
-      document.removeEventListener("keydown", onKey);
-    };
+    return () => document.removeEventListener("keydown", onKey);
   }, [menuOpen]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {

@@ -6,6 +6,7 @@ import { ArrowLeft, Check, Copy, FileText, Loader2, MessageCircle, Plus } from "
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { useAuth } from "../common/AuthProvider";
+import { useTimedMark } from "../common/useTimedMark";
 import { MarkdownView } from "../notes";
 import { initialOf } from "./people";
 import { markdownCopy, richCopyHtml, writeRichText } from "./richCopy";
@@ -29,15 +30,11 @@ function longDate(iso: string | null): string {
 type Load = { state: "loading" } | { state: "error"; message: string } | { state: "ready"; payload: SharedNotePayload };
 
 function CopyButton({ label, tooltip, copy }: { label: string; tooltip: string; copy: () => Promise<void> }) {
-  const [copied, setCopied] = useState(false);
-  const timer = useRef<number | undefined>(undefined);
-  useEffect(() => () => window.clearTimeout(timer.current), []);
+  const [copied, showCopied] = useTimedMark(COPIED_MS);
   const run = async () => {
     try {
       await copy();
-      setCopied(true);
-      window.clearTimeout(timer.current);
-      timer.current = window.setTimeout(() => setCopied(false), COPIED_MS);
+      showCopied(true);
     } catch (error) {
       console.error("[shared-note] copy failed:", error);
     }
@@ -64,10 +61,9 @@ function SharedNoteView({ token }: { token: string }) {
   const [selected, setSelected] = useState(0);
   const [added, setAdded] = useState(false);
   const [adding, setAdding] = useState(false);
-  const [notice, setNotice] = useState<string | null>(null);
+  const [notice, showNotice] = useTimedMark<string>(NOTICE_MS);
   const [chatOpen, setChatOpen] = useState(false);
   const addingRef = useRef(false);
-  const noticeTimer = useRef<number | undefined>(undefined);
 
   useEffect(() => {
     let alive = true;
@@ -91,7 +87,6 @@ function SharedNoteView({ token }: { token: string }) {
       alive = false;
     };
   }, [token, userId]);
-  useEffect(() => () => window.clearTimeout(noticeTimer.current), []);
 
   if (load.state === "loading") {
     return (
@@ -128,9 +123,7 @@ function SharedNoteView({ token }: { token: string }) {
       setAdded(true);
       return;
     }
-    setNotice(error.message || "Couldn't add this note. Please try again.");
-    window.clearTimeout(noticeTimer.current);
-    noticeTimer.current = window.setTimeout(() => setNotice(null), NOTICE_MS);
+    showNotice(error.message || "Couldn't add this note. Please try again.");
   };
 
   return (

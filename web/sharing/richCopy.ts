@@ -1,11 +1,8 @@
 // A summary copied for other programs: as Markdown text, or as HTML with
 // inline styles together with the same text.
-import { markdownToHtml } from "../assistant";
+import { escapeHtml, markdownToHtml } from "../assistant";
 
 const BLOCK_STYLE = "font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,sans-serif;line-height:1.6";
-const ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
-
-const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => ESCAPES[c]);
 
 /** "# " and the title, an empty line and the Markdown; the Markdown alone without a title. */
 export const markdownCopy = (title: string | null, markdown: string) => (title ? `# ${title}\n\n${markdown}` : markdown);

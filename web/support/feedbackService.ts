@@ -1,6 +1,7 @@
 // Feedback with screenshots through the backend's "submit-feedback", and the
 // user's support tickets.
 import { functionFailure } from "../common/functionFailure";
+import { asError } from "../common/asError";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import { screenshotPath } from "./screenshots";
 import type { FeedbackCategory } from "./tickets";
@@ -55,7 +56,7 @@ export const feedbackService = {
       const ticketId = (data as { ticketId?: unknown } | null)?.ticketId;
       return { ticketId: typeof ticketId === "string" ? ticketId : null, error: null };
     } catch (error) {
-      return { ticketId: null, error: error instanceof Error ? error : new Error(String(error)) };
+      return { ticketId: null, error: asError(error) };
     }
   },
 
@@ -66,7 +67,7 @@ export const feedbackService = {
       if (error) return { tickets: [], error: new Error(error.message) };
       return { tickets: (data ?? []) as SupportTicket[], error: null };
     } catch (error) {
-      return { tickets: [], error: error instanceof Error ? error : new Error(String(error)) };
+      return { tickets: [], error: asError(error) };
     }
   },
 };

@@ -2,7 +2,7 @@
 // answers as markdown on the left with their copy buttons, failures with
 // "Retry", and the thinking dots while the answer has not begun.
 import { Check, Copy, FileText, Loader2, RotateCcw } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useTimedMark } from "../../common/useTimedMark";
 import { StreamingMarkdown } from "../stream/StreamingMarkdown";
 import { copyFormatted, copyMarkdown } from "./copyAnswer";
 import type { ChatMessage } from "./types";
@@ -24,15 +24,10 @@ export interface MessageListProps {
 export const Logo = () => <img className="chat-logo" src="/logo.png" alt="Nemba" />;
 
 function useCopied() {
-  const [copied, setCopied] = useState<{ id: string; kind: CopyKind } | null>(null);
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
+  const [copied, showCopied] = useTimedMark<{ id: string; kind: CopyKind }>(COPIED_MS);
   const copy = async (message: ChatMessage, kind: CopyKind) => {
     const done = kind === "markdown" ? await copyMarkdown(message.content) : await copyFormatted(message.content);
-    if (!done) return;
-    clearTimeout(timer.current);
-    setCopied({ id: message.id, kind });
-    timer.current = setTimeout(() => setCopied(null), COPIED_MS);
+    if (done) showCopied({ id: message.id, kind });
   };
   return { copied, copy };
 }

@@ -2,6 +2,7 @@
 // the answer's server-sent events to the caller as they arrive. It never
 // throws; every failure reaches onError, except a cancellation while the
 // answer is being read, which ends the stream silently.
+import { asError } from "../../common/asError";
 import { getBackendClient } from "../../shell/backendClient";
 import { backendUrl } from "../../shell/config";
 import { parseEvent, takeEvents, type StreamEvent } from "./sseEvents";
@@ -38,10 +39,6 @@ export function chatRequestBody(request: StreamChatRequest): Record<string, unkn
   else if (request.noteIds && request.noteIds.length > 0) body.noteIds = request.noteIds;
   if (request.modelId) body.modelId = request.modelId;
   return body;
-}
-
-function asError(value: unknown): Error {
-  return value instanceof Error ? value : new Error(String(value));
 }
 
 function dispatch(event: StreamEvent, handlers: StreamChatHandlers) {
