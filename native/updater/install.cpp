@@ -10,24 +10,10 @@
 #include <fmt/format.h>
 
 #include "os_error.h"
+#include "positioned_io.h"
 #include "unique_fd.h"
 
 namespace nemba::updater {
-namespace {
-
-Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-}  // namespace
 
 Result<void> install_executable(std::span<const std::uint8_t> executable,
                                 const std::filesystem::path& target) {
@@ -48,7 +34,8 @@ Result<void> install_executable(std::span<const std::uint8_t> executable,
     ::unlink(temporary.c_str());
     return fail(fmt::format("Cannot install the update: {} failed ({})", step, reason));
   };
-  if (auto written = write_all(file.get(), executable); !written) return give_up("writing", written.error());
+  if (auto written = write_all_at(file.get(), 0, executable.data(), executable.size()); !written)
+    return give_up("writing", written.error());
   if (::fsync(file.get()) != 0) return give_up("syncing", os_error_text(errno));
   if (::fchmod(file.get(), mode) != 0) return give_up("making it executable", os_error_text(errno));
   if (::close(file.release()) != 0) return give_up("writing", os_error_text(errno));

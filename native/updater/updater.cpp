@@ -15,6 +15,7 @@ constexpr std::size_t max_archive_bytes = std::size_t{512} << 20;
 // Progress events are gathered to about one per 64 KiB, so a large download
 // does not flood the page.
 constexpr std::size_t progress_step = std::size_t{64} * 1024;
+constexpr const char* no_longer_offered = "This update is no longer offered; check for updates again";
 
 }  // namespace
 
@@ -75,8 +76,7 @@ Result<std::optional<UpdateInfo>> Updater::check() {
 
 Result<Manifest> Updater::found(std::uint64_t rid) {
   std::lock_guard lock(mutex_);
-  if (!offered_ || rid != offered_rid_)
-    return fail("This update is no longer offered; check for updates again");
+  if (!offers_locked(rid)) return fail(no_longer_offered);
   return *offered_;
 }
 
@@ -119,7 +119,7 @@ Result<void> Updater::download(std::uint64_t rid, const ProgressSink& progress) 
   progress({{"event", "Finished"}});
 
   std::lock_guard lock(mutex_);
-  if (rid != offered_rid_) return fail("This update is no longer offered; check for updates again");
+  if (!offers_locked(rid)) return fail(no_longer_offered);
   verified_ = std::move(executable.value());
   return {};
 }
@@ -129,8 +129,7 @@ Result<void> Updater::install(std::uint64_t rid) {
   std::string version;
   {
     std::lock_guard lock(mutex_);
-    if (!offered_ || rid != offered_rid_)
-      return fail("This update is no longer offered; check for updates again");
+    if (!offers_locked(rid)) return fail(no_longer_offered);
     if (!verified_) return fail("The update has not been downloaded yet");
     executable = *verified_;
     version = offered_->version;

@@ -54,6 +54,8 @@ class Updater {
 
  private:
   Result<Manifest> found(std::uint64_t rid);
+  // Whether `rid` names the release the last check found; mutex_ held.
+  bool offers_locked(std::uint64_t rid) const { return offered_ && rid == offered_rid_; }
 
   const UpdaterSettings settings_;
   std::once_flag not_configured_logged_;

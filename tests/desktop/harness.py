@@ -79,6 +79,11 @@ class Xvfb:
             stop_process(self.proc, 5)
 
 
+def reports_in(lines):
+    """The test reports among output lines: the {"step": …, …} objects the pages logged after MARK."""
+    return [json.loads(line[line.find(MARK) + len(MARK):]) for line in lines if MARK in line]
+
+
 class Program:
     """One run of build/bin/nemba with its output collected line by line."""
 
@@ -127,12 +132,7 @@ class Program:
     def reports(self):
         """The parsed test reports: {"step": …, …} objects the page logged."""
         self._pump(0)
-        out = []
-        for line in self.lines + self.stderr:
-            at = line.find(MARK)
-            if at >= 0:
-                out.append(json.loads(line[at + len(MARK):]))
-        return out
+        return reports_in(self.lines + self.stderr)
 
     def wait_report(self, step, timeout=30):
         deadline = time.time() + timeout

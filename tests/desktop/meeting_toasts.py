@@ -12,7 +12,6 @@ tests/sound/pulse_fixture.sh run.
 """
 import contextlib
 import datetime
-import json
 import re
 import sys
 import time
@@ -57,15 +56,8 @@ report("toast:" + (query.get("eventId").startsWith("detected-") ? "detected" : "
 """
 
 
-def reports(driver):
-    """The test reports the pages logged: the program's output goes to the driver's log."""
-    with open(driver.log_path, errors="replace") as log:
-        lines = log.read().splitlines()
-    return [json.loads(line[line.find(harness.MARK) + len(harness.MARK):]) for line in lines if harness.MARK in line]
-
-
 def wait_report(driver, step, timeout=30):
-    return wait_until(f"the report {step!r}", lambda: next((r for r in reports(driver) if r["step"] == step), None),
+    return wait_until(f"the report {step!r}", lambda: next((r for r in driver.reports() if r["step"] == step), None),
                       timeout=timeout)
 
 

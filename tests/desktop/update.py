@@ -24,7 +24,7 @@ import time
 
 import harness
 from desktop_test import page
-from harness import MARK, Desktop, Failure, check
+from harness import Desktop, Failure, check
 from local_backend import LocalBackend
 from main_road import print_output_on_failure, wait_until
 from signed_in import sign_in_with_password
@@ -150,15 +150,8 @@ class Signer:
         return buffer.getvalue(), self._run("sign", self.key_file, path, comment)
 
 
-def page_reports(driver):
-    """The reports the program's pages logged; the program's output goes to the driver's log."""
-    with open(driver.log_path, errors="replace") as log:
-        lines = log.read().splitlines()
-    return [json.loads(line[line.find(MARK) + len(MARK):]) for line in lines if MARK in line]
-
-
 def wait_report(driver, step, match=lambda r: True, timeout=30):
-    found = lambda: next((r for r in page_reports(driver) if r.get("step") == step and match(r)), None)
+    found = lambda: next((r for r in driver.reports() if r.get("step") == step and match(r)), None)
     return wait_until(f"the page's report {step!r}", found, timeout)
 
 
@@ -226,7 +219,7 @@ def update(binary, backend_url, next_binary, signer_tool, version, next_version)
         started.callback(driver.stop)
         started.push(print_output_on_failure(driver))
         session = driver.session(installed)
-        check(wait_report(driver, "version")["ok"] == version, page_reports(driver))
+        check(wait_report(driver, "version")["ok"] == version, driver.reports())
         pid = driver.program_pids()
         check(len(pid) == 1, f"driver children {pid}")
 
@@ -255,7 +248,7 @@ def update(binary, backend_url, next_binary, signer_tool, version, next_version)
         except Failure:
             pass  # the program may leave before the driver hears back
         after = wait_report(driver, "after-restart", timeout=60)
-        versions = [r["ok"] for r in page_reports(driver) if r["step"] == "version"]
+        versions = [r["ok"] for r in driver.reports() if r["step"] == "version"]
         check(versions[0] == version and versions[-1] == next_version, f"the pages ran {versions}")
         check(driver.program_pids() == pid, f"not restarted in the same process: {pid} → {driver.program_pids()}")
         check(os.readlink(f"/proc/{pid[0]}/exe") == installed, os.readlink(f"/proc/{pid[0]}/exe"))

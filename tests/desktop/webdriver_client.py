@@ -13,7 +13,7 @@ import time
 import urllib.error
 import urllib.request
 
-from harness import Failure, check, stop_process
+from harness import Failure, check, reports_in, stop_process
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -53,6 +53,11 @@ class WebDriver:
                 return log.read().splitlines()[-count:]
         except OSError:
             return []
+
+    def reports(self):
+        """The test reports the program's pages logged: the program's output goes to the driver's log."""
+        with open(self.log_path, errors="replace") as log:
+            return reports_in(log.read().splitlines())
 
     def call(self, method, path, body=None, timeout=30):
         """The answer's value; a WebDriver error raises Failure."""
