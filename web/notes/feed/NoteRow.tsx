@@ -1,6 +1,7 @@
 // One note of the feed, with its row menu.
 import { Archive, ArchiveRestore, Check, FileText, GitMerge, Loader2, MoreHorizontal, Share2, Tag, Trash2 } from "lucide-react";
-import { memo, useEffect, useRef } from "react";
+import { memo, useRef } from "react";
+import { useOutsideClick } from "../../common/useOutsideClick";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
 import { formatMinutes, formatRelativeTime } from "./formats";
@@ -113,14 +114,7 @@ interface RowMenuProps {
 
 function RowMenu({ open, archived, canShare, onToggle, onClose, ...act }: RowMenuProps) {
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (!open) return;
-    const outside = (event: MouseEvent) => {
-      if (!box.current?.contains(event.target as Node)) onClose();
-    };
-    document.addEventListener("mousedown", outside);
-    return () => document.removeEventListener("mousedown", outside);
-  }, [open, onClose]);
+  useOutsideClick(box, open, onClose);
 
   const choose = (action: () => void) => () => {
     onClose();

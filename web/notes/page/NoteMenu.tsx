@@ -1,7 +1,8 @@
 // The note page's menu: sharing (when a share dialog is provided),
 // retranscription, and deleting the audio or the whole note.
 import { MoreHorizontal, RefreshCw, Share2, Trash2, VolumeX } from "lucide-react";
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
+import { useOutsideClick } from "../../common/useOutsideClick";
 
 export interface NoteMenuProps {
   onShare?: () => void;
@@ -14,14 +15,7 @@ export function NoteMenu({ onShare, onRetranscribe, onDeleteAudio, onDeleteNote 
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const outside = (event: MouseEvent) => {
-      if (!root.current?.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", outside);
-    return () => document.removeEventListener("mousedown", outside);
-  }, [open]);
+  useOutsideClick(root, open, () => setOpen(false));
 
   const entry = (label: string, icon: ReactNode, action: () => void, danger = false) => (
     <button

@@ -1,7 +1,8 @@
 // The "Capture" tab: the note's audio, the markers set while recording, and
 // the transcript with its speakers.
 import { AlertTriangle, Check, Copy } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
+import { useTimedMark } from "../../common/useTimedMark";
 import { AudioPlayer } from "./AudioPlayer";
 import { MarkerIcon, TranscriptRows } from "./TranscriptRows";
 import { SpeakerRenameDialog } from "./SpeakerRenameDialog";
@@ -39,25 +40,14 @@ export interface CaptureViewProps {
 
 const COPIED_MS = 1600;
 
-function useCopiedMark(): [boolean, () => void] {
-  const [copied, setCopied] = useState(false);
-  const timer = useRef<number | undefined>(undefined);
-  useEffect(() => () => window.clearTimeout(timer.current), []);
-  const mark = useCallback(() => {
-    setCopied(true);
-    window.clearTimeout(timer.current);
-    timer.current = window.setTimeout(() => setCopied(false), COPIED_MS);
-  }, []);
-  return [copied, mark];
-}
-
 export function CaptureView({ note, markers, audio, placeholder }: CaptureViewProps) {
   const audioRef = useRef<HTMLAudioElement | null>(null);
   const [labels, setLabels] = useState(() => parseSpeakerLabels(note.speaker_labels));
   const [renaming, setRenaming] = useState<RenameTarget | null>(null);
   const [segmentIndex, setSegmentIndex] = useState(0);
   const pendingJump = useRef<number | null>(null);
-  const [copied, markCopied] = useCopiedMark();
+  const [copied, showCopied] = useTimedMark(COPIED_MS);
+  const markCopied = useCallback(() => showCopied(true), [showCopied]);
 
   const structured = useMemo(() => parseTranscript(note.transcript_json), [note.transcript_json]);
   const utterances = useMemo(() => structured?.utterances ?? [], [structured]);
