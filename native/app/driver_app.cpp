@@ -5,6 +5,7 @@
 #include "app_paths.h"
 #include "base64.h"
 #include "event_names.h"
+#include "json_text.h"
 #include "thread_name.h"
 
 namespace nemba {
@@ -132,8 +133,9 @@ void DriverApp::exit(int code) {
 }
 
 Result<DriverRequest> parse_driver_request(std::string_view line) {
-  Json request = Json::parse(line, nullptr, false);
-  if (request.is_discarded() || !request.is_object()) return fail("invalid request: not a JSON object");
+  auto parsed = parse_json_text(line);
+  if (!parsed || !parsed->value.is_object()) return fail("invalid request: not a JSON object");
+  const Json& request = parsed->value;
   auto cmd = request.find("cmd");
   if (cmd == request.end() || !cmd->is_string()) return fail("invalid request: \"cmd\" must be a string");
   if (auto bytes = request.find("bytes_b64"); bytes != request.end()) {
@@ -144,7 +146,8 @@ Result<DriverRequest> parse_driver_request(std::string_view line) {
   }
   Json args = Json::object();
   if (auto found = request.find("args"); found != request.end() && !found->is_null()) args = *found;
-  return DriverRequest{cmd->get<std::string>(), std::move(args)};
+  return DriverRequest{cmd->get<std::string>(), std::move(args),
+                       repeated_below(parsed->repeated_keys, Json::json_pointer("/args"))};
 }
 
 std::string driver_answer_line(const CommandAnswer& answer) {

@@ -111,6 +111,7 @@ class DriverApp : public AppHandle {
 struct DriverRequest {
   std::string command;
   CommandPayload payload;
+  RepeatedKeys repeated_keys{};  // within "args"
 };
 Result<DriverRequest> parse_driver_request(std::string_view line);
 std::string driver_answer_line(const CommandAnswer& answer);

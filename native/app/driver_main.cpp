@@ -65,10 +65,10 @@ int drive(int argc, char** argv) {
           return;
         }
         std::string name = request.value().command;
-        CommandCall call{name, std::move(request.value().payload), "main",
-                         [&output, slot](const CommandAnswer& answer) {
-                           output.answer(slot, driver_answer_line(answer));
-                         }};
+        CommandCall call{
+            name, std::move(request.value().payload), "main",
+            [&output, slot](const CommandAnswer& answer) { output.answer(slot, driver_answer_line(answer)); },
+            std::move(request.value().repeated_keys)};
         if (!dispatch_command(commands, std::move(call), app, runtime)) {
           output.answer(slot, driver_answer_line(Error{command_not_found(name)}));
         }

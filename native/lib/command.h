@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json.h"
-
+#include "json_text.h"
 #include "result.h"
 
 namespace nemba {
@@ -28,6 +28,8 @@ struct CommandCall {
   std::string window_label;
   // Answers the call exactly once. May be called from any thread.
   std::function<void(CommandAnswer)> resolve;
+  // The keys given twice in the JSON payload's text (the payload holds the last of each).
+  RepeatedKeys repeated_keys{};
 };
 
 }  // namespace nemba

@@ -45,6 +45,15 @@ Error CommandArgs::invalid(std::string_view key, std::string_view reason) const 
   return fail(fmt::format("invalid args `{}` for command `{}`: {}", key, command_, reason));
 }
 
+std::vector<std::string> CommandArgs::repeated_in(std::string_view key) const {
+  const Json::json_pointer argument = Json::json_pointer() / std::string(key);
+  std::vector<std::string> keys;
+  for (const Json::json_pointer& pointer : repeated_) {
+    if (!pointer.empty() && pointer.parent_pointer() == argument) keys.push_back(pointer.back());
+  }
+  return keys;
+}
+
 Result<const Json*> CommandArgs::lookup(std::string_view key, bool optional) const {
   if (std::holds_alternative<RawBytes>(payload_)) {
     return invalid(key,

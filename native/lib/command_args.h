@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command.h"
 
@@ -12,8 +13,8 @@ namespace nemba {
 
 class CommandArgs {
  public:
-  CommandArgs(std::string_view command, const CommandPayload& payload)
-      : command_(command), payload_(payload) {}
+  CommandArgs(std::string_view command, const CommandPayload& payload, const RepeatedKeys& repeated = {})
+      : command_(command), payload_(payload), repeated_(repeated) {}
 
   const std::string& command() const { return command_; }
   Result<std::string> text(std::string_view key) const;
@@ -31,6 +32,9 @@ class CommandArgs {
   Result<Json> optional_value(std::string_view key) const;
   // The value as given, of any type; for a body that reads a record itself.
   Result<Json> value(std::string_view key) const;
+  // The keys given more than once directly inside the argument `key`, for a
+  // record reader that refuses them.
+  std::vector<std::string> repeated_in(std::string_view key) const;
   // The argument error for `key` with the reason (a record reader's message).
   Error invalid(std::string_view key, std::string_view reason) const;
 
@@ -39,6 +43,7 @@ class CommandArgs {
 
   std::string command_;
   const CommandPayload& payload_;
+  RepeatedKeys repeated_;
 };
 
 // "invalid type: string \"no\", expected a boolean" and its kin.

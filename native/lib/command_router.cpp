@@ -24,7 +24,7 @@ namespace {
 CommandAnswer run_body(std::string_view name, const CommandBody& body, const CommandCall& call,
                        AppHandle& app) {
   try {
-    CommandArgs args(name, call.payload);
+    CommandArgs args(name, call.payload, call.repeated_keys);
     CommandContext context{app};
     return body(args, context);
   } catch (const std::exception& e) {

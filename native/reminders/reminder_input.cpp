@@ -1,5 +1,7 @@
 #include "reminder_input.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "command_args.h"
@@ -65,13 +67,16 @@ Result<void> read_field(std::size_t index, const Json& value, ReminderInput& inp
 
 constexpr std::string_view kKeys[kFieldCount] = {"title", "notes", "dueIso", "priority"};
 
-// Keys in the order given; unknown keys are ignored; a missing optional key is null.
-Result<ReminderInput> from_object(const Json& object) {
+// Keys in the order given; unknown keys are ignored, also when repeated; a
+// missing optional key is null.
+Result<ReminderInput> from_object(const Json& object, std::span<const std::string> repeated) {
   ReminderInput input;
   bool has_title = false;
   for (const auto& [key, value] : object.items()) {
     for (std::size_t index = 0; index < kFieldCount; ++index) {
       if (key != kKeys[index]) continue;
+      if (std::ranges::find(repeated, key) != repeated.end())
+        return fail(fmt::format("duplicate field `{}`", key));
       if (auto read = read_field(index, value, input); !read) return Error{read.error()};
       if (index == 0) has_title = true;
     }
@@ -98,8 +103,8 @@ Result<ReminderInput> from_array(const Json& array) {
 
 }  // namespace
 
-Result<ReminderInput> decode_reminder_input(const Json& value) {
-  if (value.is_object()) return from_object(value);
+Result<ReminderInput> decode_reminder_input(const Json& value, std::span<const std::string> repeated) {
+  if (value.is_object()) return from_object(value, repeated);
   if (value.is_array()) return from_array(value);
   return fail(describe_unexpected(value, kStruct));
 }

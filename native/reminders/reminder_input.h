@@ -4,6 +4,7 @@
 // values in that order.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "json.h"
@@ -19,8 +20,9 @@ struct ReminderInput {
 };
 
 // The error text is the deserialiser's message ("missing field `title`",
-// "invalid length 3, expected struct ReminderInput with 4 elements", ...);
-// the argument layer puts it into its own error.
-Result<ReminderInput> decode_reminder_input(const Json& value);
+// "duplicate field `title`", "invalid length 3, expected struct ReminderInput
+// with 4 elements", ...); the argument layer puts it into its own error.
+// `repeated` names the keys that the object's text gave more than once.
+Result<ReminderInput> decode_reminder_input(const Json& value, std::span<const std::string> repeated = {});
 
 }  // namespace nemba

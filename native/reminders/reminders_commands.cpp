@@ -11,7 +11,7 @@ constexpr std::string_view kErrorPrefix = "Reminders error: ";
 Result<ReminderInput> reminder_argument(const CommandArgs& args) {
   auto value = args.value("reminder");
   if (!value) return Error{value.error()};
-  auto reminder = decode_reminder_input(value.value());
+  auto reminder = decode_reminder_input(value.value(), args.repeated_in("reminder"));
   if (!reminder) return args.invalid("reminder", reminder.error());
   return reminder;
 }

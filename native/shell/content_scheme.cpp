@@ -11,6 +11,7 @@
 #include "content_policy.h"
 #include "gobject_ref.h"
 #include "gtk_shell.h"
+#include "json_text.h"
 #include "log.h"
 #include "main_loop.h"
 
@@ -117,17 +118,21 @@ Result<std::string> read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-Result<CommandPayload> read_payload(WebKitURISchemeRequest* request) {
+// The call's payload: raw bytes, or JSON with the keys its text repeated.
+Result<void> read_payload(WebKitURISchemeRequest* request, CommandCall& call) {
   auto body = read_body(request);
   if (!body) return fail(body.error());
   std::string type = header(request, "Content-Type");
   if (type.starts_with("application/octet-stream")) {
-    return CommandPayload{RawBytes{std::vector<std::uint8_t>(body.value().begin(), body.value().end())}};
+    call.payload = RawBytes{std::vector<std::uint8_t>(body.value().begin(), body.value().end())};
+    return {};
   }
-  if (body.value().empty()) return CommandPayload{Json::object()};
-  Json parsed = Json::parse(body.value(), nullptr, false);
-  if (parsed.is_discarded()) return fail("the command's arguments are not valid JSON");
-  return CommandPayload{std::move(parsed)};
+  if (body.value().empty()) return {};
+  auto parsed = parse_json_text(body.value());
+  if (!parsed) return fail("the command's arguments are not valid JSON");
+  call.payload = std::move(parsed->value);
+  call.repeated_keys = std::move(parsed->repeated_keys);
+  return {};
 }
 
 void handle_call(GtkShell& shell, WebKitURISchemeRequest* request, std::string_view encoded_name) {
@@ -151,13 +156,11 @@ void handle_call(GtkShell& shell, WebKitURISchemeRequest* request, std::string_v
     resolve(fail("commands are called with POST"));
     return;
   }
-  auto payload = read_payload(request);
-  if (!payload) {
-    resolve(fail(payload.error()));
+  CommandCall call{name, Json::object(), window->label(), resolve};
+  if (auto read = read_payload(request, call); !read) {
+    resolve(fail(read.error()));
     return;
   }
-
-  CommandCall call{name, std::move(payload.value()), window->label(), resolve};
   if (name.starts_with("plugin:")) {
     if (!config::acl_allows(shell.context(), name, call.window_label, local)) {
       resolve(fail(config::acl_refusal(name)));

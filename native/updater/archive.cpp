@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -11,39 +13,85 @@
 namespace nemba::updater {
 namespace {
 
-// Larger than any build of the program will be; a bigger archive is not one of ours.
-constexpr std::size_t max_unpacked_bytes = std::size_t{1} << 30;
 constexpr std::size_t block = 512;
+// The member grows by pieces of this size as it is unpacked, and what follows
+// it is unpacked into a scratch piece of this size.
+constexpr std::size_t piece = std::size_t{1} << 20;
 
-Result<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> packed) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return fail("The update archive could not be unpacked");
-  std::vector<std::uint8_t> out;
-  stream.next_in = const_cast<Bytef*>(packed.data());
-  stream.avail_in = static_cast<uInt>(packed.size());
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    if (out.size() >= max_unpacked_bytes) {
-      inflateEnd(&stream);
-      return fail("The update archive is too large");
-    }
-    std::size_t used = out.size();
-    out.resize(used + std::size_t{256} * 1024);
-    stream.next_out = out.data() + used;
-    stream.avail_out = static_cast<uInt>(out.size() - used);
-    status = inflate(&stream, Z_NO_FLUSH);
-    out.resize(out.size() - stream.avail_out);
-    if (status != Z_OK && status != Z_STREAM_END) {
-      inflateEnd(&stream);
-      return fail("The update archive is not a gzip-compressed tar file");
-    }
-    if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
-      inflateEnd(&stream);
-      return fail("The update archive is cut short");
-    }
+constexpr const char* cut_short = "The update archive is cut short";
+constexpr const char* too_large = "The update archive is too large";
+
+// A gzip stream unpacked on demand, straight into the caller's buffers.
+class Gunzip {
+ public:
+  explicit Gunzip(std::span<const std::uint8_t> packed) {
+    ready_ =
+        packed.size() <= std::numeric_limits<uInt>::max() && inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK;
+    stream_.next_in = const_cast<Bytef*>(packed.data());
+    stream_.avail_in = static_cast<uInt>(packed.size());
   }
-  inflateEnd(&stream);
-  return out;
+  ~Gunzip() {
+    if (ready_) inflateEnd(&stream_);
+  }
+  Gunzip(const Gunzip&) = delete;
+  Gunzip& operator=(const Gunzip&) = delete;
+
+  // Fills `into` whole; an error when the stream ends first or is not gzip.
+  Result<void> read(std::span<std::uint8_t> into) {
+    auto got = read_some(into);
+    if (!got) return Error{got.error()};
+    if (got.value() < into.size()) return fail(cut_short);
+    return {};
+  }
+
+  // Fills as much of `into` as the stream holds: less only at its end.
+  Result<std::size_t> read_some(std::span<std::uint8_t> into) {
+    if (!ready_) return fail("The update archive could not be unpacked");
+    stream_.next_out = into.data();
+    stream_.avail_out = static_cast<uInt>(into.size());
+    while (stream_.avail_out > 0 && !ended_) {
+      int status = inflate(&stream_, Z_NO_FLUSH);
+      if (status == Z_STREAM_END) {
+        ended_ = true;
+      } else if (status == Z_BUF_ERROR ||
+                 (status == Z_OK && stream_.avail_in == 0 && stream_.avail_out != 0)) {
+        return fail(cut_short);  // the input ran out inside the stream
+      } else if (status != Z_OK) {
+        return fail("The update archive is not a gzip-compressed tar file");
+      }
+    }
+    return into.size() - stream_.avail_out;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+  bool ended_ = false;
+};
+
+// The member's `size` bytes, unpacked piece by piece.
+Result<std::vector<std::uint8_t>> read_contents(Gunzip& gunzip, std::uint64_t size) {
+  std::vector<std::uint8_t> contents;
+  contents.reserve(size);
+  while (contents.size() < size) {
+    const std::size_t at = contents.size();
+    contents.resize(at + std::min<std::uint64_t>(piece, size - at));
+    if (auto read = gunzip.read(std::span(contents).subspan(at)); !read) return Error{read.error()};
+  }
+  return contents;
+}
+
+// After the end marker: the rest of the stream is unpacked only to check it,
+// up to the limit.
+Result<void> read_rest(Gunzip& gunzip, std::uint64_t unpacked, std::uint64_t limit) {
+  std::vector<std::uint8_t> scratch(piece);
+  for (;;) {
+    auto got = gunzip.read_some(scratch);
+    if (!got) return Error{got.error()};
+    unpacked += got.value();
+    if (unpacked > limit) return fail(too_large);
+    if (got.value() < scratch.size()) return {};
+  }
 }
 
 std::string field_text(const std::uint8_t* header, std::size_t offset, std::size_t length) {
@@ -91,26 +139,26 @@ bool leaves_folder(std::string_view name) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> read_single_member(std::span<const std::uint8_t> archive,
-                                                     std::string_view member) {
-  auto unpacked = gunzip(archive);
-  if (!unpacked) return fail(unpacked.error());
-  const std::vector<std::uint8_t>& tar = unpacked.value();
-
+                                                     std::string_view member, std::uint64_t limit) {
+  Gunzip gunzip(archive);
   std::optional<std::vector<std::uint8_t>> found;
-  std::size_t at = 0;
+  std::array<std::uint8_t, block> header{};
+  std::uint64_t at = 0;  // bytes of the tar unpacked so far
   while (true) {
-    if (at + block > tar.size()) return fail("The update archive is cut short");
-    const std::uint8_t* header = tar.data() + at;
-    if (std::all_of(header, header + block, [](std::uint8_t b) { return b == 0; })) break;  // end marker
-    if (!checksum_ok(header)) return fail("The update archive is not a tar file");
+    if (at + block > limit) return fail(too_large);
+    if (auto read = gunzip.read(header); !read) return Error{read.error()};
+    at += block;
+    if (std::all_of(header.begin(), header.end(), [](std::uint8_t b) { return b == 0; }))
+      break;  // end marker
+    if (!checksum_ok(header.data())) return fail("The update archive is not a tar file");
 
-    std::string name = field_text(header, 0, 100);
-    if (std::string_view(reinterpret_cast<const char*>(header + 257), 5) == "ustar") {
-      std::string prefix = field_text(header, 345, 155);
+    std::string name = field_text(header.data(), 0, 100);
+    if (std::string_view(reinterpret_cast<const char*>(header.data() + 257), 5) == "ustar") {
+      std::string prefix = field_text(header.data(), 345, 155);
       if (!prefix.empty()) name = prefix.append("/").append(name);
     }
     const char type = static_cast<char>(header[156]);
-    auto size = octal_field(header, 124, 12);
+    auto size = octal_field(header.data(), 124, 12);
     if (!size) return fail("The update archive is not a tar file");
 
     if (leaves_folder(name))
@@ -123,12 +171,18 @@ Result<std::vector<std::uint8_t>> read_single_member(std::span<const std::uint8_
       return fail(fmt::format("The update archive holds another member: {}", name));
     }
 
-    at += block;
-    if (*size > tar.size() - at) return fail("The update archive is cut short");
-    found.emplace(tar.begin() + static_cast<std::ptrdiff_t>(at),
-                  tar.begin() + static_cast<std::ptrdiff_t>(at + *size));
-    at += (*size + block - 1) / block * block;
+    // The header says how much follows: a member past the limit is refused
+    // before any of it is unpacked.
+    const std::uint64_t padded = (*size + block - 1) / block * block;
+    if (padded > limit - at) return fail(too_large);
+    auto contents = read_contents(gunzip, *size);
+    if (!contents) return Error{contents.error()};
+    found = std::move(contents.value());
+    std::array<std::uint8_t, block> padding{};
+    if (auto read = gunzip.read(std::span(padding).first(padded - *size)); !read) return Error{read.error()};
+    at += padded;
   }
+  if (auto rest = read_rest(gunzip, at, limit); !rest) return Error{rest.error()};
   if (!found) return fail(fmt::format("The update archive holds no {}", member));
   return std::move(*found);
 }

@@ -11,9 +11,15 @@
 
 namespace nemba::updater {
 
+// Larger than any build of the program will be; an archive that unpacks to
+// more is not one of ours.
+constexpr std::uint64_t max_unpacked_bytes = std::uint64_t{1} << 30;
+
 // The contents of the one member named `member` (a bare file name; "./" before
-// it is allowed).
+// it is allowed). The archive is unpacked piece by piece and refused as soon
+// as it would unpack to more than `limit` bytes: only the member is kept.
 Result<std::vector<std::uint8_t>> read_single_member(std::span<const std::uint8_t> archive,
-                                                     std::string_view member);
+                                                     std::string_view member,
+                                                     std::uint64_t limit = max_unpacked_bytes);
 
 }  // namespace nemba::updater

@@ -64,6 +64,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
+std::string https_only(std::string_view url) {
+  return fmt::format("Updates are fetched only over HTTPS: {}", url);
+}
+
 }  // namespace
 
 std::optional<std::string> address_refusal(std::string_view url) {
@@ -76,7 +80,7 @@ std::optional<std::string> address_refusal(std::string_view url) {
   if (!scheme || !host) return fmt::format("Not a web address: {}", url);
   if (*scheme == "https") return std::nullopt;
   if (*scheme == "http" && is_loopback_host(*host)) return std::nullopt;
-  return fmt::format("Updates are fetched only over HTTPS: {}", url);
+  return https_only(url);
 }
 
 Result<std::vector<std::uint8_t>> fetch(std::string_view url, std::size_t max_bytes,
@@ -112,6 +116,13 @@ Result<std::vector<std::uint8_t>> fetch(std::string_view url, std::size_t max_by
 
   CURLcode code = curl_easy_perform(curl.get());
   if (transfer.too_large) return fail(fmt::format("The download from {} is larger than expected", url));
+  if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    // The first address passed the check above, so a redirect led elsewhere
+    // than HTTPS; the transfer stopped at its address.
+    char* target = nullptr;
+    curl_easy_getinfo(curl.get(), CURLINFO_EFFECTIVE_URL, &target);
+    if (target != nullptr && address != target) return fail(https_only(target));
+  }
   if (code != CURLE_OK) {
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -12,6 +12,7 @@ requests = [
     'not json',
     '{"args": {}}',
     '{"cmd": "start_recording ", "args": {"captureSystemAudio": true}}',
+    '{"cmd": "add_task_to_reminders", "args": {"reminder": {"title": "a", "title": "b"}}}',
 ]
 with tempfile.TemporaryDirectory() as home:
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"))
@@ -23,6 +24,7 @@ expected = [
     {"err": "invalid request: not a JSON object"},
     {"err": "invalid request: \"cmd\" must be a string"},
     {"err": "Command start_recording  not found"},
+    {"err": "invalid args `reminder` for command `add_task_to_reminders`: duplicate field `title`"},
 ]
 if done.returncode != 0 or answers != expected:
     print("exit", done.returncode, "\nstdout:", done.stdout, "\nstderr:", done.stderr)

@@ -90,5 +90,22 @@ TEST(CommandRouter, RowsRunWhereTheySayAndAnswerOnTheMainLoop) {
   }
 }
 
+TEST(CommandRouter, TheBodySeesTheKeysItsPayloadRepeated) {
+  FakeApp app;
+  TaskRuntime runtime;
+  CommandTable table;
+  table.add({{"echo_repeats", Placement::main, [](const CommandArgs& args, CommandContext&) -> CommandAnswer {
+                return json_answer(args.repeated_in("record"));
+              }}});
+  auto parsed = parse_json_text(R"({"record":{"title":"a","title":"b"}})");
+  ASSERT_TRUE(parsed);
+  std::optional<CommandAnswer> answer;
+  CommandCall call{"echo_repeats", parsed->value, "main", [&](const CommandAnswer& a) { answer = a; },
+                   parsed->repeated_keys};
+  ASSERT_TRUE(dispatch_command(table, std::move(call), app, runtime));
+  ASSERT_TRUE(answer && answer->ok());
+  EXPECT_EQ(std::get<Json>(answer->value()), Json::array({"title"}));
+}
+
 }  // namespace
 }  // namespace nemba

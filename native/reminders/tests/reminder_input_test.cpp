@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_app.h"
+#include "json_text.h"
 #include "reminders_commands.h"
 
 namespace nemba {
@@ -61,6 +62,51 @@ TEST(ReminderArguments, EachBadArgumentAnswersItsErrorBeforeTheStoreIsTouched) {
     CommandArgs args("add_task_to_reminders", c.payload);
     CommandAnswer answer = add.body(args, context);
     ASSERT_FALSE(answer.ok()) << c.reason;
+    EXPECT_EQ(answer.error(), "invalid args `reminder` for command `add_task_to_reminders`: " + c.reason);
+  }
+}
+
+TEST(ReminderArguments, AFieldGivenTwiceIsRefusedInTheOrderOfTheText) {
+  struct Case {
+    const char* text;
+    std::string reason;  // empty: accepted, with the title below
+    std::string title;
+  };
+  const Case cases[] = {
+      {R"({"reminder":{"title":"a","title":"b"}})", "duplicate field `title`", ""},
+      {R"({"reminder":{"title":"a","notes":"n","notes":null}})", "duplicate field `notes`", ""},
+      {R"({"reminder":{"priority":1,"title":"a","dueIso":null,"priority":2}})", "duplicate field `priority`",
+       ""},
+      {R"({"reminder":{"dueIso":"x","title":"a","dueIso":"y"}})", "duplicate field `dueIso`", ""},
+      // The repeat is met before its value would be read.
+      {R"({"reminder":{"title":"a","title":5}})", "duplicate field `title`", ""},
+      // Fields are read in order: an earlier bad one answers first.
+      {R"({"reminder":{"notes":5,"title":"a","title":"b"}})", "invalid type: integer `5`, expected a string",
+       ""},
+      // Unknown keys are ignored, repeated or not; so are repeats outside the reminder.
+      {R"({"reminder":{"title":"a","urgency":"x","urgency":"y"}})", "", "a"},
+      {R"({"reminder":{"title":"a"},"other":{"title":"b","title":"c"}})", "", "a"},
+      {R"({"reminder":{"title":"a"},"reminder":{"title":"b"}})", "", "b"},
+      {R"({"reminder":{"title":"a","x":{"title":1,"title":2}}})", "", "a"},
+  };
+  auto rows = reminders_commands(std::chrono::milliseconds{0});
+  const CommandRow& add = add_row(rows);
+  FakeApp app;
+  CommandContext context{app};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parsed = parse_json_text(c.text);
+    ASSERT_TRUE(parsed);
+    CommandPayload payload{parsed->value};
+    CommandArgs args("add_task_to_reminders", payload, parsed->repeated_keys);
+    if (c.reason.empty()) {
+      auto input = decode_reminder_input(args.value("reminder").value(), args.repeated_in("reminder"));
+      ASSERT_TRUE(input.ok()) << input.error();
+      EXPECT_EQ(input.value().title, c.title);
+      continue;
+    }
+    CommandAnswer answer = add.body(args, context);
+    ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), "invalid args `reminder` for command `add_task_to_reminders`: " + c.reason);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A one-thread HTTP server on 127.0.0.1 for tests: serves fixed bodies by
-// path, 404 for anything else; answers without a length when asked to.
+// path, redirects by path, 404 for anything else; answers without a length
+// when asked to.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -40,6 +41,10 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     bodies_[path] = std::move(body);
   }
+  void redirect(const std::string& path, std::string location) {
+    std::lock_guard lock(mutex_);
+    redirects_[path] = std::move(location);
+  }
   void send_length(bool on) { send_length_ = on; }
   std::string url(const std::string& path) const { return fmt::format("http://127.0.0.1:{}{}", port_, path); }
 
@@ -60,7 +65,12 @@ class LoopbackServer {
       {
         std::lock_guard lock(mutex_);
         auto found = bodies_.find(path);
-        if (found == bodies_.end()) {
+        auto moved = redirects_.find(path);
+        if (moved != redirects_.end()) {
+          answer = fmt::format(
+              "HTTP/1.1 302 Found\r\nLocation: {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+              moved->second);
+        } else if (found == bodies_.end()) {
           answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         } else if (send_length_) {
           answer = fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
@@ -85,6 +95,7 @@ class LoopbackServer {
   std::atomic<bool> send_length_{true};
   std::mutex mutex_;
   std::map<std::string, std::string> bodies_;
+  std::map<std::string, std::string> redirects_;
   std::thread thread_;
 };
 

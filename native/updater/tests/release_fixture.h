@@ -35,6 +35,10 @@ struct TarMember {
 };
 
 Bytes tar_gz(const std::vector<TarMember>& members);
+// A valid gzip tar of one regular file of `size` zero bytes followed, after
+// the end marker, by `tail` more zero bytes; built without ever holding the
+// unpacked bytes, so a gigabyte of zeros is a megabyte archive made at once.
+Bytes tar_gz_of_zeros(const std::string& name, std::uint64_t size, std::uint64_t tail = 0);
 Bytes bytes_of(std::string_view text);
 
 }  // namespace nemba::updater::testing

@@ -242,6 +242,35 @@ TEST(Archive, HoldsExactlyTheExecutable) {
   EXPECT_FALSE(read_single_member(bytes_of("plain text"), "nemba"));
 }
 
+TEST(Archive, RefusedAsSoonAsItWouldUnpackPastTheLimit) {
+  constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+  struct Case {
+    const char* name;
+    std::uint64_t size, tail, limit;
+    bool accepted;
+  };
+  // Header, 4096 bytes of member, end marker: 5632 bytes.
+  const Case cases[] = {
+      {"within the limit", 4096, 0, 5632, true},
+      {"a block over the limit", 4096, 512, 5632, false},
+      {"a member past the limit, refused by its header", 2 * MiB, 0, MiB, false},
+      {"several megabytes within the limit", 3 * MiB + 100, 0, 4 * MiB, true},
+      {"zeros after the end marker, within the limit", 1000, MiB / 2, MiB, true},
+      {"zeros after the end marker, past the limit", 1000, 64 * MiB, MiB, false},
+      {"a gigabyte member at the program's own limit", max_unpacked_bytes, 0, max_unpacked_bytes, false},
+  };
+  for (const Case& c : cases) {
+    auto member = read_single_member(testing::tar_gz_of_zeros("nemba", c.size, c.tail), "nemba", c.limit);
+    if (c.accepted) {
+      ASSERT_TRUE(member) << c.name << ": " << member.error();
+      EXPECT_EQ(member.value(), Bytes(c.size, 0)) << c.name;
+    } else {
+      ASSERT_FALSE(member) << c.name;
+      EXPECT_EQ(member.error(), "The update archive is too large") << c.name;
+    }
+  }
+}
+
 TEST(Install, ReplacesTheExecutableWhole) {
   nemba::testing::TempFolders folders;
   const fs::path target = folders.temp() / "nemba";
@@ -371,6 +400,9 @@ TEST(Updater, WritesNothingOnAnyRefusal) {
       {"a link", testing::tar_gz({{"nemba", '2', {}, "/bin/sh"}}), "0.2.0", "a link"},
       {"another member", testing::tar_gz({{"nemba", '0', bytes_of("p"), ""}, {"x", '0', bytes_of("p"), ""}}),
        "0.2.0", "another member"},
+      // A megabyte download that would unpack to a gigabyte is refused before it is unpacked.
+      {"a gigabyte of zeros", testing::tar_gz_of_zeros("nemba", max_unpacked_bytes), "0.2.0",
+       "The update archive is too large"},
   };
   for (const Case& c : cases) {
     Road road;
@@ -417,6 +449,15 @@ TEST(Updater, FailuresOfTheCheckAreErrors) {
   auto plain = road.updater("http://updates.example.com/latest.json").check();
   ASSERT_FALSE(plain);
   EXPECT_NE(plain.error().find("only over HTTPS"), std::string::npos) << plain.error();
+
+  // A redirect may only lead to HTTPS, loopback or not.
+  for (const std::string& target :
+       {road.server.url("/moved.json"), std::string("http://updates.example.com/x")}) {
+    road.server.redirect("/latest.json", target);
+    auto redirected = road.updater().check();
+    ASSERT_FALSE(redirected) << target;
+    EXPECT_EQ(redirected.error(), "Updates are fetched only over HTTPS: " + target);
+  }
 
   EXPECT_FALSE(road.updater().install(1));  // a handle no check gave
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { PENDING_FLOW_MS, takeCallback, withFlow, type PendingFlows } from "./pendingFlows";
+import { PENDING_FLOW_MS } from "../../common/pendingFlow";
+import { takeCallback, withFlow, type PendingFlows } from "./pendingFlows";
 
 const T = 1_000_000;
 const google = withFlow({}, "google", "abc.desktop.google", T);

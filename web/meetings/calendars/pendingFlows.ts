@@ -3,19 +3,10 @@
 // for a flow that is still waiting: its state must be that flow's (a
 // callback without a state is taken only while the provider's flow waits),
 // and the flow is forgotten once taken, so a replayed callback finds nothing.
+import { flowWaiting, stateFits, type PendingFlow } from "../../common/pendingFlow";
 import type { CalendarProvider } from "../calendarTypes";
 
-export const PENDING_FLOW_MS = 10 * 60_000;
-
-export interface PendingFlow {
-  state: string;
-  startedAt: number;
-}
-
 export type PendingFlows = Partial<Record<CalendarProvider, PendingFlow>>;
-
-const waiting = (flow: PendingFlow | undefined, now: number): flow is PendingFlow =>
-  flow !== undefined && now - flow.startedAt >= 0 && now - flow.startedAt < PENDING_FLOW_MS;
 
 /** The flows with this provider's new one in place of any earlier one. */
 export function withFlow(flows: PendingFlows, provider: CalendarProvider, state: string, now: number): PendingFlows {
@@ -40,9 +31,10 @@ export function takeCallback(
   now: number,
 ): { accepted: boolean; flows: PendingFlows } {
   const live: PendingFlows = {};
-  for (const [key, flow] of Object.entries(flows) as [CalendarProvider, PendingFlow][]) if (waiting(flow, now)) live[key] = flow;
+  for (const [key, flow] of Object.entries(flows) as [CalendarProvider, PendingFlow][]) if (flowWaiting(flow, now)) live[key] = flow;
   const flow = live[provider];
-  const accepted = flow !== undefined && (state === null || state === undefined || state === "" ? true : state === flow.state);
+  // An empty state counts as none, as the URL router already has it.
+  const accepted = flow !== undefined && stateFits(flow, state === "" ? null : state);
   return { accepted, flows: accepted ? withoutFlow(live, provider) : live };
 }
 
