@@ -14,7 +14,7 @@ export function FullWindowLoader() {
   );
 }
 
-/** Signed in: the signed-in providers around the layout; signed out, the sign-in page, which leads back here. */
+/** Signed in: the signed-in providers around the layout; signed out, the sign-in page (which leads back to a shared note). */
 export function ProtectedRoute() {
   const { user, loading } = useAuth();
   const location = useLocation();

@@ -1,14 +1,16 @@
 import { expect, test } from "vitest";
 import { afterSignIn } from "./returnPath";
 
-test("sign-in leads back only to a page of this application", () => {
+test("sign-in leads back only to a shared note of this application, else home", () => {
   const cases: [unknown, string][] = [
-    [{ from: "/shared/abc?x=1" }, "/shared/abc?x=1"],
-    [{ from: "/notes/n-1" }, "/notes/n-1"],
+    [{ from: "/shared/abc_-1" }, "/shared/abc_-1"],
+    [{ from: "/shared/abc?x=1#y" }, "/shared/abc"],
+    [{ from: "/shared/a/b" }, "/"],
+    [{ from: "/settings" }, "/"],
+    [{ from: "/shared" }, "/"],
     [{ from: "//evil.example/shared/abc" }, "/"],
-    [{ from: "https://evil.example/" }, "/"],
-    [{ from: "/\\evil.example/" }, "/"],
-    [{ from: "/login" }, "/"],
+    [{ from: "https://evil.example/shared/abc" }, "/"],
+    [{ from: "/\\evil.example/shared/abc" }, "/"],
     [{ from: 42 }, "/"],
     [null, "/"],
     [undefined, "/"],

@@ -1,20 +1,21 @@
-// Where sign-in leads: back to the signed-in page a signed-out visitor asked
-// for (a shared note's link opened in a browser), else home.
+// Where sign-in leads: home, except for a visitor who opened a shared note's
+// link while signed out (a copied link opened in a browser), who is led back
+// to that note.
 import type { Location } from "react-router";
 
 interface SignInReturn {
   from: string;
 }
 
-/** The history state the sign-in page is given by the page a visitor was sent away from. */
-export const signInReturn = (location: Location): SignInReturn => ({ from: `${location.pathname}${location.search}${location.hash}` });
+// A shared note's address: its token is one URL-safe part.
+const SHARED_NOTE = /^\/shared\/[A-Za-z0-9_-]+$/;
 
-/** The page after sign-in: the one asked for when it is a page of this application, else "/". */
+/** The history state the sign-in page is given by the page a visitor was sent away from. */
+export const signInReturn = (location: Location): SignInReturn => ({ from: location.pathname });
+
+/** The page after sign-in: the shared note the visitor asked for, else "/". */
 export function afterSignIn(state: unknown): string {
   const from = (state as Partial<SignInReturn> | null)?.from;
-  if (typeof from !== "string" || !from.startsWith("/")) return "/";
-  // Read as an address, so that "//host" or "/\host" cannot lead elsewhere.
-  const here = "http://here.invalid";
-  const url = new URL(from, here);
-  return url.origin === here && url.pathname !== "/login" ? `${url.pathname}${url.search}${url.hash}` : "/";
+  const path = typeof from === "string" ? from.split(/[?#]/)[0] : "";
+  return SHARED_NOTE.test(path) ? path : "/";
 }
