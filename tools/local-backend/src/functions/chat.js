@@ -4,8 +4,9 @@
 // answer, then "done" or "error". The question and the answer are stored
 // rows, and the chat is "processing" while the answer is written, so that
 // realtime shows both. A question may be about notes the caller may read:
-// their own and those shared with them (sharing.js). There is no language model here: unless a test
-// scripts the answer, it says in one sentence that there is no assistant.
+// their own and those shared with them (sharing.js). There is no language
+// model here: unless a test scripts the answer, it says in one sentence that
+// there is no assistant.
 import { Readable } from "node:stream";
 import { setTimeout as sleep } from "node:timers/promises";
 import { scriptedAnswer } from "./scripts.js";
