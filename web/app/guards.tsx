@@ -1,9 +1,10 @@
 // Route guards: signed-in routes and the guest-only sign-in route.
 import { Loader2 } from "lucide-react";
-import { Navigate, Outlet } from "react-router";
+import { Navigate, Outlet, useLocation } from "react-router";
 import { AppLayout } from "./AppLayout";
 import { ProviderStack, SIGNED_IN_PROVIDERS } from "./providers";
 import { useAuth } from "../common/AuthProvider";
+import { afterSignIn, signInReturn } from "../auth/returnPath";
 
 export function FullWindowLoader() {
   return (
@@ -13,11 +14,12 @@ export function FullWindowLoader() {
   );
 }
 
-/** Signed in: the signed-in providers around the layout. */
+/** Signed in: the signed-in providers around the layout; signed out, the sign-in page (which leads back to a shared note). */
 export function ProtectedRoute() {
   const { user, loading } = useAuth();
+  const location = useLocation();
   if (loading) return <FullWindowLoader />;
-  if (!user) return <Navigate to="/login" replace />;
+  if (!user) return <Navigate to="/login" replace state={signInReturn(location)} />;
   return (
     <ProviderStack providers={SIGNED_IN_PROVIDERS}>
       <AppLayout />
@@ -27,7 +29,8 @@ export function ProtectedRoute() {
 
 export function GuestRoute() {
   const { user, loading } = useAuth();
+  const location = useLocation();
   if (loading) return <FullWindowLoader />;
-  if (user) return <Navigate to="/" replace />;
+  if (user) return <Navigate to={afterSignIn(location.state)} replace />;
   return <Outlet />;
 }

@@ -2,7 +2,7 @@
 // client and its text helpers.
 export { autoModelId, getLlmModels, type LlmModel } from "./models/llmModels";
 export { ModelPicker, type ModelPickerProps } from "./models/ModelPicker";
-export { streamChat, type ChatMeta, type StreamChatHandlers, type StreamChatRequest } from "./stream/streamChat";
+export { isChatRefusal, streamChat, type ChatMeta, type StreamChatHandlers, type StreamChatRequest } from "./stream/streamChat";
 export { escapeHtml, markdownToHtml } from "./stream/markdownToHtml";
 export { useTypewriterText } from "./stream/useTypewriterText";
 export { StreamingMarkdown, type StreamingMarkdownProps } from "./stream/StreamingMarkdown";

@@ -2,7 +2,7 @@
 // sign-in, sign-up with a 6-digit e-mail code, and password reset.
 import { ArrowLeft, ArrowRight, KeyRound, Loader2, Mail } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
-import { useNavigate } from "react-router";
+import { useLocation, useNavigate } from "react-router";
 import { getBackendClient } from "../shell/backendClient";
 import { AppleMark, GoogleMark } from "./brandMarks";
 import { callCodeFunction } from "./codeFunctions";
@@ -11,6 +11,7 @@ import { desktopCallbackUrl } from "../shell/config";
 import { opener } from "../shell/native";
 import { PAGE_EVENTS } from "../common/deepLinks";
 import { providerSignIn } from "../common/providerSignIn";
+import { afterSignIn } from "./returnPath";
 
 export type LoginStep = "welcome" | "email-login" | "email-signup" | "verify-signup" | "forgot-password" | "reset-code";
 
@@ -25,6 +26,7 @@ export const codeDigits = (text: string) => text.replace(/\D/g, "").slice(0, COD
 
 export function LoginScreen() {
   const navigate = useNavigate();
+  const returnTo = afterSignIn(useLocation().state);
   const [step, setStep] = useState<LoginStep>("welcome");
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
@@ -87,7 +89,7 @@ export function LoginScreen() {
   const signInWithPassword = async () => {
     const { error: failure } = await getBackendClient().auth.signInWithPassword({ email: trimmedEmail, password });
     if (failure) throw failure;
-    navigate("/");
+    navigate(returnTo);
   };
 
   const onSignIn = (e: FormEvent) => {

@@ -1,6 +1,6 @@
 // The chat panel of the shared-note viewer: questions about this one note.
 import { ArrowUp, X } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { Fragment, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { MarkdownView } from "../notes";
 import { useSharedNoteChat } from "./useSharedNoteChat";
 
@@ -56,9 +56,14 @@ export function SharedNoteChat({ noteId, open, onClose }: { noteId: string | nul
         ) : (
           chat.messages.map((message) =>
             message.role === "user" ? (
-              <div key={message.id} className="shared-chat-message user">
-                {message.content}
-              </div>
+              <Fragment key={message.id}>
+                <div className="shared-chat-message user">{message.content}</div>
+                {message.failure && (
+                  <p className="shared-chat-failure" role="status">
+                    {message.failure}
+                  </p>
+                )}
+              </Fragment>
             ) : (
               <div key={message.id} className="shared-chat-message assistant">
                 <img src="/logo.png" alt="" width={20} height={20} />

@@ -1,13 +1,18 @@
 // The shared note's own conversation with the assistant. It lives only
 // while the screen is shown; the chat id from the first answer is reused.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { streamChat } from "../assistant";
+import { isChatRefusal, streamChat } from "../assistant";
 
 export interface PanelMessage {
   id: string;
   role: "user" | "assistant";
   content: string;
+  /** A question that got no answer: the one line said under it. */
+  failure?: string;
 }
+
+export const REFUSED_LINE = "You can't ask about this note.";
+export const FAILED_LINE = "Couldn't send.";
 
 export function useSharedNoteChat(noteId: string | null) {
   const [messages, setMessages] = useState<PanelMessage[]>([]);
@@ -50,7 +55,9 @@ export function useSharedNoteChat(noteId: string | null) {
           onDone: finish,
           onError: (error) => {
             console.error("[shared-note chat]", error);
-            if (!answerId) setMessages((list) => list.filter((m) => m.id !== userId));
+            // The question stays, with a line saying why no answer came.
+            const failure = isChatRefusal(error) ? REFUSED_LINE : FAILED_LINE;
+            if (!answerId) setMessages((list) => list.map((m) => (m.id === userId ? { ...m, failure } : m)));
             finish();
           },
         },

@@ -7,9 +7,11 @@ import { startUntilLine, stopProcess } from "./processes.mjs";
 const repo = fileURLToPath(new URL("../../../", import.meta.url));
 export const PUBLIC_KEY = "sb_publishable_nemba_local_development_key_000";
 
-export async function startBackend(env = {}) {
+/** webApp: the folder of the web build the backend serves as the web application's pages. */
+export async function startBackend({ env = {}, webApp } = {}) {
   const port = await freePort();
-  const { child } = await startUntilLine("node", [`${repo}tools/local-backend/src/main.js`, "--port", String(port), "--test-control"], {
+  const args = [`${repo}tools/local-backend/src/main.js`, "--port", String(port), "--test-control", ...(webApp ? ["--web-app", webApp] : [])];
+  const { child } = await startUntilLine("node", args, {
     ready: /^listening on (http:\/\/127\.0\.0\.1:\d+)$/,
     env,
   });

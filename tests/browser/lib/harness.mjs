@@ -1,17 +1,19 @@
 // One suite's world: a local backend on a free port, the web build pointed
-// at it, served on loopback; browsers are opened per test.
+// at it, served on loopback (and by the backend, as the web application's
+// pages); browsers are opened per test.
 import { rm } from "node:fs/promises";
 import { startBackend } from "./backend.mjs";
 import { openBrowser } from "./browser.mjs";
 import { serveStatic } from "./static-server.mjs";
-import { buildWeb } from "./web-build.mjs";
+import { buildWeb, webBuildDir } from "./web-build.mjs";
 
 export async function startSuite() {
-  const backend = await startBackend();
-  let dir;
+  // The backend serves the same build as the web application's pages, where copied links open.
+  const dir = await webBuildDir();
+  const backend = await startBackend({ webApp: dir });
   let site;
   try {
-    dir = await buildWeb(backend.url);
+    await buildWeb(backend.url, dir);
     site = await serveStatic(dir);
   } catch (error) {
     await backend.stop();

@@ -7,6 +7,11 @@ export async function seeText(page, text) {
 
 export async function signInThroughUi(page, appUrl, email, password) {
   await page.goto(`${appUrl}/`);
+  await signInOnPage(page, email, password);
+}
+
+/** Signs in on the sign-in page the browser shows now. */
+export async function signInOnPage(page, email, password) {
   await page.getByRole("button", { name: "Continue with Email" }).click();
   await page.getByPlaceholder("Email address").fill(email);
   await page.getByPlaceholder("Password", { exact: true }).fill(password);

@@ -10,8 +10,12 @@ import { runToEnd } from "./processes.mjs";
 
 const webDir = fileURLToPath(new URL("../../../web/", import.meta.url));
 
-export async function buildWeb(backendUrl) {
-  const outDir = await mkdtemp(join(tmpdir(), "nemba-web-"));
+/** A folder of its own for one suite's build. */
+export const webBuildDir = () => mkdtemp(join(tmpdir(), "nemba-web-"));
+
+/** Builds into `outDir` (a new folder when not given) and answers the folder. */
+export async function buildWeb(backendUrl, outDir) {
+  outDir ??= await webBuildDir();
   await runToEnd("node", [join(webDir, "node_modules/vite/bin/vite.js"), "build", "--outDir", outDir, "--emptyOutDir", "--bypass-lock", "--logLevel", "warn"], {
     cwd: webDir,
     env: { VITE_NEMBA_BACKEND_URL: backendUrl, VITE_NEMBA_E2E: "1" },

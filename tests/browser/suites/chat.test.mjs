@@ -1,7 +1,7 @@
 // "Ask Nemba" in Chromium against the local backend: an answer streamed in
 // scripted pieces grows and ends complete, failed answers and questions are
-// retried, a conversation is kept across a reload with its note context, and
-// deleting it leaves no rows behind.
+// retried, a retired model goes as Auto, a conversation is kept across a
+// reload with its note context, and deleting it leaves no rows behind.
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { test } from "node:test";
@@ -120,6 +120,19 @@ test("a failed answer keeps its text and Retry asks again in the same conversati
   await until(async () => (await answers(page).count()) === 3 && (await answerText(page, 2).innerText()).trim() === NO_ASSISTANT_ANSWER, "the answer after the resend");
   assert.equal(await page.getByText("Couldn't send.").count(), 0);
   assert.equal(await page.locator(".chat-message.question", { hasText: "And the timeline?" }).count(), 1);
+});
+
+test("a stored model the catalogue no longer lists shows as Auto, goes as Auto and is answered; the stored choice stays", async () => {
+  await suite.backend.seed({ rows: { user_settings: [{ user_id: me.id, chat_model: "nemba-retired" }] } });
+  const { page } = await openChat();
+  await until(async () => (await page.locator(".model-picker-button").innerText()).trim() === "Auto", "the picker showing Auto");
+  await ask(page, "What is left to do?");
+  await until(async () => (await answers(page).count()) === 1 && (await answerText(page, 0).innerText()).trim() === NO_ASSISTANT_ANSWER, "the answer");
+  assert.equal(await page.getByText("Couldn't send.").count(), 0);
+  const [request] = await chatRequests();
+  assert.deepEqual(request.body, { message: "What is left to do?" });
+  const [settings] = await suite.backend.table("user_settings");
+  assert.equal(settings.chat_model, "nemba-retired");
 });
 
 test("a conversation about a note survives a reload and is deleted whole", async () => {

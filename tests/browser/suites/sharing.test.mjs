@@ -2,11 +2,12 @@
 // shared by address reaches the invitee's "Shared with me"; a link opens for
 // a stranger only while anyone with the link may, and an old link stops
 // when the note goes back to invited people; "Add to my notes" copies once;
-// the viewer's chat streams its answer.
+// the viewer's chat streams its answer, for a link reader too, and says when
+// it is refused; a copied link opens in a browser of its own.
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { startSuite } from "../lib/harness.mjs";
-import { TIMEOUT, pathname, seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { TIMEOUT, pathname, seeText, signInOnPage, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let owner;
@@ -168,21 +169,21 @@ test("a link opens for a stranger only while anyone with it may; going back reti
   assert.notEqual(closed.share_token, open.share_token);
   assert.ok(Buffer.from(closed.share_token, "base64url").length >= 16);
   await view(open.share_token);
-  await seeText(stranger.page, "Shared note not found");
+  await seeText(stranger.page, "Access restricted. This note is only accessible to invited people.");
   await stranger.page.getByRole("button", { name: "Go back" }).click();
   await until(async () => pathname(stranger.page) === "/shared", "the way back");
   await view(closed.share_token);
   await seeText(stranger.page, "Access restricted. This note is only accessible to invited people.");
 });
 
-async function inviteGuest() {
-  const { status, body } = await suite.backend.call("POST", "/functions/v1/share-note", {
-    token: owner.session.access_token,
-    body: { note_id: NOTE, access_mode: "only_invited", emails: [GUEST.email] },
-  });
+/** The owner's share of the note, changed straight through the backend; answers its token. */
+async function shareNote(body) {
+  const { status, body: answer } = await suite.backend.call("POST", "/functions/v1/share-note", { token: owner.session.access_token, body: { note_id: NOTE, ...body } });
   assert.equal(status, 200);
-  return body.share.share_token;
+  return answer.share.share_token;
 }
+
+const inviteGuest = () => shareNote({ access_mode: "only_invited", emails: [GUEST.email] });
 
 test("Add to my notes makes exactly one copy however often it is pressed", async () => {
   const token = await inviteGuest();
@@ -225,4 +226,51 @@ test("the shared note's chat panel streams a scripted answer about this note", a
   assert.equal(await input.inputValue(), "");
   const [call] = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/chat");
   assert.deepEqual(call.body, { message: "When do we ship?", noteIds: [NOTE] });
+});
+
+test("a link reader's question is answered; once the share went back to invited people the next is refused, with its line", async () => {
+  const link = await shareNote({ access_mode: "anyone_with_link" });
+  await suite.backend.script({ function: "chat", deltas: ["We ship in May."] });
+  const { page } = await signedIn(STRANGER);
+  await page.goto(`${suite.appUrl}/shared/${link}`);
+  await page.getByRole("button", { name: "Ask about this note" }).click();
+  const input = page.getByRole("textbox", { name: "Ask something" });
+  await input.fill("When do we ship?");
+  await input.press("Enter");
+  const answer = page.locator(".shared-chat-message.assistant");
+  await until(async () => (await answer.innerText().catch(() => "")) === "We ship in May.", "the link reader's answer");
+
+  await shareNote({ access_mode: "only_invited" });
+  await input.fill("And the budget?");
+  await input.press("Enter");
+  await seeText(page, "You can't ask about this note.");
+  assert.deepEqual(await page.locator(".shared-chat-message.user").allTextContents(), ["When do we ship?", "And the budget?"]);
+  const statuses = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/chat").map((r) => r.status);
+  assert.deepEqual(statuses, [200, 404]);
+});
+
+test("the copied link opens in a browser without a session: its sign-in leads to the note, and to the invited-only page once the share went back", async () => {
+  const { page } = await signedIn(OWNER);
+  const dialog = await openShareDialog(page);
+  await chooseMode(dialog, "Only people invited", "Anyone with the link");
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.appUrl });
+  await dialog.getByRole("button", { name: "Copy link" }).click();
+  const link = await until(async () => {
+    const text = await page.evaluate(() => navigator.clipboard.readText());
+    return text.includes("/shared/") ? text : null;
+  }, "the copied link");
+
+  // Another person's own browser: no shell, no session.
+  const reader = await suite.open({ shell: false });
+  await reader.page.goto(link);
+  await until(() => pathname(reader.page) === "/login", "the sign-in page");
+  await signInOnPage(reader.page, STRANGER.email, STRANGER.password);
+  await until(() => reader.page.url() === link, "the way back to the link");
+  await reader.page.locator(".shared-note-title", { hasText: "Roadmap recap" }).waitFor({ timeout: TIMEOUT });
+
+  await chooseMode(dialog, "Anyone with the link", "Only people invited");
+  await until(async () => (await shareRow()).access_mode === "only_invited", "the invite-only mode");
+  await reader.page.reload();
+  await seeText(reader.page, "Access restricted. This note is only accessible to invited people.");
+  assert.deepEqual(reader.console.filter((line) => /Content.Security.Policy|pageerror/i.test(line)), []);
 });

@@ -27,6 +27,7 @@ import { restModule } from "./modules/rest.js";
 import { rpcModule } from "./modules/rpc.js";
 import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
+import { webAppModule } from "./modules/web-app.js";
 import { isPostgresError, postgresStatus } from "./postgres-errors.js";
 import { realtimeServer } from "./realtime/server.js";
 import { createRouter } from "./router.js";
@@ -75,6 +76,7 @@ export async function createBackend(given) {
     ...storageModule(context),
     ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions, chatFunctions, sharingFunctions]),
     ...(testing ? testControlModule(context) : []),
+    ...webAppModule(context),
   ]);
 
   async function answer(req, url, bodyCache) {

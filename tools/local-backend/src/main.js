@@ -1,9 +1,11 @@
 // Runs the local backend in the foreground on 127.0.0.1:
-//   node src/main.js --port N [--data DIR] [--test-control]
+//   node src/main.js --port N [--data DIR] [--test-control] [--web-app DIR]
 // Without --data the database and stored objects live in a temporary folder
 // that is removed when it stops. --test-control adds the /__test/ surface
 // for the test suites; without it, each sign-up or reset code that would be
 // mailed is printed as one line ("[local-backend] sign-up code for ...").
+// --web-app DIR serves the web UI's build in DIR as the web application's
+// pages (a copied share link opens there in a browser).
 // Once ready it prints "listening on http://127.0.0.1:N".
 import { createBackend } from "./app.js";
 import { readSettings } from "./settings.js";
@@ -26,7 +28,12 @@ function optionValue(argv, name) {
 
 const argv = process.argv.slice(2);
 const port = parsePort(argv);
-const backend = await createBackend({ ...readSettings(), dataDir: optionValue(argv, "--data"), testControl: argv.includes("--test-control") });
+const backend = await createBackend({
+  ...readSettings(),
+  dataDir: optionValue(argv, "--data"),
+  testControl: argv.includes("--test-control"),
+  webAppDir: optionValue(argv, "--web-app"),
+});
 let actual;
 try {
   actual = await backend.listen(port);

@@ -279,6 +279,23 @@ create table public.note_shares (
   updated_at timestamptz not null default now()
 );
 
+-- The links a share had before it went back to invited people: they open the
+-- note no more, but say that it is restricted rather than unknown. Written and
+-- read only by the functions, as the next table.
+create table auth.retired_share_tokens (
+  share_token text primary key,
+  share_id uuid not null references public.note_shares (id) on delete cascade
+);
+
+-- The signed-in people who opened a link share, with the link they opened:
+-- while that link still opens the note, they may ask the assistant about it.
+create table auth.link_share_readers (
+  share_id uuid not null references public.note_shares (id) on delete cascade,
+  user_id uuid not null references auth.users (id) on delete cascade,
+  share_token text not null,
+  primary key (share_id, user_id)
+);
+
 -- Voice profiles the backend keeps per recognised speaker, and which raw
 -- speaker label of which note the user named after which profile.
 create table public.speaker_profiles (

@@ -3,7 +3,7 @@
 // only about people the caller shares with.
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
-import { call, id, seedUsers, useBackend } from "./harness.js";
+import { base, call, id, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
@@ -67,15 +67,22 @@ test("share by user name, read by the invitee, imported once into the invitee's 
   assert.deepEqual((await viewer(token, bob)).body, { access_denied: true, error: "Access restricted" });
 });
 
-test("a link share opens for strangers only while the mode says so; going back replaces the token", async () => {
-  const link = (await share({ note_id: NOTE, access_mode: "anyone_with_link" })).body.share.share_token;
+test("a link share opens for strangers only while the mode says so; going back retires the link, which then answers as restricted", async () => {
+  const restricted = { access_denied: true, error: "Access restricted" };
+  const link = (await share({ note_id: NOTE, access_mode: "anyone_with_link", emails: ["bob@example.test"] })).body.share.share_token;
   assert.equal((await viewer(link, eve)).status, 200);
   assert.equal((await viewer(link, null)).status, 200);
   const back = (await share({ note_id: NOTE, access_mode: "only_invited" })).body.share.share_token;
   assert.notEqual(back, link);
-  assert.equal((await viewer(link, eve)).status, 404);
-  for (const user of [eve, null]) assert.deepEqual((await viewer(back, user)).body, { access_denied: true, error: "Access restricted" });
+  for (const token of [link, back]) {
+    for (const user of [eve, null]) assert.deepEqual([(await viewer(token, user)).status, (await viewer(token, user)).body], [403, restricted]);
+  }
   assert.equal((await call("POST", "/functions/v1/import-shared-note", { ...as(eve), body: { token: back } })).status, 403);
+  // Open to anyone again, the share has its new link only; its invitees still read it through the old one.
+  assert.equal((await share({ note_id: NOTE, access_mode: "anyone_with_link" })).body.share.share_token, back);
+  assert.equal((await viewer(back, eve)).status, 200);
+  assert.deepEqual((await viewer(link, eve)).body, restricted);
+  assert.equal((await viewer(link, bob)).status, 200);
 });
 
 test("refusals: non-owners, unknown tokens, bad input and missing sessions", async () => {
@@ -112,4 +119,46 @@ test("the name look-ups answer only about the caller and the people it shares wi
   const names = (user) => rpc("get_display_names", { user_ids: [ada.id, bob.id, eve.id] }, user);
   assert.deepEqual(new Set((await names(bob)).body.map((row) => row.display_name)), new Set(["Ada L", "Bob B"]));
   assert.deepEqual((await names(eve)).body, [{ user_id: eve.id, display_name: "Eve E" }]);
+});
+
+/** A question to the assistant about the shared note, or one more in `chatId`; answers the status and the conversation. */
+async function ask(user, chatId) {
+  const response = await fetch(`${base}/functions/v1/chat`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", Authorization: `Bearer ${user.session.access_token}` },
+    body: JSON.stringify(chatId ? { chatId, message: "And then?", noteIds: [NOTE] } : { message: "What is the plan?", noteIds: [NOTE] }),
+  });
+  const text = await response.text();
+  const meta = response.ok ? JSON.parse(text.split("\n").find((line) => line.startsWith("data:")).slice(5)) : null;
+  return { status: response.status, chatId: meta?.chatId };
+}
+
+test("the assistant answers about a shared note whoever may read it: the owner, invitees, and link readers while their link opens it", async () => {
+  const [zed] = await seedUsers("zed@example.test");
+  const chats = {};
+  /** Each step changes the share (or not), then each user asks anew and in their last conversation. */
+  const steps = [
+    ["invite-only, bob invited", () => share({ note_id: NOTE, access_mode: "only_invited", emails: ["bob@example.test"] }), { ada: 200, bob: 200, eve: 404, zed: 404 }],
+    // Anyone with the link may read, but the assistant answers only those who opened it.
+    ["link mode", () => share({ note_id: NOTE, access_mode: "anyone_with_link" }), { ada: 200, bob: 200, eve: 404, zed: 404 }],
+    ["eve opens the link", async (token) => assert.equal((await viewer(token, eve)).status, 200), { ada: 200, bob: 200, eve: 200, zed: 404 }],
+    ["back to invite-only", () => share({ note_id: NOTE, access_mode: "only_invited" }), { ada: 200, bob: 200, eve: 404, zed: 404 }],
+    // The link is a new one: the old one opened no longer counts.
+    ["link mode again", () => share({ note_id: NOTE, access_mode: "anyone_with_link" }), { ada: 200, bob: 200, eve: 404, zed: 404 }],
+    ["eve opens the new link", async (token) => assert.equal((await viewer(token, eve)).status, 200), { ada: 200, bob: 200, eve: 200, zed: 404 }],
+  ];
+  const users = { ada, bob, eve, zed };
+  let token = null;
+  for (const [step, change, expected] of steps) {
+    const changed = await change(token);
+    token = changed?.body?.share?.share_token ?? token;
+    for (const [name, status] of Object.entries(expected)) {
+      const fresh = await ask(users[name]);
+      assert.equal(fresh.status, status, `${step}: ${name} asks anew`);
+      if (chats[name]) assert.equal((await ask(users[name], chats[name])).status, status, `${step}: ${name} asks on`);
+      chats[name] = fresh.chatId ?? chats[name];
+    }
+  }
+  const messages = (await call("GET", "/__test/tables/chat_messages")).body;
+  assert.ok(!messages.some((m) => m.user_id === zed.id), "nothing was stored for a refused question");
 });

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { useLatest } from "../../common/useLatest";
 import { subscribeToTables } from "../../notes";
+import { effectiveModelId } from "../models/llmModels";
 import { streamChat } from "../stream/streamChat";
 import { deleteChat, readChatContext, readChatModel, readChatsPage, readLabelsWithCounts, readMessages, readRecentNotes } from "./chatQueries";
 import { applyInsert, applyMeta, failQuestion, localQuestion, questionBefore, resendQuestion, setAnswer } from "./messageState";
@@ -158,17 +159,17 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
 
   /** Streams the answer to a question already listed under `questionId`. */
   const streamAnswer = useCallback(
-    (text: string, questionId: string, chatId: string | null) => {
+    async (text: string, questionId: string, chatId: string | null) => {
       const { label: contextLabel, notes: contextNotes, model: chosenModel } = live.current;
       let answerId: string | null = null;
       let content = "";
-      void streamChat(
+      await streamChat(
         {
           chatId: chatId ?? undefined,
           message: text,
           labelId: contextLabel?.id,
           noteIds: !contextLabel && contextNotes.length > 0 ? contextNotes.map((note) => note.id) : undefined,
-          modelId: chosenModel || undefined,
+          modelId: await effectiveModelId(chosenModel, "chat"),
         },
         {
           onMeta: (meta) => {
@@ -245,7 +246,7 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
       const question = localQuestion(text, chatId);
       setMessages((list) => [...list, question]);
       scrollSoon(0);
-      streamAnswer(text, question.id, chatId);
+      void streamAnswer(text, question.id, chatId);
     },
     [live, setSending, scrollSoon, streamAnswer],
   );
@@ -263,7 +264,7 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
       setSending(true);
       const { messages: next, id } = resendQuestion(live.current.messages, questionId);
       setMessages(next);
-      streamAnswer(question.content, id, live.current.openId);
+      void streamAnswer(question.content, id, live.current.openId);
     },
     [live, setSending, streamAnswer],
   );

@@ -5,7 +5,7 @@ import "./modelPicker.css";
 import { Check, ChevronDown, Sparkles, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Modal } from "../../notes";
-import { autoModel, autoModelId, getLlmModels, type LlmModel } from "./llmModels";
+import { autoModel, autoModelId, getLlmModels, shownModel, type LlmModel } from "./llmModels";
 
 export interface ModelPickerProps {
   value: string;
@@ -72,8 +72,9 @@ function ModelDialog({ options, value, onChoose, onClose }: { options: LlmModel[
 
 export function ModelPicker({ value, onChange, useCase = "chat", disabled = false, compact = false, className = "" }: ModelPickerProps) {
   const [open, setOpen] = useState(false);
-  const options = [autoModel(useCase), ...useModels(useCase)];
-  const chosen = options.find((option) => option.id === value) ?? options[0];
+  const models = useModels(useCase);
+  const options = [autoModel(useCase), ...models];
+  const chosen = shownModel(models, value, useCase);
   const iconSize = compact ? 12 : 14;
 
   return (

@@ -17,7 +17,7 @@ vi.mock("../../shell/backendClient", () => ({
   }),
 }));
 
-import { clearLlmModelsCache, getLlmModels } from "./llmModels";
+import { clearLlmModelsCache, effectiveModelId, getLlmModels } from "./llmModels";
 
 const rows = [
   { id: "a", label: "A", provider: "p", use_cases: ["chat", "summary"], description: null },
@@ -62,5 +62,31 @@ describe("getLlmModels", () => {
   it("answers an empty list when the first query fails", async () => {
     backend.answer = { data: null, error: { message: "down" } };
     expect(await getLlmModels("chat")).toEqual([]);
+  });
+});
+
+describe("effectiveModelId", () => {
+  beforeEach(() => {
+    clearLlmModelsCache();
+    backend.answer = { data: rows, error: null };
+  });
+
+  it("sends a listed model and sends Auto (no model) for one that left the catalogue or serves another use", async () => {
+    const cases: [string | null, string, string | undefined][] = [
+      ["a", "chat", "a"],
+      ["b", "summary", "b"],
+      ["b", "chat", undefined],
+      ["retired", "chat", undefined],
+      ["auto", "chat", undefined],
+      ["", "chat", undefined],
+      [null, "chat", undefined],
+    ];
+    for (const [value, useCase, sent] of cases) expect(await effectiveModelId(value, useCase), `${value} for ${useCase}`).toBe(sent);
+  });
+
+  it("sends Auto while the catalogue cannot be read", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    backend.answer = { data: null, error: { message: "down" } };
+    expect(await effectiveModelId("a", "chat")).toBeUndefined();
   });
 });

@@ -72,6 +72,22 @@ export async function getLlmModels(useCase?: string): Promise<LlmModel[]> {
   return forUseCase(cache?.models ?? [], useCase);
 }
 
+/** The option a choice stands for among a use case's models: the listed one, else Auto (a model that left the catalogue). */
+export function shownModel(models: LlmModel[], value: string | null | undefined, useCase: string): LlmModel {
+  return models.find((model) => model.id === value) ?? autoModel(useCase);
+}
+
+/**
+ * The model a request carries for a chosen or stored id: the one the picker
+ * shows, so an id the catalogue no longer lists goes as Auto (no model). The
+ * stored choice itself is left as it is.
+ */
+export async function effectiveModelId(value: string | null | undefined, useCase: string): Promise<string | undefined> {
+  if (!value || value === autoModelId) return undefined;
+  const id = shownModel(await getLlmModels(useCase), value, useCase).id;
+  return id === autoModelId ? undefined : id;
+}
+
 /** Forgets the cache (tests start each case from an empty page). */
 export function clearLlmModelsCache() {
   cache = null;

@@ -61,6 +61,19 @@ function dispatch(event: StreamEvent, handlers: StreamChatHandlers) {
   }
 }
 
+/** A request the backend answered with a failure status (a refusal among them). */
+export class ChatRequestError extends Error {
+  readonly status: number;
+  constructor(status: number, message: string) {
+    super(message);
+    this.name = "ChatRequestError";
+    this.status = status;
+  }
+}
+
+/** True when the backend refused the question: the caller may not ask about what it names. */
+export const isChatRefusal = (error: Error) => error instanceof ChatRequestError && (error.status === 403 || error.status === 404);
+
 async function failureText(response: Response): Promise<string> {
   const body = await response.text().catch(() => "");
   return `Chat request failed (${response.status}): ${body || response.statusText}`;
@@ -96,7 +109,7 @@ export async function streamChat(request: StreamChatRequest, handlers: StreamCha
     return;
   }
   if (!response.ok) {
-    handlers.onError?.(new Error(await failureText(response)));
+    handlers.onError?.(new ChatRequestError(response.status, await failureText(response)));
     return;
   }
   if (!response.body) {

@@ -3,11 +3,14 @@
 // id, a title for a new conversation, the model), "delta" pieces of the
 // answer, then "done" or "error". The question and the answer are stored
 // rows, and the chat is "processing" while the answer is written, so that
-// realtime shows both. There is no language model here: unless a test
-// scripts the answer, it says in one sentence that there is no assistant.
+// realtime shows both. A question may be about notes the caller may read:
+// their own and those shared with them (sharing.js). There is no language
+// model here: unless a test scripts the answer, it says in one sentence that
+// there is no assistant.
 import { Readable } from "node:stream";
 import { setTimeout as sleep } from "node:timers/promises";
 import { scriptedAnswer } from "./scripts.js";
+import { countReadableNotes } from "./sharing.js";
 import { idOf, refused, textOf } from "./values.js";
 
 export const NO_ASSISTANT_ANSWER = "No assistant is available in the local backend, so this question cannot be answered here.";
@@ -50,18 +53,18 @@ export function chatFunctions({ db, scripts }) {
       const { rows } = await tx.query("select 1 from public.labels where id = $1 and user_id = $2", [labelId, userId]);
       if (rows.length === 0) throw refused(404, "Label not found");
     }
-    if (noteIds.length) {
-      // The caller's own notes and the notes shared with the caller's address.
-      const { rows } = await tx.query(
-        `select count(*)::int as found from public.notes n
-          where n.id = any($1::uuid[])
-            and (n.user_id = $2 or exists (
-              select 1 from public.note_shares s, auth.users u, unnest(s.invited_emails) as e(address)
-               where s.note_id = n.id and u.id = $2 and lower(btrim(e.address)) = lower(u.email)))`,
-        [noteIds, userId],
-      );
-      if (rows[0].found !== noteIds.length) throw refused(404, "Note not found");
-    }
+    if (noteIds.length && (await countReadableNotes(tx, userId, noteIds)).readable !== noteIds.length) throw refused(404, "Note not found");
+  }
+
+  /** A conversation goes on only while its caller may still read each of its notes that still exists. */
+  async function checkStoredContext(tx, userId, chatId) {
+    const { rows } = await tx.query(
+      "select coalesce(note_ids, case when note_id is null then '{}' else array[note_id] end) as note_ids from public.chats where id = $1 and user_id = $2 for update",
+      [chatId, userId],
+    );
+    if (rows.length === 0) throw refused(404, "Chat not found");
+    const { existing, readable } = await countReadableNotes(tx, userId, rows[0].note_ids);
+    if (readable !== existing) throw refused(404, "Note not found");
   }
 
   /** Stores the question, the empty answer and the chat's new state; answers what "meta" says. */
@@ -71,11 +74,8 @@ export function chatFunctions({ db, scripts }) {
       let chatId = request.chatId;
       let title;
       if (chatId) {
-        const { rows } = await tx.query(
-          "update public.chats set status = 'processing', model_id = $3, updated_at = now() where id = $1 and user_id = $2 returning id",
-          [chatId, userId, model.id],
-        );
-        if (rows.length === 0) throw refused(404, "Chat not found");
+        await checkStoredContext(tx, userId, chatId);
+        await tx.query("update public.chats set status = 'processing', model_id = $2, updated_at = now() where id = $1", [chatId, model.id]);
       } else {
         await checkContext(tx, userId, request);
         title = Array.from(request.message.trim()).slice(0, TITLE_CHARS).join("").trimEnd();

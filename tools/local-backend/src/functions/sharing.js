@@ -5,8 +5,12 @@
 // { note_id, email } removes one invitee. Only the note's owner may do any
 // of it. "get-shared-note" (?token=) answers the shared note with its
 // summaries and owner to its owner, its invitees and, while the share is
-// "anyone_with_link", to anyone with the token. "import-shared-note"
-// { token } copies a note the caller may read into the caller's notes, once.
+// "anyone_with_link", to anyone with its current token (a link retired when
+// the share went back to invited people answers as restricted); a signed-in
+// reader of a link share is remembered with the link, so that the assistant
+// may answer them about the note while that link opens it
+// (`countReadableNotes`). "import-shared-note" { token } copies a note the
+// caller may read into the caller's notes, once.
 import { randomBytes } from "node:crypto";
 import { HttpError, json } from "../http.js";
 import { idOf, refused, textOf } from "./values.js";
@@ -65,6 +69,9 @@ async function saveShare(tx, userId, body) {
   const previous = await shareOf(tx, noteId);
   // Going back to invite-only retires the token, so an old link stops working.
   const token = !previous || (previous.access_mode === "anyone_with_link" && accessMode === "only_invited") ? newToken() : previous.share_token;
+  if (previous && token !== previous.share_token) {
+    await tx.query("insert into auth.retired_share_tokens (share_token, share_id) values ($1, $2)", [previous.share_token, previous.id]);
+  }
   const { rows } = await tx.query(
     `insert into public.note_shares (note_id, owner_id, share_token, access_mode, invited_emails) values ($1, $2, $3, $4, $5::text[])
      on conflict (note_id) do update set share_token = excluded.share_token, access_mode = excluded.access_mode,
@@ -88,22 +95,72 @@ async function removeInvitee(tx, userId, body) {
   return { share: rows[0] };
 }
 
-/** The share of a token and whether the caller may read it; refusals as the viewer shows them. */
+/** The share of a link, current or retired; none for a link that never was. */
+async function shareOfToken(tx, token) {
+  const { rows } = await tx.query(`select ${SHARE_COLUMNS} from public.note_shares where share_token = $1`, [token]);
+  if (rows.length) return { share: rows[0], current: true };
+  const { rows: retired } = await tx.query(
+    `select ${SHARE_COLUMNS} from public.note_shares where id = (select share_id from auth.retired_share_tokens where share_token = $1)`,
+    [token],
+  );
+  return retired.length ? { share: retired[0], current: false } : null;
+}
+
+/**
+ * The share of a token, when the caller may read it: anyone through the
+ * current link of a link share, and its owner and invitees through any of its
+ * links. `viaLink` tells that the link itself let the caller in. Refusals as
+ * the viewer shows them.
+ */
 async function readableShare(tx, token, userId) {
   if (typeof token !== "string" || token === "") throw refused(400, "token is required");
-  const { rows } = await tx.query(`select ${SHARE_COLUMNS} from public.note_shares where share_token = $1`, [token]);
-  const share = rows[0];
-  if (!share) throw refused(404, "Shared note not found");
-  if (share.access_mode === "anyone_with_link" || share.owner_id === userId) return share;
+  const found = await shareOfToken(tx, token);
+  if (!found) throw refused(404, "Shared note not found");
+  const { share, current } = found;
+  if (current && share.access_mode === "anyone_with_link") return { share, viaLink: true };
+  if (share.owner_id === userId) return { share, viaLink: false };
   if (userId) {
     const { rows: me } = await tx.query("select lower(email) as email from auth.users where id = $1", [userId]);
-    if (me[0]?.email && share.invited_emails.some((address) => address.trim().toLowerCase() === me[0].email)) return share;
+    if (me[0]?.email && share.invited_emails.some((address) => address.trim().toLowerCase() === me[0].email)) return { share, viaLink: false };
   }
   throw new HttpError(403, { access_denied: true, error: "Access restricted" });
 }
 
+/** Remembers that a signed-in caller read a link share through its current link. */
+async function rememberLinkReader(tx, { share, viaLink }, userId) {
+  if (!userId || !viaLink || share.owner_id === userId) return;
+  await tx.query(
+    `insert into auth.link_share_readers (share_id, user_id, share_token) values ($1, $2, $3)
+     on conflict (share_id, user_id) do update set share_token = excluded.share_token`,
+    [share.id, userId, share.share_token],
+  );
+}
+
+/**
+ * How many of the given notes exist, and how many of those the caller may
+ * read: their own, those shared with their address, and link shares whose
+ * current link the caller opened while anyone with it could read the note.
+ */
+export async function countReadableNotes(tx, userId, noteIds) {
+  const { rows } = await tx.query(
+    `select count(*)::int as existing,
+            count(*) filter (where n.user_id = $2
+              or exists (
+                select 1 from public.note_shares s, auth.users u, unnest(s.invited_emails) as e(address)
+                 where s.note_id = n.id and u.id = $2 and lower(btrim(e.address)) = lower(u.email))
+              or exists (
+                select 1 from public.note_shares s join auth.link_share_readers r on r.share_id = s.id
+                 where s.note_id = n.id and s.access_mode = 'anyone_with_link' and r.user_id = $2 and r.share_token = s.share_token))::int as readable
+       from public.notes n where n.id = any($1::uuid[])`,
+    [noteIds, userId],
+  );
+  return rows[0];
+}
+
 async function sharedNote(tx, token, userId) {
-  const share = await readableShare(tx, token, userId);
+  const readable = await readableShare(tx, token, userId);
+  await rememberLinkReader(tx, readable, userId);
+  const { share } = readable;
   const { rows: notes } = await tx.query("select id, title, status, recorded_at, created_at, updated_at from public.notes where id = $1", [share.note_id]);
   const { rows: summaries } = await tx.query(
     `select s.id, s.title, s.content, s.created_at, case when t.id is null then null else json_build_object('name', t.name) end as summary_templates
@@ -119,7 +176,7 @@ async function sharedNote(tx, token, userId) {
 }
 
 async function importNote(tx, token, userId) {
-  const share = await readableShare(tx, token, userId);
+  const { share } = await readableShare(tx, token, userId);
   // One copy per user however often this is asked: the lock orders concurrent imports.
   await tx.query("select pg_advisory_xact_lock(hashtext($1 || $2))", [userId, share.note_id]);
   const existing = await tx.query("select id from public.notes where user_id = $1 and source_note_id = $2 limit 1", [userId, share.note_id]);
