@@ -7,6 +7,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pipeline } from "node:stream/promises";
+import { endAnswer } from "./answer.js";
 import { loadCatalog } from "./catalog.js";
 import { codeStore } from "./codes.js";
 import { openDatabase } from "./db.js";
@@ -113,11 +114,13 @@ export async function createBackend(given) {
       const body = bodyDigest(raw, req.headers["content-type"]);
       context.requestLog.add({ method: req.method, path: url.pathname, query: url.search, status: result.status, body, time: Date.now() });
     }
-    res.writeHead(result.status, { ...corsHeaders(req), ...result.headers });
-    if (result.stream && req.method !== "HEAD") await pipeline(result.stream, res);
-    else {
+    const headers = { ...corsHeaders(req), ...result.headers };
+    if (result.stream && req.method !== "HEAD") {
+      res.writeHead(result.status, headers);
+      await pipeline(result.stream, res);
+    } else {
       result.stream?.destroy();
-      res.end(req.method === "HEAD" ? undefined : result.body);
+      await endAnswer(req, res, result.status, headers, req.method === "HEAD" ? undefined : result.body);
     }
   }
 

@@ -46,16 +46,34 @@ export class HttpError extends Error {
 
 export const JSON_BODY_LIMIT = 16 * 1024 * 1024;
 
-export async function readBody(req, limit = JSON_BODY_LIMIT) {
-  if (Number(req.headers["content-length"]) > limit) throw new HttpError(413, { message: "Payload too large" }, { Connection: "close" });
-  const chunks = [];
-  let size = 0;
-  for await (const chunk of req) {
-    size += chunk.length;
-    if (size > limit) throw new HttpError(413, { message: "Payload too large" }, { Connection: "close" });
-    chunks.push(chunk);
-  }
-  return Buffer.concat(chunks);
+const payloadTooLarge = () => new HttpError(413, { message: "Payload too large" }, { Connection: "close" });
+
+/**
+ * The whole body, refused past `limit` bytes. A refusal leaves the request
+ * paused, not destroyed: destroying it would close the connection before
+ * the answer is written (see answer.js).
+ */
+export function readBody(req, limit = JSON_BODY_LIMIT) {
+  if (Number(req.headers["content-length"]) > limit) return Promise.reject(payloadTooLarge());
+  if (req.readableEnded) return Promise.resolve(Buffer.alloc(0));
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    const settle = (error) => {
+      req.off("data", onData).off("end", onEnd).off("close", onClose);
+      if (!error) return resolve(Buffer.concat(chunks));
+      req.pause();
+      reject(error);
+    };
+    const onData = (chunk) => {
+      size += chunk.length;
+      if (size > limit) settle(payloadTooLarge());
+      else chunks.push(chunk);
+    };
+    const onEnd = () => settle(null);
+    const onClose = () => settle(new HttpError(400, { message: "The request body ended before it was complete" }));
+    req.on("data", onData).once("end", onEnd).once("close", onClose);
+  });
 }
 
 // Deeper documents are refused before parsing: the answer, the request log

@@ -409,9 +409,17 @@ $$;
 create function auth.shared_with_me(note_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
   select exists (select 1 from public.note_shares s where s.note_id = shared_with_me.note_id and auth.is_invited(s.invited_emails))
 $$;
+-- A note the caller may read, and so ask the assistant about: their own, or
+-- one shared with their address.
+create function auth.can_read_note(note_id uuid) returns boolean language sql stable security definer set search_path = '' as $$
+  select note_id is null or auth.owns_note(note_id) or auth.shared_with_me(note_id)
+$$;
+create function auth.can_read_notes(note_ids uuid[]) returns boolean language sql stable security definer set search_path = '' as $$
+  select not exists (select 1 from unnest(note_ids) as given(id) where not auth.can_read_note(given.id))
+$$;
 grant execute on function auth.owns_note(uuid), auth.owns_audio_file(uuid), auth.owns_audio_files(uuid[]), auth.owns_label(uuid),
   auth.can_use_template(uuid), auth.can_use_templates(uuid[]), auth.owns_calendar_connection(uuid), auth.can_see_calendar_event(uuid),
-  auth.is_invited(text[]), auth.shared_with_me(uuid) to authenticated;
+  auth.is_invited(text[]), auth.shared_with_me(uuid), auth.can_read_note(uuid), auth.can_read_notes(uuid[]) to authenticated;
 
 alter table public.audio_files enable row level security;
 create policy audio_files_own on public.audio_files
@@ -496,7 +504,9 @@ create policy llm_models_readable on public.llm_models for select using (true);
 
 alter table public.chats enable row level security;
 create policy chats_own on public.chats
-  using (user_id = (select auth.uid())) with check (user_id = (select auth.uid()));
+  using (user_id = (select auth.uid()))
+  with check (user_id = (select auth.uid()) and auth.can_read_note(note_id) and auth.can_read_notes(note_ids)
+    and (label_id is null or auth.owns_label(label_id)));
 
 alter table public.chat_messages enable row level security;
 create policy chat_messages_own on public.chat_messages

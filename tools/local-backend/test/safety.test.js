@@ -2,6 +2,7 @@
 // pages with it, forged tokens, guessed codes, bad input (answered 4xx,
 // never 500) and references to another user's rows.
 import assert from "node:assert/strict";
+import { randomBytes } from "node:crypto";
 import { after, before, beforeEach, describe, test } from "node:test";
 import { startChild } from "../support/child-backend.js";
 import { signUpFromConsole } from "../support/client.js";
@@ -143,6 +144,13 @@ describe("bad input", () => {
       headers: { "Tus-Resumable": "1.0.0", "Upload-Length": "3", "Upload-Metadata": `bucketName ${b64("audio")},objectName ${b64(objectName)}` },
     });
     const rest = (code) => (body) => body?.code === code;
+    // An or/and tree `levels` deep around one condition.
+    const tree = (kind, levels, condition = "title.eq.a") => `(${`${kind}(`.repeat(levels - 1)}${condition}${")".repeat(levels - 1)})`;
+    // 64 embedded resources, each !inner, and the path of the deepest one.
+    const innerEmbeds = `${"id,note_labels!inner(labels!inner(".repeat(32)}id${")".repeat(64)}`;
+    const innerPath = Array(32).fill("note_labels.labels").join(".");
+    const noteId = "a0000000-0000-4000-8000-000000000001";
+    await call("POST", "/__test/seed", { body: { rows: { notes: [{ id: noteId, user_id: ada.id }] } } });
     const storage = (error) => (body) => body?.error === error && /^4\d\d$/.test(body.statusCode);
     const cases = [
       ["an object name with NUL", "POST", `/storage/v1/object/audio/${ada.id}/a%00b.ogg`, { token, raw: "abc", headers: { "Content-Type": "audio/ogg" } }, 400, storage("Invalid key")],
@@ -162,6 +170,16 @@ describe("bad input", () => {
       ["NUL in a function's value", "POST", "/functions/v1/auth-send-otp", { raw: '{"email":"a\\u0000@b.c","type":"reset_password"}' }, 400, (body) => typeof body?.error === "string"],
       ["NUL in a sign-in address", "POST", "/auth/v1/token?grant_type=password", { raw: '{"email":"a\\u0000@b.c","password":"x"}' }, 400, (body) => body?.error_code === "validation_failed"],
       ["a PATCH of null", "PATCH", "/rest/v1/notes?id=eq.00000000-0000-4000-8000-000000000000", { token, raw: "null" }, 400, rest("PGRST102")],
+      ...["__proto__", "constructor", "toString", "hasOwnProperty", "valueOf"].map((name) => [
+        `the function name ${name}`, "POST", `/functions/v1/${name}`, { token, body: {} }, 404, (body) => body?.error === `Function ${name} not found`,
+      ]),
+      ["or nested 3,000 deep", "GET", `/rest/v1/notes?or=${tree("or", 3000)}`, { token }, 400, rest("PGRST100")],
+      ["and nested 3,000 deep", "GET", `/rest/v1/notes?and=${tree("and", 3000)}`, { token }, 400, rest("PGRST100")],
+      ["not.and nested 400 deep", "GET", `/rest/v1/notes?not.and=${tree("not.and", 400)}`, { token }, 400, rest("PGRST100")],
+      ["embedded resources nested 3,000 deep", "GET", `/rest/v1/notes?select=${"notes(".repeat(2000)}id${")".repeat(2000)}`, { token }, 400, rest("PGRST100")],
+      ["a statement too deep for the database", "GET", `/rest/v1/notes?select=${innerEmbeds}&not.and=${tree("not.and", 64)}&${innerPath}.not.and=${tree("not.and", 64, "name.eq.a")}`, { token }, 400, rest("54001")],
+      ["a label name of 12,000 characters", "POST", "/rest/v1/labels", { token, body: { name: randomBytes(6000).toString("hex") } }, 400, rest("54000")],
+      ["a speaker's raw label of 1 MiB", "POST", "/functions/v1/speakers", { token, body: { note_id: noteId, raw_label: randomBytes(512 * 1024).toString("hex"), display_name: "Dee" } }, 400, (body) => typeof body?.error === "string"],
     ];
     for (const [name, method, path, options, status, shaped] of cases) {
       const answer = await call(method, path, options);
@@ -170,16 +188,28 @@ describe("bad input", () => {
     }
     const none = await call("POST", "/rest/v1/notes", { token, body: [], headers: { Prefer: "return=representation" } });
     assert.deepEqual([none.status, none.body], [201, []], "an empty array inserts nothing");
-    assert.deepEqual((await call("GET", "/rest/v1/notes?select=id", { token })).body, [], "no note was made");
+    assert.deepEqual((await call("GET", "/rest/v1/notes?select=id", { token })).body, [{ id: noteId }], "no note was made");
     assert.equal((await call("GET", "/__test/requests")).status, 200);
   });
 });
 
 describe("references across users", () => {
-  test("a row may refer only to the caller's own rows", async () => {
+  let ada;
+  let bob;
+  const ids = {
+    adaAudio: "a0000000-0000-4000-8000-000000000001",
+    adaNote: "a0000000-0000-4000-8000-000000000002",
+    adaLabel: "a0000000-0000-4000-8000-000000000003",
+    adaChat: "a0000000-0000-4000-8000-000000000004",
+    bobAudio: "b0000000-0000-4000-8000-000000000001",
+    bobNote: "b0000000-0000-4000-8000-000000000002",
+    bobShared: "b0000000-0000-4000-8000-000000000003",
+    bobLabel: "b0000000-0000-4000-8000-000000000004",
+    nowhere: "c0000000-0000-4000-8000-000000000009",
+  };
+  beforeEach(async () => {
     await call("POST", "/__test/reset");
-    const [ada, bob] = await seedUsers("ada@example.test", "bob@example.test");
-    const ids = { adaAudio: "a0000000-0000-4000-8000-000000000001", bobAudio: "b0000000-0000-4000-8000-000000000001", bobNote: "b0000000-0000-4000-8000-000000000002", adaNote: "a0000000-0000-4000-8000-000000000002" };
+    [ada, bob] = await seedUsers("ada@example.test", "bob@example.test");
     await call("POST", "/__test/seed", {
       body: {
         rows: {
@@ -189,16 +219,26 @@ describe("references across users", () => {
           ],
           notes: [
             { id: ids.bobNote, user_id: bob.id, audio_file_id: ids.bobAudio },
+            { id: ids.bobShared, user_id: bob.id },
             { id: ids.adaNote, user_id: ada.id },
           ],
+          note_shares: [{ note_id: ids.bobShared, owner_id: bob.id, invited_emails: ["Ada@Example.test"] }],
+          labels: [
+            { id: ids.adaLabel, user_id: ada.id, name: "Ada's" },
+            { id: ids.bobLabel, user_id: bob.id, name: "Bob's" },
+          ],
+          chats: [{ id: ids.adaChat, user_id: ada.id, title: "Mine" }],
         },
       },
     });
+  });
+
+  test("a row may refer only to the caller's own rows", async () => {
     const token = ada.session.access_token;
     const cases = [
       ["another user's audio file", { audio_file_id: ids.bobAudio }, 403],
       ["another user's note as the source", { source_note_id: ids.bobNote }, 403],
-      ["an id that exists nowhere (the same answer)", { audio_file_id: "c0000000-0000-4000-8000-000000000009" }, 403],
+      ["an id that exists nowhere (the same answer)", { audio_file_id: ids.nowhere }, 403],
       ["own rows", { audio_file_id: ids.adaAudio, source_note_id: ids.adaNote }, 201],
     ];
     for (const [name, note, status] of cases) assert.equal((await call("POST", "/rest/v1/notes", { token, body: note })).status, status, name);
@@ -209,5 +249,33 @@ describe("references across users", () => {
     const notes = (await call("GET", "/__test/tables/notes")).body;
     assert.equal(notes.filter((n) => n.user_id === ada.id).length, 2);
     assert.equal(notes.find((n) => n.id === ids.adaNote).source_note_id, null);
+  });
+
+  test("a chat and a note's audio files refer only to what the caller may use, and a foreign id answers as one that exists nowhere", async () => {
+    const token = ada.session.access_token;
+    const chat = `/rest/v1/chats?id=eq.${ids.adaChat}`;
+    const note = `/rest/v1/notes?id=eq.${ids.adaNote}`;
+    const cases = [
+      ["another user's note", chat, { note_id: ids.bobNote }, 403],
+      ["an id that exists nowhere as the note", chat, { note_id: ids.nowhere }, 403],
+      ["another user's label", chat, { label_id: ids.bobLabel }, 403],
+      ["an id that exists nowhere as the label", chat, { label_id: ids.nowhere }, 403],
+      ["another user's note among own ones", chat, { note_ids: [ids.adaNote, ids.bobNote] }, 403],
+      ["an id that exists nowhere among the notes", chat, { note_ids: [ids.adaNote, ids.nowhere] }, 403],
+      ["another user's audio file", note, { audio_file_ids: [ids.adaAudio, ids.bobAudio] }, 403],
+      ["an id that exists nowhere as an audio file", note, { audio_file_ids: [ids.nowhere] }, 403],
+      ["own note and label, and a note shared with the caller", chat, { note_id: ids.adaNote, label_id: ids.adaLabel, note_ids: [ids.adaNote, ids.bobShared] }, 204],
+      ["own audio files", note, { audio_file_ids: [ids.adaAudio] }, 204],
+    ];
+    const refusals = new Set();
+    for (const [name, path, patch, status] of cases) {
+      const answer = await call("PATCH", path, { token, body: patch });
+      assert.equal(answer.status, status, `${name}: ${JSON.stringify(answer.body)}`);
+      // The same answer but for the table's name.
+      if (status === 403) refusals.add(JSON.stringify({ ...answer.body, message: answer.body.message.replace(/"\w+"$/, "") }));
+    }
+    assert.equal(refusals.size, 1, `one answer for every refusal: ${[...refusals].join(" ")}`);
+    const [stored] = (await call("GET", "/__test/tables/chats")).body;
+    assert.deepEqual([stored.note_id, stored.label_id, stored.note_ids], [ids.adaNote, ids.adaLabel, [ids.adaNote, ids.bobShared]]);
   });
 });

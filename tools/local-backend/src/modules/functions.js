@@ -9,10 +9,11 @@ import { isPostgresError, postgresStatus } from "../postgres-errors.js";
 const WITH_BODY = new Set(["POST", "PUT", "PATCH", "DELETE"]);
 
 export function functionsModule(context, groups) {
-  const table = Object.assign({}, ...groups.map((group) => group(context)));
+  // A Map: a name such as "constructor" or "__proto__" finds no function.
+  const table = new Map(groups.flatMap((group) => Object.entries(group(context))));
 
   async function handle(req, ctx) {
-    const entry = table[ctx.params.name];
+    const entry = table.get(ctx.params.name);
     if (!entry) throw new HttpError(404, { error: `Function ${ctx.params.name} not found` });
     if (!(entry.methods ?? ["POST"]).includes(req.method)) throw new HttpError(405, { error: `Function ${ctx.params.name} does not take ${req.method}` });
     let caller;

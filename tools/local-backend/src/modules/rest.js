@@ -2,13 +2,14 @@
 import { identifyCaller } from "../caller.js";
 import { HttpError, empty, json, parseJson } from "../http.js";
 import { parsePrefer, parseQuery } from "../rest/query.js";
-import { isPostgresError, postgresStatus } from "../postgres-errors.js";
+import { isPostgresError, plainPostgresError, postgresStatus } from "../postgres-errors.js";
 import { buildCount, buildDelete, buildInsert, buildSelect, buildUpdate } from "../rest/sql.js";
 
 const OBJECT_TYPE = "application/vnd.pgrst.object+json";
 
-export function postgresError(error, caller) {
-  if (!isPostgresError(error)) return error;
+export function postgresError(raised, caller) {
+  if (!isPostgresError(raised)) return raised;
+  const error = plainPostgresError(raised);
   const details = error.detail ?? (error.code === "23505" && error.constraint ? `Key violates unique constraint "${error.constraint}".` : null);
   return new HttpError(postgresStatus(error.code, caller), { code: error.code, details, hint: error.hint ?? null, message: error.message });
 }

@@ -8,6 +8,10 @@ const TOP_ONLY = new Set(["select", "on_conflict", "columns"]);
 const OPERATORS = new Set(["eq", "neq", "gt", "gte", "lt", "lte", "like", "ilike", "is", "in", "cs", "cd", "ov"]);
 const IS_VALUES = new Set(["null", "true", "false", "unknown"]);
 const NAME = /^[A-Za-z_][A-Za-z0-9_]*$/;
+// Or/and trees and embedded resources nest at most this deep: parsing them,
+// building their SQL and planning it all recurse, and the database's own
+// stack runs out a few hundred levels down.
+export const MAX_NESTING = 64;
 
 export function badRequest(message, code = "PGRST100", details = null) {
   return new HttpError(400, { code, details, hint: null, message });
@@ -96,12 +100,13 @@ function condition(column, expression, options) {
 }
 
 /** "(a.eq.1,b.not.is.null,and(c.gt.2,d.lt.3))": the items of an or/and tree. */
-function parseTree(kind, negated, text) {
+function parseTree(kind, negated, text, depth = 1) {
+  if (depth > MAX_NESTING) throw badRequest(`failed to parse logic tree (nested more than ${MAX_NESTING} levels deep)`);
   if (!text.startsWith("(") || !text.endsWith(")")) throw badRequest(`failed to parse logic tree (${text})`);
   const items = splitTopLevel(text.slice(1, -1)).map((item) => {
     const part = item.trim();
     const nested = /^(not\.)?(and|or)(\(.*\))$/s.exec(part);
-    if (nested) return parseTree(nested[2], Boolean(nested[1]), nested[3]);
+    if (nested) return parseTree(nested[2], Boolean(nested[1]), nested[3], depth + 1);
     const dot = part.indexOf(".");
     if (dot <= 0) throw badRequest(`failed to parse logic tree (${text})`);
     return condition(part.slice(0, dot), part.slice(dot + 1), { inTree: true });
@@ -133,7 +138,7 @@ function parseCount(name, text) {
  * One select item: "*", "[alias:]column[::type]", or an embedded resource
  * "[alias:]name[!hint][!inner|!left](items)".
  */
-function parseSelectItem(text) {
+function parseSelectItem(text, depth) {
   if (text === "*") return { type: "star" };
   const open = text.indexOf("(");
   if (open >= 0) {
@@ -151,15 +156,16 @@ function parseSelectItem(text) {
       else throw badRequest(`failed to parse select parameter (${text})`);
     }
     if (!NAME.test(name) || (alias !== null && !NAME.test(alias))) throw badRequest(`failed to parse select parameter (${text})`);
-    return { type: "embed", name, alias: alias ?? name, hint, inner, select: parseSelect(text.slice(open + 1, -1)) };
+    if (depth >= MAX_NESTING) throw badRequest(`failed to parse select parameter (embedded resources nested more than ${MAX_NESTING} levels deep)`);
+    return { type: "embed", name, alias: alias ?? name, hint, inner, select: parseSelect(text.slice(open + 1, -1), depth + 1) };
   }
   const match = /^(?:([A-Za-z_][A-Za-z0-9_]*):)?([A-Za-z_][A-Za-z0-9_]*)(?:::([a-z][a-z0-9_ ]*))?$/.exec(text);
   if (!match) throw badRequest(`failed to parse select parameter (${text})`);
   return { type: "column", alias: match[1] ?? match[2], name: match[2], cast: match[3] ?? null };
 }
 
-export function parseSelect(text) {
-  const items = splitTopLevel(text).map((item) => item.trim()).filter(Boolean).map(parseSelectItem);
+export function parseSelect(text, depth = 0) {
+  const items = splitTopLevel(text).map((item) => item.trim()).filter(Boolean).map((item) => parseSelectItem(item, depth));
   return items.length ? items : [{ type: "star" }];
 }
 
