@@ -21,11 +21,11 @@ import sys
 import time
 
 import harness
-from harness import Desktop, Failure, check
-from local_backend import LocalBackend
-from main_road import TONE_HZ, TonePlayer, elapsed_seconds, measure_tone, print_output_on_failure, wait_until
+from harness import Failure, check
+from local_backend import backend_and_desktop
+from main_road import TONE_HZ, TonePlayer, driven_program, elapsed_seconds, measure_tone, wait_until
 from signed_in import sign_in_with_password
-from webdriver_client import WebDriver, button
+from webdriver_client import button
 
 EMAIL = "crash.user@example.test"
 PASSWORD = "crash-pass"
@@ -79,18 +79,10 @@ def decoded_audio(ogg_bytes, folder):
 
 def crash_recovery(binary, backend_url):
     with contextlib.ExitStack() as started:
-        backend = LocalBackend(backend_url)
-        started.callback(backend.stop)
-        desktop = Desktop(binary)
-        started.callback(desktop.close)
-        harness.use_pulse_fixture(desktop)
+        backend, desktop = backend_and_desktop(started, binary, backend_url)
         user = backend.control("seed", {"users": [{"email": EMAIL, "password": PASSWORD}]})["users"][0]
         desktop.page_script("// no script of its own\n")
-        driver = WebDriver(desktop)
-        started.callback(driver.stop)
-        started.push(print_output_on_failure(driver))
-
-        session = driver.session(binary)
+        driver, session = driven_program(started, desktop, binary)
         sign_in_with_password(session, EMAIL, PASSWORD)
         session.find_shown(button("Quick note"))
         tone = TonePlayer(desktop.env, desktop.root, 60)

@@ -14,7 +14,8 @@ import time
 import urllib.parse
 import urllib.request
 
-from harness import Failure, check, stop_process
+import harness
+from harness import Desktop, Failure, check, stop_process
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -95,3 +96,14 @@ class LocalBackend:
     def stop(self):
         stop_process(self.proc)
         self.proc.stdout.close()
+
+
+def backend_and_desktop(started, binary, backend_url):
+    """The local backend and a desktop whose programs use the private sound server of tests/sound/pulse_fixture.sh
+    run; both stop when the exit stack `started` closes."""
+    backend = LocalBackend(backend_url)
+    started.callback(backend.stop)
+    desktop = Desktop(binary)
+    started.callback(desktop.close)
+    harness.use_pulse_fixture(desktop)
+    return backend, desktop

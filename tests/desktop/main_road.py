@@ -20,8 +20,8 @@ import time
 import wave
 
 import harness
-from harness import Desktop, Failure, check, stop_process
-from local_backend import REPO, LocalBackend
+from harness import Failure, check, stop_process
+from local_backend import REPO, backend_and_desktop
 from signed_in import sign_in_with_password
 from webdriver_client import WebDriver, button
 
@@ -149,20 +149,22 @@ def print_output_on_failure(driver):
     return on_exit
 
 
+def driven_program(started, desktop, binary):
+    """WebKitWebDriver and a session of the program it starts: (driver, session). The driver stops when the exit
+    stack `started` closes, and a failure shows the program's last output lines."""
+    driver = WebDriver(desktop)
+    started.callback(driver.stop)
+    started.push(print_output_on_failure(driver))
+    return driver, driver.session(binary)
+
+
 def main_road(binary, backend_url):
     with contextlib.ExitStack() as started:
-        backend = LocalBackend(backend_url)
-        started.callback(backend.stop)
-        desktop = Desktop(binary)
-        started.callback(desktop.close)
-        harness.use_pulse_fixture(desktop)
+        backend, desktop = backend_and_desktop(started, binary, backend_url)
         user = backend.control("seed", {"users": [{"email": EMAIL, "password": PASSWORD}]})["users"][0]
         # The page's console lines reach the program's output once a test script is set.
         desktop.page_script("// no script of its own\n")
-        driver = WebDriver(desktop)
-        started.callback(driver.stop)
-        started.push(print_output_on_failure(driver))
-        session = driver.session(binary)
+        driver, session = driven_program(started, desktop, binary)
         sign_in_with_password(session, EMAIL, PASSWORD)
         session.find_shown(button("Quick note"))
         check(window_labels(session) == ["main"], f"windows before recording: {window_labels(session)}")

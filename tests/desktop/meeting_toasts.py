@@ -18,8 +18,8 @@ import time
 
 import harness
 from desktop_test import page
-from harness import Desktop, MicrophoneInUse, NamedProcess, check
-from local_backend import LocalBackend
+from harness import MicrophoneInUse, NamedProcess, check
+from local_backend import backend_and_desktop
 from main_road import wait_until, window_labels
 from signed_in import sign_in_with_password
 from webdriver_client import WebDriver, button
@@ -103,11 +103,7 @@ def seed_calendar_event(backend, user_id, start):
 
 def meeting_toasts(binary, backend_url):
     with contextlib.ExitStack() as started:
-        backend = LocalBackend(backend_url)
-        started.callback(backend.stop)
-        desktop = Desktop(binary)
-        started.callback(desktop.close)
-        harness.use_pulse_fixture(desktop)
+        backend, desktop = backend_and_desktop(started, binary, backend_url)
         desktop.env["NEMBA_DETECTOR_TRACE"] = "1"
         user = backend.control("seed", {"users": [{"email": EMAIL, "password": PASSWORD}]})["users"][0]
         desktop.page_script(page(TOAST_PAGE))

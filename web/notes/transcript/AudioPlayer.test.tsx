@@ -1,14 +1,14 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { render } from "../../common/testRender";
-import { AudioPlayer, nextSpeed } from "./AudioPlayer";
+import { AudioPlayer, nextSpeed, playFrom } from "./AudioPlayer";
 
 // jsdom has no media stack: the element's length, position and play state are stood in for here.
 function fakeMedia(audio: HTMLAudioElement) {
-  const state = { duration: Number.NaN, time: 0, paused: true, seeks: [] as number[] };
+  const state = { duration: Number.NaN, time: 0, paused: true, readyState: 0, seeks: [] as number[] };
   Object.defineProperty(audio, "duration", { get: () => state.duration });
   Object.defineProperty(audio, "paused", { get: () => state.paused });
-  Object.defineProperty(audio, "readyState", { get: () => 0 });
+  Object.defineProperty(audio, "readyState", { get: () => state.readyState });
   Object.defineProperty(audio, "currentTime", {
     get: () => state.time,
     set: (t: number) => {
@@ -25,7 +25,11 @@ function fakeMedia(audio: HTMLAudioElement) {
     state.paused = true;
     audio.dispatchEvent(new Event("pause"));
   };
-  const fire = (name: string) => act(() => void audio.dispatchEvent(new Event(name)));
+  const fire = (name: string) =>
+    act(() => {
+      if (name === "loadedmetadata") state.readyState = HTMLMediaElement.HAVE_METADATA;
+      audio.dispatchEvent(new Event(name));
+    });
   return { state, fire };
 }
 
@@ -53,6 +57,7 @@ describe("AudioPlayer", () => {
 
   it("skips within the known length, to 0 while it is unknown", () => {
     const { button, media } = mount({ src: "blob:a" });
+    media.state.readyState = HTMLMediaElement.HAVE_METADATA;
     act(() => button("Forward 15s").click());
     expect(media.state.time).toBe(0);
     media.state.duration = 40;
@@ -63,6 +68,37 @@ describe("AudioPlayer", () => {
     expect(media.state.time).toBe(40);
     act(() => button("Rewind 15s").click());
     expect(media.state.time).toBe(25);
+  });
+
+  it("keeps the given length against a shorter or growing one reported while loading, and takes one at least as long", () => {
+    const { button, media, time } = mount({ src: "https://x/a.ogg", durationSec: 86 });
+    for (const guess of [0.3, 3.4, 43]) {
+      media.state.duration = guess;
+      media.fire(guess === 0.3 ? "loadedmetadata" : "durationchange");
+    }
+    expect(time()).toBe("00:00 / 01:26");
+    media.state.time = 80;
+    act(() => button("Forward 15s").click());
+    expect(media.state.time).toBe(86);
+    media.state.duration = 86.04;
+    media.fire("durationchange");
+    act(() => button("Forward 15s").click());
+    expect(media.state.time).toBe(86.04);
+    expect(media.state.seeks).toEqual([86, 86.04]);
+  });
+
+  it("sets a position asked for before the metadata once they are in", () => {
+    const { audio, button, media } = mount({ src: "https://x/a.ogg", durationSec: 86 });
+    act(() => button("Forward 15s").click());
+    act(() => playFrom(audio, 61));
+    expect(media.state.seeks).toEqual([]);
+    expect(media.state.paused).toBe(true);
+    media.state.duration = 86;
+    media.fire("loadedmetadata");
+    expect(media.state.seeks).toEqual([15, 61]);
+    expect(media.state.paused).toBe(false);
+    act(() => playFrom(audio, 30));
+    expect(media.state.seeks).toEqual([15, 61, 30]);
   });
 
   it("learns the length of a stream that states none, muted, and reports ready once", () => {

@@ -24,6 +24,25 @@ export function nextSpeed(rate: number): number {
   return SPEEDS[(at + 1) % SPEEDS.length];
 }
 
+// A position set before the element has its metadata stalls WebKitGTK's
+// playback there; it is set once they are in.
+function whenSeekable(audio: HTMLAudioElement, act: () => void) {
+  if (audio.readyState >= HTMLMediaElement.HAVE_METADATA) act();
+  else audio.addEventListener("loadedmetadata", act, { once: true });
+}
+
+function startPlayback(audio: HTMLAudioElement) {
+  audio.play().catch((error: unknown) => console.error("[note] playback failed:", error));
+}
+
+/** Plays the element from `seconds` on. */
+export function playFrom(audio: HTMLAudioElement, seconds: number) {
+  whenSeekable(audio, () => {
+    audio.currentTime = seconds;
+    startPlayback(audio);
+  });
+}
+
 export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayerProps) {
   const ownRef = useRef<HTMLAudioElement | null>(null);
   const ref = audioRef ?? ownRef;
@@ -31,12 +50,14 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
   const [position, setPosition] = useState(0);
   // The element's own length once it knows one; until then the length the caller gave.
   const [elementLength, setLength] = useState(0);
-  const length = elementLength > 0 ? elementLength : knownLength(durationSec);
+  const given = knownLength(durationSec);
+  const length = elementLength > 0 ? elementLength : given;
   const [rate, setRate] = useState(1);
   const [muted, setMuted] = useState(false);
   const ready = useLatest(onReady);
   const readyFor = useRef<string | null>(null);
   const lengthRef = useLatest(length);
+  const givenRef = useLatest(given);
 
   // onReady once per source, the first time a length is known.
   useEffect(() => {
@@ -59,8 +80,11 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
       probe.current = null;
       running?.end(seekBack);
     };
+    // A length short of the given one is a guess made while loading (a stream
+    // whose end the media stack has not found grows with playback): the
+    // recording's own length stands.
     const take = (value: number) => {
-      if (value > 0) setLength(value);
+      if (value > 0 && value >= givenRef.current) setLength(value);
     };
     const onMetadata = () => {
       const value = knownLength(audio.duration);
@@ -116,7 +140,7 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
       for (const [name, handler] of events) audio.removeEventListener(name, handler);
       probe.current = null;
     };
-  }, [ref, src, lengthRef]);
+  }, [ref, src, lengthRef, givenRef]);
 
   if (!src) return <div className="audio-player-empty">No audio available</div>;
 
@@ -127,12 +151,12 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
     const running = probe.current;
     probe.current = null;
     running?.end(true);
-    if (audio.paused) audio.play().catch((error: unknown) => console.error("[note] playback failed:", error));
+    if (audio.paused) startPlayback(audio);
     else audio.pause();
   };
   const seek = (to: number) => {
     const audio = ref.current;
-    if (audio) audio.currentTime = to;
+    if (audio) whenSeekable(audio, () => (audio.currentTime = to));
     setPosition(to);
   };
   const skip = (by: number) => {
@@ -155,7 +179,11 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
 
   return (
     <div className="audio-player">
-      <audio ref={ref} src={src} preload="metadata" />
+      {/* With "auto" WebKitGTK buffers an addressed recording to disk and its Ogg
+          demuxer reads the length from the last page; with "metadata" it works on
+          the stream as it arrives, finds no length and cannot seek past what has
+          played. */}
+      <audio ref={ref} src={src} preload="auto" />
       <button type="button" className="audio-play" aria-label={playing ? "Pause" : "Play"} onClick={toggle}>
         {playing ? <Pause size={18} /> : <Play size={18} />}
       </button>

@@ -3,7 +3,7 @@
 import { AlertTriangle, Check, Copy } from "lucide-react";
 import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTimedMark } from "../../common/useTimedMark";
-import { AudioPlayer } from "./AudioPlayer";
+import { AudioPlayer, playFrom } from "./AudioPlayer";
 import { MarkerIcon, TranscriptRows } from "./TranscriptRows";
 import { SpeakerRenameDialog } from "./SpeakerRenameDialog";
 import type { NoteAudio, NoteAudioSource } from "./noteAudio";
@@ -62,9 +62,7 @@ export function CaptureView({ note, markers, audio, placeholder }: CaptureViewPr
   const current = merged ? segments[Math.min(segmentIndex, segments.length - 1)] : null;
 
   const play = (element: HTMLAudioElement | null, at: number) => {
-    if (!element) return;
-    element.currentTime = at;
-    element.play().catch((error: unknown) => console.error("[note] playback failed:", error));
+    if (element) playFrom(element, at);
   };
 
   const jump = useCallback(
