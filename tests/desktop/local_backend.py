@@ -47,7 +47,8 @@ def port_free(port):
 class LocalBackend:
     """tools/local-backend with its test-control surface, in a temporary folder, on the port of the build's backend address."""
 
-    def __init__(self, backend_url):
+    def __init__(self, backend_url, data=None):
+        """data: a folder that keeps the database and stored objects for a later backend, else a temporary one."""
         port = backend_port(backend_url)
         self.url = f"http://127.0.0.1:{port}"
         deadline = time.time() + PORT_WAIT_SECONDS
@@ -59,7 +60,7 @@ class LocalBackend:
                                   "NEMBA_BACKEND_URL")
                 time.sleep(0.5)
             self.proc = subprocess.Popen([os.path.join(REPO, "scripts", "local-backend"), "--port", str(port),
-                                          "--test-control"],
+                                          "--test-control", *(["--data", data] if data else [])],
                                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             line = self.proc.stdout.readline().strip()
             if line == f"listening on {self.url}":

@@ -9,7 +9,7 @@ import urllib.parse
 import harness
 from harness import Desktop, check
 from local_backend import LocalBackend
-from signed_in import open_layout, sign_in_with_password
+from signed_in import open_layout, quit_program, sign_in_with_password
 from webdriver_client import WebDriver, button, text
 
 EMAIL = "new.user@example.test"
@@ -52,16 +52,7 @@ def sign_up(binary, backend_url):
         check(sign_ins == 2, f"{sign_ins} password sign-ins, expected the one after sign-up and this one")
 
         # Quit the way the program quits, then let the driver start it anew.
-        first = driver.program_pids()
-        check(len(first) == 1, f"driver children {first}")
-        # Deferred, so that the script's answer reaches the driver before the program ends.
-        session.run("setTimeout(() => window.__NEMBA_IPC__.invoke('plugin:process|exit', {code: 0}), 200)")
-        deadline = time.time() + 20
-        while first[0] in driver.program_pids():
-            check(time.time() < deadline, "the program did not quit")
-            time.sleep(0.2)
-        session.delete()
-
+        first = quit_program(driver, session)
         session = driver.session(binary)
         check(driver.program_pids() not in ([], first), f"no new program: {driver.program_pids()}")
         open_layout(session, EMAIL)

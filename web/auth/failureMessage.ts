@@ -1,14 +1,7 @@
-// The words the sign-in screen shows for a failure. A backend that cannot be
-// reached at all is said to be so, in place of the browser's bare "Failed to
-// fetch" or "Load failed".
-export const SERVER_UNREACHABLE = "Can't reach the Nemba server. Check your internet connection and try again.";
+// The words the sign-in screen shows for a failure.
+import { isUnreachable, SERVER_UNREACHABLE } from "../common/unreachable";
 
-/** A request that got no answer at all: fetch's own failure, or the backend client's for it (status 0). */
-export function isUnreachable(error: unknown): boolean {
-  if (error instanceof TypeError) return true;
-  const { name, status } = (error ?? {}) as { name?: unknown; status?: unknown };
-  return name === "AuthRetryableFetchError" && status === 0;
-}
+export { SERVER_UNREACHABLE };
 
 export function failureMessage(error: unknown, fallback: string): string {
   if (isUnreachable(error)) return SERVER_UNREACHABLE;

@@ -1,8 +1,8 @@
 // The session provider: who is signed in, its changes, sign-out, and the
 // routing of incoming "nemba" URLs while the main application runs.
-import type { Session, User } from "@supabase/supabase-js";
+import { isAuthRetryableFetchError, type Session, type User } from "@supabase/supabase-js";
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
-import { getBackendClient } from "../shell/backendClient";
+import { getBackendClient, storedSession } from "../shell/backendClient";
 import { calendarCallbackUrl } from "../shell/config";
 import { PAGE_EVENTS, routeDeepLink, type DeepLinkTarget } from "./deepLinks";
 import { deepLinks, type Unlisten } from "../shell/native";
@@ -50,8 +50,14 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       setSession(next);
       setLoading(false);
     };
-    void getBackendClient().auth.getSession().then(({ data }) => adopt(data.session));
-    const { data } = getBackendClient().auth.onAuthStateChange((_event, next) => adopt(next));
+    // A kept session whose refresh could not be done now (no answer, or the
+    // server failing) stays signed in: the library keeps it and tries again,
+    // and the screens say that the server cannot be reached.
+    void getBackendClient()
+      .auth.getSession()
+      .then(({ data, error }) => adopt(data.session ?? (isAuthRetryableFetchError(error) ? storedSession() : null)));
+    // The first state is the one above; the library's own first event would say "none" for such a session.
+    const { data } = getBackendClient().auth.onAuthStateChange((event, next) => event !== "INITIAL_SESSION" && adopt(next));
 
     let unlisten: Unlisten | null = null;
     deepLinks

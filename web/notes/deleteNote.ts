@@ -1,7 +1,8 @@
-// Deleting a note, and deleting a note's recording alone. The note's row goes
+// Deleting a note, and deleting a note's recordings alone. The note's row goes
 // first: only once it is gone are the audio objects that no other note uses
 // removed (best effort), so a failed delete never leaves a note without its
-// recording.
+// recording. A recording that another note still uses (a merged note and the
+// notes it was merged from share theirs) is never removed for one of them.
 import { getBackendClient } from "../shell/backendClient";
 import { BackendError } from "./backendError";
 
@@ -40,16 +41,46 @@ async function usedElsewhere(audioFileId: string, noteId: string): Promise<boole
   }
 }
 
-async function removeUnsharedAudio(noteId: string, audioFileIds: string[]): Promise<void> {
-  const shared = await Promise.all(audioFileIds.map((id) => usedElsewhere(id, noteId)));
-  const unshared = audioFileIds.filter((_, index) => !shared[index]);
+interface AudioFileRecord {
+  id: string;
+  storage_path: string | null;
+  audio_deleted: boolean;
+  [column: string]: unknown;
+}
+
+/** The objects of the records; a record already marked deleted has none left of its own. */
+const storedObjects = (rows: readonly AudioFileRecord[]) => [
+  ...new Set(rows.flatMap((row) => (row.storage_path && !row.audio_deleted ? audioObjectVariants(row.storage_path) : []))),
+];
+
+interface NoteAudioFiles {
+  mainId: string | null;
+  listed: string[];
+  /** Every audio file id of the note, once each. */
+  all: string[];
+  /** Those that no other note uses. */
+  unshared: ReadonlySet<string>;
+}
+
+async function audioFilesOf(noteId: string): Promise<{ error: Error | null; files: NoteAudioFiles | null }> {
+  const read = await getBackendClient().from("notes").select("audio_file_id, audio_file_ids").eq("id", noteId).maybeSingle();
+  if (read.error) return { error: new BackendError(read.error), files: null };
+  const row = read.data as { audio_file_id: string | null; audio_file_ids: string[] | null } | null;
+  const mainId = row?.audio_file_id ?? null;
+  const listed = row?.audio_file_ids ?? [];
+  const all = [...new Set([mainId, ...listed].filter((id): id is string => Boolean(id)))];
+  const shared = await Promise.all(all.map((id) => usedElsewhere(id, noteId)));
+  return { error: null, files: { mainId, listed, all, unshared: new Set(all.filter((_, index) => !shared[index])) } };
+}
+
+async function removeAudio(unshared: readonly string[]): Promise<void> {
   if (unshared.length === 0) return;
   try {
     const client = getBackendClient();
-    const { data } = await client.from("audio_files").select("id, storage_path").in("id", unshared);
-    const paths = ((data ?? []) as { storage_path: string | null }[]).flatMap((row) => (row.storage_path ? audioObjectVariants(row.storage_path) : []));
-    if (paths.length > 0) await client.storage.from(AUDIO_BUCKET).remove([...new Set(paths)]);
-    await client.from("audio_files").delete().in("id", unshared);
+    const { data } = await client.from("audio_files").select("id, storage_path, audio_deleted").in("id", [...unshared]);
+    const paths = storedObjects((data ?? []) as AudioFileRecord[]);
+    if (paths.length > 0) await client.storage.from(AUDIO_BUCKET).remove(paths);
+    await client.from("audio_files").delete().in("id", [...unshared]);
   } catch {
     // Best effort: the note is gone either way.
   }
@@ -57,23 +88,51 @@ async function removeUnsharedAudio(noteId: string, audioFileIds: string[]): Prom
 
 /** Deletes the note, then the audio objects and records that no other note shares. */
 export async function deleteNote(noteId: string): Promise<DeleteResult> {
-  const client = getBackendClient();
-  const read = await client.from("notes").select("audio_file_id, audio_file_ids").eq("id", noteId).maybeSingle();
-  if (read.error) return failed(read.error);
-  const row = read.data as { audio_file_id: string | null; audio_file_ids: string[] | null } | null;
-  const audioFileIds = [...new Set([row?.audio_file_id, ...(row?.audio_file_ids ?? [])].filter((id): id is string => Boolean(id)))];
-
-  const { error } = await client.from("notes").delete().eq("id", noteId);
+  const { error: readError, files } = await audioFilesOf(noteId);
+  if (readError) return { error: readError };
+  const { error } = await getBackendClient().from("notes").delete().eq("id", noteId);
   if (error) return failed(error);
-  await removeUnsharedAudio(noteId, audioFileIds);
+  await removeAudio([...(files?.unshared ?? [])]);
   return { error: null };
 }
 
-/** Removes a note's recording from storage and marks its record deleted; the note and its transcript stay. */
-export async function deleteNoteAudio(audioFileId: string, storagePath: string): Promise<DeleteResult> {
+/**
+ * Deletes the note's recordings; the note and its transcript stay. A
+ * recording that no other note uses leaves storage and its record is marked
+ * deleted. One that another note still uses stays as it is for that note:
+ * this note gets a deleted record of its own in its place, so that it shows
+ * its audio as deleted without touching the shared record.
+ */
+export async function deleteNoteAudio(noteId: string): Promise<DeleteResult> {
   const client = getBackendClient();
-  const removed = await client.storage.from(AUDIO_BUCKET).remove(audioObjectVariants(storagePath));
-  if (removed.error) return { error: removed.error };
-  const { error } = await client.from("audio_files").update({ audio_deleted: true }).eq("id", audioFileId);
+  const { error: readError, files } = await audioFilesOf(noteId);
+  if (readError || !files || files.all.length === 0) return { error: readError };
+  const read = await client.from("audio_files").select("*").in("id", files.all);
+  if (read.error) return failed(read.error);
+  const rows = (read.data ?? []) as AudioFileRecord[];
+
+  const own = rows.filter((row) => files.unshared.has(row.id));
+  const paths = storedObjects(own);
+  if (paths.length > 0) {
+    const removed = await client.storage.from(AUDIO_BUCKET).remove(paths);
+    if (removed.error) return { error: removed.error };
+  }
+  const ownIds = own.map((row) => row.id);
+  if (ownIds.length > 0) {
+    const marked = await client.from("audio_files").update({ audio_deleted: true }).in("id", ownIds);
+    if (marked.error) return failed(marked.error);
+  }
+
+  const kept = rows.filter((row) => !files.unshared.has(row.id) && !row.audio_deleted);
+  if (kept.length === 0) return { error: null };
+  const replacement = new Map(kept.map((row) => [row.id, crypto.randomUUID()]));
+  const copies = kept.map(({ id, created_at: _created, ...columns }) => ({ ...columns, id: replacement.get(id), audio_deleted: true }));
+  const made = await client.from("audio_files").insert(copies);
+  if (made.error) return failed(made.error);
+  const instead = (id: string) => replacement.get(id) ?? id;
+  const { error } = await client
+    .from("notes")
+    .update({ audio_file_id: files.mainId && instead(files.mainId), audio_file_ids: files.listed.map(instead) })
+    .eq("id", noteId);
   return failed(error);
 }

@@ -18,8 +18,13 @@ export interface TableFeed {
 
 const leaving = new Map<string, Promise<unknown>>();
 
-/** Joins the channel with one feed per table; answers the way to leave it. */
-export function subscribeToTables(name: string, feeds: readonly TableFeed[]): () => void {
+/**
+ * Joins the channel with one feed per table; answers the way to leave it.
+ * `onJoined` hears each time the channel is joined: the client library joins
+ * again by itself once a lost connection to the backend is back, and changes
+ * made in between were never heard.
+ */
+export function subscribeToTables(name: string, feeds: readonly TableFeed[], onJoined?: () => void): () => void {
   const client = getBackendClient();
   let channel: RealtimeChannel | null = null;
   let stopped = false;
@@ -29,7 +34,9 @@ export function subscribeToTables(name: string, feeds: readonly TableFeed[]): ()
     for (const { table, event = "*", filter, onChange } of feeds) {
       joining = joining.on("postgres_changes", { event, schema: "public", table, ...(filter ? { filter } : {}) }, onChange as never);
     }
-    channel = joining.subscribe();
+    channel = joining.subscribe((status) => {
+      if (status === "SUBSCRIBED" && !stopped) onJoined?.();
+    });
   };
   const previous = leaving.get(name);
   if (previous) void previous.then(join);

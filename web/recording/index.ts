@@ -1,6 +1,7 @@
 // The recording feature's public face for the other features.
 export { useRecording, type RecordingCalendarEvent, type RecordingValue } from "./RecordingProvider";
 export { retryPendingRecording, type PendingRetryOutcome } from "./pendingRetry";
+export { onRecordingRuns, recordingRunning } from "./runLock";
 export { SILENCE_TIMEOUT_CHOICES, invalidateSilenceTimeout, silenceMinutesFromColumn } from "./silenceTimeout";
 export { RecordingCalendarProvider, type RecordingCalendar, type RecordingEventChipProps } from "./RecordingCalendarSlot";
 export type { CalendarLinker } from "./calendarLink";

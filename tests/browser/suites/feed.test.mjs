@@ -103,9 +103,51 @@ test("paging loads 20 notes at a time and stops after a short page", async () =>
   }
   await page.locator(".feed-marker").scrollIntoViewIfNeeded();
   await new Promise((r) => setTimeout(r, 500));
-  const pages = (await suite.backend.requests()).filter((r) => r.method === "GET" && r.path === "/rest/v1/notes").map((r) => new URLSearchParams(r.query).get("offset") ?? "0");
-  assert.deepEqual([...new Set(pages)], ["0", "20", "40"], "no page after the short one");
+  const further = (await suite.backend.requests()).filter((r) => r.method === "GET" && r.path === "/rest/v1/notes" && new URLSearchParams(r.query).has("or"));
+  assert.equal(further.length, 2, "no page after the short one");
   assert.equal((await titles(page)).length, 45);
+});
+
+test("after live inserts and deletes, further pages neither skip nor repeat a note, ties on time included", async () => {
+  // Six notes recorded and created at one moment across the end of the first page: their order is settled by id alone.
+  const created_at = new Date().toISOString();
+  const seeded = Array.from({ length: 25 }, (_, i) => note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i < 17 ? i : i < 23 ? 17 : i - 5, created_at }));
+  await seedRows({ notes: seeded });
+  const { page, channel } = await openFeed();
+  await until(async () => (await titles(page)).length === 20, "the first page");
+  await channel.joined();
+
+  // An older recording uploaded now, and a note of the first page deleted elsewhere.
+  const late = note("Uploaded late", { daysAgo: 40 });
+  await seedRows({ notes: [late] });
+  await until(async () => (await titles(page)).includes("Uploaded late"), "the live insert");
+  const gone = seeded[3];
+  assert.equal((await rest("DELETE", `notes?id=eq.${gone.id}`)).status, 204);
+  await until(async () => !(await titles(page)).includes(gone.title), "the live delete");
+
+  await page.locator(".feed-marker").scrollIntoViewIfNeeded();
+  const kept = [...seeded.filter((n) => n !== gone), late];
+  const order = (a, b) => Date.parse(b.recorded_at) - Date.parse(a.recorded_at) || (a.id < b.id ? 1 : -1);
+  await expectTitles(page, kept.sort(order).map((n) => n.title), "every note once, in the feed's order");
+});
+
+test("a feed that could not be read says the server cannot be reached, not that there are no notes, and loads once the connection is back", async () => {
+  await seedRows({ notes: [note("Kept while offline")] });
+  const browser = await suite.open({ answers: { "plugin:window|get_all_windows": { value: ["main"] } } });
+  const { page, context } = browser;
+  const feedReads = /\/rest\/v1\/notes\?/;
+  await page.route(feedReads, (route) => route.abort("internetdisconnected"));
+  await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
+  await waitForLayout(page, EMAIL);
+  await seeText(page, "Can't reach the Nemba server. Check your internet connection and try again.");
+  assert.equal(await page.getByText("No notes yet").count(), 0);
+  await page.getByRole("button", { name: "Try again" }).waitFor();
+
+  await page.unroute(feedReads);
+  await context.setOffline(true);
+  await context.setOffline(false);
+  await expectTitles(page, ["Kept while offline"], "the notes, once the page is online again");
+  assert.equal(await page.getByText("Can't reach the Nemba server", { exact: false }).count(), 0);
 });
 
 test("search, date, label and status filters, and the archive, each show their notes", async () => {

@@ -239,6 +239,80 @@ test("retranscription is not offered for a merged note or a note without its aud
   assert.equal(await page.getByRole("menuitem", { name: "Share with Team" }).count(), 1);
 });
 
+test("Delete Audio keeps a recording another note still plays, on the merged note and on the one it was merged from", async () => {
+  const firstId = await seedNote({ title: "Part one", status: "ready" }, { audio: true });
+  const secondId = await seedNote({ title: "Part two", status: "ready" }, { audio: true });
+  const merge = await suite.backend.call("POST", "/functions/v1/merge-notes", { token: user.session.access_token, body: { noteIds: [firstId, secondId] } });
+  assert.equal(merge.status, 200, JSON.stringify(merge.body));
+  const merged = (await suite.backend.table("notes")).find((n) => n.id !== firstId && n.id !== secondId);
+  const [first, second] = merged.audio_file_ids;
+  const pathOf = new Map((await suite.backend.table("audio_files")).map((f) => [f.id, f.storage_path]));
+  const objects = async () => (await (await fetch(`${suite.backend.url}/__test/storage/objects?bucket=audio`)).json()).map((o) => o.name).sort();
+  const both = [pathOf.get(first), pathOf.get(second)].sort();
+
+  const { page } = await openNote(firstId);
+  const show = async (noteId) => {
+    if (pathname(page) !== `/notes/${noteId}`) await page.goto(`${suite.appUrl}/notes/${noteId}`);
+    await tab(page, "Capture").click();
+  };
+  const plays = async () => {
+    await page.getByRole("button", { name: "Play" }).click();
+    await until(() => page.evaluate(() => (document.querySelector("audio")?.currentTime ?? 0) > 0.5), "the recording to play");
+  };
+  const deleteAudio = async () => {
+    await (await menuEntry(page, "Delete Audio")).click();
+    await page.getByRole("dialog", { name: "Delete Audio" }).getByRole("button", { name: "Delete Audio" }).click();
+    await seeText(page, "Audio file has been deleted");
+    assert.equal(await page.locator("audio").count(), 0);
+  };
+
+  // The original gives its recording up; the merged note keeps it, record and object.
+  await show(firstId);
+  await plays();
+  await deleteAudio();
+  assert.deepEqual(await objects(), both);
+  assert.equal((await row("audio_files", first)).audio_deleted, false);
+  const original = await row("notes", firstId);
+  assert.notEqual(original.audio_file_id, first);
+  assert.ok(!original.audio_file_ids.includes(first));
+  assert.equal((await row("audio_files", original.audio_file_id)).audio_deleted, true);
+  await page.reload();
+  await show(firstId);
+  await seeText(page, "Audio file has been deleted");
+
+  // Deleting that note later leaves the recording it no longer used.
+  await (await menuEntry(page, "Delete Note")).click();
+  await page.getByRole("dialog", { name: "Delete Note" }).getByRole("button", { name: "Delete", exact: true }).click();
+  await until(() => pathname(page) === "/", "the feed");
+  assert.deepEqual(await objects(), both);
+
+  // The merged note plays both; its Delete Audio removes the recording no note uses any more and keeps the other's.
+  await show(merged.id);
+  await seeText(page, "Merged from 2 recordings");
+  await plays();
+  await deleteAudio();
+  await until(async () => JSON.stringify(await objects()) === JSON.stringify([pathOf.get(second)]), "only the second recording left");
+  assert.equal((await row("audio_files", second)).audio_deleted, false);
+
+  await show(secondId);
+  await plays();
+});
+
+test("a note that could not be read is not taken for a missing one: the page says so and opens on the retry", async () => {
+  const noteId = await seedNote({ title: "Read later", status: "ready" });
+  const { page } = await suite.open();
+  await signInThroughUi(page, suite.appUrl, EMAIL, PASSWORD);
+  await waitForLayout(page, EMAIL);
+  const noteReads = /\/rest\/v1\/notes\?/;
+  await page.route(noteReads, (route) => route.abort("internetdisconnected"));
+  await page.goto(`${suite.appUrl}/notes/${noteId}`);
+  await seeText(page, "Can't reach the Nemba server. Check your internet connection and try again.");
+  assert.equal(await page.getByText("This note could not be opened").count(), 0);
+  await page.unroute(noteReads);
+  await page.getByRole("button", { name: "Try again" }).click();
+  await page.locator(".note-title", { hasText: "Read later" }).waitFor({ timeout: TIMEOUT });
+});
+
 test("speakers are named for one utterance or for all of theirs", async () => {
   const noteId = await seedNote({ title: "Sync", status: "ready", transcript: "t", transcript_json: { utterances } });
   await suite.backend.seed({ rows: { speaker_profiles: [{ user_id: user.id, display_name: "Ada Lovelace", match_count: 3 }] } });

@@ -157,6 +157,42 @@ test("a backend failure mid-upload leaves a queue entry that a retry finishes wi
   assert.deepEqual(await queue(page), []);
 });
 
+test("while its upload card creates the note, the recording's pending row says it is uploading and offers no second run", async () => {
+  const { page } = await signedIn();
+  await suite.backend.fail({ method: "POST", path: "/functions/v1/create-note-from-upload", status: 503, body: { error: "busy" }, times: 1 });
+  await recordAndStop(page);
+  const entry = page.getByRole("region", { name: "Pending Uploads" }).locator(".feed-pending-row");
+  await entry.getByText("Upload failed — click to retry").waitFor({ timeout: UPLOAD_WAIT_MS });
+
+  // The card's retry waits at "Creating note…" until the note request is let through.
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  let creates = 0;
+  await page.route("**/functions/v1/create-note-from-upload", async (route) => {
+    creates += 1;
+    await held;
+    await route.continue();
+  });
+  await page.getByRole("button", { name: "Retry", exact: true }).click();
+  await page.locator(".rec-upload-title", { hasText: "Creating note…" }).waitFor();
+  await entry.getByText("Uploading…", { exact: true }).waitFor();
+  await entry.locator(".feed-badge", { hasText: "Uploading" }).waitFor();
+  await page.getByRole("button", { name: "Uploading · 1" }).waitFor();
+  assert.equal(await entry.getByRole("button", { name: "Upload now" }).count(), 0);
+  assert.equal(await entry.getByText("Upload failed — click to retry").count(), 0);
+  assert.equal(await entry.locator(".feed-pending-main").getAttribute("aria-disabled"), "true");
+  const sizeReads = (await commands(page)).filter((c) => c === "recording_file_size").length;
+  await entry.locator(".feed-pending-main").click({ force: true });
+
+  release();
+  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the retried card to finish", UPLOAD_WAIT_MS);
+  await entry.waitFor({ state: "detached" });
+  assert.equal(creates, 1);
+  assert.deepEqual((await noteRequests()).map((r) => r.status), [503, 200]);
+  assert.equal((await commands(page)).filter((c) => c === "recording_file_size").length, sizeReads, "the row started no run of its own");
+  assert.equal((await suite.backend.table("notes")).length, 1);
+});
+
 test("the indicator window mirrors the pushed state and sends its commands back", async () => {
   const { page } = await suite.open({ label: "recording-indicator" });
   await page.goto(`${suite.appUrl}/login`);

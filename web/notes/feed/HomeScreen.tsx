@@ -3,11 +3,12 @@
 // archiving and deleting, the recordings still waiting to be uploaded, and
 // the upcoming meetings.
 import "./feed.css";
-import { Archive, Check, FileText, Loader2, SearchX } from "lucide-react";
+import { Archive, Check, CloudOff, FileText, Loader2, SearchX } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAuth } from "../../common/AuthProvider";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { SERVER_UNREACHABLE } from "../../common/unreachable";
 import { useLatest } from "../../common/useLatest";
 import { useRecording } from "../../recording";
 import { opener } from "../../shell/native";
@@ -51,7 +52,8 @@ type Dialog =
 const without = (ids: ReadonlySet<string>) => (list: FeedNote[]) => (list.some((note) => ids.has(note.id)) ? list.filter((note) => !ids.has(note.id)) : list);
 
 export function HomeScreen() {
-  const userId = useAuth().user?.id ?? null;
+  const auth = useAuth();
+  const userId = auth.user?.id ?? null;
   const recording = useRecording();
   const renderShareDialog = useShareDialog();
   const navigate = useNavigate();
@@ -85,7 +87,10 @@ export function HomeScreen() {
     [editFeed, editSearch],
   );
 
-  // Realtime: the notes themselves change in place; label links, labels and tasks reload.
+  // Realtime: the notes themselves change in place; label links, labels and
+  // tasks reload. Joined again after the connection was lost, the channel
+  // missed what changed meanwhile, and those three are read again (on the
+  // first join only when the first page could not be read).
   const live = useLatest({ feed, search, context, userId, view });
   useEffect(() => {
     if (!userId) return;
@@ -94,12 +99,26 @@ export function HomeScreen() {
       f.edit((list) => applyNoteChange(list, change, v, me!, true));
       s.edit((list) => applyNoteChange(list, change, v, me!, false));
     };
-    return subscribeToTables("notes-updates", [
-      { table: "notes", onChange: (change) => onNote(change as unknown as NoteChange) },
-      { table: "note_labels", onChange: () => void live.current.feed.reloadFirstPage() },
-      { table: "labels", onChange: () => void live.current.context.reloadLabels() },
-      { table: "tasks", onChange: () => void live.current.context.reloadTasks() },
-    ]);
+    let joined = false;
+    const onJoined = () => {
+      const { feed: f, context: c } = live.current;
+      if (joined || f.failed) {
+        void f.reloadFirstPage();
+        void c.reloadLabels();
+        void c.reloadTasks();
+      }
+      joined = true;
+    };
+    return subscribeToTables(
+      "notes-updates",
+      [
+        { table: "notes", onChange: (change) => onNote(change as unknown as NoteChange) },
+        { table: "note_labels", onChange: () => void live.current.feed.reloadFirstPage() },
+        { table: "labels", onChange: () => void live.current.context.reloadLabels() },
+        { table: "tasks", onChange: () => void live.current.context.reloadTasks() },
+      ],
+      onJoined,
+    );
   }, [userId, view, live]);
 
   // The recording overlay closing and the window regaining focus bring the feed up to date.
@@ -113,26 +132,36 @@ export function HomeScreen() {
     void c.reloadUpcoming();
     refreshPending();
   }, [recording.overlayVisible, live, refreshPending]);
+  // So does the connection coming back, and the retry of a feed that could not be read.
+  const reloadAll = useLatest(() => {
+    void context.reloadUpcoming();
+    void feed.reloadFirstPage();
+    refreshPending();
+    void context.reloadLabels();
+    void context.reloadTasks();
+  });
   useEffect(() => {
-    const onFocus = () => {
-      const { feed: f, context: c } = live.current;
-      void c.reloadUpcoming();
-      void f.reloadFirstPage();
-      refreshPending();
-      void c.reloadLabels();
-      void c.reloadTasks();
+    const reload = () => reloadAll.current();
+    window.addEventListener("focus", reload);
+    window.addEventListener("online", reload);
+    return () => {
+      window.removeEventListener("focus", reload);
+      window.removeEventListener("online", reload);
     };
-    window.addEventListener("focus", onFocus);
-    return () => window.removeEventListener("focus", onFocus);
-  }, [live, refreshPending]);
+  }, [reloadAll]);
+  // A kept session refreshed only once the backend answers again: what it could not read is read now.
+  const accessToken = auth.session?.access_token;
+  useEffect(() => {
+    if (live.current.feed.failed) reloadAll.current();
+  }, [accessToken, live, reloadAll]);
 
   // What is shown.
   const base = search.results ?? feed.notes;
   const visible = useMemo(() => filterNotes(base, filters), [base, filters]);
   const groups = useMemo(() => groupByDay(visible), [visible]);
-  const counts = statusCounts(feed.notes, pending.entries);
+  const counts = statusCounts(feed.notes, pending.entries, pending.uploading);
   if (filters.status && counts[filters.status] === 0) setFilters((f) => ({ ...f, status: null }));
-  const pendingRows = view === "active" ? pendingShown(pending.entries, filters.status) : [];
+  const pendingRows = view === "active" ? pendingShown(pending.entries, filters.status, pending.uploading) : [];
   const active = filtersActive(filters);
   const labelsById = useMemo(() => new Map(context.labels.map((label) => [label.id, label])), [context.labels]);
   const loaded = useMemo(() => [...feed.notes, ...(search.results ?? [])], [feed.notes, search.results]);
@@ -246,6 +275,8 @@ export function HomeScreen() {
   const onArchive = useCallback((note: FeedNote) => archiveOne.current(note), [archiveOne]);
 
   const emptyNow = groups.length === 0 && pendingRows.length === 0;
+  // Nothing could be read: that is no sign of an empty feed.
+  const unreadable = feed.failed && feed.notes.length === 0 && !search.results;
   return (
     <section className="feed" data-screen="home">
       <FeedHeader
@@ -287,6 +318,7 @@ export function HomeScreen() {
         <PendingUploads
           entries={pendingRows}
           busy={pending.busy}
+          uploading={pending.uploading}
           onRetry={(entry) =>
             void pending.retry(entry).then((outcome) => {
               if (outcome === "finished") void feed.reloadFirstPage();
@@ -308,6 +340,12 @@ export function HomeScreen() {
 
       {feed.loading && !search.results ? (
         <Loader2 className="spin feed-loading" size={20} aria-label="Loading notes" />
+      ) : unreadable ? (
+        <EmptyState icon={<CloudOff size={22} />} title={SERVER_UNREACHABLE}>
+          <button type="button" className="button secondary" onClick={() => reloadAll.current()}>
+            Try again
+          </button>
+        </EmptyState>
       ) : emptyNow ? (
         <FeedEmpty
           filtered={active}

@@ -1,32 +1,38 @@
 // The recordings that wait on this computer to be uploaded, with their retry.
+// A recording being uploaded (from here or from its upload card) says so and
+// offers nothing until its run ends.
 import { CircleAlert, FolderOpen, Loader2, Mic, Trash2, Upload } from "lucide-react";
 import { isEmptyRecordingError, type PendingRecording } from "../../recording/upload";
 import { formatFileSize, formatMinutes, formatRelativeTime } from "./formats";
+import type { UploadingTest } from "./feedFilters";
 import type { BusyUpload } from "./usePendingUploads";
 
 export interface PendingUploadsProps {
   entries: readonly PendingRecording[];
+  /** The feed's own retry, with its progress. */
   busy: BusyUpload | null;
+  uploading: UploadingTest;
   onRetry: (entry: PendingRecording) => void;
   onReveal: (entry: PendingRecording) => void;
   onDiscard: (entry: PendingRecording) => void;
 }
 
-function rowTitle(busy: BusyUpload | null, failed: boolean, empty: boolean): string {
+function rowTitle(uploading: boolean, fraction: number, failed: boolean, empty: boolean): string {
   if (empty) return "Empty recording — nothing to upload";
+  if (uploading) return fraction > 0 && fraction < 1 ? `Uploading… ${Math.round(fraction * 100)}%` : "Uploading…";
   if (failed) return "Upload failed — click to retry";
-  if (busy) return busy.fraction > 0 && busy.fraction < 1 ? `Uploading… ${Math.round(busy.fraction * 100)}%` : "Uploading…";
   return "Recording — click to upload";
 }
 
-export function PendingUploads({ entries, busy, onRetry, onReveal, onDiscard }: PendingUploadsProps) {
+export function PendingUploads({ entries, busy, uploading, onRetry, onReveal, onDiscard }: PendingUploadsProps) {
   return (
     <section className="feed-section" aria-label="Pending Uploads">
       <h2 className="feed-section-title">Pending Uploads</h2>
       <ul className="feed-pending">
         {entries.map((entry) => {
-          const rowBusy = busy?.id === entry.id ? busy : null;
-          const failed = entry.status === "failed";
+          const rowBusy = uploading(entry);
+          const fraction = busy?.id === entry.id ? busy.fraction : 0;
+          const failed = entry.status === "failed" && !rowBusy;
           const empty = failed && isEmptyRecordingError(entry.rawError || entry.error);
           const retry = () => {
             if (!rowBusy && !empty) onRetry(entry);
@@ -44,8 +50,10 @@ export function PendingUploads({ entries, busy, onRetry, onReveal, onDiscard }: 
                 <span className="feed-row-icon">{rowBusy ? <Loader2 size={16} className="spin" /> : failed ? <CircleAlert size={16} /> : <Mic size={16} />}</span>
                 <div className="feed-pending-text">
                   <div className="feed-pending-title">
-                    <span>{rowTitle(rowBusy, failed, empty)}</span>
-                    <span className={`feed-badge${failed ? " danger" : ""}`}>{failed ? "Failed" : "Local"}</span>
+                    <span>{rowTitle(rowBusy, fraction, failed, empty)}</span>
+                    <span className={`feed-badge${failed ? " danger" : rowBusy ? " status-uploading" : ""}`}>
+                      {failed ? "Failed" : rowBusy ? "Uploading" : "Local"}
+                    </span>
                   </div>
                   {failed && entry.error && <p className="feed-pending-error">{entry.error}</p>}
                   {failed && entry.rawError && (

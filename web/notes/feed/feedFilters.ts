@@ -91,11 +91,17 @@ export function groupByLocalDay<T>(items: readonly T[], momentOf: (item: T) => D
     });
 }
 
+/** Whether a run of the queued recording is under way. */
+export type UploadingTest = (entry: PendingRecording) => boolean;
+
+/** A queued recording counts as failed by its stored status, unless a run of it is under way again. */
+const uploadFailed = (entry: PendingRecording, uploading: UploadingTest) => entry.status === "failed" && !uploading(entry);
+
 /** The queued recordings shown under the status filter. */
-export function pendingShown(entries: readonly PendingRecording[], status: StatusFilter | null): PendingRecording[] {
+export function pendingShown(entries: readonly PendingRecording[], status: StatusFilter | null, uploading: UploadingTest = () => false): PendingRecording[] {
   if (status === null) return [...entries];
-  if (status === "uploadFailed") return entries.filter((entry) => entry.status === "failed");
-  if (status === "uploading") return entries.filter((entry) => entry.status !== "failed");
+  if (status === "uploadFailed") return entries.filter((entry) => uploadFailed(entry, uploading));
+  if (status === "uploading") return entries.filter((entry) => !uploadFailed(entry, uploading));
   return [];
 }
 
@@ -106,11 +112,12 @@ export const STATUS_CHIPS: ReadonlyArray<{ key: StatusFilter; label: string; col
   { key: "serverFailed", label: "Failed", color: "#EF4444" },
 ];
 
-export function statusCounts(notes: readonly FeedNote[], entries: readonly PendingRecording[]): Record<StatusFilter, number> {
+export function statusCounts(notes: readonly FeedNote[], entries: readonly PendingRecording[], uploading: UploadingTest = () => false): Record<StatusFilter, number> {
+  const failed = entries.filter((entry) => uploadFailed(entry, uploading)).length;
   return {
-    uploading: entries.filter((entry) => entry.status !== "failed").length,
+    uploading: entries.length - failed,
     processing: notes.filter((note) => note.status === "processing").length,
-    uploadFailed: entries.filter((entry) => entry.status === "failed").length,
+    uploadFailed: failed,
     serverFailed: notes.filter((note) => note.status === "failed").length,
   };
 }

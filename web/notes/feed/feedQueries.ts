@@ -1,6 +1,6 @@
 // The feed's reads and writes of "notes" and "tasks".
 import { functionFailure } from "../../common/functionFailure";
-import { getBackendClient } from "../../shell/backendClient";
+import { getBackendClient, requireUserSession } from "../../shell/backendClient";
 import { throwIfFailed } from "../backendError";
 import type { Label } from "../labels/labelsService";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
@@ -30,21 +30,53 @@ export function noteFromChange(row: Record<string, unknown>): FeedNote {
   return mapFeedRow({ audio_files: null, ...row });
 }
 
+/** Where a loaded page ends in the feed's order; the next page starts after it. */
+export interface FeedCursor {
+  recorded_at: string | null;
+  created_at: string;
+  id: string;
+}
+
+export const cursorAt = (note: FeedNote): FeedCursor => ({ recorded_at: note.recorded_at, created_at: note.created_at ?? "", id: note.id });
+
+// Times as the backend wrote them (to the microsecond), quoted for the filter grammar.
+const quoted = (value: string) => `"${value}"`;
+
+/**
+ * The rows after the cursor in the feed's order: recorded_at descending with
+ * nulls last, then created_at, then id, both descending (the id only settles
+ * ties). Pages follow the last row shown rather than a count of rows, so
+ * notes that arrive or leave meanwhile neither shift a note out of the next
+ * page nor into it twice.
+ */
+export function afterCursor({ recorded_at, created_at, id }: FeedCursor): string {
+  const created = `created_at.lt.${quoted(created_at)},and(created_at.eq.${quoted(created_at)},id.lt.${id})`;
+  if (recorded_at === null) return `and(recorded_at.is.null,or(${created}))`;
+  const recorded = quoted(recorded_at);
+  return `recorded_at.lt.${recorded},recorded_at.is.null,and(recorded_at.eq.${recorded},or(${created}))`;
+}
+
 function feedQuery(userId: string, view: ViewMode) {
   const query = getBackendClient().from("notes").select(FEED_SELECT).eq("user_id", userId);
   const inView = view === "active" ? query.is("archived_at", null) : query.not("archived_at", "is", null);
-  return inView.order("recorded_at", { ascending: false, nullsFirst: false }).order("created_at", { ascending: false });
+  return inView
+    .order("recorded_at", { ascending: false, nullsFirst: false })
+    .order("created_at", { ascending: false })
+    .order("id", { ascending: false });
 }
 
-/** Rows `from` to `from + 19` of the view. */
-export async function loadFeedPage(userId: string, view: ViewMode, from: number): Promise<FeedNote[]> {
-  const { data, error } = await feedQuery(userId, view).range(from, from + PAGE_SIZE - 1);
+/** The 20 rows of the view after the cursor, or its first 20. */
+export async function loadFeedPage(userId: string, view: ViewMode, after: FeedCursor | null): Promise<FeedNote[]> {
+  await requireUserSession();
+  const query = feedQuery(userId, view);
+  const { data, error } = await (after ? query.or(afterCursor(after)) : query).limit(PAGE_SIZE);
   throwIfFailed(error);
   return ((data ?? []) as FeedRow[]).map(mapFeedRow);
 }
 
 /** Up to 50 notes of the view whose title contains the text, ignoring case. */
 export async function searchFeed(userId: string, view: ViewMode, text: string): Promise<FeedNote[]> {
+  await requireUserSession();
   const { data, error } = await feedQuery(userId, view).ilike("title", `%${text}%`).limit(SEARCH_LIMIT);
   throwIfFailed(error);
   return ((data ?? []) as FeedRow[]).map(mapFeedRow);

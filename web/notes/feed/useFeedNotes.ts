@@ -1,16 +1,19 @@
 // The feed's loaded notes: the first page, further pages on demand, and the
 // edits that realtime changes and the screen's own actions make to them.
 // A change of user or view starts the list afresh; answers for an earlier
-// one are dropped.
+// one are dropped. A further page starts after the last row of the page
+// before, wherever live changes have put other notes meanwhile.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLatest } from "../../common/useLatest";
-import { loadFeedPage, PAGE_SIZE } from "./feedQueries";
+import { cursorAt, loadFeedPage, PAGE_SIZE, type FeedCursor } from "./feedQueries";
 import type { FeedNote, ViewMode } from "./types";
 
 export interface FeedNotes {
   notes: FeedNote[];
   /** The first page of the view has not answered yet. */
   loading: boolean;
+  /** The last reading of the first page failed (what was shown stays). */
+  failed: boolean;
   hasMore: boolean;
   loadingMore: boolean;
   reloadFirstPage: () => Promise<void>;
@@ -22,10 +25,14 @@ interface ListState {
   scope: string;
   notes: FeedNote[];
   loading: boolean;
+  failed: boolean;
   hasMore: boolean;
+  /** The last row of the last page read. */
+  cursor: FeedCursor | null;
 }
 
-const fresh = (scope: string): ListState => ({ scope, notes: [], loading: true, hasMore: false });
+const fresh = (scope: string): ListState => ({ scope, notes: [], loading: true, failed: false, hasMore: false, cursor: null });
+const pageEnd = (page: FeedNote[], before: FeedCursor | null) => (page.length > 0 ? cursorAt(page[page.length - 1]) : before);
 
 function appendNew(list: FeedNote[], page: FeedNote[]): FeedNote[] {
   const known = new Set(list.map((note) => note.id));
@@ -49,9 +56,9 @@ export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
   const reloadFirstPage = useCallback(() => {
     if (!userId) return Promise.resolve();
     const asked = `${userId}/${view}`;
-    return loadFeedPage(userId, view, 0).then(
-      (page) => within(asked, (s) => ({ ...s, notes: page, hasMore: page.length === PAGE_SIZE, loading: false })),
-      () => within(asked, (s) => ({ ...s, loading: false })), // the list stays as it was
+    return loadFeedPage(userId, view, null).then(
+      (page) => within(asked, (s) => ({ ...s, notes: page, hasMore: page.length === PAGE_SIZE, cursor: pageEnd(page, null), loading: false, failed: false })),
+      () => within(asked, (s) => ({ ...s, loading: false, failed: true })), // the list stays as it was
     );
   }, [userId, view, within]);
 
@@ -62,8 +69,8 @@ export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
     pageLoading.current = true;
     setLoadingMore(true);
     try {
-      const page = await loadFeedPage(userId, view, current.notes.length);
-      within(asked, (s) => ({ ...s, notes: appendNew(s.notes, page), hasMore: page.length === PAGE_SIZE }));
+      const page = await loadFeedPage(userId, view, current.cursor);
+      within(asked, (s) => ({ ...s, notes: appendNew(s.notes, page), hasMore: page.length === PAGE_SIZE, cursor: pageEnd(page, s.cursor) }));
     } catch {
       // A later scroll asks again.
     } finally {
@@ -85,5 +92,5 @@ export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
     [],
   );
 
-  return { notes: state.notes, loading: state.loading, hasMore: state.hasMore, loadingMore, reloadFirstPage, loadNextPage, edit };
+  return { notes: state.notes, loading: state.loading, failed: state.failed, hasMore: state.hasMore, loadingMore, reloadFirstPage, loadNextPage, edit };
 }

@@ -1,7 +1,8 @@
 // The recordings that still wait on this computer, and their retry from the
-// feed. One row shows as busy at a time: the latest retry started.
-import { useCallback, useReducer, useState, useSyncExternalStore } from "react";
-import { retryPendingRecording, type PendingRetryOutcome } from "../../recording";
+// feed. A recording is uploading while a run of it is under way, the feed's
+// own retry or the upload card's; the feed's latest retry shows its progress.
+import { useCallback, useEffect, useReducer, useState, useSyncExternalStore } from "react";
+import { onRecordingRuns, recordingRunning, retryPendingRecording, type PendingRetryOutcome } from "../../recording";
 import { pendingRecordings, type PendingRecording } from "../../recording/upload";
 import { commands } from "../../shell/catalogue";
 import { invoke } from "../../shell/native";
@@ -25,6 +26,8 @@ export function usePendingUploads() {
   const entries = useSyncExternalStore(pendingRecordings.subscribe, queueSnapshot);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const [busy, setBusy] = useState<BusyUpload | null>(null);
+  useEffect(() => onRecordingRuns(redraw), []);
+  const uploading = useCallback((entry: PendingRecording) => busy?.id === entry.id || recordingRunning(entry.filePath), [busy]);
   // Rereads the stored queue, which another window may have changed.
   const refresh = useCallback(() => {
     cached = null;
@@ -63,5 +66,5 @@ export function usePendingUploads() {
     }
   }, []);
 
-  return { entries, busy, refresh, retry, discard, reveal };
+  return { entries, busy, uploading, refresh, retry, discard, reveal };
 }

@@ -1,9 +1,10 @@
 // The note page ("/notes/:id"): one note in three tabs, "Capture" (audio and
 // transcript), "Recall" (summaries) and "Action" (action items).
-import { ArrowLeft, Check, Loader2 } from "lucide-react";
+import { ArrowLeft, Check, CloudOff, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { SERVER_UNREACHABLE } from "../../common/unreachable";
 import { deleteNote, deleteNoteAudio } from "../deleteNote";
 import { EmptyState } from "../EmptyState";
 import { useShareDialog } from "../shareSlot";
@@ -17,6 +18,7 @@ import { useNoteAudio } from "../transcript/noteAudio";
 import { ActionTab } from "./ActionTab";
 import { LabelsRow } from "./LabelsRow";
 import { NoteMenu } from "./NoteMenu";
+import { readNote } from "./noteQueries";
 import { RecallTab } from "./RecallTab";
 import { StatusPlaceholder } from "./StatusPlaceholder";
 import { useNotePageSlots } from "./slots";
@@ -90,13 +92,23 @@ function NotePage({ id }: { id: string }) {
   const pickerTemplates = useMemo(() => orderTemplates(templates, templatePrefs.prefs), [templates, templatePrefs.prefs]);
 
   if (!note) {
+    const back = (
+      <button type="button" className="button secondary" onClick={() => navigate("/")}>
+        Back to notes
+      </button>
+    );
     return (
       <section className="note-page">
-        {detail.missing ? (
-          <EmptyState icon={<ArrowLeft size={20} />} title="This note could not be opened" subtitle="It may have been deleted, or the connection failed.">
-            <button type="button" className="button secondary" onClick={() => navigate("/")}>
-              Back to notes
+        {detail.unreadable ? (
+          <EmptyState icon={<CloudOff size={20} />} title={SERVER_UNREACHABLE}>
+            <button type="button" className="button secondary" onClick={detail.retry}>
+              Try again
             </button>
+            {back}
+          </EmptyState>
+        ) : detail.missing ? (
+          <EmptyState icon={<ArrowLeft size={20} />} title="This note could not be opened" subtitle="It may have been deleted.">
+            {back}
           </EmptyState>
         ) : (
           <div className="note-loading">
@@ -143,10 +155,14 @@ function NotePage({ id }: { id: string }) {
       const { error } = await deleteNote(note.id);
       setDialog(null);
       if (!error) navigate("/");
-    } else if (open.kind === "delete-audio" && main?.storage_path) {
-      const { error } = await deleteNoteAudio(main.id, main.storage_path);
+    } else if (open.kind === "delete-audio") {
+      const { error } = await deleteNoteAudio(note.id);
       if (error) console.error("Failed to delete audio:", error);
-      else detail.setNote((n) => (n?.audio_files ? { ...n, audio_files: { ...n.audio_files, audio_deleted: true } } : n));
+      else {
+        // The note may now name other records of its recordings: read it again.
+        const changed = await readNote(note.id).catch(() => null);
+        detail.setNote((n) => changed ?? (n?.audio_files ? { ...n, audio_files: { ...n.audio_files, audio_deleted: true } } : n));
+      }
       setDialog(null);
     }
   };

@@ -1,12 +1,20 @@
 // The note page's reads of one note and its rows.
-import { getBackendClient } from "../../shell/backendClient";
+import { getBackendClient, requireUserSession } from "../../shell/backendClient";
+import { BackendError } from "../backendError";
 import type { Marker } from "../transcript/transcript";
 import type { NoteRow, SummaryRow, TaskRow } from "./types";
 
 const client = () => getBackendClient();
 
+/**
+ * The note with its main recording, or null when the backend answers that
+ * there is none the user may read. Throws when it could not be asked or did
+ * not say (no answer, a server failure): that is no sign of a missing note.
+ */
 export async function readNote(id: string): Promise<NoteRow | null> {
-  const { data } = await client().from("notes").select("*, audio_files(*)").eq("id", id).single();
+  await requireUserSession();
+  const { data, error, status } = await client().from("notes").select("*, audio_files(*)").eq("id", id).single();
+  if (error && (status === 0 || status >= 500)) throw new BackendError(error);
   const row = data as NoteRow | null;
   return row ? { ...row, audio_files: row.audio_files ?? null } : null;
 }

@@ -1,6 +1,8 @@
 // One note with its summaries, tasks, markers and the user's templates: read
 // once, and kept current through three realtime channels. The page makes a
-// fresh one for each note it opens.
+// fresh one for each note it opens. A note that could not be read (no answer)
+// is read again on the retry, when the connection comes back and when the
+// window regains focus.
 import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { useLatest } from "../../common/useLatest";
@@ -19,6 +21,8 @@ export function useNoteDetail(id: string) {
   const [note, setNote] = useState<NoteRow | null>(null);
   const [loading, setLoading] = useState(true);
   const [missing, setMissing] = useState(false);
+  const [unreadable, setUnreadable] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [summaries, setSummaries] = useState<SummaryRow[]>([]);
   const [selectedSummaryId, setSelectedSummaryId] = useState<string | null>(null);
   const [tasks, setTasks] = useState<TaskRow[]>([]);
@@ -92,12 +96,28 @@ export function useNoteDetail(id: string) {
       setLoading(false);
     })().catch((error: unknown) => {
       console.error("[note] loading failed:", error);
-      if (live) setMissing(true);
+      if (!live) return;
+      setUnreadable(true);
+      setLoading(false);
     });
     return () => {
       live = false;
     };
-  }, [id, navigate, setPrefs]);
+  }, [id, navigate, setPrefs, attempt]);
+
+  const retry = useCallback(() => {
+    setUnreadable(false);
+    setAttempt((n) => n + 1);
+  }, []);
+  useEffect(() => {
+    if (!unreadable) return;
+    window.addEventListener("online", retry);
+    window.addEventListener("focus", retry);
+    return () => {
+      window.removeEventListener("online", retry);
+      window.removeEventListener("focus", retry);
+    };
+  }, [unreadable, retry]);
 
   // Realtime.
   useEffect(() => {
@@ -136,6 +156,8 @@ export function useNoteDetail(id: string) {
     setNote,
     loading,
     missing,
+    unreadable,
+    retry,
     userId,
     summaries,
     setSummaries,
