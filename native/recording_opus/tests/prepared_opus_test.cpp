@@ -255,5 +255,35 @@ TEST_F(PreparedOpus, AWavChangedAfterStopIsCompressedFromItsStart) {
   EXPECT_EQ(unnamed_files_in(recordings), 0u);
 }
 
+TEST_F(PreparedOpus, PlacedAloneTheEncodingIsTheCompressorsOutputOrNothing) {
+  ASSERT_TRUE(manager->start(recordings, app, false));
+  push(100000, 48000);
+  auto stopped = manager->stop();
+  ASSERT_TRUE(stopped) << stopped.error();
+  std::filesystem::path wav = stopped.value().file_path;
+  std::string expected = compressor_output(wav, folders.root() / "reference");
+  auto placed = place_prepared_opus(wav, *prepared, 2000ms);
+  ASSERT_TRUE(placed) << placed.error();
+  EXPECT_TRUE(placed.value().prepared);
+  EXPECT_DOUBLE_EQ(placed.value().duration_sec, 100000 / 48000.0);
+  EXPECT_TRUE(testing::read_all(placed.value().ogg_path) == expected);
+  EXPECT_EQ(names_in(recordings), std::vector<std::string>{wav.replace_extension(".ogg").filename()});
+  std::filesystem::remove(placed.value().ogg_path);
+
+  // An encoding that no longer fits its WAV is not used, and nothing is encoded instead.
+  ASSERT_TRUE(manager->start(recordings, app, false));
+  push(30000, 48000);
+  stopped = manager->stop();
+  ASSERT_TRUE(stopped) << stopped.error();
+  wav = stopped.value().file_path;
+  testing::set_mtime(wav, testing::seconds_ago(3600));
+  EXPECT_FALSE(place_prepared_opus(wav, *prepared, 2000ms));
+  EXPECT_EQ(names_in(recordings), std::vector<std::string>{wav.filename()});
+  EXPECT_EQ(unnamed_files_in(recordings), 0u);
+  // Nor without one.
+  EXPECT_FALSE(place_prepared_opus(wav, *prepared, 2000ms));
+  EXPECT_EQ(names_in(recordings), std::vector<std::string>{wav.filename()});
+}
+
 }  // namespace
 }  // namespace nemba
