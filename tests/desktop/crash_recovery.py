@@ -40,7 +40,7 @@ def pending_queue(session):
     return json.loads(session.run("return localStorage.getItem('nemba_pending_recordings') || '[]'"))
 
 
-def signed_in_again(session):
+def signed_in_again(session, email=EMAIL, password=PASSWORD):
     """After the restart: signed in from the stored session, or through the sign-in screen."""
     deadline = time.time() + 30
     while time.time() < deadline:
@@ -49,7 +49,7 @@ def signed_in_again(session):
         if state == "in":
             return
         if state == "out":
-            sign_in_with_password(session, EMAIL, PASSWORD)
+            sign_in_with_password(session, email, password)
             session.find_shown("//header[contains(@class, 'top-bar')]")
             return
         time.sleep(0.2)
