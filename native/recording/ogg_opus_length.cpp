@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t page_header_bytes = 27;
 // A page's header with a full segment table and 255 segments of 255 bytes.
-constexpr std::size_t max_page_bytes = page_header_bytes + 255 + 255 * 255;
+constexpr std::size_t max_page_bytes = page_header_bytes + 255 + std::size_t{255} * 255;
 constexpr std::uint8_t end_of_stream = 0x04;
 constexpr double opus_rate = 48000.0;
 
