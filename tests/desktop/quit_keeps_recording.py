@@ -18,9 +18,10 @@ import wave
 import harness
 import tray_host
 from harness import Desktop, check
-from crash_recovery import decoded_audio, pending_queue, signed_in_again, upload_from_feed
+from crash_recovery import (check_holds_tone, pending_queue, record_tone, signed_in_again, upload_from_feed,
+                            wait_queue_done)
 from local_backend import LocalBackend
-from main_road import TONE_HZ, TonePlayer, elapsed_seconds, print_output_on_failure, wait_until
+from main_road import print_output_on_failure, wait_until
 from signed_in import sign_in_with_password
 from webdriver_client import WebDriver, button
 
@@ -28,18 +29,6 @@ EMAIL = "quit.user@example.test"
 PASSWORD = "quit-pass"
 RECORD_SECONDS = 4
 KEPT_LINE = "[Recording] kept at exit for the next start: "
-
-
-def record_tone(session, desktop, started):
-    """Records the played tone for a few seconds; answers the seconds on the overlay's clock."""
-    tone = TonePlayer(desktop.env, desktop.root, 30)
-    started.callback(tone.stop)
-    session.click(button("Quick note"))
-    session.find_shown(button("Stop"))
-    wait_until(f"{RECORD_SECONDS} s of recording", lambda: elapsed_seconds(session) >= RECORD_SECONDS,
-               timeout=RECORD_SECONDS + 15)
-    tone.check_playing()
-    return elapsed_seconds(session)
 
 
 def kept_file(driver, folder, known):
@@ -59,12 +48,13 @@ def kept_file(driver, folder, known):
     return path
 
 
-def quit_and_keep(driver, session, quit):
+def quit_while_recording(driver, session, tone, quit):
     """Ends the program with `quit`, and waits until it has gone."""
     programs = driver.program_pids()
     check(len(programs) == 1, f"the driver's programs: {programs}")
     quit(programs[0])
     wait_until("the program to end", lambda: not driver.program_pids(), timeout=15)
+    tone.stop()
     session.delete()
 
 
@@ -102,8 +92,8 @@ def quit_keeps_recording(binary, backend_url):
         session.find_shown(button("Quick note"))
         item = host.wait_item(20)
         quit_id = {entry["label"]: entry["id"] for entry in tray_host.menu_layout(item)}["Quit Nemba"]
-        first_recorded = record_tone(session, desktop, started)
-        quit_and_keep(driver, session, lambda pid: tray_host.click(item, quit_id))
+        first_recorded, tone = record_tone(session, desktop, started, RECORD_SECONDS)
+        quit_while_recording(driver, session, tone, lambda pid: tray_host.click(item, quit_id))
         first = kept_file(driver, folder, [])
 
         session = driver.session(binary)
@@ -112,8 +102,8 @@ def quit_keeps_recording(binary, backend_url):
 
         # The session ends (SIGTERM) during a recording.
         session.find_shown(button("Quick note"))
-        second_recorded = record_tone(session, desktop, started)
-        quit_and_keep(driver, session, lambda pid: os.kill(pid, signal.SIGTERM))
+        second_recorded, tone = record_tone(session, desktop, started, RECORD_SECONDS)
+        quit_while_recording(driver, session, tone, lambda pid: os.kill(pid, signal.SIGTERM))
         second = kept_file(driver, folder, [os.path.basename(first)])
 
         session = driver.session(binary)
@@ -131,14 +121,9 @@ def quit_keeps_recording(binary, backend_url):
             seen.add(note["id"])
             audio = {row["id"]: row for row in backend.control("tables/audio_files")}
             stored = backend.stored_object("audio", audio[note["audio_file_id"]]["storage_path"])
-            seconds, rms, hz = decoded_audio(stored, desktop.root)
-            check(rms > 0.1 and abs(hz - TONE_HZ) < 20,
-                  f"note {count}'s audio does not hold the tone: RMS {rms:.3f}, {hz:.0f} Hz")
-            check(recorded - 1 <= seconds <= recorded + 2,
-                  f"note {count}'s audio lasts {seconds:.2f} s after {recorded} s on the clock")
-        wait_until("the pending rows to leave the feed",
-                   lambda: session.run("return document.querySelectorAll('[data-pending-id]').length") == 0, timeout=30)
-        check(pending_queue(session) == [], f"queue after the uploads: {pending_queue(session)}")
+            check_holds_tone(stored, desktop.root, recorded - 1, recorded + 2,
+                             f"note {count}'s audio after {recorded} s on the clock")
+        wait_queue_done(session)
         session.delete()
 
 

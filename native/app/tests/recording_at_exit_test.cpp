@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <functional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "eventually.h"
 #include "fake/fake_capture_control.h"
 #include "fake_app.h"
 #include "ogg_opus_length.h"
@@ -24,6 +23,7 @@ namespace nemba {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 namespace fs = std::filesystem;
 
 std::vector<fs::path> files_in(const fs::path& folder) {
@@ -32,15 +32,6 @@ std::vector<fs::path> files_in(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder, ignored)) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
-}
-
-bool eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
 }
 
 // Holds the audio thread inside its Stop (after the WAV is final) until released.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "eventually.h"
 #include "fake/fake_capture_control.h"
 #include "fake_app.h"
 #include "opus_compressor.h"
@@ -23,6 +24,7 @@ namespace nemba {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::TempFolders;
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
@@ -45,15 +47,6 @@ std::size_t unnamed_files_in(const std::filesystem::path& folder) {
     if (text.starts_with((folder / "#").string()) && text.ends_with(" (deleted)")) ++count;
   }
   return count;
-}
-
-bool eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
 }
 
 // A copy of the WAV in another folder with the same time: what the compressor
