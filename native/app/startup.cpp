@@ -6,9 +6,11 @@
 #include "app_context_thread.h"
 #include "log.h"
 #include "main_window.h"
+#include "recording_at_exit.h"
 #include "recording_manager.h"
 #include "setup_hook.h"
 #include "shell.h"
+#include "tray.h"
 #include "updater_setup.h"
 
 namespace nemba {
@@ -43,6 +45,7 @@ int run(int argc, char** argv, const config::ReleaseSettings& release) {
       event.prevent_close = true;
     }
   };
+  builder.hooks.end_requested = [&](AppHandle& app) { quit_program(app, state); };
   builder.hooks.setup = [&](AppHandle& app) {
     if (auto setup = setup_hook(app, state); !setup) {
       log_failure_line(setup.error());
@@ -56,14 +59,17 @@ int run(int argc, char** argv, const config::ReleaseSettings& release) {
   };
   builder.hooks.run_event = [&](AppHandle& app, shell::RunEventKind event) {
     if (event == shell::RunEventKind::reopen) handle_reopen(app);
-    // The loop has ended but the shell still stands: commands still running
-    // finish now, while they may still reach the shell, and a recording still
-    // running is dropped while its live tap may still publish through it. Its
-    // file is removed by the start-up clean-up of the next run. The meeting
-    // detector stops at its next sleep (a tick in progress ends first).
+    // The loop has ended (a quit, a restart, the session's end) but the shell
+    // still stands: a recording still running is stopped and kept while its
+    // live tap may still publish through it; the next start offers it for
+    // upload. It is stopped before the commands still running finish, which
+    // may take long, and once more after them, in case one of them started
+    // it. The meeting detector stops at its next sleep (a tick in progress
+    // ends first).
     if (event == shell::RunEventKind::exit) {
+      keep_recording_at_exit(state);
       runtime.join();
-      (void)state.recorder->discard();
+      keep_recording_at_exit(state);
       state.meeting_detector = {};
     }
   };

@@ -32,9 +32,13 @@ void handle_tray_menu_event(AppHandle& app, AppState& state, const std::string& 
     show_main(app);
     app.emit(events::tray_settings, nullptr);
   } else if (item_id == "tray_quit") {
-    state.quit.value.store(true, std::memory_order_seq_cst);
-    app.exit(0);
+    quit_program(app, state);
   }
+}
+
+void quit_program(AppHandle& app, AppState& state) {
+  state.quit.value.store(true, std::memory_order_seq_cst);
+  app.exit(0);
 }
 
 }  // namespace nemba

@@ -2,6 +2,7 @@
 // The two channels between the recording manager and its audio thread: an
 // unbounded command queue, and a one-message reply made for each request.
 // Each end notices when the other end is gone.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -132,6 +133,15 @@ class ReplyReceiver {
     std::unique_lock lock(slot_->mutex);
     slot_->ready.wait(lock, [&] { return slot_->closed; });
     return std::move(slot_->value);
+  }
+
+  // As wait(), for at most `limit`: false when the time ran out first.
+  template <class Rep, class Period>
+  bool wait_for(std::chrono::duration<Rep, Period> limit, std::optional<T>& reply) {
+    std::unique_lock lock(slot_->mutex);
+    if (!slot_->ready.wait_for(lock, limit, [&] { return slot_->closed; })) return false;
+    reply = std::move(slot_->value);
+    return true;
   }
 
  private:

@@ -11,6 +11,10 @@
 namespace nemba {
 namespace {
 
+// Taken as the program starts: a recording file changed before it was left
+// by an earlier run, never by a recording of this one.
+const std::chrono::system_clock::time_point program_started = std::chrono::system_clock::now();
+
 // The recordings folder and the temporary folder, in that order; one that
 // cannot be resolved is left out.
 std::vector<std::filesystem::path> recordings_and_temporary(AppHandle& app) {
@@ -82,7 +86,7 @@ CommandAnswer list_orphans(const CommandArgs&, CommandContext& context) {
   auto allowed = RecordingFolders::of_app(context.app);
   Json list = Json::array();
   for (const auto& recording : list_orphaned_recordings(recordings_and_temporary(context.app), allowed,
-                                                        std::chrono::system_clock::now())) {
+                                                        std::chrono::system_clock::now(), program_started)) {
     list.push_back(Json(to_json(recording)));
   }
   return json_answer(std::move(list));

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "log.h"
+#include "ogg_opus_length.h"
 #include "os_error.h"
 #include "path_text.h"
 #include "unique_fd.h"
@@ -57,20 +58,36 @@ std::uint64_t milliseconds_since_epoch(const timespec& time) {
   return static_cast<std::uint64_t>(time.tv_sec) * 1000 + static_cast<std::uint64_t>(time.tv_nsec) / 1000000;
 }
 
-bool younger_than(const timespec& modified, std::chrono::system_clock::time_point now,
-                  std::chrono::seconds age) {
-  auto modified_at =
-      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(modified.tv_sec) + std::chrono::nanoseconds(modified.tv_nsec)));
+std::chrono::system_clock::time_point as_time_point(const timespec& time) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+// Whether a recording of this run may still be writing the file: it changed
+// in the last `age` and not before the program started.
+bool may_be_in_progress(const timespec& modified, std::chrono::system_clock::time_point now,
+                        std::chrono::system_clock::time_point program_started, std::chrono::seconds age) {
+  auto modified_at = as_time_point(modified);
   if (modified_at > now) return false;  // a time in the future passes
+  if (modified_at < program_started) return false;
   return now - modified_at < age;
 }
 
-// Duration and rate from the file itself: Ogg files from their size at
-// 32 kbit/s, WAV files from their header. Empty for a WAV without samples.
+// The length of an Ogg file: its stream's, or, when that cannot be read, its
+// size at 32 kbit/s.
+double ogg_seconds(const std::filesystem::path& path, std::uint64_t size) {
+  if (auto opened = open_file_for_reading(path)) {
+    if (auto seconds = ogg_opus_seconds(opened.value().get(), size)) return *seconds;
+  }
+  return static_cast<double>(size) / 4000.0;
+}
+
+// Duration and rate from the file itself: Ogg files from their stream, WAV
+// files from their header. Empty for a WAV without samples.
 std::optional<std::pair<double, std::uint32_t>> estimate(const std::filesystem::path& path,
                                                          const RecordingName& name, std::uint64_t size) {
-  if (name.extension == "ogg") return std::pair{static_cast<double>(size) / 4000.0, std::uint32_t{48000}};
+  if (name.extension == "ogg") return std::pair{ogg_seconds(path, size), std::uint32_t{48000}};
   auto wav = WavReader::open(path);
   if (!wav) return std::pair{0.0, std::uint32_t{44100}};
   const WavHeader& header = wav.value().header();
@@ -200,9 +217,9 @@ void cleanup_recording_file(const std::filesystem::path& path, const RecordingFo
   }
 }
 
-std::vector<OrphanedRecording> list_orphaned_recordings(const std::vector<std::filesystem::path>& folders,
-                                                        const RecordingFolders& allowed,
-                                                        std::chrono::system_clock::time_point now) {
+std::vector<OrphanedRecording> list_orphaned_recordings(
+    const std::vector<std::filesystem::path>& folders, const RecordingFolders& allowed,
+    std::chrono::system_clock::time_point now, std::chrono::system_clock::time_point program_started) {
   struct Chosen {
     OrphanedRecording record;
     bool is_ogg = false;
@@ -224,7 +241,7 @@ std::vector<OrphanedRecording> list_orphaned_recordings(const std::vector<std::f
       if (::lstat(path.c_str(), &info) != 0) return;
       auto size = static_cast<std::uint64_t>(info.st_size);
       if (size < min_orphan_bytes) return;
-      if (younger_than(info.st_mtim, now, min_orphan_age)) return;  // may still be being written
+      if (may_be_in_progress(info.st_mtim, now, program_started, min_orphan_age)) return;
       auto estimated = estimate(path, *name, size);
       if (!estimated) return;
 

@@ -44,10 +44,12 @@ std::vector<std::uint8_t> read_recording_file_chunk(const std::filesystem::path&
 void cleanup_recording_file(const std::filesystem::path& path, const RecordingFolders& allowed);
 
 // Leftover WAV and Ogg recordings of the folders, one per stem (the Ogg file
-// preferred), at least 1024 bytes and 30 seconds old, newest first.
-std::vector<OrphanedRecording> list_orphaned_recordings(const std::vector<std::filesystem::path>& folders,
-                                                        const RecordingFolders& allowed,
-                                                        std::chrono::system_clock::time_point now);
+// preferred), of at least 1024 bytes, newest first. A file changed in the
+// last 30 seconds is left out (it may still be being written), unless that
+// was before `program_started`: then an earlier run left it.
+std::vector<OrphanedRecording> list_orphaned_recordings(
+    const std::vector<std::filesystem::path>& folders, const RecordingFolders& allowed,
+    std::chrono::system_clock::time_point now, std::chrono::system_clock::time_point program_started);
 
 // Deletes every WAV and Ogg recording file directly inside the folders
 // (each folder once); answers how many went.

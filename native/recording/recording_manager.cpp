@@ -43,19 +43,32 @@ RecordingManager::~RecordingManager() {
     std::lock_guard lock(command_lock_);
     Sender<AudioCommand> closing = std::move(commands_);
   }
-  // The audio thread never holds the manager, so this never runs on it.
-  if (audio_thread_.joinable()) audio_thread_.join();
+  // The audio thread never holds the manager, so this never runs on it. It
+  // owns everything it uses, so one given up on may finish after the manager.
+  if (!audio_thread_.joinable()) return;
+  if (audio_thread_abandoned_.load()) {
+    audio_thread_.detach();
+  } else {
+    audio_thread_.join();
+  }
 }
 
 template <class T, class Command>
-Result<T> RecordingManager::request(Command command, ReplyReceiver<Result<T>> reply) {
+Result<T> RecordingManager::request(Command command, ReplyReceiver<Result<T>> reply,
+                                    std::optional<std::chrono::milliseconds> limit) {
   bool sent;
   {
     std::lock_guard lock(command_lock_);
     sent = commands_.send(AudioCommand{std::move(command)});
   }
   if (!sent) return fail("Audio thread not running");
-  auto answer = reply.wait();
+  std::optional<Result<T>> answer;
+  if (!limit) {
+    answer = reply.wait();
+  } else if (!reply.wait_for(*limit, answer)) {
+    audio_thread_abandoned_.store(true);
+    return fail("Audio thread did not answer in time");
+  }
   if (!answer) return fail("Audio thread did not respond");
   return std::move(*answer);
 }
@@ -73,7 +86,13 @@ Result<void> RecordingManager::start(const std::filesystem::path& recordings_dir
   return answer;
 }
 
-Result<RecordingResult> RecordingManager::stop() {
+Result<RecordingResult> RecordingManager::stop() { return send_stop(std::nullopt); }
+
+Result<RecordingResult> RecordingManager::stop_within(std::chrono::milliseconds limit) {
+  return send_stop(limit);
+}
+
+Result<RecordingResult> RecordingManager::send_stop(std::optional<std::chrono::milliseconds> limit) {
   if (!flags_->is_recording.load()) return fail("Not recording");
   double active_secs;
   {
@@ -81,7 +100,7 @@ Result<RecordingResult> RecordingManager::stop() {
     active_secs = take_active_secs(timing_, MonotonicClock::now());
   }
   auto [sender, receiver] = make_reply<Result<RecordingResult>>();
-  return request<RecordingResult>(StopCommand{active_secs, std::move(sender)}, std::move(receiver));
+  return request<RecordingResult>(StopCommand{active_secs, std::move(sender)}, std::move(receiver), limit);
 }
 
 Result<void> RecordingManager::pause() {

@@ -3,9 +3,11 @@
 // controls recording. It owns the shared flags, the elapsed-time record and
 // the sending end of the audio thread's command channel.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app_handle.h"
@@ -26,7 +28,7 @@ class RecordingManager {
   static Result<std::shared_ptr<RecordingManager>> create(
       std::shared_ptr<RecordingFollower> follower = nullptr);
   // Closes the command channel and joins the audio thread, which ends once it
-  // has handled the commands already sent.
+  // has handled the commands already sent (unless stop_within gave up on it).
   ~RecordingManager();
   RecordingManager(const RecordingManager&) = delete;
   RecordingManager& operator=(const RecordingManager&) = delete;
@@ -34,6 +36,11 @@ class RecordingManager {
   // `app` must outlive the recorder (the live tap publishes through it).
   Result<void> start(const std::filesystem::path& recordings_dir, AppHandle& app, bool capture_system_audio);
   Result<RecordingResult> stop();
+  // stop() for the program's end: the audio thread is waited for at most
+  // `limit`. One that has not answered by then is left to finish on its own
+  // (the manager no longer joins it), and the answer is "Audio thread did not
+  // answer in time".
+  Result<RecordingResult> stop_within(std::chrono::milliseconds limit);
   Result<void> pause();
   Result<void> resume();
   // Null also when nothing is recording.
@@ -51,8 +58,11 @@ class RecordingManager {
                    Sender<AudioCommand> commands, std::thread audio_thread);
 
  private:
+  // Waits for the reply without a limit when `limit` is empty.
   template <class T, class Command>
-  Result<T> request(Command command, ReplyReceiver<Result<T>> reply);
+  Result<T> request(Command command, ReplyReceiver<Result<T>> reply,
+                    std::optional<std::chrono::milliseconds> limit = std::nullopt);
+  Result<RecordingResult> send_stop(std::optional<std::chrono::milliseconds> limit);
 
   std::shared_ptr<RecordingFlags> flags_;
   std::shared_ptr<WriterState> writer_state_;
@@ -61,6 +71,7 @@ class RecordingManager {
   std::mutex timing_mutex_;
   RecordingTiming timing_;
   std::thread audio_thread_;
+  std::atomic<bool> audio_thread_abandoned_{false};
 };
 
 }  // namespace nemba

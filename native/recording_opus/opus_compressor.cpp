@@ -44,22 +44,13 @@ Result<void> stream_audio(WavReader& wav, OggOpusStream& stream, std::uint64_t i
 }
 
 // The encoding made while the WAV was recorded, put in place when it is the
-// encoding of the WAV as it is now; false sends the caller to the compressor.
-bool commit_prepared(std::unique_ptr<OpusPreparation> prepared, const std::filesystem::path& wav_path,
-                     const WavReader& wav, const std::filesystem::path& ogg_path) {
-  if (!prepared) return false;
-  if (auto why = prepared->mismatch(wav.header(), wav.stamp(), ogg_path)) {
-    log_progress("[Recording] compressing {} from its start: {}", quoted_path(wav_path), *why);
-    return false;
-  }
-  if (auto r = prepared->commit(); !r) {
-    log_failure(
-        "[Recording] compressing {} from its start: the Ogg made while recording could not be put in "
-        "place: {}",
-        quoted_path(wav_path), r.error());
-    return false;
-  }
-  return true;
+// encoding of the WAV as it is now; otherwise why it is not.
+Result<void> commit_prepared(std::unique_ptr<OpusPreparation> prepared, const WavReader& wav,
+                             const std::filesystem::path& ogg_path) {
+  if (auto why = prepared->mismatch(wav.header(), wav.stamp(), ogg_path)) return fail(*why);
+  if (auto r = prepared->commit(); !r)
+    return fail(fmt::format("the Ogg made while recording could not be put in place: {}", r.error()));
+  return {};
 }
 
 // Encodes the whole WAV into the Ogg file and puts it in place.
@@ -89,11 +80,10 @@ std::filesystem::path ogg_path_for(const std::filesystem::path& wav_path) {
   return ogg;
 }
 
-Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_path,
-                                             PreparedOpusFiles* prepared_files) {
-  // Taken whatever follows, so that an encoding that is not used is dropped.
-  std::unique_ptr<OpusPreparation> prepared = prepared_files ? prepared_files->take(wav_path) : nullptr;
+namespace {
 
+// The WAV with the checks that come before anything is written.
+Result<WavReader> open_for_compression(const std::filesystem::path& wav_path) {
   auto opened = WavReader::open(wav_path);
   if (!opened) return fail(fmt::format("failed to open WAV: {}", opened.error()));
   WavReader wav = std::move(opened).value();
@@ -111,21 +101,18 @@ Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_pa
         "WAV read failed: unexpected end of file (the data chunk holds {} bytes, the file ends {} bytes in)",
         header.data_bytes, wav.file_size() - header.data_offset));
   }
-  const std::uint64_t input_samples = header.sample_count();
-  if (input_samples == 0) return fail("WAV is empty (no audio samples)");
-  const std::uint32_t rate = header.sample_rate;
-  if (rate == 0) return fail("cannot resample a WAV whose sample rate is 0 Hz");
-
-  const std::filesystem::path ogg_path = ogg_path_for(wav_path);
+  if (header.sample_count() == 0) return fail("WAV is empty (no audio samples)");
+  if (header.sample_rate == 0) return fail("cannot resample a WAV whose sample rate is 0 Hz");
   // A WAV already named .ogg would be replaced by its own Ogg file and then deleted as the WAV.
-  if (ogg_path == wav_path)
-    return fail(fmt::format("failed to create {}: it is the WAV being read", quoted_path(ogg_path)));
+  if (ogg_path_for(wav_path) == wav_path)
+    return fail(fmt::format("failed to create {}: it is the WAV being read", quoted_path(wav_path)));
+  return wav;
+}
 
-  const bool from_preparation = commit_prepared(std::move(prepared), wav_path, wav, ogg_path);
-  if (!from_preparation) {
-    if (auto r = compress_from_start(wav, ogg_path); !r) return Error{r.error()};
-  }
-
+// The Ogg file is in place: the WAV goes, and the answer describes the Ogg file.
+Result<OpusCompression> compressed(const std::filesystem::path& wav_path, const WavHeader& header,
+                                   bool from_preparation) {
+  const std::filesystem::path ogg_path = ogg_path_for(wav_path);
   struct stat info {};
   if (::stat(ogg_path.c_str(), &info) != 0 || info.st_size == 0) {
     ::unlink(ogg_path.c_str());
@@ -136,10 +123,45 @@ Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_pa
   OpusCompression result;
   result.ogg_path = ogg_path;
   result.ogg_size = static_cast<std::uint64_t>(info.st_size);
-  result.duration_sec = static_cast<double>(input_samples) / static_cast<double>(rate);
+  result.duration_sec = static_cast<double>(header.sample_count()) / static_cast<double>(header.sample_rate);
   result.sample_rate = opus_rate;
   result.prepared = from_preparation;
   return result;
+}
+
+}  // namespace
+
+Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_path,
+                                             PreparedOpusFiles* prepared_files) {
+  // Taken whatever follows, so that an encoding that is not used is dropped.
+  std::unique_ptr<OpusPreparation> prepared = prepared_files ? prepared_files->take(wav_path) : nullptr;
+  auto opened = open_for_compression(wav_path);
+  if (!opened) return Error{opened.error()};
+  WavReader& wav = opened.value();
+  const std::filesystem::path ogg_path = ogg_path_for(wav_path);
+  bool from_preparation = false;
+  if (prepared) {
+    auto placed = commit_prepared(std::move(prepared), wav, ogg_path);
+    if (!placed)
+      log_progress("[Recording] compressing {} from its start: {}", quoted_path(wav_path), placed.error());
+    from_preparation = placed.ok();
+  }
+  if (!from_preparation) {
+    if (auto r = compress_from_start(wav, ogg_path); !r) return Error{r.error()};
+  }
+  return compressed(wav_path, wav.header(), from_preparation);
+}
+
+Result<OpusCompression> place_prepared_opus(const std::filesystem::path& wav_path,
+                                            PreparedOpusFiles& prepared, std::chrono::milliseconds limit) {
+  std::unique_ptr<OpusPreparation> taken = prepared.take(wav_path, limit);
+  if (!taken) return fail("the encoding made while recording is not ready");
+  auto opened = open_for_compression(wav_path);
+  if (!opened) return Error{opened.error()};
+  WavReader& wav = opened.value();
+  if (auto placed = commit_prepared(std::move(taken), wav, ogg_path_for(wav_path)); !placed)
+    return fail(placed.error());
+  return compressed(wav_path, wav.header(), true);
 }
 
 Result<RecordingResult> compress_recording_file_opus(const std::filesystem::path& wav_path,

@@ -3,6 +3,7 @@
 // (48 kHz, 60 ms packets, 32 kbit/s) and removes the WAV once the Ogg file is
 // complete on disk. A recording that was encoded while it was made (see
 // prepared_opus_files.h) only has its encoding put in place: the same bytes.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -29,6 +30,13 @@ std::filesystem::path ogg_path_for(const std::filesystem::path& wav_path);
 // is taken from them whatever the outcome.
 Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_path,
                                              PreparedOpusFiles* prepared = nullptr);
+
+// Only the encoding made while recording, put in place as the compressor
+// would put it (the WAV then goes), when its worker has finished within
+// `limit` and it is the encoding of the WAV as it is now. Nothing is encoded
+// here: otherwise the answer is an error and the WAV stays as it is.
+Result<OpusCompression> place_prepared_opus(const std::filesystem::path& wav_path,
+                                            PreparedOpusFiles& prepared, std::chrono::milliseconds limit);
 
 // The job of "compress_recording_file_opus": the compression as a recording result.
 Result<RecordingResult> compress_recording_file_opus(const std::filesystem::path& wav_path,

@@ -24,6 +24,7 @@ struct PreparedOpusFiles::Job {
   bool stopped = false;    // the recording ended cleanly: finish the encoding
   FileStamp at_stop;       // the WAV as the recorder left it
   bool cancelled = false;  // drop it
+  bool over = false;       // the worker has nothing left to do
   std::unique_ptr<OpusPreparation> finished;
   std::thread worker;
 
@@ -42,11 +43,19 @@ struct PreparedOpusFiles::Job {
   }
 
   // Ends the worker: at once when `call_off` or when the recording has not
-  // stopped, else once it has finished the encoding.
-  void end(bool call_off) {
+  // stopped, else once it has finished the encoding or `limit` has passed.
+  void end(bool call_off, std::optional<std::chrono::milliseconds> limit = std::nullopt) {
     {
-      std::lock_guard lock(mutex);
-      if (call_off || !stopped) cancelled = true;
+      std::unique_lock lock(mutex);
+      if (!call_off && stopped) {
+        auto done = [this] { return over; };
+        if (limit) {
+          wake.wait_for(lock, *limit, done);
+        } else {
+          wake.wait(lock, done);
+        }
+      }
+      if (!over) cancelled = true;
     }
     wake.notify_all();
     if (worker.joinable()) worker.join();
@@ -54,6 +63,15 @@ struct PreparedOpusFiles::Job {
 
   void run(std::uint32_t sample_rate, std::uint64_t data_offset, std::chrono::milliseconds poll) {
     name_this_thread("nemba-encode");
+    encode(sample_rate, data_offset, poll);
+    {
+      std::lock_guard lock(mutex);
+      over = true;
+    }
+    wake.notify_all();
+  }
+
+  void encode(std::uint32_t sample_rate, std::uint64_t data_offset, std::chrono::milliseconds poll) {
     auto begun = OpusPreparation::begin(wav, sample_rate, data_offset);
     if (!begun) {
       log_failure("[Recording] {} is not encoded while recording: {}", quoted_path(wav), begun.error());
@@ -68,16 +86,8 @@ struct PreparedOpusFiles::Job {
         if (cancelled) return;
         if (stopped) finish = at_stop;
       }
-      if (finish) {
-        if (auto r = prepared->finish(*finish); !r) {
-          log_progress("[Recording] the encoding made while recording {} is dropped: {}", quoted_path(wav),
-                       r.error());
-          return;
-        }
-        std::lock_guard lock(mutex);
-        finished = std::move(prepared);
-        return;
-      }
+      // What the file has gained, a chunk at a time, so that a call-off is
+      // heard soon even when the worker has fallen behind.
       for (;;) {
         auto got = prepared->follow(follow_chunk);
         if (!got) {
@@ -88,7 +98,16 @@ struct PreparedOpusFiles::Job {
         if (got.value() < follow_chunk) break;
         std::lock_guard lock(mutex);
         if (cancelled) return;
-        if (stopped) break;
+      }
+      if (finish) {
+        if (auto r = prepared->finish(*finish); !r) {
+          log_progress("[Recording] the encoding made while recording {} is dropped: {}", quoted_path(wav),
+                       r.error());
+          return;
+        }
+        std::lock_guard lock(mutex);
+        finished = std::move(prepared);
+        return;
       }
     }
   }
@@ -173,10 +192,11 @@ void PreparedOpusFiles::dropped(const std::filesystem::path& wav) {
   if (auto job = remove(wav)) job->end(true);
 }
 
-std::unique_ptr<OpusPreparation> PreparedOpusFiles::take(const std::filesystem::path& wav) {
+std::unique_ptr<OpusPreparation> PreparedOpusFiles::take(const std::filesystem::path& wav,
+                                                         std::optional<std::chrono::milliseconds> limit) {
   std::unique_ptr<Job> job = remove(wav);
   if (!job) return nullptr;
-  job->end(false);  // a recording still running is called off, a stopped one finished
+  job->end(false, limit);  // a recording still running is called off, a stopped one finished
   return std::move(job->finished);
 }
 

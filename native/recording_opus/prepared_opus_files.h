@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "opus_preparation.h"
 #include "recording_follower.h"
@@ -35,9 +36,11 @@ class PreparedOpusFiles final : public RecordingFollower {
   void dropped(const std::filesystem::path& wav) override;
 
   // The finished encoding of `wav`, once its worker is done (it may still be
-  // encoding the last samples of the recording); none when there is none.
-  // It is no longer kept here either way.
-  std::unique_ptr<OpusPreparation> take(const std::filesystem::path& wav);
+  // encoding the last samples of the recording); none when there is none, or
+  // when the worker has not finished within `limit`. It is no longer kept
+  // here either way.
+  std::unique_ptr<OpusPreparation> take(const std::filesystem::path& wav,
+                                        std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
   // Finished encodings kept for the compressor.
   static constexpr std::size_t kept = 4;

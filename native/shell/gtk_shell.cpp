@@ -1,6 +1,8 @@
 #include "gtk_shell.h"
 
+#include <glib-unix.h>
 #include <libnotify/notify.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,9 +71,12 @@ Result<int> GtkShell::run(int argc, char** argv) {
   }
   application_.reset(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
+  watch_end_signals();
   int status = g_application_run(G_APPLICATION(application_.get()), argc, argv);
   bool primary = launched_;
+  // Still watched while the exit clean-up runs, so a second signal cannot cut it short.
   if (primary && builder_.hooks.run_event) builder_.hooks.run_event(*this, RunEventKind::exit);
+  unwatch_end_signals();
   if (primary) release_bus_name();
   shut_down();
   if (!primary) return status;  // a second launch handed its arguments over
@@ -99,6 +104,29 @@ int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* command_li
     shell->later_launch(arguments);
   }
   return 0;
+}
+
+// Ended by the session (SIGTERM) or a terminal (SIGINT), the program leaves
+// through its event loop, as it does when it quits, so that its exit
+// clean-up runs.
+void GtkShell::watch_end_signals() {
+  for (int signal_number : {SIGTERM, SIGINT})
+    end_signal_sources_.push_back(g_unix_signal_add(signal_number, on_end_signal, this));
+}
+
+void GtkShell::unwatch_end_signals() {
+  for (guint source : end_signal_sources_) g_source_remove(source);
+  end_signal_sources_.clear();
+}
+
+gboolean GtkShell::on_end_signal(gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (shell->builder_.hooks.end_requested) {
+    shell->builder_.hooks.end_requested(*shell);
+  } else {
+    shell->exit(0);
+  }
+  return G_SOURCE_CONTINUE;
 }
 
 // The next instance (a restart, or a launch right after the exit) must find the

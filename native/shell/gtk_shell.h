@@ -114,6 +114,9 @@ class GtkShell final : public AppHandle {
 
  private:
   static int on_command_line(GApplication*, GApplicationCommandLine*, gpointer self);
+  static gboolean on_end_signal(gpointer self);
+  void watch_end_signals();
+  void unwatch_end_signals();
   void first_launch(const std::vector<std::string>& arguments);
   void later_launch(const std::vector<std::string>& arguments);
   void setup_web_context();
@@ -137,6 +140,7 @@ class GtkShell final : public AppHandle {
   std::string csp_;
   std::string test_page_script_;
   bool automation_ = false;
+  std::vector<guint> end_signal_sources_;
   struct Tray {
     GObjectRef<GObject> indicator;  // AppIndicator
     GObjectRef<GtkWidget> menu;

@@ -37,6 +37,9 @@ struct ShellHooks {
   std::function<Result<void>()> restart_guard;
   std::function<void(AppHandle& app, WindowHandle& window, WindowEvent& event)> window_event;
   std::function<void(AppHandle& app)> setup;
+  // The session or a terminal asked the program to end (SIGTERM, SIGINT); on
+  // the main loop. Without it, the program exits with 0.
+  std::function<void(AppHandle& app)> end_requested;
   std::function<void(AppHandle& app, RunEventKind event)> run_event;
 };
 

@@ -44,11 +44,11 @@ Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
 
 Result<std::optional<UpdateInfo>> Updater::check() {
   if (settings_.endpoint.empty() || settings_.public_key.empty()) {
-    std::call_once(not_configured_logged_, [&] {
-      log_progress("[Updater] Updates are not configured: this build has no {}",
-                   settings_.endpoint.empty() ? "update address" : "update signing key");
-    });
-    return std::optional<UpdateInfo>();
+    // Nothing was checked, so the answer cannot be "no update".
+    std::string why = fmt::format("{}: this build has no {}", updates_not_configured,
+                                  settings_.endpoint.empty() ? "update address" : "update signing key");
+    std::call_once(not_configured_logged_, [&] { log_progress("[Updater] {}", why); });
+    return fail(why);
   }
   auto current = parse_version(settings_.current_version);
   if (!current) return fail(current.error());

@@ -24,6 +24,10 @@ struct UpdaterSettings {
   std::string platform{platform_key()};
 };
 
+// The start of the check's error in a build without update settings; the
+// page tells it apart from a failed check.
+inline constexpr const char* updates_not_configured = "Updates are not configured";
+
 // What a check found: the offered release and the handle that downloads it.
 struct UpdateInfo {
   std::uint64_t rid = 0;
@@ -42,7 +46,8 @@ class Updater {
  public:
   explicit Updater(UpdaterSettings settings);
 
-  // A newer release, or none. Without an address or key: none, and one log line.
+  // A newer release, or none. Without an address or key nothing can be
+  // checked: an error that begins with `updates_not_configured` (logged once).
   Result<std::optional<UpdateInfo>> check();
   // Downloads the release a check found and verifies it; nothing is written.
   Result<void> download(std::uint64_t rid, const ProgressSink& progress);

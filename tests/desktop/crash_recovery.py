@@ -40,7 +40,7 @@ def pending_queue(session):
     return json.loads(session.run("return localStorage.getItem('nemba_pending_recordings') || '[]'"))
 
 
-def signed_in_again(session):
+def signed_in_again(session, email=EMAIL, password=PASSWORD):
     """After the restart: signed in from the stored session, or through the sign-in screen."""
     deadline = time.time() + 30
     while time.time() < deadline:
@@ -49,7 +49,7 @@ def signed_in_again(session):
         if state == "in":
             return
         if state == "out":
-            sign_in_with_password(session, EMAIL, PASSWORD)
+            sign_in_with_password(session, email, password)
             session.find_shown("//header[contains(@class, 'top-bar')]")
             return
         time.sleep(0.2)
@@ -77,6 +77,32 @@ def decoded_audio(ogg_bytes, folder):
     return (len(samples) / 48000, *measure_tone(samples, 48000))
 
 
+def record_tone(session, desktop, started, seconds):
+    """Presses "Quick note" while the tone plays, until the overlay's clock shows `seconds`; answers the
+    seconds it shows and the tone, still playing."""
+    tone = TonePlayer(desktop.env, desktop.root, 60)
+    started.callback(tone.stop)
+    session.click(button("Quick note"))
+    session.find_shown(button("Stop"))
+    wait_until(f"{seconds} s of recording", lambda: elapsed_seconds(session) >= seconds, timeout=seconds + 15)
+    tone.check_playing()
+    return elapsed_seconds(session), tone
+
+
+def check_holds_tone(stored, folder, shortest, longest, what):
+    """The stored Ogg object decodes to the played tone, lasting from `shortest` to `longest` seconds."""
+    seconds, rms, hz = decoded_audio(stored, folder)
+    check(rms > 0.1 and abs(hz - TONE_HZ) < 20, f"{what} does not hold the tone: RMS {rms:.3f}, {hz:.0f} Hz")
+    check(shortest <= seconds <= longest, f"{what} lasts {seconds:.2f} s, not {shortest} to {longest} s")
+
+
+def wait_queue_done(session):
+    """Every pending row has left the feed and the queue is empty."""
+    wait_until("the pending rows to leave the feed",
+               lambda: session.run("return document.querySelectorAll('[data-pending-id]').length") == 0, timeout=30)
+    check(pending_queue(session) == [], f"queue after the upload: {pending_queue(session)}")
+
+
 def crash_recovery(binary, backend_url):
     with contextlib.ExitStack() as started:
         backend, desktop = backend_and_desktop(started, binary, backend_url)
@@ -85,14 +111,7 @@ def crash_recovery(binary, backend_url):
         driver, session = driven_program(started, desktop, binary)
         sign_in_with_password(session, EMAIL, PASSWORD)
         session.find_shown(button("Quick note"))
-        tone = TonePlayer(desktop.env, desktop.root, 60)
-        started.callback(tone.stop)
-        session.click(button("Quick note"))
-        session.find_shown(button("Stop"))
-        wait_until(f"{RECORD_SECONDS} s of recording", lambda: elapsed_seconds(session) >= RECORD_SECONDS,
-                   timeout=RECORD_SECONDS + 15)
-        tone.check_playing()
-        recorded = elapsed_seconds(session)
+        recorded, tone = record_tone(session, desktop, started, RECORD_SECONDS)
         programs = driver.program_pids()
         check(len(programs) == 1, f"the driver's programs: {programs}")
         os.kill(programs[0], signal.SIGKILL)
@@ -128,13 +147,9 @@ def crash_recovery(binary, backend_url):
         audio = backend.control("tables/audio_files")
         check(len(audio) == 1 and audio[0]["id"] == notes[0]["audio_file_id"], f"audio files {audio}, notes {notes}")
         stored = backend.stored_object("audio", audio[0]["storage_path"])
-        seconds, rms, hz = decoded_audio(stored, desktop.root)
-        check(rms > 0.1 and abs(hz - TONE_HZ) < 20, f"the note's audio does not hold the tone: RMS {rms:.3f}, {hz:.0f} Hz")
-        check(recorded - HEADER_INTERVAL_SECONDS <= seconds <= recorded + 2,
-              f"the note's audio lasts {seconds:.2f} s after {recorded} s on the clock")
-        wait_until("the pending row to leave the feed",
-                   lambda: session.run("return document.querySelectorAll('[data-pending-id]').length") == 0, timeout=30)
-        check(pending_queue(session) == [], f"queue after the upload: {pending_queue(session)}")
+        check_holds_tone(stored, desktop.root, recorded - HEADER_INTERVAL_SECONDS, recorded + 2,
+                         f"the note's audio after {recorded} s on the clock")
+        wait_queue_done(session)
         session.delete()
 
 

@@ -125,7 +125,7 @@ if (ipc.label !== "main") {
 }
 report("version", await attempt("plugin:app|version"));
 report("identifier", await attempt("plugin:app|identifier"));
-// This build has no update signing key: no update, from the program's own plug-in.
+// This build has no update signing key: the program's own plug-in says it checks nothing.
 report("update-check", await attempt("plugin:updater|check"));
 report("unknown", await attempt("no_such_command", {}));
 report("case", await attempt("Plugin:app|version", {}));
@@ -243,7 +243,8 @@ def commands(binary):
 
         check(answer("version") == {"step": "version", "ok": "0.1.8"}, answer("version"))
         check(answer("identifier")["ok"] == "com.quietbrookstudio.nemba", answer("identifier"))
-        check(answer("update-check") == {"step": "update-check", "ok": None}, answer("update-check"))
+        not_configured = "Updates are not configured: this build has no update signing key"
+        check(answer("update-check") == {"step": "update-check", "err": not_configured}, answer("update-check"))
         check(answer("unknown")["err"] == "Command no_such_command not found", answer("unknown"))
         check(answer("case")["err"] == "Command Plugin:app|version not found", answer("case"))
         check(answer("not-granted")["err"] == "Command plugin:window|set_title not allowed by ACL", answer("not-granted"))
@@ -284,7 +285,7 @@ def commands(binary):
               answer("window:meeting-toast-1"))
         check(answer("window:settings")["err"] == "Command plugin:window|set_always_on_top not allowed by ACL",
               answer("window:settings"))
-        check(answer("updater:meeting-toast-1") == {"step": "updater:meeting-toast-1", "ok": None},
+        check(answer("updater:meeting-toast-1") == {"step": "updater:meeting-toast-1", "err": not_configured},
               answer("updater:meeting-toast-1"))
         check(answer("updater:settings")["err"] == "Command plugin:updater|check not allowed by ACL",
               answer("updater:settings"))

@@ -17,6 +17,8 @@ export function aboutLine({ status, version, update, progress }: UpdaterSnapshot
       return `Version ${next} installed — restart to apply`;
     case "uptodate":
       return `Version ${version} — you're up to date`;
+    case "unconfigured":
+      return `Version ${version} — this build does not check for updates`;
     default:
       return `Version ${version}`;
   }
@@ -48,7 +50,7 @@ export function UpdateAboutRow({ recordingActive = false }: { recordingActive?: 
       <button
         type="button"
         className="update-row-action"
-        disabled={checking || status === "downloading"}
+        disabled={checking || status === "downloading" || status === "unconfigured"}
         onClick={() => void check()}
       >
         <Icon size={14} className={checking ? "spin" : undefined} aria-hidden /> {checking ? "Checking…" : "Check for updates"}

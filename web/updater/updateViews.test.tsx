@@ -41,6 +41,7 @@ describe("UpdateBanner", () => {
     { status: "idle", text: null },
     { status: "checking", text: null },
     { status: "uptodate", text: null },
+    { status: "unconfigured", text: null },
     { status: "error", text: null },
     { status: "available", text: "Update availableVersion 0.1.10 is ready to install." },
     { status: "downloading", text: "Downloading update… 42%" },
@@ -85,6 +86,7 @@ describe("UpdateAboutRow", () => {
     { status: "idle", line: "Version 0.1.8", action: "Check for updates" },
     { status: "checking", line: "Version 0.1.8", action: "Checking…" },
     { status: "uptodate", line: "Version 0.1.8 — you're up to date", action: "Check for updates" },
+    { status: "unconfigured", line: "Version 0.1.8 — this build does not check for updates", action: "Check for updates" },
     { status: "available", line: "Version 0.1.8 — update to 0.1.10 available", action: "Install" },
     { status: "downloading", line: "Downloading 0.1.10… 50%", action: "Check for updates" },
     { status: "ready", line: "Version 0.1.10 installed — restart to apply", action: "Restart" },
@@ -96,7 +98,7 @@ describe("UpdateAboutRow", () => {
     expect(container.querySelector(".update-row-line")?.textContent).toBe(line);
     const found = button(container, action);
     expect(found).toBeDefined();
-    expect(found!.disabled).toBe(status === "checking" || status === "downloading");
+    expect(found!.disabled).toBe(status === "checking" || status === "downloading" || status === "unconfigured");
   });
 
   it("shows the error and checks again when asked", () => {

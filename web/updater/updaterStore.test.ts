@@ -43,8 +43,10 @@ describe("check", () => {
   });
 
   it.each([
-    { name: "outside the shell", failure: new Error("not running inside the desktop shell"), silent: true, status: "idle", error: null },
-    { name: "the bridge named", failure: new TypeError("window.__NEMBA_IPC__ is undefined"), silent: false, status: "uptodate", error: null },
+    { name: "no update channel, silent", failure: "Updates are not configured: this build has no update signing key", silent: true, status: "unconfigured", error: null },
+    { name: "no update channel, asked", failure: "Updates are not configured: this build has no update address", silent: false, status: "unconfigured", error: null },
+    { name: "outside the shell", failure: new Error("not running inside the desktop shell"), silent: true, status: "unconfigured", error: null },
+    { name: "the bridge named", failure: new TypeError("window.__NEMBA_IPC__ is undefined"), silent: false, status: "unconfigured", error: null },
     { name: "a native failure", failure: "The server answered 404 for https://x/latest.json", silent: true, status: "error", error: "The server answered 404 for https://x/latest.json" },
     { name: "a failure without text", failure: {}, silent: true, status: "error", error: "Update check failed." },
   ])("a failure: $name", async ({ failure, silent, status, error }) => {

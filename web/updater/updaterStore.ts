@@ -2,7 +2,16 @@
 // kept outside React so that the provider only mirrors it.
 import type { DownloadEvent, UpdateInfo } from "../shell/catalogue";
 
-export type UpdateStatus = "idle" | "checking" | "available" | "uptodate" | "downloading" | "ready" | "error";
+/** "unconfigured": this build has no update channel, so nothing can be checked. */
+export type UpdateStatus =
+  | "idle"
+  | "checking"
+  | "available"
+  | "uptodate"
+  | "unconfigured"
+  | "downloading"
+  | "ready"
+  | "error";
 
 export interface UpdateProgress {
   downloaded: number;
@@ -40,6 +49,11 @@ export function isOutsideShell(error: unknown): boolean {
   return text.includes("not running inside the desktop shell") || /ipc/i.test(text);
 }
 
+/** The shell's answer in a build without update settings: nothing was checked. */
+export function isNotConfigured(error: unknown): boolean {
+  return (messageOf(error) ?? "").startsWith("Updates are not configured");
+}
+
 function messageOf(error: unknown): string | null {
   if (typeof error === "string") return error || null;
   if (error instanceof Error) return error.message || null;
@@ -74,7 +88,8 @@ export function createUpdaterStore(deps: UpdaterDeps) {
       if (found) set({ update: found, status: "available" });
       else set({ status: options.silent ? "idle" : "uptodate" });
     } catch (error) {
-      if (isOutsideShell(error)) set({ status: options.silent ? "idle" : "uptodate" });
+      // Only a check that was made can find the program up to date.
+      if (isNotConfigured(error) || isOutsideShell(error)) set({ status: "unconfigured" });
       else set({ error: messageOf(error) ?? "Update check failed.", status: "error" });
     } finally {
       checking = false;

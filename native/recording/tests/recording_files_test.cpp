@@ -162,6 +162,29 @@ TEST(RecordingFiles, CleanupRemovesTheRecordingWithItsNamesakes) {
   EXPECT_FALSE(fs::exists(gone_ogg));
 }
 
+// One Ogg page: header type, granule position and body (serial, sequence
+// number and checksum left at 0).
+std::string ogg_page(std::uint8_t type, std::uint64_t granule, const std::string& body) {
+  std::string page = std::string("OggS\0", 5) + static_cast<char>(type);
+  testing::put_le(page, granule, 8);
+  page += std::string(12, '\0');
+  std::string table(body.size() / 255, static_cast<char>(255));
+  table += static_cast<char>(body.size() % 255);
+  page += static_cast<char>(table.size());
+  return page + table + body;
+}
+
+// An Ogg Opus stream of `seconds` after a pre-skip of 312 samples.
+std::string ogg_opus_stream(double seconds) {
+  std::string head = "OpusHead\x01\x01";
+  testing::put_le(head, 312, 2);
+  testing::put_le(head, 48000, 4);
+  head += std::string(3, '\0');
+  const auto end = static_cast<std::uint64_t>(312 + seconds * 48000);
+  return ogg_page(0x02, 0, head) + ogg_page(0, 0, "OpusTags") + ogg_page(0, end / 2, std::string(1000, 'a')) +
+         ogg_page(0x04, end, std::string(300, 'b'));
+}
+
 TEST(RecordingFiles, OrphanListing) {
   Folders f;
   const fs::path& rec = f.recordings;
@@ -213,8 +236,19 @@ TEST(RecordingFiles, OrphanListing) {
   testing::set_mtime(rec / "nemba_recording_15.wav", old - 60);
   testing::write_cut_off_wav(rec / "nemba_recording_16.wav", {}, 32000, 16000);
   testing::set_mtime(rec / "nemba_recording_16.wav", old - 70);
+  // An Ogg Opus stream is as long as its last page says; one cut short, or
+  // that is no stream, is estimated from its size.
+  std::ofstream(rec / "nemba_recording_17.ogg", std::ios::binary) << ogg_opus_stream(5.0);
+  testing::set_mtime(rec / "nemba_recording_17.ogg", old - 80);
+  const std::string stream = ogg_opus_stream(5.0);
+  std::ofstream(rec / "nemba_recording_18.ogg", std::ios::binary) << stream.substr(0, stream.size() - 1);
+  testing::set_mtime(rec / "nemba_recording_18.ogg", old - 90);
+  // Changed in the last 30 s, but before this program started: left by an
+  // earlier run, so listed (file 4 changed since the start, so not).
+  const auto program_started = now - std::chrono::seconds(20);
+  wav(rec / "nemba_recording_19.wav", 2000, 16000, testing::seconds_ago(25));
 
-  auto listed = list_orphaned_recordings({rec, tmp}, f.allowed, now);
+  auto listed = list_orphaned_recordings({rec, tmp}, f.allowed, now, program_started);
   struct Expected {
     fs::path path;
     std::uint64_t size;
@@ -223,6 +257,7 @@ TEST(RecordingFiles, OrphanListing) {
   };
   const Expected expected[] = {
       {rec / "nemba_recording_6.wav", 2044, 1000 / 16000.0, 16000},
+      {rec / "nemba_recording_19.wav", 4044, 2000 / 16000.0, 16000},
       {rec / "nemba_recording_5.wav", 2044, 1000 / 16000.0, 16000},
       {rec / "nemba_recording_1.ogg", 8000, 2.0, 48000},
       {rec / "nemba_recording_3.ogg", 1024, 0.256, 48000},
@@ -231,6 +266,8 @@ TEST(RecordingFiles, OrphanListing) {
       {tmp / "nemba_recording_10.wav", 96044, 2.0, 24000},
       {rec / "nemba_recording_15.wav", 48045, 1.5, 16000},
       {rec / "nemba_recording_16.wav", 32044, 1.0, 16000},
+      {rec / "nemba_recording_17.ogg", stream.size(), 5.0, 48000},
+      {rec / "nemba_recording_18.ogg", stream.size() - 1, (stream.size() - 1) / 4000.0, 48000},
   };
   ASSERT_EQ(listed.size(), std::size(expected));
   for (std::size_t i = 0; i < listed.size(); ++i) {
@@ -240,8 +277,8 @@ TEST(RecordingFiles, OrphanListing) {
     EXPECT_DOUBLE_EQ(listed[i].duration_sec, expected[i].duration);
     EXPECT_EQ(listed[i].sample_rate, expected[i].rate);
   }
-  EXPECT_EQ(listed[2].modified_ms, static_cast<std::uint64_t>(old - 5) * 1000);
-  EXPECT_EQ(to_json(listed[2]).dump(), "{\"filePath\":\"" + (rec / "nemba_recording_1.ogg").string() +
+  EXPECT_EQ(listed[3].modified_ms, static_cast<std::uint64_t>(old - 5) * 1000);
+  EXPECT_EQ(to_json(listed[3]).dump(), "{\"filePath\":\"" + (rec / "nemba_recording_1.ogg").string() +
                                            "\",\"fileSize\":8000,\"durationSec\":2.0,\"sampleRate\":48000,"
                                            "\"modifiedMs\":" +
                                            std::to_string((old - 5) * 1000) + "}");

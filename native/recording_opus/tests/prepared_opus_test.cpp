@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "eventually.h"
 #include "fake/fake_capture_control.h"
 #include "fake_app.h"
 #include "opus_compressor.h"
@@ -23,6 +24,7 @@ namespace nemba {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::TempFolders;
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
@@ -45,15 +47,6 @@ std::size_t unnamed_files_in(const std::filesystem::path& folder) {
     if (text.starts_with((folder / "#").string()) && text.ends_with(" (deleted)")) ++count;
   }
   return count;
-}
-
-bool eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
 }
 
 // A copy of the WAV in another folder with the same time: what the compressor
@@ -253,6 +246,36 @@ TEST_F(PreparedOpus, AWavChangedAfterStopIsCompressedFromItsStart) {
   EXPECT_FALSE(compressed.value().prepared);
   EXPECT_TRUE(testing::read_all(compressed.value().ogg_path) == expected);
   EXPECT_EQ(unnamed_files_in(recordings), 0u);
+}
+
+TEST_F(PreparedOpus, PlacedAloneTheEncodingIsTheCompressorsOutputOrNothing) {
+  ASSERT_TRUE(manager->start(recordings, app, false));
+  push(100000, 48000);
+  auto stopped = manager->stop();
+  ASSERT_TRUE(stopped) << stopped.error();
+  std::filesystem::path wav = stopped.value().file_path;
+  std::string expected = compressor_output(wav, folders.root() / "reference");
+  auto placed = place_prepared_opus(wav, *prepared, 2000ms);
+  ASSERT_TRUE(placed) << placed.error();
+  EXPECT_TRUE(placed.value().prepared);
+  EXPECT_DOUBLE_EQ(placed.value().duration_sec, 100000 / 48000.0);
+  EXPECT_TRUE(testing::read_all(placed.value().ogg_path) == expected);
+  EXPECT_EQ(names_in(recordings), std::vector<std::string>{wav.replace_extension(".ogg").filename()});
+  std::filesystem::remove(placed.value().ogg_path);
+
+  // An encoding that no longer fits its WAV is not used, and nothing is encoded instead.
+  ASSERT_TRUE(manager->start(recordings, app, false));
+  push(30000, 48000);
+  stopped = manager->stop();
+  ASSERT_TRUE(stopped) << stopped.error();
+  wav = stopped.value().file_path;
+  testing::set_mtime(wav, testing::seconds_ago(3600));
+  EXPECT_FALSE(place_prepared_opus(wav, *prepared, 2000ms));
+  EXPECT_EQ(names_in(recordings), std::vector<std::string>{wav.filename()});
+  EXPECT_EQ(unnamed_files_in(recordings), 0u);
+  // Nor without one.
+  EXPECT_FALSE(place_prepared_opus(wav, *prepared, 2000ms));
+  EXPECT_EQ(names_in(recordings), std::vector<std::string>{wav.filename()});
 }
 
 }  // namespace

@@ -462,17 +462,23 @@ TEST(Updater, FailuresOfTheCheckAreErrors) {
   EXPECT_FALSE(road.updater().install(1));  // a handle no check gave
 }
 
-TEST(Updater, WithoutAnAddressOrKeyThereIsNoUpdate) {
+TEST(Updater, WithoutAnAddressOrKeyNothingIsChecked) {
   Road road;
   road.publish("0.2.0", Road::archive_of("new program"), "0.2.0");
   Updater no_address({"", road.key.public_key_setting(), "0.1.8", road.executable});
   Updater no_key({road.server.url("/latest.json"), "", "0.1.8", road.executable});
-  for (Updater* updater : {&no_address, &no_key}) {
+  const std::pair<Updater*, std::string> cases[] = {
+      {&no_address, "Updates are not configured: this build has no update address"},
+      {&no_key, "Updates are not configured: this build has no update signing key"},
+  };
+  for (const auto& [updater, why] : cases) {
+    ::testing::internal::CaptureStdout();
     for (int i = 0; i < 2; ++i) {
       auto found = updater->check();
-      ASSERT_TRUE(found) << found.error();
-      EXPECT_FALSE(found.value());
+      ASSERT_FALSE(found);
+      EXPECT_EQ(found.error(), why);
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[Updater] " + why + "\n");  // once
   }
 }
 
