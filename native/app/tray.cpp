@@ -8,10 +8,11 @@ namespace nemba {
 
 Result<void> build_tray(AppHandle& app, AppState& state) {
   auto png = config::tray_icon_png();
+  auto symbolic = config::tray_icon_symbolic_svg();
   TrayMenu menu;
   menu.id = "nemba-tray";
   menu.png.assign(png.begin(), png.end());
-  menu.icon_is_template = true;
+  menu.symbolic_svg.assign(symbolic.begin(), symbolic.end());
   menu.menu_on_left_click = true;
   menu.items = {
       {"tray_open", "Open Nemba"},         {"tray_quick", "Start Quick Note"},

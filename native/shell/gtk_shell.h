@@ -15,6 +15,7 @@
 #include "app_context.h"
 #include "gobject_ref.h"
 #include "shell.h"
+#include "status_notifier_item.h"
 #include "window_options.h"
 
 namespace nemba::shell {
@@ -138,13 +139,15 @@ class GtkShell final : public AppHandle {
   std::string test_page_script_;
   bool automation_ = false;
   struct Tray {
-    GObjectRef<GObject> indicator;  // AppIndicator
-    GObjectRef<GtkWidget> menu;
-    std::filesystem::path icon_folder;
+    std::unique_ptr<StatusNotifierItem> item;  // the panel's item, with the menu over D-Bus
+    GObjectRef<GObject> status_icon;           // GtkStatusIcon, shown while no panel takes the item
+    GObjectRef<GtkWidget> menu;                // the status icon's menu
+    std::filesystem::path icon_folder;         // the icon theme the panel loads from
     std::function<void(const std::string&)> on_menu_event;
     std::vector<std::unique_ptr<std::string>> item_ids;  // outlive the menu's signal handlers
   };
   std::unique_ptr<Tray> tray_;
+  void choose_tray_item(const std::string& id);
   void destroy_tray();
 };
 

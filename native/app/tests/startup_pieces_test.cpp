@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app_context.h"
 #include "fake_app.h"
 #include "main_window.h"
 #include "recording_manager.h"
@@ -66,7 +67,9 @@ TEST(Tray, MenuItemsAndTheirActions) {
   ASSERT_TRUE(build_tray(app, state).ok());
   ASSERT_TRUE(app.tray);
   EXPECT_EQ(app.tray->id, "nemba-tray");
-  EXPECT_TRUE(app.tray->icon_is_template);
+  // The panel's symbolic icon, and the full-colour image where a panel cannot tint it.
+  EXPECT_TRUE(std::string(app.tray->symbolic_svg.begin(), app.tray->symbolic_svg.end()).starts_with("<svg"));
+  EXPECT_EQ(app.tray->png.size(), config::tray_icon_png().size());
   EXPECT_TRUE(app.tray->menu_on_left_click);
   std::vector<std::string> labels;
   for (const auto& item : app.tray->items) labels.push_back(item.label);
