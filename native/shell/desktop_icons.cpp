@@ -46,11 +46,11 @@ Result<void> write_icon(const std::filesystem::path& file, std::span<const std::
 }
 }  // namespace
 
-Result<void> install_app_icons(const std::filesystem::path& data_home, std::string_view identifier,
-                               const std::vector<config::ThemeIcon>& icons) {
+Result<void> install_theme_icons(const std::filesystem::path& icon_folder, std::string_view name,
+                                 const std::vector<config::ThemeIcon>& icons) {
   for (const auto& icon : icons) {
-    std::filesystem::path file = data_home / "icons" / "hicolor" / std::string(icon.size) / "apps" /
-                                 fmt::format("{}.{}", identifier, icon.extension);
+    std::filesystem::path file = icon_folder / "hicolor" / std::string(icon.size) / "apps" /
+                                 fmt::format("{}.{}", name, icon.extension);
     if (holds(file, icon.bytes)) continue;
     if (auto written = write_icon(file, icon.bytes); !written) return written;
   }

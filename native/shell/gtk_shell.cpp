@@ -264,7 +264,7 @@ void GtkShell::run_on_main(std::function<void()> task) {
 Result<void> GtkShell::register_deep_link_schemes() {
   // The entry names the icon by the identifier; the icon goes in first.
   if (auto data_home = resolve_data_home()) {
-    auto icons = install_app_icons(data_home.value(), context_.identifier, config::app_icons());
+    auto icons = install_theme_icons(data_home.value() / "icons", context_.identifier, config::app_icons());
     if (!icons) log_failure("[shell] application icon: {}", icons.error());
   }
   return register_schemes(deep_link_schemes(context_.plugins), context_.identifier, executable_);

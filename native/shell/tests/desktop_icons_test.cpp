@@ -21,8 +21,8 @@ TEST(DesktopIcons, InstalledInTheThemeLayoutAndRewrittenOnlyWhenChanged) {
   const std::uint8_t svg[] = {'<', 's', 'v', 'g', '/', '>'};
   const std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
   std::vector<config::ThemeIcon> icons = {{"scalable", "svg", svg}, {"48x48", "png", png}};
-  ASSERT_TRUE(install_app_icons(home, "com.example.app", icons).ok());
-  auto apps = home / "icons" / "hicolor";
+  ASSERT_TRUE(install_theme_icons(home, "com.example.app", icons).ok());
+  auto apps = home / "hicolor";
   EXPECT_EQ(read(apps / "scalable" / "apps" / "com.example.app.svg"), "<svg/>");
   EXPECT_EQ(read(apps / "48x48" / "apps" / "com.example.app.png"), "\x89PNG");
 
@@ -30,19 +30,19 @@ TEST(DesktopIcons, InstalledInTheThemeLayoutAndRewrittenOnlyWhenChanged) {
   auto svg_file = apps / "scalable" / "apps" / "com.example.app.svg";
   auto stamp = std::filesystem::last_write_time(svg_file) - std::chrono::hours(1);
   std::filesystem::last_write_time(svg_file, stamp);
-  ASSERT_TRUE(install_app_icons(home, "com.example.app", icons).ok());
+  ASSERT_TRUE(install_theme_icons(home, "com.example.app", icons).ok());
   EXPECT_EQ(std::filesystem::last_write_time(svg_file), stamp);
 
   // A changed icon replaces the old one, and nothing half-written is left beside it.
   const std::uint8_t newer[] = {'<', 's', 'v', 'g', ' ', '/', '>'};
   icons[0].bytes = newer;
-  ASSERT_TRUE(install_app_icons(home, "com.example.app", icons).ok());
+  ASSERT_TRUE(install_theme_icons(home, "com.example.app", icons).ok());
   EXPECT_EQ(read(svg_file), "<svg />");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(svg_file.parent_path()), {}), 1);
 
-  // A data home that cannot hold the folders answers the error.
+  // A folder that cannot hold the theme's folders answers the error.
   std::ofstream(home / "file") << "x";
-  EXPECT_FALSE(install_app_icons(home / "file", "com.example.app", icons).ok());
+  EXPECT_FALSE(install_theme_icons(home / "file", "com.example.app", icons).ok());
   std::filesystem::remove_all(home);
 }
 
