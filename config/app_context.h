@@ -71,10 +71,12 @@ struct ReleaseSettings {
 };
 ReleaseSettings release_settings();
 
-// The tray's 88 × 88 full-colour PNG, for panels that cannot tint an icon.
-std::span<const std::uint8_t> tray_icon_png();
-// The tray's symbolic SVG, which the panel tints to its own colours.
+// The tray's symbolic SVG, which the panel tints to its own colours, and its
+// full-colour forms for panels that cannot tint: the SVG and the 88 × 88 PNG
+// drawn from it.
 std::span<const std::uint8_t> tray_icon_symbolic_svg();
+std::span<const std::uint8_t> tray_icon_colour_svg();
+std::span<const std::uint8_t> tray_icon_png();
 std::span<const std::uint8_t> window_icon_rgba();
 
 // One file of the application icon as an icon theme holds it:

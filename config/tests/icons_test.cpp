@@ -2,6 +2,8 @@
 // colour, so a panel that tints it loses nothing.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <tuple>
@@ -53,6 +55,24 @@ Pixels decode(std::span<const std::uint8_t> bytes, int size = 0) {
   return out;
 }
 
+using Colour = std::tuple<int, int, int>;
+
+// The contrast ratio of two colours, 1 to 21, as the accessibility guidelines reckon it.
+double contrast(const Colour& first, const Colour& second) {
+  auto luminance = [](const Colour& c) {
+    auto channel = [](int value) {
+      double v = value / 255.0;
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(std::get<0>(c)) + 0.7152 * channel(std::get<1>(c)) +
+           0.0722 * channel(std::get<2>(c));
+  };
+  double a = luminance(first), b = luminance(second);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+const Colour light_panel{246, 245, 244}, dark_panel{36, 36, 36};
+
 TEST(Icons, TheTraySymbolicIconIsOneColourAtEverySize) {
   for (int size : {16, 22, 32}) {
     SCOPED_TRACE(size);
@@ -61,23 +81,34 @@ TEST(Icons, TheTraySymbolicIconIsOneColourAtEverySize) {
     // A glyph, not a blank or a filled square: between an eighth and a half of the square.
     EXPECT_GT(glyph.opaque, static_cast<std::size_t>(size * size / 8));
     EXPECT_LT(glyph.opaque, static_cast<std::size_t>(size * size / 2));
-    EXPECT_EQ(glyph.opaque_colours.size(), 1u);
+    ASSERT_EQ(glyph.opaque_colours.size(), 1u);
+    // Drawn as it stands by a panel that cannot tint it, the grey still shows on a light and a dark panel.
+    const Colour& grey = *glyph.opaque_colours.begin();
+    EXPECT_GE(contrast(grey, light_panel), 3.0);
+    EXPECT_GE(contrast(grey, dark_panel), 3.0);
   }
 }
 
 TEST(Icons, FullColourImagesRender) {
-  Pixels tray = decode(tray_icon_png());
-  EXPECT_EQ(std::tie(tray.width, tray.height), std::make_tuple(88, 88));
-  // Both light and dark parts, so it stands out on a light and on a dark panel.
-  auto lightness = [](const std::tuple<int, int, int>& c) {
-    return std::get<0>(c) + std::get<1>(c) + std::get<2>(c);
+  struct Case {
+    const char* name;
+    std::span<const std::uint8_t> bytes;
+    int size;  // for an SVG
+    int side;
   };
-  bool light = false, dark = false;
-  for (const auto& c : tray.opaque_colours) {
-    light = light || lightness(c) > 3 * 220;
-    dark = dark || lightness(c) < 3 * 60;
+  for (const Case& c :
+       {Case{"tray.png", tray_icon_png(), 0, 88}, Case{"tray-colour.svg", tray_icon_colour_svg(), 22, 22}}) {
+    SCOPED_TRACE(c.name);
+    Pixels tray = decode(c.bytes, c.size);
+    EXPECT_EQ(std::tie(tray.width, tray.height), std::tie(c.side, c.side));
+    // Parts that stand out on a light and parts that stand out on a dark panel.
+    bool on_light = false, on_dark = false;
+    for (const auto& colour : tray.opaque_colours) {
+      on_light = on_light || contrast(colour, light_panel) >= 4.5;
+      on_dark = on_dark || contrast(colour, dark_panel) >= 4.5;
+    }
+    EXPECT_TRUE(on_light && on_dark);
   }
-  EXPECT_TRUE(light && dark);
 
   for (const auto& icon : app_icons()) {
     SCOPED_TRACE(std::string(icon.size));

@@ -15,7 +15,6 @@
 #include "app_context.h"
 #include "gobject_ref.h"
 #include "shell.h"
-#include "status_notifier_item.h"
 #include "window_options.h"
 
 namespace nemba::shell {
@@ -139,10 +138,9 @@ class GtkShell final : public AppHandle {
   std::string test_page_script_;
   bool automation_ = false;
   struct Tray {
-    std::unique_ptr<StatusNotifierItem> item;  // the panel's item, with the menu over D-Bus
-    GObjectRef<GObject> status_icon;           // GtkStatusIcon, shown while no panel takes the item
-    GObjectRef<GtkWidget> menu;                // the status icon's menu
-    std::filesystem::path icon_folder;         // the icon theme the panel loads from
+    GObjectRef<GObject> indicator;      // AppIndicator
+    GObjectRef<GtkWidget> menu;         // exported to the panel by the indicator
+    std::filesystem::path icon_folder;  // the icon theme the panel loads from
     std::function<void(const std::string&)> on_menu_event;
     std::vector<std::unique_ptr<std::string>> item_ids;  // outlive the menu's signal handlers
   };

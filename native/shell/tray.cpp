@@ -1,13 +1,17 @@
-// The tray icon: a StatusNotifierItem for the panel (status_notifier_item.h),
-// and a plain status icon where no panel takes such items.
+// The tray icon: a StatusNotifierItem through libayatana-appindicator, which
+// falls back to a plain status icon where no tray host runs. The panel finds
+// the icon by name in a private icon theme folder: the symbolic icon, which it
+// tints to its own colours, and the full-colour one under the same name
+// without "-symbolic", for panels that look icons up as regular ones.
+#include <libayatana-appindicator/app-indicator.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 
 #include <fmt/format.h>
 
+#include "desktop_icons.h"
 #include "gobject_ref.h"
 #include "gtk_shell.h"
 #include "os_error.h"
@@ -26,29 +30,33 @@ Result<GObjectRef<GdkPixbuf>> decode_png(const std::vector<std::uint8_t>& png) {
   if (!written || !closed || pixbuf == nullptr) {
     return fail(fmt::format("asset not found: tray icon: {}", error ? error->message : "not an image"));
   }
-  return GObjectRef<GdkPixbuf>(gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
+  return add_ref(pixbuf);
 }
 
-// The panel picks the size nearest its own; these cover the usual panels at scale 1 and 2.
-std::vector<NotifierPixmap> pixmaps_of(GdkPixbuf* image) {
-  std::vector<NotifierPixmap> pixmaps;
-  for (int side : {16, 22, 32, 48, 88}) {
+struct SizedPng {
+  std::string size;  // "22x22"
+  std::vector<std::uint8_t> bytes;
+};
+
+// The full-colour image at the panels' usual sizes, for hosts that load no SVG.
+Result<std::vector<SizedPng>> scaled_pngs(GdkPixbuf* image) {
+  std::vector<SizedPng> pngs;
+  for (int side : {16, 22, 24, 32, 48}) {
     GObjectRef<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(image, side, side, GDK_INTERP_HYPER));
-    if (!scaled) continue;
-    NotifierPixmap pixmap{side, side, {}};
-    const guint8* pixels = gdk_pixbuf_read_pixels(scaled.get());
-    int stride = gdk_pixbuf_get_rowstride(scaled.get());
-    pixmap.argb.reserve(static_cast<std::size_t>(side) * side * 4);
-    for (int y = 0; y < side; ++y) {
-      const guint8* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-      for (int x = 0; x < side; ++x) {
-        const guint8* rgba = row + static_cast<std::ptrdiff_t>(x) * 4;
-        pixmap.argb.insert(pixmap.argb.end(), {rgba[3], rgba[0], rgba[1], rgba[2]});
-      }
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    GError* raw_error = nullptr;
+    bool saved =
+        scaled && gdk_pixbuf_save_to_buffer(scaled.get(), &buffer, &length, "png", &raw_error, nullptr);
+    GTextOwner owned(buffer);
+    GErrorOwner error(raw_error);
+    if (!saved) {
+      return fail(fmt::format("tray icon at {} pixels: {}", side, error ? error->message : "no image"));
     }
-    pixmaps.push_back(std::move(pixmap));
+    auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
+    pngs.push_back({fmt::format("{0}x{0}", side), {bytes, bytes + length}});
   }
-  return pixmaps;
+  return pngs;
 }
 
 // A folder only this user can read, for the icon theme the panel loads from.
@@ -66,41 +74,17 @@ Result<std::filesystem::path> private_icon_folder(const std::string& identifier)
   return folder;
 }
 
-// The symbolic icon in the theme's layout, <folder>/hicolor/scalable/apps/<name>.svg,
-// and loose in the folder, where panels that read no theme layout look.
-Result<void> write_symbolic_icon(const std::filesystem::path& folder, const std::string& name,
-                                 const std::vector<std::uint8_t>& svg) {
-  std::filesystem::path apps = folder / "hicolor" / "scalable" / "apps";
-  std::error_code ec;
-  std::filesystem::create_directories(apps, ec);
-  if (ec) return fail(fmt::format("create {}: {}", apps.string(), os_error_text(ec)));
-  for (const auto& file : {apps / (name + ".svg"), folder / (name + ".svg")}) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(svg.data()), std::streamsize(svg.size()));
-    if (!out) return fail(fmt::format("write {}: failed", file.string()));
-  }
-  return {};
+// <folder>/hicolor/scalable/apps/<name>-symbolic.svg, and the full-colour icon
+// as <folder>/hicolor/{scalable,<n>x<n>}/apps/<name>.{svg,png}.
+Result<void> write_tray_icons(const std::filesystem::path& folder, const std::string& name,
+                              const TrayMenu& menu, GdkPixbuf* image) {
+  auto pngs = scaled_pngs(image);
+  if (!pngs) return fail(pngs.error());
+  std::vector<config::ThemeIcon> colour = {{"scalable", "svg", menu.colour_svg}};
+  for (const auto& png : pngs.value()) colour.push_back({png.size, "png", png.bytes});
+  if (auto written = install_theme_icons(folder, name, colour); !written) return written;
+  return install_theme_icons(folder, name + "-symbolic", {{"scalable", "svg", menu.symbolic_svg}});
 }
-
-void popup(GtkStatusIcon*, gpointer menu) { gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr); }
-
-// The plain status icon (an XEmbed tray icon) for desktops whose panel takes no
-// StatusNotifierItem; GTK deprecates it, but there it is the only way in.
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-GObjectRef<GObject> new_status_icon(GdkPixbuf* image, const std::string& title, GtkWidget* menu,
-                                    bool menu_on_left_click) {
-  GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(image);
-  gtk_status_icon_set_title(icon, title.c_str());
-  gtk_status_icon_set_visible(icon, FALSE);
-  g_signal_connect(icon, "popup-menu", G_CALLBACK(popup), menu);
-  if (menu_on_left_click) g_signal_connect(icon, "activate", G_CALLBACK(popup), menu);
-  return GObjectRef<GObject>(G_OBJECT(icon));
-}
-
-void show_status_icon(GObject* icon, bool shown) {
-  gtk_status_icon_set_visible(GTK_STATUS_ICON(icon), shown);
-}
-G_GNUC_END_IGNORE_DEPRECATIONS
 
 void remove_folder(const std::filesystem::path& folder) {
   std::error_code ec;
@@ -119,8 +103,8 @@ Result<void> GtkShell::build_tray(TrayMenu tray_menu) {
   if (!image) return fail(image.error());
   auto folder = private_icon_folder(context_.identifier);
   if (!folder) return fail(folder.error());
-  std::string icon_name = (tray_menu.id.empty() ? "tray" : tray_menu.id) + "-symbolic";
-  if (auto written = write_symbolic_icon(folder.value(), icon_name, tray_menu.symbolic_svg); !written) {
+  std::string icon_name = tray_menu.id.empty() ? "tray" : tray_menu.id;
+  if (auto written = write_tray_icons(folder.value(), icon_name, tray_menu, image.value().get()); !written) {
     remove_folder(folder.value());
     return written;
   }
@@ -145,41 +129,27 @@ Result<void> GtkShell::build_tray(TrayMenu tray_menu) {
     gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu.get()), entry);
   }
   gtk_widget_show_all(tray->menu.get());
-  tray->status_icon = new_status_icon(image.value().get(), context_.display_name, tray->menu.get(),
-                                      tray_menu.menu_on_left_click);
-  GObject* status_icon = tray->status_icon.get();
 
-  GObjectRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  if (!bus) {
-    // No session bus, so no panel item: the plain status icon stands alone.
-    show_status_icon(status_icon, true);
-    tray_ = std::move(tray);
-    return {};
-  }
-  NotifierOptions options;
-  options.id = tray_menu.id;
-  options.title = context_.display_name;
-  options.icon_name = icon_name;
-  options.icon_theme_path = tray->icon_folder;
-  options.pixmaps = pixmaps_of(image.value().get());
-  options.menu_on_left_click = tray_menu.menu_on_left_click;
-  options.items = tray_menu.items;
-  options.on_menu_event = [this](const std::string& id) { choose_tray_item(id); };
-  options.on_host = [status_icon](bool panel) { show_status_icon(status_icon, !panel); };
-  auto item = StatusNotifierItem::create(bus.get(), std::move(options));
-  if (!item) {
+  std::string symbolic = icon_name + "-symbolic";
+  AppIndicator* indicator =
+      app_indicator_new(tray_menu.id.c_str(), symbolic.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (indicator == nullptr) {
     remove_folder(tray->icon_folder);
-    return fail(item.error());
+    return fail("tray icon: the indicator could not be created");
   }
-  tray->item = std::move(item.value());
+  tray->indicator.reset(G_OBJECT(indicator));
+  app_indicator_set_icon_theme_path(indicator, tray->icon_folder.c_str());
+  app_indicator_set_icon_full(indicator, symbolic.c_str(), context_.display_name.c_str());
+  app_indicator_set_title(indicator, context_.display_name.c_str());
+  app_indicator_set_menu(indicator, GTK_MENU(tray->menu.get()));
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   tray_ = std::move(tray);
   return {};
 }
 
 void GtkShell::destroy_tray() {
   if (!tray_) return;
-  tray_->item.reset();
-  tray_->status_icon.reset();
+  tray_->indicator.reset();
   if (tray_->menu) gtk_widget_destroy(tray_->menu.get());
   remove_folder(tray_->icon_folder);
   tray_.reset();

@@ -364,8 +364,9 @@ PANELS = {"light": ((246, 245, 244), (46, 52, 54)), "dark": ((36, 36, 36), (255,
 
 def check_tray_icon(item):
     """What the item exports lets a light and a dark panel show it: a symbolic icon, found in
-    the theme folder the item names, that the panel draws in its own colour; and full-colour
-    pixmaps, for panels that cannot tint, that stand out on either."""
+    the theme folder the item names, that the panel draws in its own colour; and, for panels
+    that cannot tint and look the name up as a regular icon, a full-colour one from the same
+    folder that stands out on either."""
     name = tray_host.item_property(item, "IconName")
     theme = tray_host.item_property(item, "IconThemePath")
     check(name.endswith("-symbolic"), name)
@@ -376,14 +377,14 @@ def check_tray_icon(item):
         check(all(max(abs(a - b) for a, b in zip(c, foreground)) <= 2 for c in glyph),
               f"the {panel} panel's glyph is not in its colour: {set(glyph)}")
         check(tray_host.contrast(foreground, background) >= 4.5, panel)
-    pixmaps = tray_host.item_property(item, "IconPixmap")
-    check({22, 48} <= {width for width, _, _ in pixmaps}, [(w, h) for w, h, _ in pixmaps])
-    for pixmap in pixmaps:
-        colours = tray_host.pixmap_colours(pixmap)
+    for size in (22, 40):  # a size one of its PNGs has, and one only its SVG covers
+        regular = tray_host.regular_icon(theme, name, size)
+        check(regular is not None and regular[0].startswith(theme + "/hicolor/"), f"{size}: {regular and regular[0]}")
+        colours = regular[1]
         for panel, (background, _) in PANELS.items():
             standing_out = [c for c in colours if tray_host.contrast(c, background) >= 3]
             check(len(standing_out) >= max(8, len(colours) // 10),
-                  f"a {pixmap[0]}-pixel image hardly shows on the {panel} panel")
+                  f"the {size}-pixel full-colour icon hardly shows on the {panel} panel")
 
 
 def tray(binary):

@@ -99,30 +99,44 @@ def contrast(first, second):
     return (light + 0.05) / (dark + 0.05)
 
 
-def symbolic_glyph(theme_path, name, foreground, size=22):
-    """The colours of the opaque pixels of the icon as a panel draws it in its foreground
-    colour: looked up as GTK panels do, in the item's theme folder beside the system's themes.
-    None when the name is not found or is not a symbolic icon."""
+def _theme(theme_path):
+    """An icon theme as GTK panels search it: the item's theme folder beside the system's themes."""
     import gi
     gi.require_version("Gtk", "3.0")
-    gi.require_version("Gdk", "3.0")
-    from gi.repository import Gdk, Gtk
+    from gi.repository import Gtk
     theme = Gtk.IconTheme.new()
     theme.set_search_path([theme_path, "/usr/share/icons"])
+    return theme, Gtk.IconLookupFlags
+
+
+def _opaque_colours(pixbuf):
+    pixels, step = pixbuf.get_pixels(), pixbuf.get_n_channels()
+    if step != 4:
+        raise Failure(f"an icon without transparency ({step} channels)")
+    return [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), step) if pixels[i + 3] >= 192]
+
+
+def symbolic_glyph(theme_path, name, foreground, size=22):
+    """The colours of the opaque pixels of the icon as a panel draws it in its foreground
+    colour. None when the name is not found or is not a symbolic icon."""
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    theme, _ = _theme(theme_path)
     info = theme.lookup_icon(name, size, 0)
     if info is None or not info.is_symbolic():
         return None
     colour = Gdk.RGBA()
     colour.parse(foreground)
     pixbuf, _ = info.load_symbolic(colour, None, None, None)
-    pixels, step = pixbuf.get_pixels(), pixbuf.get_n_channels()
-    return [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), step) if pixels[i + 3] >= 192]
+    return _opaque_colours(pixbuf)
 
 
-def pixmap_colours(pixmap):
-    """The colours of the opaque pixels of one IconPixmap entry (width, height, ARGB bytes)."""
-    width, height, data = pixmap
-    data = bytes(data)
-    if width <= 0 or height <= 0 or len(data) != width * height * 4:
-        raise Failure(f"a pixmap of {width}×{height} carries {len(data)} bytes")
-    return [tuple(data[i + 1:i + 4]) for i in range(0, len(data), 4) if data[i] >= 192]
+def regular_icon(theme_path, name, size=22):
+    """The file and the colours of the opaque pixels of the icon as a panel that cannot tint
+    looks it up (as a regular icon) and draws it. None when no regular icon is found."""
+    theme, flags = _theme(theme_path)
+    info = theme.lookup_icon(name, size, flags.FORCE_REGULAR)
+    if info is None or info.is_symbolic():
+        return None
+    return info.get_filename(), _opaque_colours(info.load_icon())
