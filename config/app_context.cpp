@@ -11,7 +11,7 @@ WindowConfig main_window() {
   WindowConfig w;
   w.label = "main";
   w.url = "index.html";
-  w.title = "nemba";
+  w.title = "Nemba";
   w.width = 450;
   w.height = 800;
   w.min_width = 320;
@@ -33,6 +33,7 @@ PackageInfo package_info() { return {"nemba", NEMBA_VERSION, "you", "Meeting rec
 AppContext build_app_context(std::span<const EmbeddedAsset> assets, const ReleaseSettings& release) {
   AppContext context;
   context.product_name = "nemba";
+  context.display_name = "Nemba";
   context.version = release.version;
   context.identifier = "com.quietbrookstudio.nemba";
   context.windows = {main_window()};
@@ -44,6 +45,20 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets, const Releas
   context.access = std::make_shared<const AccessTables>(build_access_tables());
   context.window_icon_rgba = window_icon_rgba();
   return context;
+}
+
+std::span<const std::uint8_t> app_icon_svg();
+std::span<const std::uint8_t> app_icon_png_32();
+std::span<const std::uint8_t> app_icon_png_48();
+std::span<const std::uint8_t> app_icon_png_128();
+std::span<const std::uint8_t> app_icon_png_256();
+
+std::vector<ThemeIcon> app_icons() {
+  return {{"scalable", "svg", app_icon_svg()},
+          {"32x32", "png", app_icon_png_32()},
+          {"48x48", "png", app_icon_png_48()},
+          {"128x128", "png", app_icon_png_128()},
+          {"256x256", "png", app_icon_png_256()}};
 }
 
 const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::string_view path) {

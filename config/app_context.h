@@ -40,6 +40,7 @@ struct AccessTables;  // resolved permission table; see acl.h
 // assertions; nothing here throws when moved.
 struct AppContext {          // NOLINT(bugprone-exception-escape)
   std::string product_name;  // "nemba"
+  std::string display_name;  // "Nemba": what the desktop shows (window, tray, launcher)
   std::string version;       // "0.1.8"
   std::string identifier;    // "com.quietbrookstudio.nemba"
   std::vector<WindowConfig> windows;
@@ -70,9 +71,22 @@ struct ReleaseSettings {
 };
 ReleaseSettings release_settings();
 
-// The tray's 88 × 88 PNG glyph (only its alpha channel counts).
+// The tray's symbolic SVG, which the panel tints to its own colours, and its
+// full-colour forms for panels that cannot tint: the SVG and the 88 × 88 PNG
+// drawn from it.
+std::span<const std::uint8_t> tray_icon_symbolic_svg();
+std::span<const std::uint8_t> tray_icon_colour_svg();
 std::span<const std::uint8_t> tray_icon_png();
 std::span<const std::uint8_t> window_icon_rgba();
+
+// One file of the application icon as an icon theme holds it:
+// hicolor/<size>/apps/<identifier>.<extension>.
+struct ThemeIcon {
+  std::string_view size;  // "scalable", "48x48", …
+  std::string_view extension;
+  std::span<const std::uint8_t> bytes;
+};
+std::vector<ThemeIcon> app_icons();
 
 // Builds the context once at start-up, on its own thread.
 AppContext build_app_context(std::span<const EmbeddedAsset> assets,

@@ -7,11 +7,14 @@
 namespace nemba {
 
 Result<void> build_tray(AppHandle& app, AppState& state) {
+  auto symbolic = config::tray_icon_symbolic_svg();
+  auto colour = config::tray_icon_colour_svg();
   auto png = config::tray_icon_png();
   TrayMenu menu;
   menu.id = "nemba-tray";
+  menu.symbolic_svg.assign(symbolic.begin(), symbolic.end());
+  menu.colour_svg.assign(colour.begin(), colour.end());
   menu.png.assign(png.begin(), png.end());
-  menu.icon_is_template = true;
   menu.menu_on_left_click = true;
   menu.items = {
       {"tray_open", "Open Nemba"},         {"tray_quick", "Start Quick Note"},

@@ -50,8 +50,10 @@ struct TrayMenuItem {
 
 struct TrayMenu {
   std::string id;
-  std::vector<std::uint8_t> png;  // decoded by the shell
-  bool icon_is_template = false;
+  std::vector<std::uint8_t> symbolic_svg;  // the icon the panel tints to its own colours
+  // Full colour, for panels that cannot tint: scalable, and a PNG the shell decodes and scales.
+  std::vector<std::uint8_t> colour_svg;
+  std::vector<std::uint8_t> png;
   bool menu_on_left_click = false;
   std::vector<TrayMenuItem> items;
   std::function<void(const std::string& item_id)> on_menu_event;  // main thread

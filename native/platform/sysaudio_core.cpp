@@ -20,78 +20,86 @@ void SysaudioCore::set_callback(nemba_frame_callback callback, void* user_data) 
   user_data_ = user_data;
 }
 
-void SysaudioCore::fail(StartStep step, int status) {
+void SysaudioCore::fail(StartStep step, int status, std::string_view reason) {
+  std::string detail =
+      reason.empty() ? fmt::format("error {}", status) : fmt::format("{} (error {})", reason, status);
   std::string error;
-  std::string line;
   switch (step) {
-    case StartStep::tap:
-      tap_status_ = status;
-      error = fmt::format("CreateProcessTap {}", status);
-      line = fmt::format("[Nemba] AudioHardwareCreateProcessTap failed: {}", status);
+    case StartStep::server:
+      server_status_ = status;
+      error = fmt::format("cannot reach the sound server: {}", detail);
       break;
-    case StartStep::output_device:
-      error = "no output device";
-      line = "[Nemba] could not resolve an output device UID for the aggregate";
+    case StartStep::monitor:
+      error = "no default output with a monitor source";
       break;
-    case StartStep::aggregate:
-      aggregate_status_ = status;
-      error = fmt::format("CreateAggregate {}", status);
-      line = fmt::format("[Nemba] AudioHardwareCreateAggregateDevice failed: {}", status);
+    case StartStep::stream:
+      stream_status_ = status;
+      error = fmt::format("cannot create the record stream: {}", detail);
       break;
-    case StartStep::io_proc:
-      io_proc_status_ = status;
-      error = fmt::format("CreateIOProc {}", status);
-      line = fmt::format("[Nemba] AudioDeviceCreateIOProcIDWithBlock failed: {}", status);
+    case StartStep::connect:
+      connect_status_ = status;
+      error = fmt::format("cannot connect the record stream to the monitor: {}", detail);
       break;
-    case StartStep::start:
-      start_status_ = status;
-      error = fmt::format("AudioDeviceStart {}", status);
-      line = fmt::format("[Nemba] AudioDeviceStart failed: {}", status);
+    case StartStep::running:
+      running_status_ = status;
+      error = fmt::format("the record stream did not start: {}", detail);
       break;
   }
   {
-    std::lock_guard lock(error_mutex_);
+    std::lock_guard lock(text_mutex_);
     error_ = error;
   }
-  platform_log(line);
+  platform_log("[Nemba] system audio: " + error);
 }
 
 void SysaudioCore::succeed(StartStep step) {
   switch (step) {
-    case StartStep::tap:
-      tap_status_ = 0;
-      tap_created_ = true;
+    case StartStep::server:
+      server_status_ = 0;
+      server_reached_ = true;
       break;
-    case StartStep::output_device:
+    case StartStep::monitor:
+      monitor_found_ = true;
       break;
-    case StartStep::aggregate:
-      aggregate_status_ = 0;
-      aggregate_created_ = true;
+    case StartStep::stream:
+      stream_status_ = 0;
+      stream_created_ = true;
       break;
-    case StartStep::io_proc:
-      io_proc_status_ = 0;
-      io_proc_created_ = true;
+    case StartStep::connect:
+      connect_status_ = 0;
+      stream_connected_ = true;
       break;
-    case StartStep::start:
-      start_status_ = 0;
-      started_ = true;
+    case StartStep::running:
+      running_status_ = 0;
+      running_ = true;
       break;
   }
 }
 
+void SysaudioCore::set_monitor(std::string name) {
+  std::lock_guard lock(text_mutex_);
+  monitor_ = std::move(name);
+}
+
 void SysaudioCore::resolve_rate(uint32_t rate) {
   sample_rate_ = rate != 0 ? rate : kFallbackRate;
-  platform_log(fmt::format("[Nemba] tap stream rate resolved to {} Hz", sample_rate_.load()));
+  platform_log(fmt::format("[Nemba] system-audio stream rate resolved to {} Hz", sample_rate_.load()));
 }
 
 void SysaudioCore::log_started() {
-  platform_log(fmt::format("[Nemba] Core Audio process tap started (sr={})", sample_rate_.load()));
+  std::string monitor;
+  {
+    std::lock_guard lock(text_mutex_);
+    monitor = monitor_;
+  }
+  platform_log(
+      fmt::format("[Nemba] system-audio stream started on {} ({} Hz)", monitor, sample_rate_.load()));
 }
 
 void SysaudioCore::refresh_rate(uint32_t rate) {
   uint32_t old = sample_rate_.load(std::memory_order_relaxed);
   if (rate == 0 || rate == old) return;
-  platform_log(fmt::format("[Nemba] tap sample rate changed {} → {} Hz", old, rate));
+  platform_log(fmt::format("[Nemba] system-audio rate changed {} → {} Hz", old, rate));
   sample_rate_.store(rate, std::memory_order_relaxed);
 }
 
@@ -109,9 +117,8 @@ bool SysaudioCore::count_and_check(const float* interleaved, std::size_t samples
 }
 
 void SysaudioCore::log_first_buffer(std::size_t frames, uint32_t channels) {
-  first_buffers_ = 1;
   first_channels_ = std::max<uint32_t>(channels, 1);
-  platform_log(fmt::format("[Nemba] tap first buffer: buffers={} channels={} frames={} sr={}", 1,
+  platform_log(fmt::format("[Nemba] system-audio first buffer: channels={} frames={} rate={}",
                            first_channels_.load(), frames, sample_rate_.load()));
 }
 
@@ -145,17 +152,20 @@ void SysaudioCore::deliver(const float* interleaved, std::size_t frames, uint32_
 
 std::string SysaudioCore::diagnostics() const {
   std::string error;
+  std::string monitor;
   {
-    std::lock_guard lock(error_mutex_);
+    std::lock_guard lock(text_mutex_);
     error = error_.value_or("(none)");
+    monitor = monitor_.empty() ? "(none)" : monitor_;
   }
   auto flag = [](const std::atomic<bool>& value) { return value.load() ? 1 : 0; };
   return fmt::format(
-      "tap={}({}) agg={}({}) ioproc={}({}) start={}({}) callbacks={} frames={} "
-      "firstBuf(buffers={},channels={}) sampleRate={} err={}",
-      flag(tap_created_), tap_status_.load(), flag(aggregate_created_), aggregate_status_.load(),
-      flag(io_proc_created_), io_proc_status_.load(), flag(started_), start_status_.load(), callbacks_.load(),
-      frames_.load(), first_buffers_.load(), first_channels_.load(), sample_rate_.load(), error);
+      "server={}({}) monitor={} stream={}({}) connect={}({}) running={}({}) callbacks={} frames={} "
+      "channels={} rate={} source={} err={}",
+      flag(server_reached_), server_status_.load(), flag(monitor_found_), flag(stream_created_),
+      stream_status_.load(), flag(stream_connected_), connect_status_.load(), flag(running_),
+      running_status_.load(), callbacks_.load(), frames_.load(), first_channels_.load(), sample_rate_.load(),
+      monitor, error);
 }
 
 void copy_to_buffer(const std::string& text, char* buffer, std::size_t size) {

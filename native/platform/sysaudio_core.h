@@ -9,25 +9,28 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "nemba_capture.h"
 
 namespace nemba::platform {
 
-// The steps of a start, named as the diagnostics text names them:
-// tap = reaching the sound server, output device = the default sink and its
-// monitor, aggregate = creating the record stream, io proc = connecting it
-// to the monitor, start = the stream running.
-enum class StartStep { tap, output_device, aggregate, io_proc, start };
+// The steps of a start, named as the diagnostics text names them: reaching
+// the sound server, finding the default output's monitor source, creating
+// the record stream, connecting it to the monitor, the stream running.
+enum class StartStep { server, monitor, stream, connect, running };
 
 class SysaudioCore {
  public:
   void set_callback(nemba_frame_callback callback, void* user_data);
 
-  // Records a failed step (diagnostics error and the system-log line).
-  void fail(StartStep step, int status);
+  // Records a failed step (diagnostics error and the system-log line);
+  // `reason` is the sound server's text for `status`, when there is one.
+  void fail(StartStep step, int status, std::string_view reason = {});
   // Records a succeeded step.
   void succeed(StartStep step);
+  // The monitor source recorded now (at start, and after the default output changed).
+  void set_monitor(std::string name);
   // The rate resolved at start; 0 falls back to 48000. Logs the resolution.
   void resolve_rate(uint32_t rate);
   void log_started();
@@ -61,13 +64,15 @@ class SysaudioCore {
   void* user_data_ = nullptr;
 
   bool logged_first_buffer_ = false;  // touched only by the stream's thread
-  std::atomic<bool> tap_created_{false}, aggregate_created_{false}, io_proc_created_{false}, started_{false};
-  std::atomic<int32_t> tap_status_{0}, aggregate_status_{0}, io_proc_status_{0}, start_status_{0};
+  std::atomic<bool> server_reached_{false}, monitor_found_{false}, stream_created_{false},
+      stream_connected_{false}, running_{false};
+  std::atomic<int32_t> server_status_{0}, stream_status_{0}, connect_status_{0}, running_status_{0};
   std::atomic<uint64_t> callbacks_{0}, frames_{0};
-  std::atomic<uint32_t> first_buffers_{0}, first_channels_{0};
+  std::atomic<uint32_t> first_channels_{0};
   std::atomic<uint32_t> sample_rate_{48000};
-  mutable std::mutex error_mutex_;
+  mutable std::mutex text_mutex_;
   std::optional<std::string> error_;
+  std::string monitor_;
 };
 
 // Copies `text` into a C buffer, cut to size and always terminated; nothing

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "app_paths.h"
 #include "nemba_desktop_entry.h"
 #include "os_error.h"
 
@@ -57,13 +58,6 @@ Result<void> run_program(const std::vector<std::string>& argv) {
   return {};
 }
 
-Result<std::filesystem::path> applications_dir() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home != nullptr && *data_home == '/') return std::filesystem::path(data_home) / "applications";
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return fail("no home directory");
-  return std::filesystem::path(home) / ".local" / "share" / "applications";
-}
 }  // namespace
 
 std::vector<std::string> deep_link_urls(const std::vector<std::string>& arguments,
@@ -103,14 +97,15 @@ Result<void> register_schemes(const std::vector<std::string>& schemes, std::stri
   if (executable.string().find_first_of("\n\r") != std::string::npos) {
     return fail("the program's path cannot stand in a desktop entry");
   }
-  auto dir = applications_dir();
-  if (!dir) return fail(dir.error());
+  auto data_home = resolve_data_home();
+  if (!data_home) return fail(data_home.error());
+  std::filesystem::path dir = data_home.value() / "applications";
   std::error_code ec;
-  std::filesystem::create_directories(dir.value(), ec);
-  if (ec) return fail(fmt::format("create {}: {}", dir.value().string(), os_error_text(ec)));
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return fail(fmt::format("create {}: {}", dir.string(), os_error_text(ec)));
 
   std::string file_name = fmt::format("{}.desktop", identifier);
-  std::filesystem::path file = dir.value() / file_name;
+  std::filesystem::path file = dir / file_name;
   {
     std::ofstream out(file, std::ios::trunc);
     out << desktop_entry(desktop_entry_template, executable);

@@ -17,6 +17,7 @@
 #include "bridge_script.h"
 #include "content_policy.h"
 #include "deep_links.h"
+#include "desktop_icons.h"
 #include "event_names.h"
 #include "log.h"
 #include "main_loop.h"
@@ -69,6 +70,10 @@ Result<int> GtkShell::run(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     return fail(fmt::format("cannot open display: {}", display != nullptr ? display : ""));
   }
+  // What the desktop shows for the program: its name, and the class of its
+  // windows, which the desktop entry's StartupWMClass names.
+  g_set_application_name(context_.display_name.c_str());
+  gdk_set_program_class(context_.display_name.c_str());
   application_.reset(gtk_application_new(context_.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
   watch_end_signals();
@@ -145,7 +150,7 @@ void GtkShell::first_launch(const std::vector<std::string>& arguments) {
     auto urls = deep_link_urls(arguments, deep_link_schemes(context_.plugins));
     if (!urls.empty()) deep_links_ = urls;
   }
-  if (has_plugin(Plugin::notification)) notify_init(context_.product_name.c_str());
+  if (has_plugin(Plugin::notification)) notify_init(context_.display_name.c_str());
   setup_web_context();
   register_content_scheme(*this);
   for (const auto& configured : context_.windows) {
@@ -285,6 +290,11 @@ void GtkShell::run_on_main(std::function<void()> task) {
 }
 
 Result<void> GtkShell::register_deep_link_schemes() {
+  // The entry names the icon by the identifier; the icon goes in first.
+  if (auto data_home = resolve_data_home()) {
+    auto icons = install_theme_icons(data_home.value() / "icons", context_.identifier, config::app_icons());
+    if (!icons) log_failure("[shell] application icon: {}", icons.error());
+  }
   return register_schemes(deep_link_schemes(context_.plugins), context_.identifier, executable_);
 }
 

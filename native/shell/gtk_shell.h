@@ -142,13 +142,14 @@ class GtkShell final : public AppHandle {
   bool automation_ = false;
   std::vector<guint> end_signal_sources_;
   struct Tray {
-    GObjectRef<GObject> indicator;  // AppIndicator
-    GObjectRef<GtkWidget> menu;
-    std::filesystem::path icon_folder;
+    GObjectRef<GObject> indicator;      // AppIndicator
+    GObjectRef<GtkWidget> menu;         // exported to the panel by the indicator
+    std::filesystem::path icon_folder;  // the icon theme the panel loads from
     std::function<void(const std::string&)> on_menu_event;
     std::vector<std::unique_ptr<std::string>> item_ids;  // outlive the menu's signal handlers
   };
   std::unique_ptr<Tray> tray_;
+  void choose_tray_item(const std::string& id);
   void destroy_tray();
 };
 

@@ -1,14 +1,17 @@
 // The tray icon: a StatusNotifierItem through libayatana-appindicator, which
-// falls back to a plain status icon where no tray host runs.
+// falls back to a plain status icon where no tray host runs. The panel finds
+// the icon by name in a private icon theme folder: the symbolic icon, which it
+// tints to its own colours, and the full-colour one under the same name
+// without "-symbolic", for panels that look icons up as regular ones.
 #include <libayatana-appindicator/app-indicator.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 
 #include <fmt/format.h>
 
+#include "desktop_icons.h"
 #include "gobject_ref.h"
 #include "gtk_shell.h"
 #include "os_error.h"
@@ -16,20 +19,47 @@
 namespace nemba::shell {
 
 namespace {
-Result<void> check_png(const std::vector<std::uint8_t>& png) {
+Result<GObjectRef<GdkPixbuf>> decode_png(const std::vector<std::uint8_t>& png) {
   GObjectRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
   GError* raw_error = nullptr;
   // The loader is closed exactly once, whether the bytes were taken or not.
   bool written = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), &raw_error);
   bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &raw_error : nullptr);
   GErrorOwner error(raw_error);
-  bool ok = written && closed && gdk_pixbuf_loader_get_pixbuf(loader.get()) != nullptr;
-  std::string message = error ? error->message : "not an image";
-  if (!ok) return fail(fmt::format("asset not found: tray icon: {}", message));
-  return {};
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  if (!written || !closed || pixbuf == nullptr) {
+    return fail(fmt::format("asset not found: tray icon: {}", error ? error->message : "not an image"));
+  }
+  return add_ref(pixbuf);
 }
 
-// A folder only this user can read, for the image the tray host loads by path.
+struct SizedPng {
+  std::string size;  // "22x22"
+  std::vector<std::uint8_t> bytes;
+};
+
+// The full-colour image at the panels' usual sizes, for hosts that load no SVG.
+Result<std::vector<SizedPng>> scaled_pngs(GdkPixbuf* image) {
+  std::vector<SizedPng> pngs;
+  for (int side : {16, 22, 24, 32, 48}) {
+    GObjectRef<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(image, side, side, GDK_INTERP_HYPER));
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    GError* raw_error = nullptr;
+    bool saved =
+        scaled && gdk_pixbuf_save_to_buffer(scaled.get(), &buffer, &length, "png", &raw_error, nullptr);
+    GTextOwner owned(buffer);
+    GErrorOwner error(raw_error);
+    if (!saved) {
+      return fail(fmt::format("tray icon at {} pixels: {}", side, error ? error->message : "no image"));
+    }
+    auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
+    pngs.push_back({fmt::format("{0}x{0}", side), {bytes, bytes + length}});
+  }
+  return pngs;
+}
+
+// A folder only this user can read, for the icon theme the panel loads from.
 Result<std::filesystem::path> private_icon_folder(const std::string& identifier) {
   std::filesystem::path folder =
       std::filesystem::path(g_get_user_runtime_dir()) / fmt::format("{}-tray-{}", identifier, getpid());
@@ -44,19 +74,39 @@ Result<std::filesystem::path> private_icon_folder(const std::string& identifier)
   return folder;
 }
 
+// <folder>/hicolor/scalable/apps/<name>-symbolic.svg, and the full-colour icon
+// as <folder>/hicolor/{scalable,<n>x<n>}/apps/<name>.{svg,png}.
+Result<void> write_tray_icons(const std::filesystem::path& folder, const std::string& name,
+                              const TrayMenu& menu, GdkPixbuf* image) {
+  auto pngs = scaled_pngs(image);
+  if (!pngs) return fail(pngs.error());
+  std::vector<config::ThemeIcon> colour = {{"scalable", "svg", menu.colour_svg}};
+  for (const auto& png : pngs.value()) colour.push_back({png.size, "png", png.bytes});
+  if (auto written = install_theme_icons(folder, name, colour); !written) return written;
+  return install_theme_icons(folder, name + "-symbolic", {{"scalable", "svg", menu.symbolic_svg}});
+}
+
+void remove_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
 }  // namespace
+
+void GtkShell::choose_tray_item(const std::string& id) {
+  // A copy: the handler may end the program, and the tray with it.
+  if (tray_ && tray_->on_menu_event) tray_->on_menu_event(std::string(id));
+}
 
 Result<void> GtkShell::build_tray(TrayMenu tray_menu) {
   if (tray_) return fail("the tray icon exists already");
-  if (auto png = check_png(tray_menu.png); !png) return png;
+  auto image = decode_png(tray_menu.png);
+  if (!image) return fail(image.error());
   auto folder = private_icon_folder(context_.identifier);
   if (!folder) return fail(folder.error());
   std::string icon_name = tray_menu.id.empty() ? "tray" : tray_menu.id;
-  std::filesystem::path icon_file = folder.value() / (icon_name + ".png");
-  {
-    std::ofstream out(icon_file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(tray_menu.png.data()), std::streamsize(tray_menu.png.size()));
-    if (!out) return fail(fmt::format("write {}: failed", icon_file.string()));
+  if (auto written = write_tray_icons(folder.value(), icon_name, tray_menu, image.value().get()); !written) {
+    remove_folder(folder.value());
+    return written;
   }
 
   auto tray = std::make_unique<Tray>();
@@ -71,12 +121,8 @@ Result<void> GtkShell::build_tray(TrayMenu tray_menu) {
       g_object_set_data(G_OBJECT(entry), "nemba-item-id", tray->item_ids.back().get());
       g_signal_connect(
           entry, "activate", G_CALLBACK(+[](GtkMenuItem* menu_item, gpointer self) {
-            auto* shell = static_cast<GtkShell*>(self);
             auto* id = static_cast<std::string*>(g_object_get_data(G_OBJECT(menu_item), "nemba-item-id"));
-            if (shell->tray_ && shell->tray_->on_menu_event && id != nullptr) {
-              std::string chosen = *id;
-              shell->tray_->on_menu_event(chosen);
-            }
+            if (id != nullptr) static_cast<GtkShell*>(self)->choose_tray_item(*id);
           }),
           this);
     }
@@ -84,12 +130,17 @@ Result<void> GtkShell::build_tray(TrayMenu tray_menu) {
   }
   gtk_widget_show_all(tray->menu.get());
 
+  std::string symbolic = icon_name + "-symbolic";
   AppIndicator* indicator =
-      app_indicator_new_with_path(tray_menu.id.c_str(), icon_name.c_str(),
-                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, tray->icon_folder.c_str());
-  if (indicator == nullptr) return fail("tray icon: the indicator could not be created");
+      app_indicator_new(tray_menu.id.c_str(), symbolic.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (indicator == nullptr) {
+    remove_folder(tray->icon_folder);
+    return fail("tray icon: the indicator could not be created");
+  }
   tray->indicator.reset(G_OBJECT(indicator));
-  app_indicator_set_title(indicator, context_.product_name.c_str());
+  app_indicator_set_icon_theme_path(indicator, tray->icon_folder.c_str());
+  app_indicator_set_icon_full(indicator, symbolic.c_str(), context_.display_name.c_str());
+  app_indicator_set_title(indicator, context_.display_name.c_str());
   app_indicator_set_menu(indicator, GTK_MENU(tray->menu.get()));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   tray_ = std::move(tray);
@@ -100,8 +151,7 @@ void GtkShell::destroy_tray() {
   if (!tray_) return;
   tray_->indicator.reset();
   if (tray_->menu) gtk_widget_destroy(tray_->menu.get());
-  std::error_code ec;
-  std::filesystem::remove_all(tray_->icon_folder, ec);
+  remove_folder(tray_->icon_folder);
   tray_.reset();
 }
 

@@ -30,15 +30,16 @@ nlohmann::ordered_json SystemAudioSelfTest::to_json() const {
 
 std::string self_test_message(std::uint64_t frames, std::uint32_t sample_rate, float peak) {
   if (frames == 0) return kNoFramesText;
+  double seconds = sample_rate == 0 ? 0.0 : static_cast<double>(frames) / sample_rate;
   if (peak < 0.0005f) {
     return fmt::format(
-        "Tap is running ({} frames @ {} Hz) but the audio was silent. Make sure something is actually "
-        "playing, then "
-        "re-test.",
-        frames, sample_rate);
+        "Nemba listened for {:.1f} seconds but heard only silence. Play something through the default output "
+        "(and check in the sound settings that its monitor is not muted), then test again.",
+        seconds);
   }
-  return fmt::format("Working — captured {} frames @ {} Hz, peak {:.3f}. System audio will be recorded.",
-                     frames, sample_rate, peak);
+  return fmt::format(
+      "Working — Nemba heard this computer's audio for {:.1f} seconds. System audio will be recorded.",
+      seconds);
 }
 
 SystemAudioSelfTest run_system_audio_self_test(std::chrono::milliseconds listen) {

@@ -3,14 +3,12 @@
 namespace nemba {
 
 inline constexpr const char* kPermissionText =
-    "Could not start system-audio capture. Grant Nemba 'System Audio Recording' in System Settings → Privacy "
-    "& "
-    "Security when macOS prompts, then try again.";
+    "Could not start system-audio capture. Check that the sound server (PulseAudio or PipeWire) is running "
+    "and that the default output has a monitor source, then try again.";
 inline constexpr const char* kNoCapturerText =
-    "Core Audio process-tap system-audio capture requires macOS 14.2 or later.";
+    "System-audio capture needs a PulseAudio or PipeWire sound server.";
 inline constexpr const char* kNoFramesText =
-    "No system-audio frames arrived. Grant Nemba 'System Audio Recording' in System Settings → Privacy & "
-    "Security, "
-    "then try again with audio playing.";
+    "No audio arrived from the sound server. Check in the sound settings that the default output has a "
+    "monitor (listed as \"Monitor of …\"), then test again with something playing.";
 
 }  // namespace nemba

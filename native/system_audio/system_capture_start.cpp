@@ -19,7 +19,7 @@ bool is_current(const SystemCaptureRequest& request) {
 void start_system_capture(const SystemCaptureRequest& request) {
   auto capture = SystemAudioCapture::create();
   if (!capture) {
-    log_failure_line("[Recording] system-audio requires macOS 14.2+ — mic only");
+    log_failure_line("[Recording] system-audio capture is not available — mic only");
     return;
   }
   if (!capture->start()) {

@@ -85,8 +85,30 @@ def placement(binary):
         check("MimeType=x-scheme-handler/nemba;" in text and os.path.realpath(binary) in text, text)
         query = desktop.x11("xdg-mime", "query", "default", "x-scheme-handler/nemba")
         check(query.stdout.strip() == "com.quietbrookstudio.nemba.desktop", f"xdg-mime: {query.stdout} {query.stderr}")
+        # The desktop shows the program as "Nemba": the window's title and class, which the entry
+        # names, and the entry's icon, found in the user's icon theme.
+        props = desktop.x11("xprop", "-id", str(wid), "WM_CLASS", "_NET_WM_NAME").stdout
+        check('WM_CLASS(STRING) = "nemba", "Nemba"' in props and '_NET_WM_NAME(UTF8_STRING) = "Nemba"' in props, props)
+        fields = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+        check(fields["Name"] == "Nemba" and fields["StartupWMClass"] == "Nemba", fields)
+        check(fields["Icon"] == "com.quietbrookstudio.nemba", fields)
+        user_icons = os.path.join(desktop.env["XDG_DATA_HOME"], "icons")
+        for size in (32, 48, 256):
+            found = theme_icon(user_icons, fields["Icon"], size)
+            check(found is not None and found.startswith(user_icons + "/hicolor/"), f"{size}: {found}")
     finally:
         desktop.close()
+
+
+def theme_icon(user_icons, name, size):
+    """The file a desktop shows for an icon name, looked up as GTK does in the user's and the system's themes."""
+    import gi
+    gi.require_version("Gtk", "3.0")
+    from gi.repository import Gtk
+    theme = Gtk.IconTheme.new()
+    theme.set_search_path([user_icons, "/usr/share/icons"])
+    info = theme.lookup_icon(name, size, 0)
+    return info.get_filename() if info is not None else None
 
 
 def close_main(desktop, wid):
@@ -337,6 +359,35 @@ def storage_exit_restart(binary):
         desktop.close()
 
 
+# A light and a dark panel: its background, and the colour it tints symbolic icons with.
+PANELS = {"light": ((246, 245, 244), (46, 52, 54)), "dark": ((36, 36, 36), (255, 255, 255))}
+
+
+def check_tray_icon(item):
+    """What the item exports lets a light and a dark panel show it: a symbolic icon, found in
+    the theme folder the item names, that the panel draws in its own colour; and, for panels
+    that cannot tint and look the name up as a regular icon, a full-colour one from the same
+    folder that stands out on either."""
+    name = tray_host.item_property(item, "IconName")
+    theme = tray_host.item_property(item, "IconThemePath")
+    check(name.endswith("-symbolic"), name)
+    check(os.path.isfile(os.path.join(theme, "hicolor", "scalable", "apps", name + ".svg")), f"{name} in {theme}")
+    for panel, (background, foreground) in PANELS.items():
+        glyph = tray_host.symbolic_glyph(theme, name, "#%02x%02x%02x" % foreground)
+        check(glyph is not None and len(glyph) >= 40, f"the {panel} panel finds no glyph: {glyph}")
+        check(all(max(abs(a - b) for a, b in zip(c, foreground)) <= 2 for c in glyph),
+              f"the {panel} panel's glyph is not in its colour: {set(glyph)}")
+        check(tray_host.contrast(foreground, background) >= 4.5, panel)
+    for size in (22, 40):  # a size one of its PNGs has, and one only its SVG covers
+        regular = tray_host.regular_icon(theme, name, size)
+        check(regular is not None and regular[0].startswith(theme + "/hicolor/"), f"{size}: {regular and regular[0]}")
+        colours = regular[1]
+        for panel, (background, _) in PANELS.items():
+            standing_out = [c for c in colours if tray_host.contrast(c, background) >= 3]
+            check(len(standing_out) >= max(8, len(colours) // 10),
+                  f"the {size}-pixel full-colour icon hardly shows on the {panel} panel")
+
+
 def tray(binary):
     host = tray_host.start()
     desktop = Desktop(binary)
@@ -344,6 +395,8 @@ def tray(binary):
         program = desktop.launch()
         item = host.wait_item(20)
         check(tray_host.item_property(item, "Id") == "nemba-tray", tray_host.item_property(item, "Id"))
+        check(tray_host.item_property(item, "Title") == "Nemba", tray_host.item_property(item, "Title"))
+        check_tray_icon(item)
         layout = tray_host.menu_layout(item)
         check([entry["label"] for entry in layout] == ["Open Nemba", "Start Quick Note", "Settings…", "-", "Quit Nemba"],
               layout)

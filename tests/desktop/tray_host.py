@@ -84,3 +84,59 @@ def click(item, entry_id):
     _bus().call_sync(bus_name, _menu_path(item), "com.canonical.dbusmenu", "Event",
                      GLib.Variant("(isvu)", (entry_id, "clicked", GLib.Variant("i", 0), 0)), None,
                      Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def _luminance(r, g, b):
+    def channel(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(first, second):
+    """The contrast ratio of two (r, g, b) colours, 1 to 21."""
+    light, dark = sorted((_luminance(*first), _luminance(*second)), reverse=True)
+    return (light + 0.05) / (dark + 0.05)
+
+
+def _theme(theme_path):
+    """An icon theme as GTK panels search it: the item's theme folder beside the system's themes."""
+    import gi
+    gi.require_version("Gtk", "3.0")
+    from gi.repository import Gtk
+    theme = Gtk.IconTheme.new()
+    theme.set_search_path([theme_path, "/usr/share/icons"])
+    return theme, Gtk.IconLookupFlags
+
+
+def _opaque_colours(pixbuf):
+    pixels, step = pixbuf.get_pixels(), pixbuf.get_n_channels()
+    if step != 4:
+        raise Failure(f"an icon without transparency ({step} channels)")
+    return [tuple(pixels[i:i + 3]) for i in range(0, len(pixels), step) if pixels[i + 3] >= 192]
+
+
+def symbolic_glyph(theme_path, name, foreground, size=22):
+    """The colours of the opaque pixels of the icon as a panel draws it in its foreground
+    colour. None when the name is not found or is not a symbolic icon."""
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    theme, _ = _theme(theme_path)
+    info = theme.lookup_icon(name, size, 0)
+    if info is None or not info.is_symbolic():
+        return None
+    colour = Gdk.RGBA()
+    colour.parse(foreground)
+    pixbuf, _ = info.load_symbolic(colour, None, None, None)
+    return _opaque_colours(pixbuf)
+
+
+def regular_icon(theme_path, name, size=22):
+    """The file and the colours of the opaque pixels of the icon as a panel that cannot tint
+    looks it up (as a regular icon) and draws it. None when no regular icon is found."""
+    theme, flags = _theme(theme_path)
+    info = theme.lookup_icon(name, size, flags.FORCE_REGULAR)
+    if info is None or info.is_symbolic():
+        return None
+    return info.get_filename(), _opaque_colours(info.load_icon())

@@ -273,9 +273,11 @@ TEST_F(SoundServer, SystemAudioFollowsTheDefaultSink) {
 
   char diagnostics[1024];
   nemba_sysaudio_diagnostics(capturer, diagnostics, sizeof diagnostics);
-  EXPECT_NE(std::string(diagnostics).find("tap=1(0) agg=1(0) ioproc=1(0) start=1(0)"), std::string::npos)
+  EXPECT_NE(std::string(diagnostics).find("server=1(0) monitor=1 stream=1(0) connect=1(0) running=1(0)"),
+            std::string::npos)
       << diagnostics;
-  EXPECT_NE(std::string(diagnostics).find("firstBuf(buffers=1,channels=2) sampleRate=48000 err=(none)"),
+  // The monitor followed the default output to the headphones.
+  EXPECT_NE(std::string(diagnostics).find("channels=2 rate=48000 source=headphones.monitor err=(none)"),
             std::string::npos)
       << diagnostics;
   nemba_sysaudio_destroy(capturer);
@@ -308,8 +310,10 @@ TEST_F(SoundServer, MicrophonePermissionFollowsTheServer) {
   EXPECT_EQ(nemba_sysaudio_start(capturer), 0);
   char diagnostics[1024];
   nemba_sysaudio_diagnostics(capturer, diagnostics, sizeof diagnostics);
-  EXPECT_NE(std::string(diagnostics).find("tap=0(6)"), std::string::npos) << diagnostics;
-  EXPECT_NE(std::string(diagnostics).find("err=CreateProcessTap 6"), std::string::npos) << diagnostics;
+  EXPECT_NE(std::string(diagnostics).find("server=0(6)"), std::string::npos) << diagnostics;
+  EXPECT_NE(std::string(diagnostics).find("err=cannot reach the sound server: Connection refused (error 6)"),
+            std::string::npos)
+      << diagnostics;
   nemba_sysaudio_destroy(capturer);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   setenv("PULSE_SERVER", server.c_str(), 1);

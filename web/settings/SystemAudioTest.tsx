@@ -2,6 +2,8 @@
 import { useState } from "react";
 import { requestSystemAudioPermission, runSystemAudioSelfTest, type SystemAudioSelfTest } from "../recording";
 
+const SOUND_SETTINGS_HINT = "Where to look: your desktop's sound settings, or a volume control such as pavucontrol.";
+
 /** A peak at least this loud means audio really arrived. */
 export const AUDIBLE_PEAK = 0.0005;
 
@@ -39,8 +41,8 @@ export function SystemAudioTest() {
         <div className="settings-selftest-result" data-testid="self-test-result">
           <p className={result.peak >= AUDIBLE_PEAK ? "settings-selftest-message working" : "settings-selftest-message"}>{result.message}</p>
           {diagnostics && <pre className="settings-selftest-diagnostics">{diagnostics}</pre>}
-          {/* Where the permission would be granted; this system has no such page to open, so it is only said. */}
-          {result.frames === 0 && <p className="settings-selftest-where">Open System Settings → Privacy &amp; Security →</p>}
+          {/* No one settings page belongs to every desktop, so the place is only said. */}
+          {result.frames === 0 && <p className="settings-selftest-where">{SOUND_SETTINGS_HINT}</p>}
         </div>
       )}
     </div>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app_context.h"
 #include "fake_app.h"
 #include "main_window.h"
 #include "recording_manager.h"
@@ -66,7 +67,10 @@ TEST(Tray, MenuItemsAndTheirActions) {
   ASSERT_TRUE(build_tray(app, state).ok());
   ASSERT_TRUE(app.tray);
   EXPECT_EQ(app.tray->id, "nemba-tray");
-  EXPECT_TRUE(app.tray->icon_is_template);
+  // The panel's symbolic icon, and the full-colour images where a panel cannot tint it.
+  EXPECT_TRUE(std::ranges::equal(app.tray->symbolic_svg, config::tray_icon_symbolic_svg()));
+  EXPECT_TRUE(std::ranges::equal(app.tray->colour_svg, config::tray_icon_colour_svg()));
+  EXPECT_TRUE(std::ranges::equal(app.tray->png, config::tray_icon_png()));
   EXPECT_TRUE(app.tray->menu_on_left_click);
   std::vector<std::string> labels;
   for (const auto& item : app.tray->items) labels.push_back(item.label);

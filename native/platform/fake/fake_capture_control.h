@@ -31,7 +31,7 @@ platform::ServerState server();
 void set_unreachable(int pulse_error);
 
 // System-audio start failures, at the step the diagnostics text names.
-enum class SysaudioStep { none, tap, output_device, aggregate, io_proc, start };
+enum class SysaudioStep { none, server, monitor, stream, connect, running };
 void fail_sysaudio_start(SysaudioStep step, int status);
 
 // While held, nemba_sysaudio_start blocks (before it succeeds or fails)

@@ -37,25 +37,27 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
     sink = state().server.default_sink;
   }
   auto& core = capturer->core;
-  if (unreachable != 0 || failing == SysaudioStep::tap) {
-    core.fail(StartStep::tap, unreachable != 0 ? unreachable : status);
+  if (unreachable != 0 || failing == SysaudioStep::server) {
+    core.fail(StartStep::server, unreachable != 0 ? unreachable : status);
     return false;
   }
-  core.succeed(StartStep::tap);
-  if (!sink || sink->monitor_source.empty() || failing == SysaudioStep::output_device) {
-    core.fail(StartStep::output_device, 0);
+  core.succeed(StartStep::server);
+  if (!sink || sink->monitor_source.empty() || failing == SysaudioStep::monitor) {
+    core.fail(StartStep::monitor, 0);
     return false;
   }
-  const std::pair<SysaudioStep, StartStep> later_steps[] = {{SysaudioStep::aggregate, StartStep::aggregate},
-                                                            {SysaudioStep::io_proc, StartStep::io_proc},
-                                                            {SysaudioStep::start, StartStep::start}};
+  core.set_monitor(sink->monitor_source);
+  core.succeed(StartStep::monitor);
+  const std::pair<SysaudioStep, StartStep> later_steps[] = {{SysaudioStep::stream, StartStep::stream},
+                                                            {SysaudioStep::connect, StartStep::connect},
+                                                            {SysaudioStep::running, StartStep::running}};
   for (auto [scripted, step] : later_steps) {
     if (failing == scripted) {
       core.fail(step, status);
       return false;
     }
     core.succeed(step);
-    if (step == StartStep::aggregate) core.resolve_rate(sink->rate);
+    if (step == StartStep::stream) core.resolve_rate(sink->rate);
   }
   core.log_started();
   return true;

@@ -14,6 +14,7 @@
 using nemba::platform::ServerReading;
 using nemba::platform::StartStep;
 using nemba::platform::SysaudioCore;
+using nemba::platform::pulse::error_text;
 using nemba::platform::pulse::LoopLock;
 using nemba::platform::pulse::RecordStream;
 
@@ -44,6 +45,7 @@ void follow_sink(nemba_sysaudio_capturer* capturer, const pa_sink_info* info) {
     pa_operation_unref(op);
   }
   capturer->sink = info->name;
+  capturer->core.set_monitor(info->monitor_source_name);
 }
 
 void on_sink_info(pa_context*, const pa_sink_info* info, int eol, void* data) {
@@ -97,18 +99,20 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
 
   // Frame callbacks run on this connection's thread, named as the capture's I/O queue.
   if (int error = record.connect("ai.nemba.tap.io"); error != 0) {
-    core.fail(StartStep::tap, error);
+    core.fail(StartStep::server, error, error_text(error));
     return false;
   }
-  core.succeed(StartStep::tap);
+  core.succeed(StartStep::server);
 
   ServerReading reading = nemba::platform::read_server();
   if (reading.error != 0 || !reading.state.default_sink ||
       reading.state.default_sink->monitor_source.empty()) {
-    core.fail(StartStep::output_device, 0);
+    core.fail(StartStep::monitor, 0);
     return false;
   }
   const nemba::platform::SinkInfo& sink = *reading.state.default_sink;
+  core.set_monitor(sink.monitor_source);
+  core.succeed(StartStep::monitor);
   capturer->stream_rate = sink.rate != 0 ? sink.rate : kFallbackRate;
   capturer->channels = sink.channels != 0 ? sink.channels : 2;
   capturer->sink = sink.name;
@@ -116,25 +120,25 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
   pa_sample_spec sample_format{PA_SAMPLE_FLOAT32NE, capturer->stream_rate,
                                static_cast<uint8_t>(capturer->channels)};
   if (int error = record.create("Nemba System Audio Tap", sample_format); error != 0) {
-    core.fail(StartStep::aggregate, error);
+    core.fail(StartStep::stream, error, error_text(error));
     return false;
   }
-  core.succeed(StartStep::aggregate);
+  core.succeed(StartStep::stream);
   // The rate counts as resolved once the stream exists, as the diagnostics tell.
   core.resolve_rate(capturer->stream_rate);
 
   if (int error = record.start_recording(sink.monitor_source, /*start_corked=*/false, /*follow_moves=*/true);
       error != 0) {
-    core.fail(StartStep::io_proc, error);
+    core.fail(StartStep::connect, error, error_text(error));
     return false;
   }
-  core.succeed(StartStep::io_proc);
+  core.succeed(StartStep::connect);
 
   if (int error = record.wait_until_ready(); error != 0) {
-    core.fail(StartStep::start, error);
+    core.fail(StartStep::running, error, error_text(error));
     return false;
   }
-  core.succeed(StartStep::start);
+  core.succeed(StartStep::running);
   watch_default_sink(capturer);
   core.log_started();
   return true;

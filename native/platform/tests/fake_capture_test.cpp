@@ -164,19 +164,19 @@ TEST_F(FakeCapture, SystemAudioMixesDownAndLogsTheFirstBufferOnce) {
   EXPECT_FLOAT_EQ(frames.samples[5511], 0.1f);
 
   const std::vector<std::string> expected = {
-      "[Nemba] tap stream rate resolved to 48000 Hz",
-      "[Nemba] Core Audio process tap started (sr=48000)",
-      "[Nemba] tap first buffer: buffers=1 channels=2 frames=512 sr=48000",
+      "[Nemba] system-audio stream rate resolved to 48000 Hz",
+      "[Nemba] system-audio stream started on speakers.monitor (48000 Hz)",
+      "[Nemba] system-audio first buffer: channels=2 frames=512 rate=48000",
   };
   EXPECT_EQ(fake::log_lines(), expected);
 
   fake::push_system_frames(std::vector<float>(960, 0.0f), 2, 44100);
-  EXPECT_EQ(fake::log_lines().back(), "[Nemba] tap sample rate changed 48000 → 44100 Hz");
+  EXPECT_EQ(fake::log_lines().back(), "[Nemba] system-audio rate changed 48000 → 44100 Hz");
   EXPECT_EQ(frames.rates.back(), 44100u);
   EXPECT_EQ(diagnostics_of(capturer),
-            "tap=1(0) agg=1(0) ioproc=1(0) start=1(0) callbacks=3 frames=5992 "
-            "firstBuf(buffers=1,channels=2) sampleRate=44100 err=(none)");
-  EXPECT_EQ(diagnostics_of(capturer, 10), "tap=1(0) ");
+            "server=1(0) monitor=1 stream=1(0) connect=1(0) running=1(0) callbacks=3 frames=5992 "
+            "channels=2 rate=44100 source=speakers.monitor err=(none)");
+  EXPECT_EQ(diagnostics_of(capturer, 10), "server=1(");
 
   nemba_sysaudio_stop(capturer);
   fake::push_system_frames(stereo, 2, 48000);
@@ -190,8 +190,7 @@ TEST_F(FakeCapture, FramesWithoutACallbackAreCountedAsCallbacksOnly) {
   nemba_sysaudio_capturer* capturer = nemba_sysaudio_create();
   ASSERT_EQ(nemba_sysaudio_start(capturer), 1);
   fake::push_system_frames(std::vector<float>(960, 0.2f), 2, 48000);
-  EXPECT_NE(diagnostics_of(capturer).find("callbacks=1 frames=0 firstBuf(buffers=0,channels=0)"),
-            std::string::npos);
+  EXPECT_NE(diagnostics_of(capturer).find("callbacks=1 frames=0 channels=0"), std::string::npos);
   nemba_sysaudio_destroy(capturer);
 }
 
@@ -202,30 +201,30 @@ TEST_F(FakeCapture, StartFailuresAtEachStep) {
     std::string log_line;
   };
   const Case cases[] = {
-      {fake::SysaudioStep::tap,
-       "tap=0(6) agg=0(0) ioproc=0(0) start=0(0) callbacks=0 frames=0 firstBuf(buffers=0,channels=0) "
-       "sampleRate=48000 err=CreateProcessTap 6",
-       "[Nemba] AudioHardwareCreateProcessTap failed: 6"},
-      {fake::SysaudioStep::output_device,
-       "tap=1(0) agg=0(0) ioproc=0(0) start=0(0) callbacks=0 frames=0 firstBuf(buffers=0,channels=0) "
-       "sampleRate=48000 err=no output device",
-       "[Nemba] could not resolve an output device UID for the aggregate"},
-      {fake::SysaudioStep::aggregate,
-       "tap=1(0) agg=0(6) ioproc=0(0) start=0(0) callbacks=0 frames=0 firstBuf(buffers=0,channels=0) "
-       "sampleRate=48000 err=CreateAggregate 6",
-       "[Nemba] AudioHardwareCreateAggregateDevice failed: 6"},
-      {fake::SysaudioStep::io_proc,
-       "tap=1(0) agg=1(0) ioproc=0(6) start=0(0) callbacks=0 frames=0 firstBuf(buffers=0,channels=0) "
-       "sampleRate=44100 err=CreateIOProc 6",
-       "[Nemba] AudioDeviceCreateIOProcIDWithBlock failed: 6"},
-      {fake::SysaudioStep::start,
-       "tap=1(0) agg=1(0) ioproc=1(0) start=0(6) callbacks=0 frames=0 firstBuf(buffers=0,channels=0) "
-       "sampleRate=44100 err=AudioDeviceStart 6",
-       "[Nemba] AudioDeviceStart failed: 6"},
+      {fake::SysaudioStep::server,
+       "server=0(6) monitor=0 stream=0(0) connect=0(0) running=0(0) callbacks=0 frames=0 channels=0 "
+       "rate=48000 source=(none) err=cannot reach the sound server: error 6",
+       "[Nemba] system audio: cannot reach the sound server: error 6"},
+      {fake::SysaudioStep::monitor,
+       "server=1(0) monitor=0 stream=0(0) connect=0(0) running=0(0) callbacks=0 frames=0 channels=0 "
+       "rate=48000 source=(none) err=no default output with a monitor source",
+       "[Nemba] system audio: no default output with a monitor source"},
+      {fake::SysaudioStep::stream,
+       "server=1(0) monitor=1 stream=0(6) connect=0(0) running=0(0) callbacks=0 frames=0 channels=0 "
+       "rate=48000 source=speakers.monitor err=cannot create the record stream: error 6",
+       "[Nemba] system audio: cannot create the record stream: error 6"},
+      {fake::SysaudioStep::connect,
+       "server=1(0) monitor=1 stream=1(0) connect=0(6) running=0(0) callbacks=0 frames=0 channels=0 "
+       "rate=44100 source=speakers.monitor err=cannot connect the record stream to the monitor: error 6",
+       "[Nemba] system audio: cannot connect the record stream to the monitor: error 6"},
+      {fake::SysaudioStep::running,
+       "server=1(0) monitor=1 stream=1(0) connect=1(0) running=0(6) callbacks=0 frames=0 channels=0 "
+       "rate=44100 source=speakers.monitor err=the record stream did not start: error 6",
+       "[Nemba] system audio: the record stream did not start: error 6"},
   };
   for (const auto& c : cases) {
     fake::reset();
-    // The sink's rate counts only once the aggregate step has passed.
+    // The sink's rate counts only once the stream exists.
     auto server = fake::server();
     server.default_sink->rate = 44100;
     fake::set_server(server);

@@ -44,16 +44,16 @@ TEST(SystemAudioCapture, DrainTakesEverythingAndKeepsTheRate) {
 TEST(SelfTest, MessageTable) {
   EXPECT_EQ(
       self_test_message(0, 0, 0.0f),
-      "No system-audio frames arrived. Grant Nemba 'System Audio Recording' in System Settings → Privacy & "
-      "Security, then try again with audio playing.");
+      "No audio arrived from the sound server. Check in the sound settings that the default output has a "
+      "monitor (listed as \"Monitor of …\"), then test again with something playing.");
   EXPECT_EQ(
       self_test_message(86400, 48000, 0.00049f),
-      "Tap is running (86400 frames @ 48000 Hz) but the audio was silent. Make sure something is actually "
-      "playing, then re-test.");
+      "Nemba listened for 1.8 seconds but heard only silence. Play something through the default output "
+      "(and check in the sound settings that its monitor is not muted), then test again.");
   EXPECT_EQ(self_test_message(86400, 48000, 0.0005f),
-            "Working — captured 86400 frames @ 48000 Hz, peak 0.001. System audio will be recorded.");
-  EXPECT_EQ(self_test_message(10, 44100, 0.25f),
-            "Working — captured 10 frames @ 44100 Hz, peak 0.250. System audio will be recorded.");
+            "Working — Nemba heard this computer's audio for 1.8 seconds. System audio will be recorded.");
+  EXPECT_EQ(self_test_message(66150, 44100, 0.25f),
+            "Working — Nemba heard this computer's audio for 1.5 seconds. System audio will be recorded.");
 }
 
 TEST(SelfTest, ReportsWhatArrivedAndEveryKeyInOrder) {
@@ -71,7 +71,7 @@ TEST(SelfTest, ReportsWhatArrivedAndEveryKeyInOrder) {
   EXPECT_EQ(result.sample_rate, 48000u);
   EXPECT_FLOAT_EQ(result.peak, 0.5f);
   EXPECT_EQ(result.message,
-            "Working — captured 4800 frames @ 48000 Hz, peak 0.500. System audio will be recorded.");
+            "Working — Nemba heard this computer's audio for 0.1 seconds. System audio will be recorded.");
   auto json = result.to_json();
   std::vector<std::string> keys;
   for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
@@ -84,16 +84,15 @@ TEST(SelfTest, ReportsWhatArrivedAndEveryKeyInOrder) {
   EXPECT_NE(quiet.to_json().dump().find("\"peak\":0.1,"), std::string::npos) << quiet.to_json().dump();
 
   fake_capture::reset();
-  fake_capture::fail_sysaudio_start(fake_capture::SysaudioStep::aggregate, -50);
+  fake_capture::fail_sysaudio_start(fake_capture::SysaudioStep::stream, -50);
   auto failed = run_system_audio_self_test(std::chrono::milliseconds(10));
   EXPECT_TRUE(failed.available);
   EXPECT_FALSE(failed.started);
   EXPECT_EQ(failed.frames, 0u);
   EXPECT_EQ(failed.message,
-            "Could not start system-audio capture. Grant Nemba 'System Audio Recording' in System Settings → "
-            "Privacy "
-            "& Security when macOS prompts, then try again.");
-  EXPECT_NE(failed.diagnostics.find("agg=0(-50)"), std::string::npos) << failed.diagnostics;
+            "Could not start system-audio capture. Check that the sound server (PulseAudio or PipeWire) is "
+            "running and that the default output has a monitor source, then try again.");
+  EXPECT_NE(failed.diagnostics.find("stream=0(-50)"), std::string::npos) << failed.diagnostics;
 }
 
 }  // namespace

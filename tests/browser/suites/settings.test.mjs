@@ -284,12 +284,12 @@ test("a mode without a cloud copy asks first and turns auto-transcribe on; the o
 
 const WORKING = {
   available: true, started: true, permissionGranted: true, frames: 86400, peak: 0.25, sampleRate: 48000,
-  message: "Working — captured 86400 frames @ 48000 Hz, peak 0.250. System audio will be recorded.",
-  diagnostics: "monitor source: alsa_output.pci.monitor\nframes delivered: 86400",
+  message: "Working — Nemba heard this computer's audio for 1.8 seconds. System audio will be recorded.",
+  diagnostics: "server=1(0) monitor=1 stream=1(0) connect=1(0) running=1(0) callbacks=45 frames=86400 channels=2 rate=48000 source=alsa_output.pci-0000_00_1f.3.analog-stereo.monitor err=(none)",
 };
 const SILENT = {
   ...WORKING, peak: 0.0002,
-  message: "Tap is running (86400 frames @ 48000 Hz) but the audio was silent. Make sure something is actually playing, then re-test.",
+  message: "Nemba listened for 1.8 seconds but heard only silence. Play something through the default output (and check in the sound settings that its monitor is not muted), then test again.",
   diagnostics: "",
 };
 
@@ -310,7 +310,9 @@ test("the system-audio self test shows working, silent and failed results; the r
   assert.equal(await result.locator(".settings-selftest-message").innerText(), WORKING.message);
   assert.match(await result.locator(".settings-selftest-message").getAttribute("class"), /working/);
   assert.equal(await result.locator("pre").innerText(), WORKING.diagnostics);
-  assert.equal(await result.getByText("Open System Settings", { exact: false }).count(), 0, "only when no frames arrived");
+  assert.equal(await result.getByText("Where to look:", { exact: false }).count(), 0, "only when no frames arrived");
+  const [box, pre] = await Promise.all([result.boundingBox(), result.locator("pre").boundingBox()]);
+  assert.ok(pre.x + pre.width <= box.x + box.width + 0.5, "the diagnostics wrap inside the row");
 
   await shell.answer(page, "system_audio_self_test", { value: SILENT });
   await runTest();
@@ -321,7 +323,7 @@ test("the system-audio self test shows working, silent and failed results; the r
   await shell.answer(page, "system_audio_self_test", { error: "system_audio_self_test failed: the worker pool stopped" });
   await runTest();
   assert.equal(await result.locator(".settings-selftest-message").innerText(), "System-audio test failed.");
-  await result.getByText("Open System Settings → Privacy & Security →").waitFor();
+  await result.getByText("Where to look: your desktop's sound settings, or a volume control such as pavucontrol.").waitFor();
   assert.equal(await result.getByRole("link").count() + (await result.getByRole("button").count()), 0, "said, not offered: nothing here opens that page");
   const tests = (await shell.calls(page)).map((c) => c.command).filter((c) => c === "request_system_audio_permission" || c === "system_audio_self_test");
   assert.deepEqual(tests, Array(3).fill(["request_system_audio_permission", "system_audio_self_test"]).flat());

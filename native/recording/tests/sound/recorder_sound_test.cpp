@@ -315,13 +315,15 @@ TEST_F(RecorderSound, SelfTestHearsPlayingAudioAndReportsSilence) {
     EXPECT_EQ(working.sample_rate, 48000u);
     EXPECT_NEAR(static_cast<double>(working.frames), 86400.0, 8640.0);
     EXPECT_NEAR(working.peak, 0.5, 0.05);
-    EXPECT_TRUE(working.message.starts_with("Working — captured ")) << working.message;
+    EXPECT_TRUE(working.message.starts_with("Working — Nemba heard this computer's audio for 1."))
+        << working.message;
   }
   auto silent = run_system_audio_self_test();
   EXPECT_TRUE(silent.started);
   EXPECT_NEAR(static_cast<double>(silent.frames), 86400.0, 8640.0);
-  EXPECT_TRUE(silent.message.starts_with("Tap is running (")) << silent.message;
-  EXPECT_NE(silent.message.find("but the audio was silent"), std::string::npos);
+  EXPECT_TRUE(silent.message.starts_with("Nemba listened for 1.")) << silent.message;
+  EXPECT_NE(silent.message.find("but heard only silence"), std::string::npos);
+  EXPECT_NE(silent.diagnostics.find("source=speakers.monitor"), std::string::npos) << silent.diagnostics;
 }
 
 // Runs on its own server: it takes the microphone away.
