@@ -137,6 +137,8 @@ gboolean GtkShell::on_end_signal(gpointer self) {
 // The next instance (a restart, or a launch right after the exit) must find the
 // name free, so it is given back and the bus has confirmed it before we go on.
 void GtkShell::release_bus_name() {
+  // An application GLib has already unregistered no longer holds the name.
+  if (!g_application_get_is_registered(G_APPLICATION(application_.get()))) return;
   GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_.get()));
   if (bus == nullptr) return;
   GVariantOwner reply(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
