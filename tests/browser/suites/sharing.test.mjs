@@ -118,10 +118,16 @@ test("a note shared by address appears in the invitee's Shared with me and opens
   const markdown = "# Roadmap recap\n\n## Decisions\n- **Ship** in May";
   assert.equal(await other.page.evaluate(() => navigator.clipboard.readText()), markdown);
   await other.page.getByRole("button", { name: "Rich Text" }).click();
-  const copied = await other.page.evaluate(async () => {
-    const [item] = await navigator.clipboard.read();
-    return { html: await (await item.getType("text/html")).text(), text: await (await item.getType("text/plain")).text() };
-  });
+  // The rich copy is written after the press returns: wait until the clipboard holds it.
+  const copied = await until(
+    () =>
+      other.page.evaluate(async () => {
+        const [item] = await navigator.clipboard.read();
+        if (!item.types.includes("text/html")) return null;
+        return { html: await (await item.getType("text/html")).text(), text: await (await item.getType("text/plain")).text() };
+      }),
+    "the rich copy on the clipboard",
+  );
   assert.equal(copied.text, markdown);
   assert.match(copied.html, /^<div style="font-family:-apple-system,[^"]*;line-height:1\.6"><h1>Roadmap recap<\/h1>/);
   assert.match(copied.html, /<h2>Decisions<\/h2>/);
