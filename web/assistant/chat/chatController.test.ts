@@ -2,7 +2,35 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { TableFeed } from "../../notes";
 import type { StreamChatHandlers, StreamChatRequest } from "../stream/streamChat";
 import { createChatController, type ChatDeps } from "./chatController";
+import type { ChatMessage, ChatRow } from "./types";
 
+const at = "2026-03-01T10:00:00.000Z";
+const chatRow = (id: string, extra: Partial<ChatRow> = {}): ChatRow => ({
+  id,
+  user_id: "user-1",
+  title: id,
+  note_id: null,
+  note_ids: null,
+  label_id: null,
+  status: "idle",
+  model_id: null,
+  created_at: at,
+  updated_at: at,
+  notes: null,
+  ...extra,
+});
+const messageRow = (id: string, chatId: string, role: ChatMessage["role"], content: string): ChatMessage => ({
+  id,
+  chat_id: chatId,
+  role,
+  content,
+  created_at: at,
+  status: "complete",
+  model_id: null,
+  provider: null,
+  metadata: {},
+  usage: {},
+});
 const meta = { chatId: "chat-1", messageId: "answer-1", model: { id: "nemba-swift", provider: "local" } };
 
 function fakeDeps() {
@@ -153,5 +181,67 @@ describe("opening conversations", () => {
     expect(chat().loadingMessages).toBe(true);
     chat().newChat();
     expect(chat().loadingMessages).toBe(false);
+  });
+
+  test("a conversation opened before the answer's meta keeps its own messages; the answer only lists its conversation", async () => {
+    const elsewhere = messageRow("m-2", "chat-2", "user", "Earlier question");
+    const { chat, ask, deps, channels } = await setup((fakes) => fakes.readMessages.mockResolvedValue([elsewhere]));
+    const { handlers } = await ask("Hello?");
+    chat().openChat("chat-2");
+    await settle();
+    handlers.onMeta?.(meta);
+    handlers.onDelta?.("Hi");
+    await settle();
+    expect(chat()).toMatchObject({ openId: "chat-2", messages: [elsewhere], streamingId: null });
+    expect(chat().chats[0]).toMatchObject({ id: "chat-1", status: "processing" });
+    expect([...channels.keys()]).toEqual(["chat-messages-chat-2", "chat-status-chat-2"]);
+    expect(deps.readMessages).toHaveBeenCalledTimes(1);
+
+    handlers.onDone?.();
+    expect(chat()).toMatchObject({ sending: false, messages: [elsewhere] });
+    expect(chat().chats[0].status).toBe("idle");
+  });
+});
+
+describe("a realtime insert of an answer", () => {
+  test.each([
+    ["the answer whose stream ended here does not stream again", "answer-1", null],
+    ["an answer written elsewhere becomes the streaming one", "answer-2", "answer-2"],
+  ])("%s", async (_, insertedId, streamingId) => {
+    const { chat, ask, hear } = await setup();
+    const { handlers } = await ask("Hello?");
+    handlers.onMeta?.(meta);
+    handlers.onDelta?.("Hi there.");
+    handlers.onDone?.();
+    await settle();
+    hear("chat-messages-chat-1", { ...messageRow(insertedId, "chat-1", "assistant", "Hi there."), status: "streaming" });
+    expect(chat().streamingId).toBe(streamingId);
+    expect(chat().messages.filter((m) => m.role === "assistant")).toHaveLength(insertedId === "answer-1" ? 1 : 2);
+  });
+});
+
+describe("paging", () => {
+  const firstPage = Array.from({ length: 20 }, (_, i) => chatRow(`chat-${i}`));
+
+  test("the next page is read from the number loaded, without repeating a listed conversation", async () => {
+    const { chat, deps } = await setup((fakes) => fakes.readChatsPage.mockResolvedValueOnce({ rows: firstPage, full: true }));
+    expect(chat().hasMore).toBe(true);
+    deps.readChatsPage.mockResolvedValueOnce({ rows: [chatRow("chat-19"), chatRow("chat-20")], full: false });
+    await chat().loadMore();
+    expect(deps.readChatsPage).toHaveBeenLastCalledWith(20);
+    expect(chat().chats.map((c) => c.id).slice(18)).toEqual(["chat-18", "chat-19", "chat-20"]);
+    expect(chat()).toMatchObject({ hasMore: false, loadingMore: false });
+  });
+
+  test("a failed page stops the paging instead of asking again at once", async () => {
+    const { chat, deps } = await setup((fakes) => fakes.readChatsPage.mockResolvedValueOnce({ rows: firstPage, full: true }));
+    deps.readChatsPage.mockResolvedValueOnce(null);
+    const loading = chat().loadMore();
+    void chat().loadMore();
+    await loading;
+    expect(chat()).toMatchObject({ hasMore: false, loadingMore: false });
+    expect(chat().chats).toHaveLength(20);
+    await chat().loadMore();
+    expect(deps.readChatsPage).toHaveBeenCalledTimes(2);
   });
 });
