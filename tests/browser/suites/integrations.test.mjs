@@ -21,6 +21,13 @@ const settingsRow = async () => (await suite.backend.table("user_settings")).fin
 const authCalls = async () => (await suite.backend.requests()).filter((r) => r.path === "/functions/v1/task-management-auth");
 const callback = (page, url) => shell.deliver(page, "deep-link://new-url", [url]);
 
+/** The icon files the screen shows, once every icon has loaded, with the widths they were drawn at. */
+async function loadedIcons(page, count) {
+  const icons = page.locator(".integrations-icon img");
+  await until(async () => (await icons.count()) === count && (await icons.evaluateAll((all) => all.every((img) => img.complete))), `${count} icons loaded`);
+  return icons.evaluateAll((all) => all.map((img) => [new URL(img.src).pathname.split("/").pop(), img.naturalWidth]));
+}
+
 test("a cloud app connects only through the callback of the sign-in started in this page", async () => {
   const { page, console: lines } = await openTaskApps();
   // The fake shell does not answer "reminders_available": Reminders is not there.
@@ -58,6 +65,17 @@ test("a cloud app connects only through the callback of the sign-in started in t
   await new Promise((r) => setTimeout(r, 400));
   assert.equal((await authCalls()).length, 1);
   assert.deepEqual(lines.filter((l) => l.startsWith("pageerror")), []);
+});
+
+test("every task app and integration shows its icon from the backend's public icons bucket", async () => {
+  const { page } = await openTaskApps();
+  const files = ["apple-reminders-icon.png", "google-tasks-icon.png", "todoist-icon.jpg", "tick-tick-icon.png", "linear-icon.png"];
+  const drawn = (icons) => icons.filter(([, width]) => width > 0).map(([file]) => file);
+  assert.deepEqual(drawn(await loadedIcons(page, files.length)), files);
+  await page.goto(`${suite.appUrl}/integrations`);
+  await page.getByText("Push action items, summaries, and notes to your favorite tools.").waitFor();
+  assert.deepEqual(drawn(await loadedIcons(page, 2)), ["slack-icon.png", "notion-icon.png"]);
+  assert.equal(await page.locator(".integrations-icon-initial").count(), 0);
 });
 
 test("the default app: chosen, restored when its save fails, and handed on when it is disconnected", async () => {

@@ -1,5 +1,6 @@
 // Storage, resumable uploads, signed addresses and "create-note-from-upload" on a real PGlite.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { beforeEach, describe, test } from "node:test";
 import { signedAddress } from "../src/storage/signed-urls.js";
 import { KEY, backend, base, seedUsers, until, useBackend } from "./harness.js";
@@ -162,6 +163,39 @@ describe("objects", () => {
     const mine = await sendJson("DELETE", "/storage/v1/object/marker-images", { user: ada, body: { prefixes: [name] } });
     assert.equal(mine.body.length, 1);
     assert.equal((await send("GET", `/storage/v1/object/marker-images/${name}`, { user: ada })).status, 404);
+  });
+});
+
+describe("public objects", () => {
+  test("the icons bucket answers the web build's drawings to anyone; nothing else is public", async () => {
+    const drawing = readFileSync(new URL("../../../web/public/icons/todoist-icon.svg", import.meta.url));
+    const marker = `${ada.id}/note-1/marker-1.png`;
+    assert.equal((await send("POST", `/storage/v1/object/marker-images/${marker}`, { user: ada, headers: { "Content-Type": "image/png" }, body: "PNGDATA" })).status, 200);
+    const cases = [
+      ["an icon by its hosted name", "GET", "icons/todoist-icon.jpg", 200],
+      ["its head", "HEAD", "icons/todoist-icon.jpg", 200],
+      ["a missing icon", "GET", "icons/nothing-icon.png", 404],
+      ["an icon in a folder", "GET", "icons/sub%2Ftodoist-icon.png", 404],
+      ["a hidden name", "GET", "icons/.todoist-icon.png", 404],
+      ["a way out of the folder", "GET", "icons/..%2F..%2Fpackage.json", 400],
+      ["a way out, spelt out", "GET", "icons/%2e%2e%2ficons.js", 400],
+      ["another bucket, an icon's name", "GET", "marker-images/todoist-icon.png", 404],
+      ["another bucket's object", "GET", `marker-images/${marker}`, 404],
+    ];
+    for (const [what, method, path, status] of cases) {
+      const answer = await fetch(`${base}/storage/v1/object/public/${path}`, { method });
+      assert.equal(answer.status, status, what);
+      const body = Buffer.from(await answer.arrayBuffer());
+      if (status !== 200) {
+        assert.equal(answer.headers.get("content-type"), "application/json; charset=utf-8", what);
+        assert.equal(JSON.parse(body).statusCode, String(status), what);
+        continue;
+      }
+      assert.equal(answer.headers.get("content-type"), "image/svg+xml", what);
+      assert.equal(answer.headers.get("content-length"), String(drawing.length), what);
+      assert.match(answer.headers.get("cache-control"), /max-age=\d+/, what);
+      assert.deepEqual(body, method === "HEAD" ? Buffer.alloc(0) : drawing, what);
+    }
   });
 });
 

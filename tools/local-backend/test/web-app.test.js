@@ -16,6 +16,8 @@ writeFileSync(join(folder, "secret"), "secret");
 writeFileSync(join(build, "index.html"), "<!doctype html><title>Nemba</title>");
 writeFileSync(join(build, "assets", "index-abc123.js"), "export {};");
 writeFileSync(join(build, "logo.png"), "png");
+mkdirSync(join(build, "icons"));
+writeFileSync(join(build, "icons", "linear-icon.svg"), "<svg/>");
 settings.webAppDir = build;
 useBackend();
 after(() => rmSync(folder, { recursive: true, force: true }));
@@ -38,6 +40,9 @@ test("pages and the build's files are served; other paths, methods and folders a
     ["POST", "/logo.png", 404],
     ["POST", "/anything", 404],
     ["GET", "/notes/1", 404],
+    // The public icons are the served build's, not the sources'.
+    ["GET", "/storage/v1/object/public/icons/linear-icon.png", 200, "image/svg+xml"],
+    ["GET", "/storage/v1/object/public/icons/todoist-icon.jpg", 404],
   ];
   for (const [method, path, status, type] of cases) {
     const response = await fetch(`${base}${path}`, { method });

@@ -26,7 +26,7 @@ export function IntegrationsScreen() {
         {ANNOUNCED.map((integration) => (
           <li key={integration.id}>
             <button type="button" className="integrations-row" onClick={() => window.alert(`${integration.name} integration is coming soon.`)}>
-              <AppIcon file={integration.iconFile} />
+              <AppIcon file={integration.iconFile} name={integration.name} />
               <span className="integrations-text">
                 <span className="integrations-name">{integration.name}</span>
                 <span className="integrations-muted">{integration.description}</span>

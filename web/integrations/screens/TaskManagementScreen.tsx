@@ -44,7 +44,7 @@ export function TaskManagementScreen() {
                 disabled={busy === app.id || unavailable}
                 onClick={() => press(app)}
               >
-                <AppIcon file={app.iconFile} />
+                <AppIcon file={app.iconFile} name={app.name} />
                 <span className="integrations-text">
                   <span className="integrations-name">
                     {app.name}
@@ -91,7 +91,7 @@ export function TaskManagementScreen() {
                   aria-pressed={defaultApp === app.id}
                   onClick={() => void taskApps.chooseDefault(app.id)}
                 >
-                  <AppIcon file={app.iconFile} />
+                  <AppIcon file={app.iconFile} name={app.name} />
                   <span className="integrations-text">
                     <span className="integrations-name">{app.name}</span>
                   </span>

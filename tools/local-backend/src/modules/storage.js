@@ -10,6 +10,7 @@ import { identifyCaller } from "../caller.js";
 import { UUID } from "../functions/values.js";
 import { HttpError, empty, json } from "../http.js";
 import { storageError, fromPostgres } from "../storage/errors.js";
+import { ICON_TYPE, iconFolder, readIcon } from "../storage/icons.js";
 import { getObject, lookUp, putObject, removeObjects } from "../storage/objects.js";
 import { byteRange } from "../storage/ranges.js";
 import { expirySeconds, refusalOfToken, signedAddress } from "../storage/signed-urls.js";
@@ -89,6 +90,7 @@ function dispositionHeaders(url, name) {
 export function storageModule({ db, settings, files }) {
   // Uploads with a chunk on its way: a second chunk for one of them is refused, not interleaved.
   const receiving = new Set();
+  const icons = iconFolder(settings.webAppDir);
 
   function signedInCaller(req) {
     let caller;
@@ -388,6 +390,16 @@ export function storageModule({ db, settings, files }) {
     return serveObject(req, found, dispositionHeaders(ctx.url, name));
   }
 
+  /** GET and HEAD of a public object: no key or session. The one public bucket here is "icons". */
+  async function readPublic(req, ctx) {
+    const bucket = checkedBucket(ctx.params.bucket);
+    const name = decodePath(ctx.params.name);
+    const bytes = bucket === "icons" ? await readIcon(icons, name) : null;
+    if (!bytes) throw storageError(404, "not_found", "Object not found");
+    const headers = { "Content-Type": ICON_TYPE, "Content-Length": String(bytes.length), "Cache-Control": "max-age=3600", "X-Content-Type-Options": "nosniff" };
+    return { status: 200, headers, body: bytes };
+  }
+
   async function removeList(req, ctx) {
     const caller = signedInCaller(req);
     const bucket = checkedBucket(ctx.params.bucket);
@@ -408,6 +420,7 @@ export function storageModule({ db, settings, files }) {
     { methods: ["GET", "HEAD"], pattern: "/storage/v1/object/sign/:bucket/*name", handler: readSigned },
     { methods: ["POST"], pattern: "/storage/v1/object/sign/:bucket", handler: signObjects },
     { methods: ["GET", "HEAD"], pattern: "/storage/v1/object/authenticated/:bucket/*name", handler: downloadObject },
+    { methods: ["GET", "HEAD"], pattern: "/storage/v1/object/public/:bucket/*name", handler: readPublic },
     { methods: ["DELETE"], pattern: "/storage/v1/object/:bucket", handler: removeList },
     { methods: ["POST", "PUT"], pattern: "/storage/v1/object/:bucket/*name", handler: uploadObject },
     { methods: ["GET", "HEAD"], pattern: "/storage/v1/object/:bucket/*name", handler: downloadObject },
