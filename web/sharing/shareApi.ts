@@ -2,8 +2,8 @@
 // shared-note viewer ("get-shared-note"), the copy ("import-shared-note"),
 // the name look-ups and the shares the user made or was invited to.
 import { functionFailure } from "../common/functionFailure";
+import { functionRequest, type FunctionRequest } from "../shell/authorisedRequest";
 import { getBackendClient } from "../shell/backendClient";
-import { backendKey, backendUrl } from "../shell/config";
 
 export type AccessMode = "only_invited" | "anyone_with_link";
 
@@ -19,25 +19,11 @@ export interface Participant {
   username: string | null;
 }
 
-async function accessToken(): Promise<string | null> {
-  const { data } = await getBackendClient().auth.getSession();
-  return data.session?.access_token ?? null;
-}
-
-async function functionCall(name: string, method: "GET" | "POST" | "DELETE", token: string | null, { query, body }: { query?: Record<string, string>; body?: unknown } = {}) {
-  const headers: Record<string, string> = { apikey: backendKey };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (body !== undefined) headers["Content-Type"] = "application/json";
-  const search = query ? `?${new URLSearchParams(query).toString()}` : "";
-  return fetch(`${backendUrl}/functions/v1/${name}${search}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-}
-
 /** One "share-note" request; null when it could not be made or was refused. */
-async function shareNoteCall<T>(method: "GET" | "POST" | "DELETE", request: { query?: Record<string, string>; body?: unknown }): Promise<T | null> {
+async function shareNoteCall<T>(request: FunctionRequest): Promise<T | null> {
   try {
-    const token = await accessToken();
-    if (!token) return null;
-    const response = await functionCall("share-note", method, token, request);
+    const response = await functionRequest("share-note", "keyAndBearer", request);
+    if (!response) return null;
     if (!response.ok) {
       console.error("[share] share-note answered", response.status);
       return null;
@@ -51,16 +37,16 @@ async function shareNoteCall<T>(method: "GET" | "POST" | "DELETE", request: { qu
 
 /** The note's share (null for none), or undefined when the request failed. */
 export async function fetchShare(noteId: string): Promise<Share | null | undefined> {
-  const answer = await shareNoteCall<{ share: Share | null }>("GET", { query: { note_id: noteId } });
+  const answer = await shareNoteCall<{ share: Share | null }>({ method: "GET", query: { note_id: noteId } });
   return answer ? answer.share : undefined;
 }
 
 export function saveShare(request: { note_id: string; access_mode: AccessMode; emails?: string[]; usernames?: string[] }) {
-  return shareNoteCall<{ share: Share; not_found_usernames?: string[] }>("POST", { body: request });
+  return shareNoteCall<{ share: Share; not_found_usernames?: string[] }>({ method: "POST", body: request });
 }
 
 export function removeInvitee(noteId: string, email: string) {
-  return shareNoteCall<{ share: Share }>("DELETE", { body: { note_id: noteId, email } });
+  return shareNoteCall<{ share: Share }>({ method: "DELETE", body: { note_id: noteId, email } });
 }
 
 /** Lower-cased, trimmed, without blanks and repeats. */
@@ -169,7 +155,7 @@ export const ACCESS_RESTRICTED = "Access restricted. This note is only accessibl
 /** The shared note of a token, or the text the viewer shows instead. */
 export async function loadSharedNote(shareToken: string): Promise<SharedNoteLoad> {
   try {
-    const response = await functionCall("get-shared-note", "GET", await accessToken(), { query: { token: shareToken } });
+    const response = await functionRequest("get-shared-note", "keyAndBearerIfSignedIn", { method: "GET", query: { token: shareToken } });
     const answer = (await response.json().catch(() => null)) as (Partial<SharedNotePayload> & { access_denied?: boolean; error?: string }) | null;
     if (answer?.access_denied) return { error: ACCESS_RESTRICTED };
     if (!response.ok || !answer?.note) return { error: answer?.error || "Failed to load note" };

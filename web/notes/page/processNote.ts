@@ -1,11 +1,12 @@
 // Starts the backend's processing of a note (transcription and summaries),
 // or, with force, its retranscription.
-import { functionRequest } from "../directRequest";
+import { functionRequest } from "../../shell/authorisedRequest";
 
 export async function processNote(noteId: string, force = false): Promise<void> {
   const body: { noteId: string; force_retranscribe?: true } = { noteId };
   if (force) body.force_retranscribe = true;
-  const response = await functionRequest("process-note", { method: "POST", body });
+  const response = await functionRequest("process-note", "keyAndBearer", { method: "POST", body });
+  if (!response) throw new Error("Not authenticated");
   if (response.ok) return;
   let reported: unknown;
   try {
