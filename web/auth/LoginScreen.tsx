@@ -10,7 +10,7 @@ import { failureMessage } from "./failureMessage";
 import { desktopCallbackUrl } from "../shell/config";
 import { opener } from "../shell/native";
 import { PAGE_EVENTS } from "../common/deepLinks";
-import { providerSignIn } from "../common/providerSignIn";
+import { providerSignIn } from "../common/pendingFlow";
 import { afterSignIn } from "./returnPath";
 
 export type LoginStep = "welcome" | "email-login" | "email-signup" | "verify-signup" | "forgot-password" | "reset-code";

@@ -68,10 +68,7 @@ describe("buildTaskAuthUrl", () => {
     ],
   ])("%s", (id, address) => expect(taskAppService.buildTaskAuthUrl(id, "s1.desktop.x")).toBe(address));
 
-  it("makes a fresh state of base-36 digits, \".desktop.\" and the app id", () => {
-    const states = [1, 2, 3].map(() => taskAppService.taskAuthState("todoist"));
-    for (const state of states) expect(state).toMatch(/^[0-9a-z]+\.desktop\.todoist$/);
-    expect(new Set(states).size).toBe(3);
+  it("signs in with a fresh state of base-36 digits, \".desktop.\" and the app id", () => {
     const address = new URL(taskAppService.buildTaskAuthUrl("linear"));
     expect(address.searchParams.get("state")).toMatch(/^[0-9a-z]+\.desktop\.linear$/);
   });

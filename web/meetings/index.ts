@@ -1,6 +1,5 @@
 // The meetings feature's public face.
 export { calendarService, type ConnectResult, type EventDirection, type SyncOptions } from "./calendarService";
-export { oauthState } from "./calendarAuthUrls";
 export { notifyCalendarsResynced, onCalendarsResynced } from "./calendarsResynced";
 export type { AutoLinkedEvent, CalendarConnection, CalendarError, CalendarEvent, CalendarEventRow, CalendarProvider } from "./calendarTypes";
 export {

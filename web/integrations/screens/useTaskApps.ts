@@ -4,16 +4,19 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useAuth } from "../../common/AuthProvider";
 import { PAGE_EVENTS } from "../../common/deepLinks";
+import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { useLatest } from "../../common/useLatest";
 import { saveUserSettings } from "../../common/userSettings";
 import { opener } from "../../shell/native";
 import { addTaskToReminders, getRemindersAvailable, isAppleRemindersConnected, setAppleRemindersConnected } from "../reminders";
 import { connectTaskApp, disconnectTaskApp, getTaskConnections, listLinearTeams, setLinearTeam, type LinearTeam } from "../taskAppBackend";
 import { TASK_APPS, findTaskApp, type TaskApp, type TaskAppId } from "../taskApps";
-import { buildTaskAuthUrl, taskAuthState } from "../taskAuthUrl";
-import { taskAppFlows } from "./pendingFlows";
+import { buildTaskAuthUrl } from "../taskAuthUrl";
 import { readStoredDefault } from "./storedDefault";
 import { firstConnected } from "./taskAppsView";
+
+/** The page's own cloud sign-ins; they outlive a visit to another screen. */
+const taskAppFlows = createPendingFlows<TaskAppId>();
 
 export interface LinearTarget {
   id: string;
@@ -147,7 +150,7 @@ export function useTaskApps() {
   /** Opens the provider's sign-in in the system browser; the row stays busy until its callback. */
   const startSignIn = async (app: TaskApp) => {
     setBusy(app.id);
-    const state = taskAuthState(app.id);
+    const state = oauthState(app.id);
     taskAppFlows.start(app.id, state);
     try {
       await opener.openUrl(buildTaskAuthUrl(app.id, state));
@@ -178,7 +181,7 @@ export function useTaskApps() {
     const app = typeof detail.provider === "string" ? findTaskApp(detail.provider) : undefined;
     if (!app?.cloud || typeof detail.code !== "string" || !detail.code) return;
     const state = typeof detail.state === "string" ? detail.state : null;
-    if (!taskAppFlows.accept(app.id, state)) {
+    if (!taskAppFlows.take(app.id, state)) {
       console.warn(`[task-apps] ignored a ${app.id} sign-in callback: no sign-in started here is waiting for it`);
       return;
     }
