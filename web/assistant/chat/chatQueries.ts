@@ -45,13 +45,10 @@ export async function readRecentNotes(userId: string): Promise<ContextNote[]> {
 
 /** Every label with its note count. */
 export async function readLabelsWithCounts(): Promise<ContextLabel[]> {
-  try {
-    const labels = await labelsService.list();
-    const counts = await labelsService.noteCountsForLabels(labels.map((label) => label.id));
-    return labels.map((label) => ({ id: label.id, name: label.name, color: label.color, noteCount: counts.get(label.id) ?? 0 }));
-  } catch {
-    return [];
-  }
+  const { data: labels } = await labelsService.list();
+  if (!labels) return [];
+  const counts = await labelsService.noteCountsForLabels(labels.map((label) => label.id));
+  return labels.map((label) => ({ id: label.id, name: label.name, color: label.color, noteCount: counts.get(label.id) ?? 0 }));
 }
 
 export async function readNote(id: string): Promise<ContextNote | null> {
@@ -74,14 +71,10 @@ export async function readChatContext(chatId: string): Promise<ChatContext> {
   if (error || !data) return NO_CONTEXT;
   const row = data as Pick<ChatRow, "note_id" | "note_ids" | "label_id">;
   if (row.label_id) {
-    try {
-      const label = (await labelsService.list()).find((l) => l.id === row.label_id);
-      if (!label) return NO_CONTEXT;
-      const noteCount = await labelsService.noteCount(label.id);
-      return { label: { id: label.id, name: label.name, color: label.color, noteCount }, notes: [] };
-    } catch {
-      return NO_CONTEXT;
-    }
+    const label = (await labelsService.list()).data?.find((l) => l.id === row.label_id);
+    if (!label) return NO_CONTEXT;
+    const noteCount = await labelsService.noteCount(label.id);
+    return { label: { id: label.id, name: label.name, color: label.color, noteCount }, notes: [] };
   }
   const ids = row.note_ids && row.note_ids.length > 0 ? row.note_ids : row.note_id ? [row.note_id] : [];
   if (ids.length === 0) return NO_CONTEXT;
