@@ -43,7 +43,7 @@ export function TicketsScreen() {
 
   const apply = useCallback((result: Awaited<ReturnType<typeof feedbackService.listTickets>>) => {
     if (result.error) setError(result.error.message || "Failed to load tickets");
-    else setTickets(result.tickets);
+    else setTickets(result.data);
   }, []);
 
   useEffect(() => {
