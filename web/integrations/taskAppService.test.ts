@@ -116,18 +116,16 @@ describe("the backend functions", () => {
       "task-management-auth",
       { action: "connect", provider: "todoist", code: "CODE", redirectUri: "https://web.test/auth/reminders" },
       { connection },
-      { connection, error: null },
-      { connection: null },
+      { data: connection, error: null },
     ],
-    ["disconnect", () => s.disconnectTaskApp("c1"), "task-management-auth", { action: "disconnect", connectionId: "c1" }, { ok: true }, { error: null }, {}],
+    ["disconnect", () => s.disconnectTaskApp("c1"), "task-management-auth", { action: "disconnect", connectionId: "c1" }, { ok: true }, { data: null, error: null }],
     [
       "list teams",
       () => s.listLinearTeams("c1"),
       "task-management-auth",
       { action: "list_teams", connectionId: "c1" },
       { teams: [team] },
-      { teams: [team], error: null },
-      { teams: [] },
+      { data: [team], error: null },
     ],
     [
       "set team",
@@ -135,8 +133,7 @@ describe("the backend functions", () => {
       "task-management-auth",
       { action: "set_team", connectionId: "c1", teamId: "t1", teamName: "Core" },
       { connection },
-      { connection, error: null },
-      { connection: null },
+      { data: connection, error: null },
     ],
     [
       "push",
@@ -144,10 +141,9 @@ describe("the backend functions", () => {
       "task-management-push",
       { taskId: "task1", provider: "linear" },
       { providerTaskId: "COR-12", url: "https://linear.test/i/COR-12" },
-      { providerTaskId: "COR-12", url: "https://linear.test/i/COR-12", error: null },
-      { providerTaskId: null, url: null },
+      { data: { providerTaskId: "COR-12", url: "https://linear.test/i/COR-12" }, error: null },
     ],
-  ])("%s: the request, the answer, and the backend's message on failure", async (_, call, name, body, data, answer, empty) => {
+  ])("%s: the request, the answer, and the backend's message on failure", async (_, call, name, body, data, answer) => {
     backend.functions.invoke.mockResolvedValueOnce({ data, error: null });
     expect(await call()).toEqual(answer);
     expect(backend.functions.invoke.mock.calls).toEqual([[name, { body }]]);
@@ -157,7 +153,7 @@ describe("the backend functions", () => {
     });
     backend.functions.invoke.mockResolvedValueOnce({ data: null, error: refused });
     const failed = (await call()) as Record<string, unknown>;
-    expect({ ...failed, error: (failed.error as Error).message }).toEqual({ ...empty, error: "Invalid authorization code" });
+    expect({ ...failed, error: (failed.error as Error).message }).toEqual({ data: null, error: "Invalid authorization code" });
 
     backend.functions.invoke.mockRejectedValueOnce(new TypeError("Failed to fetch"));
     expect(((await call()) as { error: Error }).error.message).toBe("Failed to fetch");

@@ -134,17 +134,16 @@ export function useTaskApps() {
       return;
     }
     setBusy("apple_reminders");
-    try {
-      await addTaskToReminders(TEST_REMINDER);
-      setAppleRemindersConnected(true);
-      markConnected("apple_reminders");
-    } catch {
+    const { error } = await addTaskToReminders(TEST_REMINDER);
+    if (error) {
       window.alert(
         "Couldn't connect to Apple Reminders. Grant access in System Settings → Privacy & Security → Reminders (and Automation), then try again.",
       );
-    } finally {
-      clearBusy("apple_reminders");
+    } else {
+      setAppleRemindersConnected(true);
+      markConnected("apple_reminders");
     }
+    clearBusy("apple_reminders");
   };
 
   /** Opens the provider's sign-in in the system browser; the row stays busy until its callback. */
@@ -165,7 +164,7 @@ export function useTaskApps() {
 
   const finishSignIn = async (id: TaskAppId, code: string) => {
     setBusy(id);
-    const { connection, error } = await connectTaskApp(id, code);
+    const { data: connection, error } = await connectTaskApp(id, code);
     clearBusy(id);
     if (error || !connection) {
       window.alert(error?.message || "Couldn't connect. Please try again.");
@@ -224,7 +223,7 @@ export function useTaskApps() {
     const connectionId = connectionIds.linear;
     if (!connectionId) return;
     setTeamsLoading(true);
-    const { teams: found, error } = await listLinearTeams(connectionId);
+    const { data: found, error } = await listLinearTeams(connectionId);
     setTeamsLoading(false);
     if (error) {
       window.alert(error.message);
