@@ -68,13 +68,12 @@ function SharedNoteView({ token }: { token: string }) {
   useEffect(() => {
     let alive = true;
     void (async () => {
-      const result = await loadSharedNote(token);
+      const { data: payload, error } = await loadSharedNote(token);
       if (!alive) return;
-      if ("error" in result) {
-        setLoad({ state: "error", message: result.error });
+      if (error) {
+        setLoad({ state: "error", message: error.message });
         return;
       }
-      const { payload } = result;
       setLoad({ state: "ready", payload });
       setOwnerName(payload.owner.display_name?.trim() || null);
       if (!payload.owner.display_name && payload.owner.id) {
