@@ -18,13 +18,13 @@ vi.mock("../stream/streamChat", () => ({
   streamChat: async (request: StreamChatRequest, handlers: StreamChatHandlers) => void streams.push({ request, handlers }),
 }));
 const queries = vi.hoisted(() => ({
-  readChatsPage: vi.fn(async () => ({ rows: [], full: false })),
+  readChatsPage: vi.fn(async () => ({ data: { rows: [], full: false }, error: null })),
   readChatModel: vi.fn(async () => null),
   readRecentNotes: vi.fn(async () => []),
   readLabelsWithCounts: vi.fn(async () => []),
-  readMessages: vi.fn(async () => []),
+  readMessages: vi.fn(async () => ({ data: [], error: null })),
   readChatContext: vi.fn(async () => ({ label: null, notes: [] })),
-  deleteChat: vi.fn(async () => ({ error: null })),
+  deleteChat: vi.fn(async () => ({ data: null, error: null })),
 }));
 vi.mock("./chatQueries", () => queries);
 

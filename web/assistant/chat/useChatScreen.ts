@@ -57,7 +57,7 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
   useEffect(() => {
     if (!userId) return;
     let current = true;
-    void readChatsPage(0).then((page) => {
+    void readChatsPage(0).then(({ data: page }) => {
       if (!current) return;
       setChats(page?.rows ?? []);
       setHasMore(page?.full ?? false);
@@ -77,7 +77,7 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
     if (!live.current.hasMore || pageLoading.current) return;
     pageLoading.current = true;
     setLoadingMore(true);
-    const page = await readChatsPage(live.current.chats.length);
+    const { data: page } = await readChatsPage(live.current.chats.length);
     if (page) {
       setChats((list) => [...list, ...page.rows.filter((row) => !list.some((chat) => chat.id === row.id))]);
       setHasMore(page.full);
@@ -94,7 +94,7 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
     if (!openId) return;
     let current = true;
     if (!createdByStream.current.has(openId)) {
-      void readMessages(openId).then((rows) => {
+      void readMessages(openId).then(({ data: rows }) => {
         if (!current) return;
         if (rows) setMessages(rows);
         setLoadingMessages(false);
@@ -283,7 +283,7 @@ export function useChatScreen(userId: string | null, endRef: RefObject<HTMLEleme
     if (!chatId || refreshingNow.current) return;
     refreshingNow.current = true;
     setRefreshing(true);
-    const rows = await readMessages(chatId);
+    const { data: rows } = await readMessages(chatId);
     if (rows && live.current.openId === chatId) {
       setMessages(rows);
       if (!rows.some((m) => m.role === "assistant" && m.status === "streaming")) {
