@@ -6,6 +6,7 @@ import { ArrowLeft, Check, Copy, FileText, Loader2, MessageCircle, Plus } from "
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { useAuth } from "../common/AuthProvider";
+import { failureText } from "../common/result";
 import { useTimedMark } from "../common/useTimedMark";
 import { MarkdownView } from "../notes";
 import { initialOf } from "./people";
@@ -122,7 +123,7 @@ function SharedNoteView({ token }: { token: string }) {
       setAdded(true);
       return;
     }
-    showNotice(error.message || "Couldn't add this note. Please try again.");
+    showNotice(failureText(error, "Couldn't add this note. Please try again."));
   };
 
   return (

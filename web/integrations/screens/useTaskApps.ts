@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useAuth } from "../../common/AuthProvider";
 import { PAGE_EVENTS } from "../../common/deepLinks";
 import { createPendingFlows, oauthState } from "../../common/pendingFlow";
+import { failureText } from "../../common/result";
 import { useLatest } from "../../common/useLatest";
 import { saveUserSettings } from "../../common/userSettings";
 import { opener } from "../../shell/native";
@@ -167,7 +168,7 @@ export function useTaskApps() {
     const { data: connection, error } = await connectTaskApp(id, code);
     clearBusy(id);
     if (error || !connection) {
-      window.alert(error?.message || "Couldn't connect. Please try again.");
+      window.alert(failureText(error, "Couldn't connect. Please try again."));
       return;
     }
     changes.current++;
