@@ -10,7 +10,7 @@ import { failureMessage } from "./failureMessage";
 import { desktopCallbackUrl } from "../shell/config";
 import { opener } from "../shell/native";
 import { PAGE_EVENTS } from "../common/deepLinks";
-import { providerSignIn } from "../common/providerSignIn";
+import { providerSignIn } from "../common/pendingFlow";
 import { afterSignIn } from "./returnPath";
 
 export type LoginStep = "welcome" | "email-login" | "email-signup" | "verify-signup" | "forgot-password" | "reset-code";
@@ -72,24 +72,21 @@ export function LoginScreen() {
     setStep(next);
   };
 
-  /** Clears the error, sets busy for the work, and shows its failure. */
-  const submit = async (work: () => Promise<void>, fallback: string) => {
+  /** Clears the error, sets busy for the work, and shows the failure it answers. */
+  const submit = async (work: () => Promise<Error | null>, fallback: string) => {
     setError("");
     setBusy(true);
-    try {
-      await work();
-    } catch (failure) {
-      setError(failureMessage(failure, fallback));
-    } finally {
-      setBusy(false);
-    }
+    const failure = await work();
+    if (failure) setError(failureMessage(failure, fallback));
+    setBusy(false);
   };
 
   const trimmedEmail = email.trim();
   const signInWithPassword = async () => {
     const { error: failure } = await getBackendClient().auth.signInWithPassword({ email: trimmedEmail, password });
-    if (failure) throw failure;
+    if (failure) return failure;
     navigate(returnTo);
+    return null;
   };
 
   const onSignIn = (e: FormEvent) => {
@@ -103,9 +100,11 @@ export function LoginScreen() {
     if (!trimmedEmail || !password.trim()) return setError("Please enter email and password");
     if (password.length < MIN_PASSWORD) return setError("Password must be at least 6 characters");
     void submit(async () => {
-      await callCodeFunction("auth-send-otp", { email: trimmedEmail, password, type: "signup" });
+      const { error: failure } = await callCodeFunction("auth-send-otp", { email: trimmedEmail, password, type: "signup" });
+      if (failure) return failure;
       go("verify-signup");
       setInfo("A verification code has been sent to your email.");
+      return null;
     }, "Sign up failed");
   };
 
@@ -113,8 +112,8 @@ export function LoginScreen() {
     e.preventDefault();
     if (!code.trim()) return setError("Please enter the verification code");
     void submit(async () => {
-      await callCodeFunction("auth-verify-otp", { email: trimmedEmail, code: code.trim(), type: "signup" });
-      await signInWithPassword();
+      const { error: failure } = await callCodeFunction("auth-verify-otp", { email: trimmedEmail, code: code.trim(), type: "signup" });
+      return failure ?? signInWithPassword();
     }, "Verification failed");
   };
 
@@ -122,9 +121,11 @@ export function LoginScreen() {
     e.preventDefault();
     if (!trimmedEmail) return setError("Please enter your email");
     void submit(async () => {
-      await callCodeFunction("auth-send-otp", { email: trimmedEmail, type: "reset_password" });
+      const { error: failure } = await callCodeFunction("auth-send-otp", { email: trimmedEmail, type: "reset_password" });
+      if (failure) return failure;
       go("reset-code");
       setInfo("If an account exists, a reset code has been sent.");
+      return null;
     }, "Request failed");
   };
 
@@ -133,7 +134,8 @@ export function LoginScreen() {
     if (!code.trim()) return setError("Please enter the reset code");
     if (!newPassword || newPassword.length < MIN_PASSWORD) return setError("New password must be at least 6 characters");
     void submit(async () => {
-      await callCodeFunction("auth-verify-otp", { email: trimmedEmail, code: code.trim(), type: "reset_password", new_password: newPassword });
+      const { error: failure } = await callCodeFunction("auth-verify-otp", { email: trimmedEmail, code: code.trim(), type: "reset_password", new_password: newPassword });
+      if (failure) return failure;
       setInfo("Password reset successfully!");
       resetTimer.current = setTimeout(() => {
         setPassword("");
@@ -141,6 +143,7 @@ export function LoginScreen() {
         go("email-login");
         setInfo("Password reset. You can now sign in.");
       }, 1500);
+      return null;
     }, "Reset failed");
   };
 
@@ -148,8 +151,10 @@ export function LoginScreen() {
     void submit(async () => {
       const body: Record<string, string> =
         step === "verify-signup" ? { email: trimmedEmail, type: "signup", password } : { email: trimmedEmail, type: "reset_password" };
-      await callCodeFunction("auth-send-otp", body);
+      const { error: failure } = await callCodeFunction("auth-send-otp", body);
+      if (failure) return failure;
       setInfo("A new code has been sent to your email.");
+      return null;
     }, "Failed to resend code");
 
   const onProvider = async (provider: "google" | "apple") => {

@@ -1,9 +1,10 @@
 // The words the sign-in screen shows for a failure.
+import { failureText } from "../common/result";
 import { isUnreachable, SERVER_UNREACHABLE } from "../common/unreachable";
 
 export { SERVER_UNREACHABLE };
 
 export function failureMessage(error: unknown, fallback: string): string {
   if (isUnreachable(error)) return SERVER_UNREACHABLE;
-  return error instanceof Error && error.message ? error.message : fallback;
+  return failureText(error, fallback);
 }

@@ -6,7 +6,7 @@ import { getBackendClient, storedSession } from "../shell/backendClient";
 import { calendarCallbackUrl } from "../shell/config";
 import { PAGE_EVENTS, routeDeepLink, type DeepLinkTarget } from "./deepLinks";
 import { deepLinks, type Unlisten } from "../shell/native";
-import { providerSignIn, SIGN_IN_TOO_LATE } from "./providerSignIn";
+import { providerSignIn, SIGN_IN_TOO_LATE } from "./pendingFlow";
 
 export interface AuthState {
   user: User | null;

@@ -14,7 +14,7 @@ vi.mock("../shell/backendClient", () => ({
 vi.mock("./userSettings", () => ({
   writeOwnSettingsRow: async (_id: string, columns: unknown) => {
     backend.writes.push(columns);
-    return { error: null };
+    return { data: null, error: null };
   },
 }));
 

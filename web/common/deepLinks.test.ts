@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { routeDeepLink, type DeepLinkTarget } from "./deepLinks";
-import { providerSignIn, type ProviderSignInState } from "./providerSignIn";
+import type { ProviderSignInState } from "./pendingFlow";
 
 function target(state: ProviderSignInState) {
   const calls: unknown[] = [];
@@ -51,17 +51,5 @@ describe("routeDeepLink", () => {
     expect(warn).toHaveBeenCalledTimes(1);
     expect(JSON.stringify(warn.mock.calls)).not.toMatch(/AT|RT/);
     warn.mockRestore();
-  });
-});
-
-describe("providerSignIn", () => {
-  it("waits five minutes from the start of a sign-in, then is too late until it ends", () => {
-    providerSignIn.end();
-    expect(providerSignIn.state(1000)).toBe("none");
-    providerSignIn.begin(1000);
-    expect(providerSignIn.state(1000 + 5 * 60 * 1000)).toBe("waiting");
-    expect(providerSignIn.state(1000 + 5 * 60 * 1000 + 1)).toBe("too-late");
-    providerSignIn.end();
-    expect(providerSignIn.state(2000)).toBe("none");
   });
 });

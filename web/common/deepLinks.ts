@@ -1,6 +1,6 @@
 // Routing of incoming "nemba" URLs: session tokens sign the user in (only
 // while a browser sign-in is waiting), provider callbacks become page events.
-import type { ProviderSignInState } from "./providerSignIn";
+import type { ProviderSignInState } from "./pendingFlow";
 
 /** The page events (window CustomEvents) that provider callbacks become. */
 export const PAGE_EVENTS = {

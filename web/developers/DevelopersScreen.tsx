@@ -39,16 +39,16 @@ export function DevelopersScreen() {
     }
     setCreating(true);
     setCreateError(null);
-    const answer = await createApiKey(trimmed);
+    const { data: made, error } = await createApiKey(trimmed);
     setCreating(false);
-    if (answer.error !== null) {
-      setCreateError(answer.error);
+    if (error) {
+      setCreateError(error.message);
       return;
     }
     setCreatingOpen(false);
     setName("");
-    setKeys((list) => [answer.created, ...list]);
-    setFullKey(answer.fullKey);
+    setKeys((list) => [made.created, ...list]);
+    setFullKey(made.fullKey);
   };
 
   const revoke = async () => {

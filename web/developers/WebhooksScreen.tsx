@@ -16,9 +16,9 @@ export function WebhooksScreen() {
   const [deleting, setDeleting] = useState(false);
 
   const save = async (draft: EndpointDraft): Promise<string | null> => {
-    const answer = editing && editing !== "new" ? await updateEndpoint(editing.id, draft) : await createEndpoint(userId, draft);
-    if (answer.error !== null) return answer.error;
-    setEndpoint(answer.endpoint);
+    const { data: saved, error } = editing && editing !== "new" ? await updateEndpoint(editing.id, draft) : await createEndpoint(userId, draft);
+    if (error) return error.message;
+    setEndpoint(saved);
     setEditing(null);
     return null;
   };

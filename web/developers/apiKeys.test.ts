@@ -20,7 +20,8 @@ describe("createApiKey", () => {
   ])("%s: the dialog's message, and a log line without the key", async (_, answer, message, line) => {
     const log = vi.spyOn(console, "error").mockImplementation(() => undefined);
     rpc.mockResolvedValueOnce(answer);
-    expect(await createApiKey("CLI")).toEqual({ created: null, fullKey: null, error: message });
+    const { data, error } = await createApiKey("CLI");
+    expect([data, error?.message]).toEqual([null, message]);
     expect(rpc).toHaveBeenLastCalledWith("create_api_key", { p_name: "CLI" });
     expect(log.mock.calls[0][0]).toBe(line);
     expect(JSON.stringify(log.mock.calls)).not.toContain(KEY);
@@ -30,8 +31,10 @@ describe("createApiKey", () => {
     const row = { id: "k1", name: "CLI", key: KEY, prefix: KEY.slice(0, 18), last_four: KEY.slice(-4), created_at: "2025-01-01T00:00:00Z" };
     rpc.mockResolvedValueOnce({ data: [row], error: null });
     expect(await createApiKey("CLI")).toEqual({
-      created: { id: "k1", name: "CLI", key_prefix: KEY.slice(0, 18), last_four: "cdef", created_at: row.created_at, last_used_at: null, revoked_at: null },
-      fullKey: KEY,
+      data: {
+        created: { id: "k1", name: "CLI", key_prefix: KEY.slice(0, 18), last_four: "cdef", created_at: row.created_at, last_used_at: null, revoked_at: null },
+        fullKey: KEY,
+      },
       error: null,
     });
   });

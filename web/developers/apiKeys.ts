@@ -1,7 +1,10 @@
 // The user's API keys: "api_keys" rows (the backend keeps only a digest of
 // each key, with its first characters and last four) and "create_api_key",
 // which answers the full key this one time. The full key is handed to the
-// caller only; nothing here logs or keeps it.
+// caller only; nothing here logs or keeps it. The list answers no keys when
+// it cannot be read; creating and revoking answer `{ data, error }`, the
+// error's message being what the screen shows.
+import { failedWith, succeeded, written, type Result } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 
 export interface ApiKey {
@@ -44,19 +47,24 @@ interface CreatedRow {
   created_at: string;
 }
 
-export type CreateAnswer = { created: ApiKey; fullKey: string; error: null } | { created: null; fullKey: null; error: string };
+/** The new key's row and, apart from it, the full key. */
+export interface CreatedKey {
+  created: ApiKey;
+  fullKey: string;
+}
 
-export async function createApiKey(name: string): Promise<CreateAnswer> {
+const refused = (text: string) => failedWith(new Error(text));
+
+export async function createApiKey(name: string): Promise<Result<CreatedKey>> {
   const { data, error } = await getBackendClient().rpc("create_api_key", { p_name: name });
   if (error) {
     console.error("[developers] create_api_key failed", error);
-    const text = error.code === "53400" ? "You've reached the maximum of 25 active API keys. Revoke one to create another." : RETRY;
-    return { created: null, fullKey: null, error: text };
+    return refused(error.code === "53400" ? "You've reached the maximum of 25 active API keys. Revoke one to create another." : RETRY);
   }
   const row = (Array.isArray(data) ? data[0] : null) as CreatedRow | null | undefined;
   if (!row?.key) {
     console.error("[developers] create_api_key returned empty row", withoutKeys(data));
-    return { created: null, fullKey: null, error: RETRY };
+    return refused(RETRY);
   }
   const created: ApiKey = {
     id: row.id,
@@ -67,7 +75,7 @@ export async function createApiKey(name: string): Promise<CreateAnswer> {
     last_used_at: null,
     revoked_at: null,
   };
-  return { created, fullKey: row.key, error: null };
+  return succeeded({ created, fullKey: row.key });
 }
 
 // An odd answer is logged for diagnosis, but never with a key in it.
@@ -79,10 +87,10 @@ function withoutKeys(answer: unknown): unknown {
   }
 }
 
-export async function revokeApiKey(id: string): Promise<{ error: unknown }> {
+export async function revokeApiKey(id: string): Promise<Result<null>> {
   const { error } = await getBackendClient().from("api_keys").update({ revoked_at: new Date().toISOString() }).eq("id", id);
   if (error) console.error("[developers] revoke_api_key failed", error);
-  return { error: error ?? null };
+  return written(error);
 }
 
 /** "Last used" of a key row: a short local date, "Never", or "Unknown". */

@@ -29,7 +29,8 @@ describe("a refused webhook save", () => {
   ])("%s: the dialog's message, and a log line with the reason but not the secret", async (_, save, line) => {
     const log = vi.spyOn(console, "error").mockImplementation(() => undefined);
     answer.current = { data: null, error: refusal };
-    expect(await save()).toEqual({ endpoint: null, error: "Couldn't save that webhook. Please try again in a moment." });
+    const { data, error } = await save();
+    expect([data, error?.message]).toEqual([null, "Couldn't save that webhook. Please try again in a moment."]);
     expect(log.mock.calls).toEqual([[line, { code: refusal.code, message: refusal.message }]]);
     expect(JSON.stringify(log.mock.calls)).not.toContain(SECRET);
   });
@@ -37,6 +38,7 @@ describe("a refused webhook save", () => {
   it("a second endpoint is refused with the one-endpoint message", async () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     answer.current = { data: null, error: { code: "23505", message: "duplicate key value violates unique constraint", details: "Key (user_id)=(u1) already exists." } };
-    expect(await createEndpoint("u1", draft)).toEqual({ endpoint: null, error: "You can only have one webhook endpoint. Edit or delete your existing one." });
+    const { data, error } = await createEndpoint("u1", draft);
+    expect([data, error?.message]).toEqual([null, "You can only have one webhook endpoint. Edit or delete your existing one."]);
   });
 });

@@ -1,7 +1,9 @@
 // The user's one webhook endpoint ("webhook_endpoints"). Its signing secret
 // is write-only here: rows are read with "has_secret" alone, an edit that
 // leaves the secret blank keeps the stored one, and removing it is a choice
-// of its own.
+// of its own. The endpoint's read answers null when it fails; the writes
+// answer `{ data, error }`, a save's error message being what the editor shows.
+import { failedWith, succeeded, written, type Result } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 
 export const WEBHOOK_EVENTS = [
@@ -84,22 +86,22 @@ export interface EndpointDraft {
 // and all; a log line keeps only what says why.
 const reason = (error: { code?: string; message?: string } | null) => (error ? { code: error.code, message: error.message } : error);
 
-type SaveAnswer = { endpoint: WebhookEndpoint; error: null } | { endpoint: null; error: string };
+const refused = (text: string) => failedWith(new Error(text));
 
-export async function updateEndpoint(id: string, draft: EndpointDraft): Promise<SaveAnswer> {
+export async function updateEndpoint(id: string, draft: EndpointDraft): Promise<Result<WebhookEndpoint>> {
   const values: Record<string, unknown> = { url: draft.url, events: draft.events, enabled: draft.enabled };
   if (draft.secret === "remove") values.secret = null;
   else if (draft.secret !== "keep") values.secret = draft.secret.set;
   const { data, error } = await getBackendClient().from("webhook_endpoints").update(values).eq("id", id).select(ENDPOINT_COLUMNS).single();
   if (error || !data) {
     console.error("[webhooks] update failed", reason(error));
-    return { endpoint: null, error: RETRY };
+    return refused(RETRY);
   }
-  return { endpoint: data as WebhookEndpoint, error: null };
+  return succeeded(data as WebhookEndpoint);
 }
 
-export async function createEndpoint(userId: string | null | undefined, draft: EndpointDraft): Promise<SaveAnswer> {
-  if (!userId) return { endpoint: null, error: RETRY };
+export async function createEndpoint(userId: string | null | undefined, draft: EndpointDraft): Promise<Result<WebhookEndpoint>> {
+  if (!userId) return refused(RETRY);
   const secret = typeof draft.secret === "object" ? draft.secret.set : null;
   const { data, error } = await getBackendClient()
     .from("webhook_endpoints")
@@ -108,13 +110,13 @@ export async function createEndpoint(userId: string | null | undefined, draft: E
     .single();
   if (error || !data) {
     console.error("[webhooks] create failed", reason(error));
-    return { endpoint: null, error: error?.code === "23505" ? "You can only have one webhook endpoint. Edit or delete your existing one." : RETRY };
+    return refused(error?.code === "23505" ? "You can only have one webhook endpoint. Edit or delete your existing one." : RETRY);
   }
-  return { endpoint: data as WebhookEndpoint, error: null };
+  return succeeded(data as WebhookEndpoint);
 }
 
-export async function deleteEndpoint(id: string): Promise<{ error: unknown }> {
+export async function deleteEndpoint(id: string): Promise<Result<null>> {
   const { error } = await getBackendClient().from("webhook_endpoints").delete().eq("id", id);
   if (error) console.error("[webhooks] delete failed", error);
-  return { error: error ?? null };
+  return written(error);
 }

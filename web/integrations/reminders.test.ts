@@ -86,11 +86,13 @@ describe("addTaskToReminders", () => {
     expect(bridge.mock.calls).toEqual([[commands.addTaskToReminders, { reminder }]]);
   });
 
-  it("rejects with the bridge's error text, and when it does not answer true", async () => {
+  it("answers the bridge's error text, and a failure when it does not answer true", async () => {
     bridge.mockRejectedValueOnce("Reminders error: The task list cannot be opened");
-    await expect(addTaskToReminders({ title: "T" })).rejects.toThrow("Reminders error: The task list cannot be opened");
+    expect((await addTaskToReminders({ title: "T" })).error?.message).toBe("Reminders error: The task list cannot be opened");
     bridge.mockResolvedValueOnce(false);
-    await expect(addTaskToReminders({ title: "T" })).rejects.toThrow("Reminders error: the reminder was not added");
+    expect((await addTaskToReminders({ title: "T" })).error?.message).toBe("Reminders error: the reminder was not added");
+    bridge.mockResolvedValueOnce(true);
+    expect(await addTaskToReminders({ title: "T" })).toEqual({ data: null, error: null });
   });
 });
 

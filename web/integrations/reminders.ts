@@ -1,7 +1,7 @@
 // The desktop's task list ("Apple Reminders" to the user), reached through the
 // native Reminders bridge: whether it is there, whether the user connected
 // it, and sending one action item to it.
-import { asError } from "../common/asError";
+import { DONE, failedWith, type Result } from "../common/result";
 import { commands } from "../shell/catalogue";
 import { invoke } from "../shell/native";
 import { localDueTime } from "./dueTime";
@@ -59,8 +59,8 @@ export interface ReminderTask {
   urgency?: string | null;
 }
 
-/** Adds the task to the desktop's task list; rejects with the bridge's error text. */
-export async function addTaskToReminders(task: ReminderTask): Promise<void> {
+/** Adds the task to the desktop's task list; a failure carries the bridge's error text. */
+export async function addTaskToReminders(task: ReminderTask): Promise<Result<null>> {
   const reminder = {
     title: task.title,
     notes: task.notes || null,
@@ -71,7 +71,7 @@ export async function addTaskToReminders(task: ReminderTask): Promise<void> {
   try {
     answer = await invoke(commands.addTaskToReminders, { reminder });
   } catch (error) {
-    throw asError(error);
+    return failedWith(error);
   }
-  if (answer !== true) throw new Error("Reminders error: the reminder was not added");
+  return answer === true ? DONE : failedWith(new Error("Reminders error: the reminder was not added"));
 }

@@ -1,6 +1,8 @@
 // The user's cloud task-app connections and the backend functions that make,
-// change and use them. Failures come back in `error`, never as exceptions.
+// change and use them. The functions answer `{ data, error }`, never an
+// exception; the connections' read answers an empty list on failure.
 import { functionFailure } from "../common/functionFailure";
+import { failedWith, succeeded, type Result } from "../common/result";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import { taskAppCallbackUrl } from "../shell/config";
 
@@ -39,13 +41,14 @@ export async function getTaskConnections(): Promise<TaskConnection[]> {
 
 type Answer = Record<string, unknown>;
 
-async function callFunction(name: string, body: Record<string, unknown>): Promise<{ answer: Answer; error: Error | null }> {
+/** The function's answer as an object (empty when it gave none), read by `read`. */
+async function callFunction<T>(name: string, body: Record<string, unknown>, read: (answer: Answer) => T): Promise<Result<T>> {
   try {
     const { data, error } = await getBackendClient().functions.invoke(name, { body });
-    if (error) return { answer: {}, error: await functionFailure(error) };
-    return { answer: data && typeof data === "object" ? (data as Answer) : {}, error: null };
+    if (error) return failedWith(await functionFailure(error));
+    return succeeded(read(data && typeof data === "object" ? (data as Answer) : {}));
   } catch (failure) {
-    return { answer: {}, error: await functionFailure(failure) };
+    return failedWith(await functionFailure(failure));
   }
 }
 
@@ -53,30 +56,24 @@ const connectionOf = (answer: Answer) => (answer.connection as TaskConnection | 
 const textOf = (value: unknown) => (typeof value === "string" && value ? value : null);
 
 /** Exchanges the callback's code for a connection of the app. */
-export async function connectTaskApp(provider: string, code: string) {
-  const { answer, error } = await callFunction(AUTH, { action: "connect", provider, code, redirectUri: taskAppCallbackUrl });
-  return { connection: connectionOf(answer), error };
+export function connectTaskApp(provider: string, code: string): Promise<Result<TaskConnection | null>> {
+  return callFunction(AUTH, { action: "connect", provider, code, redirectUri: taskAppCallbackUrl }, connectionOf);
 }
 
-export async function disconnectTaskApp(connectionId: string) {
-  const { error } = await callFunction(AUTH, { action: "disconnect", connectionId });
-  return { error };
+export function disconnectTaskApp(connectionId: string): Promise<Result<null>> {
+  return callFunction(AUTH, { action: "disconnect", connectionId }, () => null);
 }
 
-export async function listLinearTeams(connectionId: string) {
-  const { answer, error } = await callFunction(AUTH, { action: "list_teams", connectionId });
-  const teams = Array.isArray(answer.teams) ? (answer.teams as LinearTeam[]) : [];
-  return { teams, error };
+export function listLinearTeams(connectionId: string): Promise<Result<LinearTeam[]>> {
+  return callFunction(AUTH, { action: "list_teams", connectionId }, (answer) => (Array.isArray(answer.teams) ? (answer.teams as LinearTeam[]) : []));
 }
 
 /** Chooses the Linear team new issues go to. */
-export async function setLinearTeam(connectionId: string, teamId: string, teamName: string) {
-  const { answer, error } = await callFunction(AUTH, { action: "set_team", connectionId, teamId, teamName });
-  return { connection: connectionOf(answer), error };
+export function setLinearTeam(connectionId: string, teamId: string, teamName: string): Promise<Result<TaskConnection | null>> {
+  return callFunction(AUTH, { action: "set_team", connectionId, teamId, teamName }, connectionOf);
 }
 
 /** Sends the task to a connected cloud app; answers the app's task id and address. */
-export async function pushTaskToApp(taskId: string, provider: string) {
-  const { answer, error } = await callFunction(PUSH, { taskId, provider });
-  return { providerTaskId: textOf(answer.providerTaskId), url: textOf(answer.url), error };
+export function pushTaskToApp(taskId: string, provider: string): Promise<Result<{ providerTaskId: string | null; url: string | null }>> {
+  return callFunction(PUSH, { taskId, provider }, (answer) => ({ providerTaskId: textOf(answer.providerTaskId), url: textOf(answer.url) }));
 }

@@ -68,10 +68,7 @@ describe("buildTaskAuthUrl", () => {
     ],
   ])("%s", (id, address) => expect(taskAppService.buildTaskAuthUrl(id, "s1.desktop.x")).toBe(address));
 
-  it("makes a fresh state of base-36 digits, \".desktop.\" and the app id", () => {
-    const states = [1, 2, 3].map(() => taskAppService.taskAuthState("todoist"));
-    for (const state of states) expect(state).toMatch(/^[0-9a-z]+\.desktop\.todoist$/);
-    expect(new Set(states).size).toBe(3);
+  it("signs in with a fresh state of base-36 digits, \".desktop.\" and the app id", () => {
     const address = new URL(taskAppService.buildTaskAuthUrl("linear"));
     expect(address.searchParams.get("state")).toMatch(/^[0-9a-z]+\.desktop\.linear$/);
   });
@@ -119,18 +116,16 @@ describe("the backend functions", () => {
       "task-management-auth",
       { action: "connect", provider: "todoist", code: "CODE", redirectUri: "https://web.test/auth/reminders" },
       { connection },
-      { connection, error: null },
-      { connection: null },
+      { data: connection, error: null },
     ],
-    ["disconnect", () => s.disconnectTaskApp("c1"), "task-management-auth", { action: "disconnect", connectionId: "c1" }, { ok: true }, { error: null }, {}],
+    ["disconnect", () => s.disconnectTaskApp("c1"), "task-management-auth", { action: "disconnect", connectionId: "c1" }, { ok: true }, { data: null, error: null }],
     [
       "list teams",
       () => s.listLinearTeams("c1"),
       "task-management-auth",
       { action: "list_teams", connectionId: "c1" },
       { teams: [team] },
-      { teams: [team], error: null },
-      { teams: [] },
+      { data: [team], error: null },
     ],
     [
       "set team",
@@ -138,8 +133,7 @@ describe("the backend functions", () => {
       "task-management-auth",
       { action: "set_team", connectionId: "c1", teamId: "t1", teamName: "Core" },
       { connection },
-      { connection, error: null },
-      { connection: null },
+      { data: connection, error: null },
     ],
     [
       "push",
@@ -147,10 +141,9 @@ describe("the backend functions", () => {
       "task-management-push",
       { taskId: "task1", provider: "linear" },
       { providerTaskId: "COR-12", url: "https://linear.test/i/COR-12" },
-      { providerTaskId: "COR-12", url: "https://linear.test/i/COR-12", error: null },
-      { providerTaskId: null, url: null },
+      { data: { providerTaskId: "COR-12", url: "https://linear.test/i/COR-12" }, error: null },
     ],
-  ])("%s: the request, the answer, and the backend's message on failure", async (_, call, name, body, data, answer, empty) => {
+  ])("%s: the request, the answer, and the backend's message on failure", async (_, call, name, body, data, answer) => {
     backend.functions.invoke.mockResolvedValueOnce({ data, error: null });
     expect(await call()).toEqual(answer);
     expect(backend.functions.invoke.mock.calls).toEqual([[name, { body }]]);
@@ -160,7 +153,7 @@ describe("the backend functions", () => {
     });
     backend.functions.invoke.mockResolvedValueOnce({ data: null, error: refused });
     const failed = (await call()) as Record<string, unknown>;
-    expect({ ...failed, error: (failed.error as Error).message }).toEqual({ ...empty, error: "Invalid authorization code" });
+    expect({ ...failed, error: (failed.error as Error).message }).toEqual({ data: null, error: "Invalid authorization code" });
 
     backend.functions.invoke.mockRejectedValueOnce(new TypeError("Failed to fetch"));
     expect(((await call()) as { error: Error }).error.message).toBe("Failed to fetch");

@@ -3,7 +3,7 @@
 import { addTaskToReminders, getRemindersAvailable, isAppleRemindersConnected, setAppleRemindersConnected, urgencyToPriority } from "./reminders";
 import { connectTaskApp, disconnectTaskApp, getTaskConnections, listLinearTeams, pushTaskToApp, setLinearTeam } from "./taskAppBackend";
 import { TASK_APPS, findTaskApp, taskAppIconUrl } from "./taskApps";
-import { buildTaskAuthUrl, taskAuthState } from "./taskAuthUrl";
+import { buildTaskAuthUrl } from "./taskAuthUrl";
 
 export const taskAppService = {
   apps: TASK_APPS,
@@ -15,7 +15,6 @@ export const taskAppService = {
   urgencyToPriority,
   addTaskToReminders,
   getTaskConnections,
-  taskAuthState,
   buildTaskAuthUrl,
   connectTaskApp,
   disconnectTaskApp,

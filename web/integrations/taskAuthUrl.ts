@@ -1,5 +1,6 @@
 // The providers' authorisation addresses for connecting a cloud task app.
 // The callback page hands the code back as a "nemba" URL.
+import { oauthState } from "../common/pendingFlow";
 import {
   googleAuthHost,
   googleApiHost,
@@ -13,19 +14,11 @@ import {
   todoistUrl,
 } from "../shell/config";
 
-/** A random token (base-36 digits of a random fraction, from a secure source), ".desktop." and the app id. */
-export function taskAuthState(appId: string): string {
-  const [high, low] = crypto.getRandomValues(new Uint32Array(2));
-  const fraction = ((high >>> 5) * 2 ** 26 + (low >>> 6)) / 2 ** 53;
-  const token = fraction.toString(36).slice(2) || "0";
-  return `${token}.desktop.${appId}`;
-}
-
 const query = (pairs: [string, string][]) =>
   pairs.map(([key, value]) => `${encodeURIComponent(key)}=${encodeURIComponent(value)}`).join("&");
 
 /** The address that starts the provider's sign-in; any id outside the table gets TickTick's. */
-export function buildTaskAuthUrl(appId: string, state = taskAuthState(appId)): string {
+export function buildTaskAuthUrl(appId: string, state = oauthState(appId)): string {
   const redirect = taskAppCallbackUrl;
   switch (appId) {
     case "google_tasks":

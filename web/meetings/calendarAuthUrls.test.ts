@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildGoogleAuthUrl, buildOutlookAuthUrl, oauthState } from "./calendarAuthUrls";
+import { buildGoogleAuthUrl, buildOutlookAuthUrl } from "./calendarAuthUrls";
 
 const redirect = "https://app.example.org/auth/calendars?x=1&y=a b";
 const encodedRedirect = "https%3A%2F%2Fapp.example.org%2Fauth%2Fcalendars%3Fx%3D1%26y%3Da%20b";
@@ -35,20 +35,5 @@ describe("authorisation addresses", () => {
     ],
   ])("%s", (_, built, expected) => {
     expect(built).toBe(expected);
-  });
-});
-
-describe("OAuth state", () => {
-  it.each([
-    ["google", 0.5, "i.desktop.google"],
-    ["outlook", 0.25, "9.desktop.outlook"],
-  ] as const)("%s from the fraction %d", (provider, fraction, expected) => {
-    expect(oauthState(provider, () => fraction)).toBe(expected);
-  });
-
-  it("draws a fresh base-36 token from the secure source each time", () => {
-    const states = new Set(Array.from({ length: 50 }, () => oauthState("google")));
-    expect(states.size).toBe(50);
-    for (const state of states) expect(state).toMatch(/^[0-9a-z]+\.desktop\.google$/);
   });
 });

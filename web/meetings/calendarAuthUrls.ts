@@ -1,7 +1,5 @@
-// The authorisation addresses that connect a Google or Outlook calendar, and
-// the state text that ties a provider's answer to the flow that asked.
+// The authorisation addresses that connect a Google or Outlook calendar.
 import { googleApiHost, googleAuthHost, googleClientId, microsoftAuthHost, microsoftClientId } from "../shell/config";
-import type { CalendarProvider } from "./calendarTypes";
 
 const OUTLOOK_SCOPE = "openid profile email offline_access User.Read Calendars.Read";
 
@@ -34,17 +32,4 @@ export function buildOutlookAuthUrl(redirectUri: string, state?: string): string
     ["response_mode", "query"],
     ["state", state],
   ]);
-}
-
-/** A random fraction from the secure source, with 53 bits like a double's mantissa. */
-function secureFraction(): number {
-  const [high, low] = crypto.getRandomValues(new Uint32Array(2));
-  return ((high >>> 11) * 2 ** 32 + low) / 2 ** 53;
-}
-
-/** "<base-36 token>.desktop.<provider>"; the token is the fraction's digits after "0.". */
-export function oauthState(provider: CalendarProvider, fraction: () => number = secureFraction): string {
-  let token = "";
-  while (!token) token = fraction().toString(36).slice(2);
-  return `${token}.desktop.${provider}`;
 }

@@ -30,6 +30,8 @@ const event = (id: string, start: string, more: Record<string, unknown> = {}) =>
 });
 
 const ids = (events: readonly { id: string }[]) => events.map((e) => e.id);
+/** The message of the failure a write answers, or null when it succeeded. */
+const failureOf = async (answer: Promise<{ error: Error | null }>) => (await answer).error?.message ?? null;
 
 beforeEach(() => {
   fake.reset();
@@ -151,22 +153,22 @@ describe("event windows", () => {
 
 describe("note links", () => {
   it("upserts one link per pair for the signed-in user, and refuses without one", async () => {
-    expect(await calendarService.linkNoteToEvent("n1", "e1")).toEqual({ error: null });
+    expect(await calendarService.linkNoteToEvent("n1", "e1")).toEqual({ data: null, error: null });
     expect(fake.callsOf("note_calendar_events")).toEqual([
       [["upsert", { note_id: "n1", calendar_event_id: "e1", user_id: "u1" }, { onConflict: "note_id,calendar_event_id" }]],
     ]);
     fake.userId = null;
     fake.queries = [];
-    expect(await calendarService.linkNoteToEvent("n1", "e1")).toEqual({ error: { message: "Not authenticated" } });
+    expect(await failureOf(calendarService.linkNoteToEvent("n1", "e1"))).toBe("Not authenticated");
     expect(fake.queries).toEqual([]);
   });
 
   it("unlinks the one pair and passes the backend's error on", async () => {
-    expect(await calendarService.unlinkNoteFromEvent("n1", "e1")).toEqual({ error: null });
+    expect(await calendarService.unlinkNoteFromEvent("n1", "e1")).toEqual({ data: null, error: null });
     expect(fake.callsOf("note_calendar_events")).toEqual([[["delete"], ["eq", "note_id", "n1"], ["eq", "calendar_event_id", "e1"]]]);
     fake.failing.add("note_calendar_events");
-    expect(await calendarService.unlinkNoteFromEvent("n1", "e1")).toEqual({ error: { message: "note_calendar_events is down" } });
-    expect(await calendarService.linkNoteToEvent("n1", "e1")).toEqual({ error: { message: "note_calendar_events is down" } });
+    expect(await failureOf(calendarService.unlinkNoteFromEvent("n1", "e1"))).toBe("note_calendar_events is down");
+    expect(await failureOf(calendarService.linkNoteToEvent("n1", "e1"))).toBe("note_calendar_events is down");
   });
 
   it("lists a note's events as stored, without links whose event is gone", async () => {
@@ -233,13 +235,13 @@ describe("calendar functions", () => {
 
   it("answers the new connection, or the backend's error without throwing", async () => {
     fake.invoke.mockResolvedValueOnce({ data: { connection: { id: "c9" } }, error: null });
-    expect(await calendarService.connectGoogleWithCode("c", "r")).toEqual({ connection: { id: "c9" }, error: null });
+    expect(await calendarService.connectGoogleWithCode("c", "r")).toEqual({ data: { id: "c9" }, error: null });
     fake.invoke.mockResolvedValueOnce({ data: {}, error: null });
-    expect(await calendarService.connectOutlookWithCode("c", "r")).toEqual({ connection: null, error: null });
-    const failure = { message: "invalid_grant" };
-    fake.invoke.mockResolvedValue({ data: { connection: { id: "c9" } }, error: failure });
-    expect(await calendarService.connectGoogleWithCode("c", "r")).toEqual({ connection: null, error: failure });
-    expect(await calendarService.disconnect("c9")).toEqual({ error: failure });
-    expect(await calendarService.syncNow()).toEqual({ error: failure });
+    expect(await calendarService.connectOutlookWithCode("c", "r")).toEqual({ data: null, error: null });
+    fake.invoke.mockResolvedValue({ data: { connection: { id: "c9" } }, error: { message: "invalid_grant" } });
+    for (const call of [calendarService.connectGoogleWithCode("c", "r"), calendarService.disconnect("c9"), calendarService.syncNow()]) {
+      const { data, error } = await call;
+      expect([data, error?.message]).toEqual([null, "invalid_grant"]);
+    }
   });
 });

@@ -2,12 +2,13 @@
 // and fills the connection and event tables; this module reads them, asks the
 // calendar functions to connect, disconnect and sync, and writes the links
 // from notes to events. Read methods answer an empty list or null on failure;
-// the others answer an `error` carrying the backend's message and never throw
-// for a backend failure.
+// the others answer `{ data, error }`, the error carrying the backend's
+// message, and never throw for a backend failure.
+import { DONE, failedWith, succeeded, written, type Result } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 import { buildGoogleAuthUrl, buildOutlookAuthUrl } from "./calendarAuthUrls";
 import { linkedEventFields, providersById, toCalendarEvent, toCalendarEvents } from "./calendarEvents";
-import type { AutoLinkedEvent, CalendarConnection, CalendarError, CalendarEvent, CalendarEventRow } from "./calendarTypes";
+import type { AutoLinkedEvent, CalendarConnection, CalendarEvent, CalendarEventRow } from "./calendarTypes";
 import { autoLinkWindow, pageRange, upcomingWindow, type TimeWindow } from "./calendarWindows";
 
 export type EventDirection = "past" | "upcoming";
@@ -15,11 +16,6 @@ export type EventDirection = "past" | "upcoming";
 export interface SyncOptions {
   connectionId?: string;
   force?: boolean;
-}
-
-export interface ConnectResult {
-  connection: unknown;
-  error: CalendarError | null;
 }
 
 const UPCOMING_LIMIT = 30;
@@ -32,15 +28,15 @@ async function signedInUser(): Promise<string | null> {
   return data?.user?.id ?? null;
 }
 
-async function callFunction(name: "calendar-auth" | "calendar-sync", body: Record<string, unknown>) {
+async function callFunction(name: "calendar-auth" | "calendar-sync", body: Record<string, unknown>): Promise<Result<Record<string, unknown> | null>> {
   const { data, error } = await client().functions.invoke<Record<string, unknown>>(name, { body });
-  return { data, error: (error ?? null) as CalendarError | null };
+  return error ? failedWith(error) : succeeded(data);
 }
 
-async function connectWithCode(body: Record<string, unknown>): Promise<ConnectResult> {
+/** Answers the new connection (or null when the function named none). */
+async function connectWithCode(body: Record<string, unknown>): Promise<Result<unknown>> {
   const { data, error } = await callFunction("calendar-auth", { action: "connect", ...body });
-  if (error) return { connection: null, error };
-  return { connection: data?.connection ?? null, error: null };
+  return error ? failedWith(error) : succeeded(data?.connection ?? null);
 }
 
 /** Events not cancelled that start inside the window (both ends included), oldest first. */
@@ -75,25 +71,25 @@ export const calendarService = {
   buildGoogleAuthUrl,
   buildOutlookAuthUrl,
 
-  connectGoogleWithCode(code: string, redirectUri: string): Promise<ConnectResult> {
+  connectGoogleWithCode(code: string, redirectUri: string): Promise<Result<unknown>> {
     return connectWithCode({ code, redirectUri });
   },
 
-  connectOutlookWithCode(code: string, redirectUri: string): Promise<ConnectResult> {
+  connectOutlookWithCode(code: string, redirectUri: string): Promise<Result<unknown>> {
     return connectWithCode({ provider: "outlook", code, redirectUri });
   },
 
-  async disconnect(connectionId: string): Promise<{ error: CalendarError | null }> {
+  async disconnect(connectionId: string): Promise<Result<null>> {
     const { error } = await callFunction("calendar-auth", { action: "disconnect", connectionId });
-    return { error };
+    return error ? failedWith(error) : DONE;
   },
 
-  async syncNow(options: SyncOptions = {}): Promise<{ error: CalendarError | null }> {
+  async syncNow(options: SyncOptions = {}): Promise<Result<null>> {
     const body: Record<string, unknown> = {};
     if (options.connectionId) body.connectionId = options.connectionId;
     if (options.force) body.force = true;
     const { error } = await callFunction("calendar-sync", body);
-    return { error };
+    return error ? failedWith(error) : DONE;
   },
 
   async getEventById(eventId: string): Promise<CalendarEvent | null> {
@@ -136,18 +132,18 @@ export const calendarService = {
   },
 
   /** Linking a note to the same event twice is harmless. */
-  async linkNoteToEvent(noteId: string, eventId: string): Promise<{ error: CalendarError | null }> {
+  async linkNoteToEvent(noteId: string, eventId: string): Promise<Result<null>> {
     const userId = await signedInUser();
-    if (!userId) return { error: { message: "Not authenticated" } };
+    if (!userId) return failedWith(new Error("Not authenticated"));
     const { error } = await client()
       .from("note_calendar_events")
       .upsert({ note_id: noteId, calendar_event_id: eventId, user_id: userId }, { onConflict: "note_id,calendar_event_id" });
-    return { error: error ?? null };
+    return written(error);
   },
 
-  async unlinkNoteFromEvent(noteId: string, eventId: string): Promise<{ error: CalendarError | null }> {
+  async unlinkNoteFromEvent(noteId: string, eventId: string): Promise<Result<null>> {
     const { error } = await client().from("note_calendar_events").delete().eq("note_id", noteId).eq("calendar_event_id", eventId);
-    return { error: error ?? null };
+    return written(error);
   },
 
   /** The note's events as stored (no default title, no source); links whose event is gone are left out. */

@@ -44,7 +44,3 @@ export interface CalendarEvent {
 /** What `autoLinkNote` answers about the event it linked. */
 export type AutoLinkedEvent = Pick<CalendarEvent, "id" | "title" | "start_time" | "end_time" | "all_day" | "location" | "conference_url">;
 
-/** A failure the backend reported; its message is the backend's. */
-export interface CalendarError {
-  message: string;
-}

@@ -1,8 +1,7 @@
 // The meetings feature's public face.
-export { calendarService, type ConnectResult, type EventDirection, type SyncOptions } from "./calendarService";
-export { oauthState } from "./calendarAuthUrls";
+export { calendarService, type EventDirection, type SyncOptions } from "./calendarService";
 export { notifyCalendarsResynced, onCalendarsResynced } from "./calendarsResynced";
-export type { AutoLinkedEvent, CalendarConnection, CalendarError, CalendarEvent, CalendarEventRow, CalendarProvider } from "./calendarTypes";
+export type { AutoLinkedEvent, CalendarConnection, CalendarEvent, CalendarEventRow, CalendarProvider } from "./calendarTypes";
 export {
   CalendarsScreen,
   CalendarPlacesProvider,

@@ -3,19 +3,11 @@
 // removed (best effort), so a failed delete never leaves a note without its
 // recording. A recording that another note still uses (a merged note and the
 // notes it was merged from share theirs) is never removed for one of them.
+import { BackendError, DONE, failedWith, written, type Result } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
-import { BackendError } from "./backendError";
-
-export interface DeleteResult {
-  error: Error | null;
-}
 
 const AUDIO_BUCKET = "audio";
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
-
-const failed = (error: { message?: string; code?: string } | null | undefined): DeleteResult => ({
-  error: error ? new BackendError(error) : null,
-});
 
 /** The stored object and its siblings of other formats: the path, then ".asr", ".ogg" and ".mp3" beside it. */
 export function audioObjectVariants(path: string): string[] {
@@ -87,13 +79,13 @@ async function removeAudio(unshared: readonly string[]): Promise<void> {
 }
 
 /** Deletes the note, then the audio objects and records that no other note shares. */
-export async function deleteNote(noteId: string): Promise<DeleteResult> {
+export async function deleteNote(noteId: string): Promise<Result<null>> {
   const { error: readError, files } = await audioFilesOf(noteId);
-  if (readError) return { error: readError };
+  if (readError) return failedWith(readError);
   const { error } = await getBackendClient().from("notes").delete().eq("id", noteId);
-  if (error) return failed(error);
+  if (error) return failedWith(error);
   await removeAudio([...(files?.unshared ?? [])]);
-  return { error: null };
+  return DONE;
 }
 
 /**
@@ -103,36 +95,37 @@ export async function deleteNote(noteId: string): Promise<DeleteResult> {
  * this note gets a deleted record of its own in its place, so that it shows
  * its audio as deleted without touching the shared record.
  */
-export async function deleteNoteAudio(noteId: string): Promise<DeleteResult> {
+export async function deleteNoteAudio(noteId: string): Promise<Result<null>> {
   const client = getBackendClient();
   const { error: readError, files } = await audioFilesOf(noteId);
-  if (readError || !files || files.all.length === 0) return { error: readError };
+  if (readError) return failedWith(readError);
+  if (!files || files.all.length === 0) return DONE;
   const read = await client.from("audio_files").select("*").in("id", files.all);
-  if (read.error) return failed(read.error);
+  if (read.error) return failedWith(read.error);
   const rows = (read.data ?? []) as AudioFileRecord[];
 
   const own = rows.filter((row) => files.unshared.has(row.id));
   const paths = storedObjects(own);
   if (paths.length > 0) {
     const removed = await client.storage.from(AUDIO_BUCKET).remove(paths);
-    if (removed.error) return { error: removed.error };
+    if (removed.error) return failedWith(removed.error);
   }
   const ownIds = own.map((row) => row.id);
   if (ownIds.length > 0) {
     const marked = await client.from("audio_files").update({ audio_deleted: true }).in("id", ownIds);
-    if (marked.error) return failed(marked.error);
+    if (marked.error) return failedWith(marked.error);
   }
 
   const kept = rows.filter((row) => !files.unshared.has(row.id) && !row.audio_deleted);
-  if (kept.length === 0) return { error: null };
+  if (kept.length === 0) return DONE;
   const replacement = new Map(kept.map((row) => [row.id, crypto.randomUUID()]));
   const copies = kept.map(({ id, created_at: _created, ...columns }) => ({ ...columns, id: replacement.get(id), audio_deleted: true }));
   const made = await client.from("audio_files").insert(copies);
-  if (made.error) return failed(made.error);
+  if (made.error) return failedWith(made.error);
   const instead = (id: string) => replacement.get(id) ?? id;
   const { error } = await client
     .from("notes")
     .update({ audio_file_id: files.mainId && instead(files.mainId), audio_file_ids: files.listed.map(instead) })
     .eq("id", noteId);
-  return failed(error);
+  return written(error);
 }

@@ -2,7 +2,7 @@
 // features use.
 
 // Feed, labels and note deletion.
-export { deleteNote, deleteNoteAudio, type DeleteResult } from "./deleteNote";
+export { deleteNote, deleteNoteAudio } from "./deleteNote";
 export { EmptyState } from "./EmptyState";
 export { labelsService, type Label } from "./labels/labelsService";
 export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";

@@ -21,7 +21,7 @@ async function readSwitch(column: Column, now: number): Promise<boolean> {
     const userId = await signedInUserId();
     let value = true;
     if (userId) {
-      const { row, error } = await readOwnSettingsColumns(userId, column);
+      const { data: row, error } = await readOwnSettingsColumns(userId, column);
       value = error ? true : row?.[column] !== false;
     }
     cache.set(column, { value, time: now });

@@ -33,7 +33,7 @@ export async function loadNotificationSettings(): Promise<NotificationSettings> 
   try {
     const userId = await signedInUserId();
     if (!userId) return { ...DEFAULT_NOTIFICATION_SETTINGS };
-    const { row, error } = await readOwnSettingsColumns(userId, COLUMNS);
+    const { data: row, error } = await readOwnSettingsColumns(userId, COLUMNS);
     if (error || !row) return { ...DEFAULT_NOTIFICATION_SETTINGS };
     return {
       notify_calendar_events: asSwitch(row.notify_calendar_events),

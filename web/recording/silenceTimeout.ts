@@ -27,7 +27,7 @@ export interface SilenceSettingsReader {
 const backendReader: SilenceSettingsReader = {
   userId: () => signedInUserId(),
   async column(userId) {
-    const { row, error } = await readOwnSettingsColumns(userId, "silence_timeout_min");
+    const { data: row, error } = await readOwnSettingsColumns(userId, "silence_timeout_min");
     return { value: row?.silence_timeout_min, error };
   },
 };

@@ -24,6 +24,7 @@ import { useNavigate } from "react-router";
 import { ModelPicker } from "../assistant";
 import { useAuth } from "../common/AuthProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { failureText } from "../common/result";
 import { useLatest } from "../common/useLatest";
 import { useTheme } from "../common/ThemeProvider";
 import type { ThemeMode } from "../common/themeMode";
@@ -117,7 +118,7 @@ export function SettingsScreen() {
     const { error } = await accountService.deleteAccount();
     setDeleting(false);
     if (error) {
-      setDeleteError(error.message || "Failed to delete account. Please try again.");
+      setDeleteError(failureText(error, "Failed to delete account. Please try again."));
       return;
     }
     setDeleteOpen(false);

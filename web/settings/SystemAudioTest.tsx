@@ -1,5 +1,6 @@
 // The system-audio self test under the "Capture System Audio" switch.
 import { useState } from "react";
+import { failureText } from "../common/result";
 import { requestSystemAudioPermission, runSystemAudioSelfTest, type SystemAudioSelfTest } from "../recording";
 
 const SOUND_SETTINGS_HINT = "Where to look: your desktop's sound settings, or a volume control such as pavucontrol.";
@@ -8,7 +9,7 @@ const SOUND_SETTINGS_HINT = "Where to look: your desktop's sound settings, or a 
 export const AUDIBLE_PEAK = 0.0005;
 
 export function failedSelfTest(error: unknown): SystemAudioSelfTest {
-  const message = error instanceof Error && error.message ? error.message : "System-audio test failed.";
+  const message = failureText(error, "System-audio test failed.");
   return { available: false, started: false, permissionGranted: false, frames: 0, peak: 0, sampleRate: 0, message, diagnostics: "" };
 }
 

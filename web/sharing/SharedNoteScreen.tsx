@@ -6,6 +6,7 @@ import { ArrowLeft, Check, Copy, FileText, Loader2, MessageCircle, Plus } from "
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { useAuth } from "../common/AuthProvider";
+import { failureText } from "../common/result";
 import { useTimedMark } from "../common/useTimedMark";
 import { MarkdownView } from "../notes";
 import { initialOf } from "./people";
@@ -68,13 +69,12 @@ function SharedNoteView({ token }: { token: string }) {
   useEffect(() => {
     let alive = true;
     void (async () => {
-      const result = await loadSharedNote(token);
+      const { data: payload, error } = await loadSharedNote(token);
       if (!alive) return;
-      if ("error" in result) {
-        setLoad({ state: "error", message: result.error });
+      if (error) {
+        setLoad({ state: "error", message: error.message });
         return;
       }
-      const { payload } = result;
       setLoad({ state: "ready", payload });
       setOwnerName(payload.owner.display_name?.trim() || null);
       if (!payload.owner.display_name && payload.owner.id) {
@@ -123,7 +123,7 @@ function SharedNoteView({ token }: { token: string }) {
       setAdded(true);
       return;
     }
-    showNotice(error.message || "Couldn't add this note. Please try again.");
+    showNotice(failureText(error, "Couldn't add this note. Please try again."));
   };
 
   return (

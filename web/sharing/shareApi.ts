@@ -1,9 +1,12 @@
 // The sharing side of the backend: the share of a note ("share-note"), the
 // shared-note viewer ("get-shared-note"), the copy ("import-shared-note"),
-// the name look-ups and the shares the user made or was invited to.
+// the name look-ups and the shares the user made or was invited to. The
+// share, the viewer and the copy answer `{ data, error }`; the look-ups
+// answer what they found, nothing when they fail.
 import { functionFailure } from "../common/functionFailure";
+import { DONE, failedWith, succeeded, type Result } from "../common/result";
+import { functionRequest, type FunctionRequest } from "../shell/authorisedRequest";
 import { getBackendClient } from "../shell/backendClient";
-import { backendKey, backendUrl } from "../shell/config";
 
 export type AccessMode = "only_invited" | "anyone_with_link";
 
@@ -19,48 +22,34 @@ export interface Participant {
   username: string | null;
 }
 
-async function accessToken(): Promise<string | null> {
-  const { data } = await getBackendClient().auth.getSession();
-  return data.session?.access_token ?? null;
-}
-
-async function functionCall(name: string, method: "GET" | "POST" | "DELETE", token: string | null, { query, body }: { query?: Record<string, string>; body?: unknown } = {}) {
-  const headers: Record<string, string> = { apikey: backendKey };
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (body !== undefined) headers["Content-Type"] = "application/json";
-  const search = query ? `?${new URLSearchParams(query).toString()}` : "";
-  return fetch(`${backendUrl}/functions/v1/${name}${search}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-}
-
-/** One "share-note" request; null when it could not be made or was refused. */
-async function shareNoteCall<T>(method: "GET" | "POST" | "DELETE", request: { query?: Record<string, string>; body?: unknown }): Promise<T | null> {
+/** One "share-note" request; it fails when it could not be made or was refused. */
+async function shareNoteCall<T>(request: FunctionRequest): Promise<Result<T>> {
   try {
-    const token = await accessToken();
-    if (!token) return null;
-    const response = await functionCall("share-note", method, token, request);
+    const response = await functionRequest("share-note", "keyAndBearer", request);
+    if (!response) return failedWith(new Error("Not authenticated"));
     if (!response.ok) {
       console.error("[share] share-note answered", response.status);
-      return null;
+      return failedWith(new Error(`share-note answered ${response.status}`));
     }
-    return (await response.json()) as T;
+    return succeeded((await response.json()) as T);
   } catch (error) {
     console.error("[share] share-note failed:", error);
-    return null;
+    return failedWith(error);
   }
 }
 
-/** The note's share (null for none), or undefined when the request failed. */
-export async function fetchShare(noteId: string): Promise<Share | null | undefined> {
-  const answer = await shareNoteCall<{ share: Share | null }>("GET", { query: { note_id: noteId } });
-  return answer ? answer.share : undefined;
+/** The note's share, null for none. */
+export async function fetchShare(noteId: string): Promise<Result<Share | null>> {
+  const { data, error } = await shareNoteCall<{ share: Share | null }>({ method: "GET", query: { note_id: noteId } });
+  return error ? failedWith(error) : succeeded(data.share);
 }
 
 export function saveShare(request: { note_id: string; access_mode: AccessMode; emails?: string[]; usernames?: string[] }) {
-  return shareNoteCall<{ share: Share; not_found_usernames?: string[] }>("POST", { body: request });
+  return shareNoteCall<{ share: Share; not_found_usernames?: string[] }>({ method: "POST", body: request });
 }
 
 export function removeInvitee(noteId: string, email: string) {
-  return shareNoteCall<{ share: Share }>("DELETE", { body: { note_id: noteId, email } });
+  return shareNoteCall<{ share: Share }>({ method: "DELETE", body: { note_id: noteId, email } });
 }
 
 /** Lower-cased, trimmed, without blanks and repeats. */
@@ -162,21 +151,21 @@ export interface SharedNotePayload {
   owner: { id: string | null; display_name: string | null; email: string | null };
 }
 
-export type SharedNoteLoad = { payload: SharedNotePayload } | { error: string };
-
 export const ACCESS_RESTRICTED = "Access restricted. This note is only accessible to invited people.";
 
-/** The shared note of a token, or the text the viewer shows instead. */
-export async function loadSharedNote(shareToken: string): Promise<SharedNoteLoad> {
+const refusal = (text: string) => failedWith(new Error(text));
+
+/** The shared note of a token; a failure's message is the text the viewer shows instead. */
+export async function loadSharedNote(shareToken: string): Promise<Result<SharedNotePayload>> {
   try {
-    const response = await functionCall("get-shared-note", "GET", await accessToken(), { query: { token: shareToken } });
+    const response = await functionRequest("get-shared-note", "keyAndBearerIfSignedIn", { method: "GET", query: { token: shareToken } });
     const answer = (await response.json().catch(() => null)) as (Partial<SharedNotePayload> & { access_denied?: boolean; error?: string }) | null;
-    if (answer?.access_denied) return { error: ACCESS_RESTRICTED };
-    if (!response.ok || !answer?.note) return { error: answer?.error || "Failed to load note" };
-    return { payload: { note: answer.note, summaries: answer.summaries ?? [], owner: answer.owner ?? { id: null, display_name: null, email: null } } };
+    if (answer?.access_denied) return refusal(ACCESS_RESTRICTED);
+    if (!response.ok || !answer?.note) return refusal(answer?.error || "Failed to load note");
+    return succeeded({ note: answer.note, summaries: answer.summaries ?? [], owner: answer.owner ?? { id: null, display_name: null, email: null } });
   } catch (error) {
     console.error("[shared-note] load failed:", error);
-    return { error: "Failed to load shared note" };
+    return refusal("Failed to load shared note");
   }
 }
 
@@ -187,7 +176,7 @@ export async function hasOwnCopy(userId: string, noteId: string): Promise<boolea
 }
 
 /** Copies the shared note into the user's notes; the error is the backend's message when it gave one. */
-export async function importSharedNote(shareToken: string): Promise<{ error: Error | null }> {
+export async function importSharedNote(shareToken: string): Promise<Result<null>> {
   const { error } = await getBackendClient().functions.invoke("import-shared-note", { body: { token: shareToken } });
-  return { error: error ? await functionFailure(error) : null };
+  return error ? failedWith(await functionFailure(error)) : DONE;
 }

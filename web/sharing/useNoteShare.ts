@@ -57,14 +57,14 @@ export function useNoteShare(noteId: string) {
     if (!userId) return;
     void reloadRecent();
     void (async () => {
-      const found = await fetchShare(noteId);
+      const { data: found, error } = await fetchShare(noteId);
       if (!current) return;
       if (found) take(found);
       // A note without a share gets an invite-only one; a failed look-up
       // must not, as that would reset an existing share's mode and link.
-      else if (found === null) {
+      else if (!error) {
         const created = await saveShare({ note_id: noteId, access_mode: "only_invited" });
-        if (current && created?.share) take(created.share);
+        if (current && created.data?.share) take(created.data.share);
       }
       if (current) setLoading(false);
     })();
@@ -93,7 +93,7 @@ export function useNoteShare(noteId: string) {
     setSharing(true);
     const sent = pending;
     const sentText = text;
-    const answer = await saveShare({ note_id: noteId, access_mode: mode, ...inviteeLists(sent) });
+    const { data: answer } = await saveShare({ note_id: noteId, access_mode: mode, ...inviteeLists(sent) });
     if (!alive.current) return;
     setSharing(false);
     if (!answer?.share) return;
@@ -108,7 +108,7 @@ export function useNoteShare(noteId: string) {
 
   const remove = useCallback(
     async (email: string) => {
-      const answer = await removeInvitee(noteId, email);
+      const { data: answer } = await removeInvitee(noteId, email);
       if (!alive.current || !answer?.share) return;
       take(answer.share);
       void reloadRecent();
@@ -120,7 +120,7 @@ export function useNoteShare(noteId: string) {
     async (next: AccessMode) => {
       setMode(next);
       if (!share) return;
-      const answer = await saveShare({ note_id: noteId, access_mode: next });
+      const { data: answer } = await saveShare({ note_id: noteId, access_mode: next });
       if (!alive.current) return;
       // A refused change leaves the share, and the mode shown, as they were.
       if (answer?.share) take(answer.share);

@@ -14,7 +14,7 @@ const row = (id: string, display_name: string, is_primary: boolean) => ({
 });
 
 async function screen() {
-  service.list.mockResolvedValue([row("a", "Ada", true), row("b", "Bob", false)]);
+  service.list.mockResolvedValue({ data: [row("a", "Ada", true), row("b", "Bob", false)], error: null });
   const view = render(<MemoryRouter><SpeakerProfilesScreen /></MemoryRouter>);
   await act(async () => undefined);
   const rows = () => [...view.container.querySelectorAll(".speakers-row")];
@@ -25,8 +25,8 @@ async function screen() {
 
 describe("SpeakerProfilesScreen", () => {
   it.each([
-    ["a write that succeeds keeps the new primary", () => Promise.resolve(), ["Bob"], null],
-    ["a scripted failure restores the list and shows why", () => Promise.reject(new Error("boom")), ["Ada"], "Couldn't update your voice profile."],
+    ["a write that succeeds keeps the new primary", () => Promise.resolve({ data: null, error: null }), ["Bob"], null],
+    ["a scripted failure restores the list and shows why", () => Promise.resolve({ data: null, error: new Error("boom") }), ["Ada"], "Couldn't update your voice profile."],
   ])("%s", async (_case, answer, expected, message) => {
     service.markAsMe.mockImplementation(answer);
     const { view, rows, primaries, error } = await screen();

@@ -37,11 +37,12 @@ export function SpeakerProfilesScreen() {
   useEffect(() => {
     if (!userId) return;
     let live = true;
-    service
-      .list()
-      .then((list) => live && show(list))
-      .catch(() => live && setError("Couldn't load voice profiles."))
-      .finally(() => live && setLoading(false));
+    void service.list().then(({ data: list }) => {
+      if (!live) return;
+      if (list) show(list);
+      else setError("Couldn't load voice profiles.");
+      setLoading(false);
+    });
     return () => {
       live = false;
     };

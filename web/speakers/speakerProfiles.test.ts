@@ -52,7 +52,7 @@ beforeEach(() => {
 describe("speakerProfilesService", () => {
   it("asks for the active profiles' columns, by name", async () => {
     backend.answers.push({ data: [profile("a")], error: null });
-    expect(await service.list()).toEqual([profile("a")]);
+    expect(await service.list()).toEqual({ data: [profile("a")], error: null });
     expect(backend.requests).toEqual([
       [
         ["from", "speaker_profiles"],
@@ -67,7 +67,7 @@ describe("speakerProfilesService", () => {
     const row = (id: string, match_count: number | null, is_primary = false) => ({ ...profile(id, is_primary), match_count });
     // As the backend answers them: by name.
     backend.answers.push({ data: [row("ann", 0), row("bob", null), row("cy", 0), row("me", null, true), row("seen", 3)], error: null });
-    expect((await service.list()).map((p) => p.id)).toEqual(["me", "seen", "ann", "bob", "cy"]);
+    expect((await service.list()).data?.map((p) => p.id)).toEqual(["me", "seen", "ann", "bob", "cy"]);
   });
 
   it.each([
@@ -92,14 +92,16 @@ describe("speakerProfilesService", () => {
     ["markAsMe", () => service.markAsMe("a", true)],
     ["rename", () => service.rename("a", "Mom")],
     ["remove", () => service.remove("a")],
-  ])("%s throws the backend's failure", async (_name, call) => {
+  ])("%s answers the backend's failure", async (_name, call) => {
     backend.answers.push(FAILED);
-    await expect(call()).rejects.toThrow("boom");
+    const { data, error } = await call();
+    expect(data).toBeNull();
+    expect(error?.message).toBe("boom");
   });
 
   it("does not mark the new primary when clearing the old one fails", async () => {
     backend.answers.push(FAILED);
-    await expect(service.markAsMe("b", false)).rejects.toThrow("boom");
+    expect((await service.markAsMe("b", false)).error?.message).toBe("boom");
     expect(backend.requests).toHaveLength(1);
   });
 });

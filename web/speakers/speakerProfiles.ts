@@ -1,6 +1,8 @@
 // The one module that reads and writes "speaker_profiles", and the pure list
 // changes the screen applies before a write answers. The backend's row rules
-// keep the rows to the signed-in user's, so no query filters by user.
+// keep the rows to the signed-in user's, so no query filters by user. Each
+// method answers `{ data, error }`.
+import { settle, throwIfFailed, type Result } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 
 export interface SpeakerProfile {
@@ -17,44 +19,51 @@ const COLUMNS = "id, display_name, is_active, is_primary, match_count, created_a
 
 const profiles = () => getBackendClient().from("speaker_profiles");
 
-function throwIfFailed(error: { message?: string } | null | undefined): void {
-  if (error) throw new Error(error.message || "Request failed");
-}
-
 export const speakerProfilesService = {
   /** The active profiles: the user's own voice first, then the most recognised, then by name. */
-  async list(): Promise<SpeakerProfile[]> {
-    const { data, error } = await profiles()
-      .select(COLUMNS)
-      .eq("is_active", true)
-      .order("display_name", { ascending: true });
-    throwIfFailed(error);
-    return inListOrder((data ?? []) as SpeakerProfile[]);
+  list(): Promise<Result<SpeakerProfile[]>> {
+    return settle(async () => {
+      const { data, error } = await profiles()
+        .select(COLUMNS)
+        .eq("is_active", true)
+        .order("display_name", { ascending: true });
+      throwIfFailed(error);
+      return inListOrder((data ?? []) as SpeakerProfile[]);
+    });
   },
 
   /** Makes this profile the user's voice, or, when it already is, leaves the user with none. */
-  async markAsMe(id: string, wasPrimary: boolean): Promise<void> {
-    if (wasPrimary) {
-      const { error } = await profiles().update({ is_primary: false }).eq("id", id);
+  markAsMe(id: string, wasPrimary: boolean): Promise<Result<null>> {
+    return settle(async () => {
+      if (wasPrimary) {
+        const { error } = await profiles().update({ is_primary: false }).eq("id", id);
+        throwIfFailed(error);
+        return null;
+      }
+      // The other primary goes first: at most one active profile may be primary.
+      const cleared = await profiles().update({ is_primary: false }).eq("is_primary", true).neq("id", id);
+      throwIfFailed(cleared.error);
+      const { error } = await profiles().update({ is_primary: true }).eq("id", id);
       throwIfFailed(error);
-      return;
-    }
-    // The other primary goes first: at most one active profile may be primary.
-    const cleared = await profiles().update({ is_primary: false }).eq("is_primary", true).neq("id", id);
-    throwIfFailed(cleared.error);
-    const { error } = await profiles().update({ is_primary: true }).eq("id", id);
-    throwIfFailed(error);
+      return null;
+    });
   },
 
-  async rename(id: string, name: string): Promise<void> {
-    const { error } = await profiles().update({ display_name: name }).eq("id", id);
-    throwIfFailed(error);
+  rename(id: string, name: string): Promise<Result<null>> {
+    return settle(async () => {
+      const { error } = await profiles().update({ display_name: name }).eq("id", id);
+      throwIfFailed(error);
+      return null;
+    });
   },
 
   /** Deactivates the profile; the row stays, so notes keep their speaker labels. */
-  async remove(id: string): Promise<void> {
-    const { error } = await profiles().update({ is_active: false, is_primary: false }).eq("id", id);
-    throwIfFailed(error);
+  remove(id: string): Promise<Result<null>> {
+    return settle(async () => {
+      const { error } = await profiles().update({ is_active: false, is_primary: false }).eq("id", id);
+      throwIfFailed(error);
+      return null;
+    });
   },
 };
 
@@ -88,20 +97,17 @@ export function withRemoved(list: readonly SpeakerProfile[], id: string): Speake
 export async function applyOptimistic(
   before: SpeakerProfile[],
   next: SpeakerProfile[],
-  write: () => Promise<void>,
+  write: () => Promise<Result<null>>,
   show: (list: SpeakerProfile[]) => void,
   fail: (message: string) => void,
   failure: string,
 ): Promise<boolean> {
   show(next);
-  try {
-    await write();
-    return true;
-  } catch {
-    show(before);
-    fail(failure);
-    return false;
-  }
+  const { error } = await write();
+  if (!error) return true;
+  show(before);
+  fail(failure);
+  return false;
 }
 
 export function profileSubtitle(profile: Pick<SpeakerProfile, "is_primary" | "match_count">): string {

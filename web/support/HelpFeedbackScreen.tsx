@@ -3,6 +3,7 @@ import { Camera, Loader2, Receipt, Send, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Link } from "react-router";
 import { SupportHeader } from "./SupportHeader";
+import { failureText } from "../common/result";
 import { useLatest } from "../common/useLatest";
 import { feedbackService } from "./feedbackService";
 import { SCREENSHOT_ACCEPT, SCREENSHOT_LIMIT, screenshotsToAdd } from "./screenshots";
@@ -59,7 +60,7 @@ export function HelpFeedbackScreen() {
     const result = await feedbackService.submit({ category, subject: subject.trim(), message: message.trim(), screenshotFiles: screenshots.map((s) => s.file) });
     setSending(false);
     if (result.error) {
-      setError(result.error.message || "Failed to submit. Please try again.");
+      setError(failureText(result.error, "Failed to submit. Please try again."));
       return;
     }
     screenshots.forEach((s) => URL.revokeObjectURL(s.preview));

@@ -2,6 +2,7 @@
 import { Image, Inbox, Loader2, Plus, RefreshCw } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { Link } from "react-router";
+import { failureText } from "../common/result";
 import { SupportHeader } from "./SupportHeader";
 import { feedbackService, type SupportTicket } from "./feedbackService";
 import { categoryOf, statusOf, ticketAge } from "./tickets";
@@ -42,8 +43,8 @@ export function TicketsScreen() {
   const [error, setError] = useState<string | null>(null);
 
   const apply = useCallback((result: Awaited<ReturnType<typeof feedbackService.listTickets>>) => {
-    if (result.error) setError(result.error.message || "Failed to load tickets");
-    else setTickets(result.tickets);
+    if (result.error) setError(failureText(result.error, "Failed to load tickets"));
+    else setTickets(result.data);
   }, []);
 
   useEffect(() => {

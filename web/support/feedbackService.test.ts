@@ -42,7 +42,7 @@ test("screenshots that fail to upload are left out and the ticket is still sent"
     throw new Error("network down");
   };
   const result = await feedbackService.submit(input([shot("a.png", "image/png"), shot("b.webp", "image/webp")]));
-  expect(result).toEqual({ ticketId: "t1", error: null });
+  expect(result).toEqual({ data: "t1", error: null });
   expect(backend.invoked).toEqual([{ name: "submit-feedback", body: { category: "bug", subject: "Crash", message: "It crashed", screenshotPaths: [] } }]);
   expect(logged.mock.calls.map((call) => call[0]).sort()).toEqual(["[feedback] Screenshot upload error:", "[feedback] Screenshot upload failed:"]);
 });

@@ -1,7 +1,7 @@
 // Feedback with screenshots through the backend's "submit-feedback", and the
 // user's support tickets.
 import { functionFailure } from "../common/functionFailure";
-import { asError } from "../common/asError";
+import { failedWith, succeeded, type Result } from "../common/result";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import { screenshotPath } from "./screenshots";
 import type { FeedbackCategory } from "./tickets";
@@ -46,28 +46,29 @@ async function uploadScreenshots(userId: string, files: readonly File[]): Promis
 }
 
 export const feedbackService = {
-  async submit({ category, subject, message, screenshotFiles }: FeedbackInput): Promise<{ ticketId: string | null; error: Error | null }> {
+  /** Answers the ticket's id, when the backend gives one. */
+  async submit({ category, subject, message, screenshotFiles }: FeedbackInput): Promise<Result<string | null>> {
     try {
       const userId = await signedInUserId();
-      if (!userId) return { ticketId: null, error: new Error("Not authenticated") };
+      if (!userId) return failedWith(new Error("Not authenticated"));
       const screenshotPaths = await uploadScreenshots(userId, screenshotFiles);
       const { data, error } = await getBackendClient().functions.invoke("submit-feedback", { body: { category, subject, message, screenshotPaths } });
-      if (error) return { ticketId: null, error: await functionFailure(error) };
+      if (error) return failedWith(await functionFailure(error));
       const ticketId = (data as { ticketId?: unknown } | null)?.ticketId;
-      return { ticketId: typeof ticketId === "string" ? ticketId : null, error: null };
+      return succeeded(typeof ticketId === "string" ? ticketId : null);
     } catch (error) {
-      return { ticketId: null, error: asError(error) };
+      return failedWith(error);
     }
   },
 
   /** The user's tickets, newest first (the row rules keep them to the user's own). */
-  async listTickets(): Promise<{ tickets: SupportTicket[]; error: Error | null }> {
+  async listTickets(): Promise<Result<SupportTicket[]>> {
     try {
       const { data, error } = await getBackendClient().from("support_tickets").select("*").order("created_at", { ascending: false });
-      if (error) return { tickets: [], error: new Error(error.message) };
-      return { tickets: (data ?? []) as SupportTicket[], error: null };
+      if (error) return failedWith(new Error(error.message));
+      return succeeded((data ?? []) as SupportTicket[]);
     } catch (error) {
-      return { tickets: [], error: asError(error) };
+      return failedWith(error);
     }
   },
 };

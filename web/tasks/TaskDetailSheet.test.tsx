@@ -10,8 +10,8 @@ let finishSend: (message: string) => void = () => undefined;
 vi.mock("./quickSend", () => ({
   resolveSendTarget: async () => ({ id: "todoist", name: "Todoist" }),
   sendTask: () =>
-    new Promise<string>((resolve) => {
-      finishSend = resolve;
+    new Promise((resolve) => {
+      finishSend = (message) => resolve({ data: message, error: null });
     }),
 }));
 

@@ -80,21 +80,20 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
     sending.current = true;
     setBusy(true);
     setState("idle");
-    try {
-      const done = await sendTask(task, target);
+    const { data: done, error } = await sendTask(task, target);
+    if (error) {
+      console.warn("[reminders] failed to add task:", error);
+      setState("error");
+      toast.error(`Couldn't add to ${target.name}`);
+    } else {
       onComplete(task);
       setMessage(done);
       setState("success");
       if (shown.current) onClose();
       toast.success(done);
-    } catch (error) {
-      console.warn("[reminders] failed to add task:", error);
-      setState("error");
-      toast.error(`Couldn't add to ${target.name}`);
-    } finally {
-      sending.current = false;
-      setBusy(false);
     }
+    sending.current = false;
+    setBusy(false);
   };
 
   return (

@@ -1,5 +1,6 @@
 // Sending a task to the user's default task app in one press: which app that
 // is (only when it can be used here now), and the send itself.
+import { failedWith, succeeded, type Result } from "../common/result";
 import { getUserSettings } from "../common/userSettings";
 import { taskAppService } from "../integrations";
 import type { Task } from "./types";
@@ -22,18 +23,18 @@ export async function resolveSendTarget(): Promise<SendTarget | null> {
   return { id, name: taskAppService.findTaskApp(id)?.name ?? "Reminders" };
 }
 
-/** Sends the task; answers the success message, or throws the failure. */
-export async function sendTask(task: Task, target: SendTarget): Promise<string> {
+/** Sends the task; answers the success message. */
+export async function sendTask(task: Task, target: SendTarget): Promise<Result<string>> {
   if (target.id === "apple_reminders") {
-    await taskAppService.addTaskToReminders({
+    const { error } = await taskAppService.addTaskToReminders({
       title: task.description ?? "",
       notes: task.context ?? null,
       dueIso: task.time_to_trigger,
       urgency: task.urgency ?? null,
     });
-    return `Added to ${target.name}`;
+    return error ? failedWith(error) : succeeded(`Added to ${target.name}`);
   }
-  const { providerTaskId, error } = await taskAppService.pushTaskToApp(task.id, target.id);
-  if (error) throw error;
-  return target.id === "linear" && providerTaskId ? `Created ${providerTaskId} in Linear` : `Added to ${target.name}`;
+  const { data: pushed, error } = await taskAppService.pushTaskToApp(task.id, target.id);
+  if (error) return failedWith(error);
+  return succeeded(target.id === "linear" && pushed.providerTaskId ? `Created ${pushed.providerTaskId} in Linear` : `Added to ${target.name}`);
 }

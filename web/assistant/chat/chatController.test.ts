@@ -37,13 +37,13 @@ function fakeDeps() {
   const channels = new Map<string, readonly TableFeed[]>();
   const streams: { request: StreamChatRequest; handlers: StreamChatHandlers }[] = [];
   const deps = {
-    readChatsPage: vi.fn<ChatDeps["readChatsPage"]>(async () => ({ rows: [], full: false })),
+    readChatsPage: vi.fn<ChatDeps["readChatsPage"]>(async () => ({ data: { rows: [], full: false }, error: null })),
     readChatModel: vi.fn<ChatDeps["readChatModel"]>(async () => null),
     readRecentNotes: vi.fn<ChatDeps["readRecentNotes"]>(async () => []),
     readLabelsWithCounts: vi.fn<ChatDeps["readLabelsWithCounts"]>(async () => []),
-    readMessages: vi.fn<ChatDeps["readMessages"]>(async () => []),
+    readMessages: vi.fn<ChatDeps["readMessages"]>(async () => ({ data: [], error: null })),
     readChatContext: vi.fn<ChatDeps["readChatContext"]>(async () => ({ label: null, notes: [] })),
-    deleteChat: vi.fn<ChatDeps["deleteChat"]>(async () => ({ error: null })),
+    deleteChat: vi.fn<ChatDeps["deleteChat"]>(async () => ({ data: null, error: null })),
     streamChat: vi.fn<ChatDeps["streamChat"]>(async (request, handlers) => void streams.push({ request, handlers })),
     requestModel: vi.fn<ChatDeps["requestModel"]>(async (chosen) => chosen || undefined),
     subscribeToTables: vi.fn<ChatDeps["subscribeToTables"]>((name, feeds) => {
@@ -185,7 +185,7 @@ describe("opening conversations", () => {
 
   test("a conversation opened before the answer's meta keeps its own messages; the answer only lists its conversation", async () => {
     const elsewhere = messageRow("m-2", "chat-2", "user", "Earlier question");
-    const { chat, ask, deps, channels } = await setup((fakes) => fakes.readMessages.mockResolvedValue([elsewhere]));
+    const { chat, ask, deps, channels } = await setup((fakes) => fakes.readMessages.mockResolvedValue({ data: [elsewhere], error: null }));
     const { handlers } = await ask("Hello?");
     chat().openChat("chat-2");
     await settle();
@@ -224,9 +224,9 @@ describe("paging", () => {
   const firstPage = Array.from({ length: 20 }, (_, i) => chatRow(`chat-${i}`));
 
   test("the next page is read from the number loaded, without repeating a listed conversation", async () => {
-    const { chat, deps } = await setup((fakes) => fakes.readChatsPage.mockResolvedValueOnce({ rows: firstPage, full: true }));
+    const { chat, deps } = await setup((fakes) => fakes.readChatsPage.mockResolvedValueOnce({ data: { rows: firstPage, full: true }, error: null }));
     expect(chat().hasMore).toBe(true);
-    deps.readChatsPage.mockResolvedValueOnce({ rows: [chatRow("chat-19"), chatRow("chat-20")], full: false });
+    deps.readChatsPage.mockResolvedValueOnce({ data: { rows: [chatRow("chat-19"), chatRow("chat-20")], full: false }, error: null });
     await chat().loadMore();
     expect(deps.readChatsPage).toHaveBeenLastCalledWith(20);
     expect(chat().chats.map((c) => c.id).slice(18)).toEqual(["chat-18", "chat-19", "chat-20"]);
@@ -234,8 +234,8 @@ describe("paging", () => {
   });
 
   test("a failed page stops the paging instead of asking again at once", async () => {
-    const { chat, deps } = await setup((fakes) => fakes.readChatsPage.mockResolvedValueOnce({ rows: firstPage, full: true }));
-    deps.readChatsPage.mockResolvedValueOnce(null);
+    const { chat, deps } = await setup((fakes) => fakes.readChatsPage.mockResolvedValueOnce({ data: { rows: firstPage, full: true }, error: null }));
+    deps.readChatsPage.mockResolvedValueOnce({ data: null, error: new Error("offline") });
     const loading = chat().loadMore();
     void chat().loadMore();
     await loading;

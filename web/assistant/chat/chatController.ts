@@ -57,7 +57,7 @@ export function createChatController(deps: ChatDeps) {
     if (!user) return () => {};
     userId = user;
     let current = true;
-    void deps.readChatsPage(0).then((page) => {
+    void deps.readChatsPage(0).then(({ data: page }) => {
       if (current) set({ chats: page?.rows ?? [], hasMore: page?.full ?? false, loadingFirst: false });
     });
     void deps.readChatModel(user).then((stored) => {
@@ -73,7 +73,7 @@ export function createChatController(deps: ChatDeps) {
   async function loadMore() {
     if (!state.hasMore || state.loadingMore) return;
     set({ loadingMore: true });
-    const page = await deps.readChatsPage(state.chats.length);
+    const { data: page } = await deps.readChatsPage(state.chats.length);
     // A failed page stops the paging instead of asking again at once.
     set(page ? { chats: appendPage(state.chats, page.rows), hasMore: page.full, loadingMore: false } : { hasMore: false, loadingMore: false });
   }
@@ -87,7 +87,7 @@ export function createChatController(deps: ChatDeps) {
     if (!chatId) return;
     const current = () => at === opening;
     if (!createdByStream.has(chatId)) {
-      void deps.readMessages(chatId).then((rows) => {
+      void deps.readMessages(chatId).then(({ data: rows }) => {
         if (!current()) return;
         set(rows ? { messages: rows, loadingMessages: false } : { loadingMessages: false });
         scrollSoon(100);
@@ -208,7 +208,7 @@ export function createChatController(deps: ChatDeps) {
     const chatId = state.openId;
     if (!chatId || state.refreshing) return;
     set({ refreshing: true });
-    const rows = await deps.readMessages(chatId);
+    const { data: rows } = await deps.readMessages(chatId);
     if (!rows || state.openId !== chatId) return set({ refreshing: false });
     const answering = rows.some((m) => m.role === "assistant" && m.status === "streaming");
     set({ messages: rows, refreshing: false, ...(answering ? {} : { sending: false, streamingId: null }) });

@@ -1,6 +1,9 @@
 // The chat screen's reads and its one write on "chats", "chat_messages",
-// "notes", "note_shares" and "user_settings". Reads answer an empty list or
-// null on failure; the screen keeps what it showed.
+// "notes", "note_shares" and "user_settings". The conversations, their
+// messages and the deletion answer `{ data, error }` (after a failed read the
+// screen keeps what it showed); the other reads answer an empty list or null
+// on failure.
+import { failedWith, succeeded, written, type Result } from "../../common/result";
 import { labelsService } from "../../notes";
 import { getBackendClient } from "../../shell/backendClient";
 import { PAGE_SIZE, type ChatMessage, type ChatRow, type ContextLabel, type ContextNote } from "./types";
@@ -13,15 +16,15 @@ export interface ChatsPage {
   full: boolean;
 }
 
-/** Conversations from the given position, most recently updated first; null on failure. */
-export async function readChatsPage(from: number): Promise<ChatsPage | null> {
+/** Conversations from the given position, most recently updated first. */
+export async function readChatsPage(from: number): Promise<Result<ChatsPage>> {
   const { data, error } = await db()
     .from("chats")
     .select("*, notes(title)")
     .order("updated_at", { ascending: false })
     .range(from, from + PAGE_SIZE - 1);
-  if (error || !data) return null;
-  return { rows: data as ChatRow[], full: data.length === PAGE_SIZE };
+  if (error || !data) return failedWith(error ?? new Error("No chats answered"));
+  return succeeded({ rows: data as ChatRow[], full: data.length === PAGE_SIZE });
 }
 
 /** The chat model of the user's settings row, or null when none is stored. */
@@ -45,13 +48,10 @@ export async function readRecentNotes(userId: string): Promise<ContextNote[]> {
 
 /** Every label with its note count. */
 export async function readLabelsWithCounts(): Promise<ContextLabel[]> {
-  try {
-    const labels = await labelsService.list();
-    const counts = await labelsService.noteCountsForLabels(labels.map((label) => label.id));
-    return labels.map((label) => ({ id: label.id, name: label.name, color: label.color, noteCount: counts.get(label.id) ?? 0 }));
-  } catch {
-    return [];
-  }
+  const { data: labels } = await labelsService.list();
+  if (!labels) return [];
+  const counts = await labelsService.noteCountsForLabels(labels.map((label) => label.id));
+  return labels.map((label) => ({ id: label.id, name: label.name, color: label.color, noteCount: counts.get(label.id) ?? 0 }));
 }
 
 export async function readNote(id: string): Promise<ContextNote | null> {
@@ -59,10 +59,10 @@ export async function readNote(id: string): Promise<ContextNote | null> {
   return error || !data ? null : (data as ContextNote);
 }
 
-/** The conversation's messages, oldest first; null on failure. */
-export async function readMessages(chatId: string): Promise<ChatMessage[] | null> {
+/** The conversation's messages, oldest first. */
+export async function readMessages(chatId: string): Promise<Result<ChatMessage[]>> {
   const { data, error } = await db().from("chat_messages").select("*").eq("chat_id", chatId).order("created_at", { ascending: true });
-  return error || !data ? null : (data as ChatMessage[]);
+  return error || !data ? failedWith(error ?? new Error("No messages answered")) : succeeded(data as ChatMessage[]);
 }
 
 export type ChatContext = { label: ContextLabel | null; notes: ContextNote[] };
@@ -74,14 +74,10 @@ export async function readChatContext(chatId: string): Promise<ChatContext> {
   if (error || !data) return NO_CONTEXT;
   const row = data as Pick<ChatRow, "note_id" | "note_ids" | "label_id">;
   if (row.label_id) {
-    try {
-      const label = (await labelsService.list()).find((l) => l.id === row.label_id);
-      if (!label) return NO_CONTEXT;
-      const noteCount = await labelsService.noteCount(label.id);
-      return { label: { id: label.id, name: label.name, color: label.color, noteCount }, notes: [] };
-    } catch {
-      return NO_CONTEXT;
-    }
+    const label = (await labelsService.list()).data?.find((l) => l.id === row.label_id);
+    if (!label) return NO_CONTEXT;
+    const noteCount = await labelsService.noteCount(label.id);
+    return { label: { id: label.id, name: label.name, color: label.color, noteCount }, notes: [] };
   }
   const ids = row.note_ids && row.note_ids.length > 0 ? row.note_ids : row.note_id ? [row.note_id] : [];
   if (ids.length === 0) return NO_CONTEXT;
@@ -91,9 +87,9 @@ export async function readChatContext(chatId: string): Promise<ChatContext> {
 }
 
 /** Deletes the conversation in one request; the backend removes its messages with it, so a failure leaves the conversation whole rather than empty. */
-export async function deleteChat(chatId: string): Promise<{ error: string | null }> {
+export async function deleteChat(chatId: string): Promise<Result<null>> {
   const { error } = await db().from("chats").delete().eq("id", chatId);
-  return { error: error ? error.message : null };
+  return written(error);
 }
 
 export interface PickableNote extends ContextNote {

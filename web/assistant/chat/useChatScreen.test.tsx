@@ -14,13 +14,13 @@ vi.mock("../../notes", () => ({
 }));
 vi.mock("../stream/streamChat", () => ({ streamChat: async () => {} }));
 vi.mock("./chatQueries", () => ({
-  readChatsPage: async () => ({ rows: [], full: false }),
+  readChatsPage: async () => ({ data: { rows: [], full: false }, error: null }),
   readChatModel: async () => null,
   readRecentNotes: async () => [],
   readLabelsWithCounts: async () => [],
-  readMessages: async () => [],
+  readMessages: async () => ({ data: [], error: null }),
   readChatContext: async () => ({ label: null, notes: [] }),
-  deleteChat: async () => ({ error: null }),
+  deleteChat: async () => ({ data: null, error: null }),
 }));
 
 let chat: ChatScreenState;

@@ -3,8 +3,7 @@
 // throws; every failure reaches onError, except a cancellation while the
 // answer is being read, which ends the stream silently.
 import { asError } from "../../common/asError";
-import { getBackendClient } from "../../shell/backendClient";
-import { backendUrl } from "../../shell/config";
+import { functionRequest } from "../../shell/authorisedRequest";
 import { parseEvent, takeEvents, type StreamEvent } from "./sseEvents";
 
 export interface ChatMeta {
@@ -80,32 +79,20 @@ async function failureText(response: Response): Promise<string> {
 }
 
 export async function streamChat(request: StreamChatRequest, handlers: StreamChatHandlers = {}): Promise<void> {
-  let accessToken: string | undefined;
+  let response: Response | null;
   try {
-    const { data } = await getBackendClient().auth.getSession();
-    accessToken = data.session?.access_token;
-  } catch {
-    accessToken = undefined;
-  }
-  if (!accessToken) {
-    handlers.onError?.(new Error("Not authenticated"));
-    return;
-  }
-
-  let response: Response;
-  try {
-    response = await fetch(`${backendUrl}/functions/v1/chat`, {
+    response = await functionRequest("chat", "bearer", {
       method: "POST",
-      headers: {
-        "Content-Type": "application/json",
-        Authorization: `Bearer ${accessToken}`,
-        Accept: "text/event-stream",
-      },
-      body: JSON.stringify(chatRequestBody(request)),
+      headers: { Accept: "text/event-stream" },
+      body: chatRequestBody(request),
       signal: request.signal,
     });
   } catch (error) {
     handlers.onError?.(asError(error));
+    return;
+  }
+  if (!response) {
+    handlers.onError?.(new Error("Not authenticated"));
     return;
   }
   if (!response.ok) {

@@ -7,7 +7,7 @@ export type StoredDefault = { read: true; value: string | null } | { read: false
 export async function readStoredDefault(userId: string | null): Promise<StoredDefault> {
   if (!userId) return { read: false };
   try {
-    const { row, error } = await readOwnSettingsColumns(userId, "default_task_provider");
+    const { data: row, error } = await readOwnSettingsColumns(userId, "default_task_provider");
     if (error) return { read: false };
     const value = row?.default_task_provider;
     return { read: true, value: typeof value === "string" && value !== "" ? value : null };

@@ -4,16 +4,20 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useAuth } from "../../common/AuthProvider";
 import { PAGE_EVENTS } from "../../common/deepLinks";
+import { createPendingFlows, oauthState } from "../../common/pendingFlow";
+import { failureText } from "../../common/result";
 import { useLatest } from "../../common/useLatest";
 import { saveUserSettings } from "../../common/userSettings";
 import { opener } from "../../shell/native";
 import { addTaskToReminders, getRemindersAvailable, isAppleRemindersConnected, setAppleRemindersConnected } from "../reminders";
 import { connectTaskApp, disconnectTaskApp, getTaskConnections, listLinearTeams, setLinearTeam, type LinearTeam } from "../taskAppBackend";
 import { TASK_APPS, findTaskApp, type TaskApp, type TaskAppId } from "../taskApps";
-import { buildTaskAuthUrl, taskAuthState } from "../taskAuthUrl";
-import { taskAppFlows } from "./pendingFlows";
+import { buildTaskAuthUrl } from "../taskAuthUrl";
 import { readStoredDefault } from "./storedDefault";
 import { firstConnected } from "./taskAppsView";
+
+/** The page's own cloud sign-ins; they outlive a visit to another screen. */
+const taskAppFlows = createPendingFlows<TaskAppId>();
 
 export interface LinearTarget {
   id: string;
@@ -131,23 +135,22 @@ export function useTaskApps() {
       return;
     }
     setBusy("apple_reminders");
-    try {
-      await addTaskToReminders(TEST_REMINDER);
-      setAppleRemindersConnected(true);
-      markConnected("apple_reminders");
-    } catch {
+    const { error } = await addTaskToReminders(TEST_REMINDER);
+    if (error) {
       window.alert(
         "Couldn't connect to Apple Reminders. Grant access in System Settings → Privacy & Security → Reminders (and Automation), then try again.",
       );
-    } finally {
-      clearBusy("apple_reminders");
+    } else {
+      setAppleRemindersConnected(true);
+      markConnected("apple_reminders");
     }
+    clearBusy("apple_reminders");
   };
 
   /** Opens the provider's sign-in in the system browser; the row stays busy until its callback. */
   const startSignIn = async (app: TaskApp) => {
     setBusy(app.id);
-    const state = taskAuthState(app.id);
+    const state = oauthState(app.id);
     taskAppFlows.start(app.id, state);
     try {
       await opener.openUrl(buildTaskAuthUrl(app.id, state));
@@ -162,10 +165,10 @@ export function useTaskApps() {
 
   const finishSignIn = async (id: TaskAppId, code: string) => {
     setBusy(id);
-    const { connection, error } = await connectTaskApp(id, code);
+    const { data: connection, error } = await connectTaskApp(id, code);
     clearBusy(id);
     if (error || !connection) {
-      window.alert(error?.message || "Couldn't connect. Please try again.");
+      window.alert(failureText(error, "Couldn't connect. Please try again."));
       return;
     }
     changes.current++;
@@ -178,7 +181,7 @@ export function useTaskApps() {
     const app = typeof detail.provider === "string" ? findTaskApp(detail.provider) : undefined;
     if (!app?.cloud || typeof detail.code !== "string" || !detail.code) return;
     const state = typeof detail.state === "string" ? detail.state : null;
-    if (!taskAppFlows.accept(app.id, state)) {
+    if (!taskAppFlows.take(app.id, state)) {
       console.warn(`[task-apps] ignored a ${app.id} sign-in callback: no sign-in started here is waiting for it`);
       return;
     }
@@ -221,7 +224,7 @@ export function useTaskApps() {
     const connectionId = connectionIds.linear;
     if (!connectionId) return;
     setTeamsLoading(true);
-    const { teams: found, error } = await listLinearTeams(connectionId);
+    const { data: found, error } = await listLinearTeams(connectionId);
     setTeamsLoading(false);
     if (error) {
       window.alert(error.message);

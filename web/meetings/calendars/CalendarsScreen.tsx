@@ -7,12 +7,11 @@ import { ArrowLeft, CalendarDays, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { PAGE_EVENTS } from "../../common/deepLinks";
+import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { calendarCallbackUrl } from "../../shell/config";
 import { opener } from "../../shell/native";
-import { oauthState } from "../calendarAuthUrls";
 import { calendarService } from "../calendarService";
 import type { CalendarConnection, CalendarProvider } from "../calendarTypes";
-import { pendingCalendarFlows } from "./pendingFlows";
 import "./calendars.css";
 
 const PROVIDERS: readonly CalendarProvider[] = ["google", "outlook"];
@@ -20,6 +19,9 @@ const NAMES: Record<CalendarProvider, string> = { google: "Google Calendar", out
 
 const providerName = (provider: string) => `${provider.charAt(0).toUpperCase()}${provider.slice(1)} Calendar`;
 const isProvider = (value: unknown): value is CalendarProvider => value === "google" || value === "outlook";
+
+// The URL router already drops an empty state, so one that arrives here counts as none.
+const calendarFlows = createPendingFlows<CalendarProvider>({ emptyStateIsNone: true });
 
 function syncedLabel(at: string) {
   return new Date(at).toLocaleString(undefined, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" });
@@ -62,7 +64,7 @@ export function CalendarsScreen() {
       const { provider, code, redirectUri, state } = ((event as CustomEvent).detail ?? {}) as CallbackDetail;
       if (!isProvider(provider) || typeof code !== "string" || typeof redirectUri !== "string") return;
       // The code and the state are never written to the log.
-      if (!pendingCalendarFlows.take(provider, typeof state === "string" ? state : null)) {
+      if (!calendarFlows.take(provider, typeof state === "string" ? state : null)) {
         console.warn(`[calendars] ignored a ${NAMES[provider]} callback: it answers no sign-in started here`);
         return;
       }
@@ -84,12 +86,12 @@ export function CalendarsScreen() {
   const connect = (provider: CalendarProvider) => {
     setConnecting(provider);
     const state = oauthState(provider);
-    pendingCalendarFlows.start(provider, state);
+    calendarFlows.start(provider, state);
     const url =
       provider === "google" ? calendarService.buildGoogleAuthUrl(calendarCallbackUrl, state) : calendarService.buildOutlookAuthUrl(calendarCallbackUrl, state);
     opener.openUrl(url).catch((error: unknown) => {
       console.error("[calendars] could not open the browser:", error);
-      pendingCalendarFlows.cancel(provider);
+      calendarFlows.cancel(provider);
       setConnecting((current) => (current === provider ? null : current));
     });
   };

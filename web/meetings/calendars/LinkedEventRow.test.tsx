@@ -5,10 +5,10 @@ import type { CalendarEvent, CalendarEventRow } from "../calendarTypes";
 
 const service = vi.hoisted(() => ({
   linked: [] as unknown[],
-  linkError: null as { message: string } | null,
+  linkError: null as Error | null,
   getLinkedEvents: vi.fn(async () => service.linked),
-  linkNoteToEvent: vi.fn(async () => ({ error: service.linkError })),
-  unlinkNoteFromEvent: vi.fn(async () => ({ error: null })),
+  linkNoteToEvent: vi.fn(async () => ({ data: null, error: service.linkError })),
+  unlinkNoteFromEvent: vi.fn(async () => ({ data: null, error: null })),
 }));
 vi.mock("../calendarService", () => ({ calendarService: service }));
 vi.mock("../../recording", () => ({ AttendeeList: () => null }));
@@ -49,7 +49,7 @@ describe("the note page's linked event", () => {
   });
 
   it("a refused link shows what the note is linked to afterwards, not the choice", async () => {
-    service.linkError = { message: "permission denied" };
+    service.linkError = new Error("permission denied");
     service.getLinkedEvents.mockImplementationOnce(async () => [stored]).mockImplementationOnce(async () => []);
     const view = await chooseOnRow();
     expect(view.container.textContent).toBe("Link to a meeting");

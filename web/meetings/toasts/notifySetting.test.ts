@@ -5,7 +5,7 @@ vi.mock("../../shell/backendClient", () => ({ signedInUserId: async () => sessio
 vi.mock("../../common/userSettings", () => ({
   readOwnSettingsColumns: async (userId: string) => {
     session.reads += 1;
-    return { row: { notify_calendar_events: session.rows[userId] }, error: null };
+    return { data: { notify_calendar_events: session.rows[userId] }, error: null };
   },
 }));
 

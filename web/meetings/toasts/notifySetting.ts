@@ -20,7 +20,7 @@ export async function getNotifyCalendarEvents(now = Date.now()): Promise<boolean
     if (cached && cached.userId === userId && now - cached.time < CACHE_MS) return cached.value;
     let value = true;
     if (userId) {
-      const { row, error } = await readOwnSettingsColumns(userId, "notify_calendar_events");
+      const { data: row, error } = await readOwnSettingsColumns(userId, "notify_calendar_events");
       if (error) throw error;
       value = row?.notify_calendar_events !== false;
     }

@@ -8,6 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAuth } from "../../common/AuthProvider";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { DONE, failureText } from "../../common/result";
 import { SERVER_UNREACHABLE } from "../../common/unreachable";
 import { useLatest } from "../../common/useLatest";
 import { useRecording } from "../../recording";
@@ -212,18 +213,17 @@ export function HomeScreen() {
   const merge = async (archiveOriginals: boolean) => {
     setDialog(null);
     setMerging(true);
-    try {
-      const ids = mergeOrder(loaded.filter((note, i, all) => selected.has(note.id) && all.findIndex((n) => n.id === note.id) === i));
-      await mergeNotes(ids);
+    const ids = mergeOrder(loaded.filter((note, i, all) => selected.has(note.id) && all.findIndex((n) => n.id === note.id) === i));
+    const { error } = await mergeNotes(ids);
+    if (error) {
+      console.error("[merge-notes] failed:", error);
+      window.alert(failureText(error, "Could not merge the selected notes. Please try again."));
+    } else {
       if (archiveOriginals) await setArchived(ids, new Date().toISOString());
       leaveSelection();
       await feed.reloadFirstPage();
-    } catch (error) {
-      console.error("[merge-notes] failed:", error);
-      window.alert((error instanceof Error && error.message) || "Could not merge the selected notes. Please try again.");
-    } finally {
-      setMerging(false);
     }
+    setMerging(false);
   };
 
   const sync = async () => {
@@ -428,8 +428,9 @@ export function HomeScreen() {
           confirmLabel="Done"
           initialSelection={new Set(dialog.note.labels.map((label) => label.id))}
           onConfirm={async (chosen) => {
-            await labelsService.applyLabels(dialog.note.id, chosen);
-            void feed.reloadFirstPage();
+            const applied = await labelsService.applyLabels(dialog.note.id, chosen);
+            if (!applied.error) void feed.reloadFirstPage();
+            return applied;
           }}
           onClose={() => setDialog(null)}
         />
@@ -440,9 +441,12 @@ export function HomeScreen() {
           confirmLabel="Apply"
           initialSelection={new Set()}
           onConfirm={async (chosen) => {
-            await Promise.all([...selected].map((id) => labelsService.applyLabels(id, chosen)));
+            const applied = await Promise.all([...selected].map((id) => labelsService.applyLabels(id, chosen)));
+            const failed = applied.find((result) => result.error);
+            if (failed) return failed;
             leaveSelection();
             void feed.reloadFirstPage();
+            return DONE;
           }}
           onClose={() => setDialog(null)}
         />

@@ -1,7 +1,8 @@
-// The feed's reads and writes of "notes" and "tasks".
+// The feed's reads and writes of "notes" and "tasks"; each answers
+// `{ data, error }`, except the archiving, whose failures are not reported.
 import { functionFailure } from "../../common/functionFailure";
+import { DONE, failedWith, settle, throwIfFailed, type Result } from "../../common/result";
 import { getBackendClient, requireUserSession } from "../../shell/backendClient";
-import { throwIfFailed } from "../backendError";
 import type { Label } from "../labels/labelsService";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
@@ -66,39 +67,45 @@ function feedQuery(userId: string, view: ViewMode) {
 }
 
 /** The 20 rows of the view after the cursor, or its first 20. */
-export async function loadFeedPage(userId: string, view: ViewMode, after: FeedCursor | null): Promise<FeedNote[]> {
-  await requireUserSession();
-  const query = feedQuery(userId, view);
-  const { data, error } = await (after ? query.or(afterCursor(after)) : query).limit(PAGE_SIZE);
-  throwIfFailed(error);
-  return ((data ?? []) as FeedRow[]).map(mapFeedRow);
+export function loadFeedPage(userId: string, view: ViewMode, after: FeedCursor | null): Promise<Result<FeedNote[]>> {
+  return settle(async () => {
+    await requireUserSession();
+    const query = feedQuery(userId, view);
+    const { data, error } = await (after ? query.or(afterCursor(after)) : query).limit(PAGE_SIZE);
+    throwIfFailed(error);
+    return ((data ?? []) as FeedRow[]).map(mapFeedRow);
+  });
 }
 
 /** Up to 50 notes of the view whose title contains the text, ignoring case. */
-export async function searchFeed(userId: string, view: ViewMode, text: string): Promise<FeedNote[]> {
-  await requireUserSession();
-  const { data, error } = await feedQuery(userId, view).ilike("title", `%${text}%`).limit(SEARCH_LIMIT);
-  throwIfFailed(error);
-  return ((data ?? []) as FeedRow[]).map(mapFeedRow);
+export function searchFeed(userId: string, view: ViewMode, text: string): Promise<Result<FeedNote[]>> {
+  return settle(async () => {
+    await requireUserSession();
+    const { data, error } = await feedQuery(userId, view).ilike("title", `%${text}%`).limit(SEARCH_LIMIT);
+    throwIfFailed(error);
+    return ((data ?? []) as FeedRow[]).map(mapFeedRow);
+  });
 }
 
 /** Open and completed tasks per note. */
-export async function loadTaskCounts(userId: string): Promise<Map<string, TaskCount>> {
-  const { data, error } = await getBackendClient()
-    .from("tasks")
-    .select("note_id, status")
-    .eq("user_id", userId)
-    .in("status", ["pending", "triggered", "completed"])
-    .not("note_id", "is", null);
-  throwIfFailed(error);
-  const counts = new Map<string, TaskCount>();
-  for (const { note_id, status } of (data ?? []) as Array<{ note_id: string; status: string }>) {
-    const count = counts.get(note_id) ?? { done: 0, total: 0 };
-    count.total += 1;
-    if (status === "completed") count.done += 1;
-    counts.set(note_id, count);
-  }
-  return counts;
+export function loadTaskCounts(userId: string): Promise<Result<Map<string, TaskCount>>> {
+  return settle(async () => {
+    const { data, error } = await getBackendClient()
+      .from("tasks")
+      .select("note_id, status")
+      .eq("user_id", userId)
+      .in("status", ["pending", "triggered", "completed"])
+      .not("note_id", "is", null);
+    throwIfFailed(error);
+    const counts = new Map<string, TaskCount>();
+    for (const { note_id, status } of (data ?? []) as Array<{ note_id: string; status: string }>) {
+      const count = counts.get(note_id) ?? { done: 0, total: 0 };
+      count.total += 1;
+      if (status === "completed") count.done += 1;
+      counts.set(note_id, count);
+    }
+    return counts;
+  });
 }
 
 /** Archives (a time) or unarchives (null) the notes, in one request; failures are not reported. */
@@ -114,8 +121,12 @@ export async function setArchived(noteIds: readonly string[], archivedAt: string
     );
 }
 
-/** Combines the notes, in the given order, into a new note ("merge-notes"); throws the backend's failure with its text. */
-export async function mergeNotes(noteIds: readonly string[]): Promise<void> {
-  const { error } = await getBackendClient().functions.invoke("merge-notes", { body: { noteIds } });
-  if (error) throw await functionFailure(error);
+/** Combines the notes, in the given order, into a new note ("merge-notes"); a failure carries the backend's text. */
+export async function mergeNotes(noteIds: readonly string[]): Promise<Result<null>> {
+  try {
+    const { error } = await getBackendClient().functions.invoke("merge-notes", { body: { noteIds } });
+    return error ? failedWith(await functionFailure(error)) : DONE;
+  } catch (failure) {
+    return failedWith(failure);
+  }
 }

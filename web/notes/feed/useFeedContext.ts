@@ -18,9 +18,9 @@ export function useFeedContext(userId: string | null) {
   // Without a calendar there is nothing connected; with one, undecided until it answers.
   const [connected, setConnected] = useState<boolean | null>(calendar ? null : false);
 
-  const reloadLabels = useCallback(() => labelsService.list().then(setLabels, () => undefined), []);
+  const reloadLabels = useCallback(() => labelsService.list().then(({ data }) => data && setLabels(data)), []);
   const reloadTasks = useCallback(
-    () => (userId ? loadTaskCounts(userId).then(setTasks, () => undefined) : Promise.resolve()),
+    () => (userId ? loadTaskCounts(userId).then(({ data }) => data && setTasks(data)) : Promise.resolve()),
     [userId],
   );
   const reloadUpcoming = useCallback(

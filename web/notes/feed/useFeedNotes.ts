@@ -56,9 +56,10 @@ export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
   const reloadFirstPage = useCallback(() => {
     if (!userId) return Promise.resolve();
     const asked = `${userId}/${view}`;
-    return loadFeedPage(userId, view, null).then(
-      (page) => within(asked, (s) => ({ ...s, notes: page, hasMore: page.length === PAGE_SIZE, cursor: pageEnd(page, null), loading: false, failed: false })),
-      () => within(asked, (s) => ({ ...s, loading: false, failed: true })), // the list stays as it was
+    return loadFeedPage(userId, view, null).then(({ data: page }) =>
+      page
+        ? within(asked, (s) => ({ ...s, notes: page, hasMore: page.length === PAGE_SIZE, cursor: pageEnd(page, null), loading: false, failed: false }))
+        : within(asked, (s) => ({ ...s, loading: false, failed: true })), // the list stays as it was
     );
   }, [userId, view, within]);
 
@@ -68,15 +69,11 @@ export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
     const asked = `${userId}/${view}`;
     pageLoading.current = true;
     setLoadingMore(true);
-    try {
-      const page = await loadFeedPage(userId, view, current.cursor);
-      within(asked, (s) => ({ ...s, notes: appendNew(s.notes, page), hasMore: page.length === PAGE_SIZE, cursor: pageEnd(page, s.cursor) }));
-    } catch {
-      // A later scroll asks again.
-    } finally {
-      pageLoading.current = false;
-      setLoadingMore(false);
-    }
+    const { data: page } = await loadFeedPage(userId, view, current.cursor);
+    // After a failure a later scroll asks again.
+    if (page) within(asked, (s) => ({ ...s, notes: appendNew(s.notes, page), hasMore: page.length === PAGE_SIZE, cursor: pageEnd(page, s.cursor) }));
+    pageLoading.current = false;
+    setLoadingMore(false);
   }, [userId, view, within, latest]);
 
   useEffect(() => {

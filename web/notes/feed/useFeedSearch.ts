@@ -25,10 +25,8 @@ export function useFeedSearch(userId: string | null, view: ViewMode, text: strin
         setResults(null);
         return;
       }
-      searchFeed(userId, view, needle).then(
-        (found) => ticket === asked.current && setResults(found),
-        () => undefined, // the previous results stay
-      );
+      // After a failure the previous results stay.
+      void searchFeed(userId, view, needle).then(({ data: found }) => found && ticket === asked.current && setResults(found));
     }, SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
   }, [needle, userId, view]);

@@ -13,18 +13,15 @@ export interface LabelEditorProps {
   /** The label to edit; none for a new one. */
   target: Label | null;
   onClose: () => void;
-  /** Throws with the text to show when saving failed; the editor then stays open. */
-  onSave: (target: Label | null, name: string, color: LabelColorKey) => Promise<void>;
+  /** Answers the text to show when saving failed (the editor then stays open), or null. */
+  onSave: (target: Label | null, name: string, color: LabelColorKey) => Promise<string | null>;
 }
 
 export function LabelEditor({ target, onClose, onSave }: LabelEditorProps) {
   const [name, setName] = useState(target?.name ?? "");
   const [color, setColor] = useState<LabelColorKey>(target ? normalizeLabelColor(target.color) : DEFAULT_LABEL_COLOR);
   const title = target ? "Edit label" : "New label";
-  const form = useNameForm(
-    () => onSave(target, name.trim(), color),
-    (failure) => (failure instanceof Error ? failure.message : String(failure)),
-  );
+  const form = useNameForm(() => onSave(target, name.trim(), color));
   const save = () => name.trim() && void form.submit();
 
   return (

@@ -2,6 +2,7 @@
 import "./labels.css";
 import { Loader2, Plus, X } from "lucide-react";
 import { useState } from "react";
+import { failureText } from "../../common/result";
 import { Modal } from "../Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, sameSet, toggled } from "./LabelChoiceList";
@@ -14,8 +15,8 @@ export interface LabelPickerProps {
   initialSelection: ReadonlySet<string>;
   title?: string;
   confirmLabel?: string;
-  /** Receives the chosen set; the picker closes once it resolves and stays open when it fails. */
-  onConfirm: (selection: Set<string>) => Promise<void> | void;
+  /** Receives the chosen set; the picker closes once it is applied and stays open, showing why, when it failed. */
+  onConfirm: (selection: Set<string>) => Promise<{ error: Error | null }>;
   onClose: () => void;
 }
 
@@ -31,13 +32,10 @@ export function LabelPicker({ initialSelection, title = "Labels", confirmLabel =
   const confirm = async () => {
     setWorking(true);
     setError("");
-    try {
-      await onConfirm(new Set(selected));
-      onClose();
-    } catch (failure) {
-      setError(failure instanceof Error && failure.message ? failure.message : "Couldn't apply labels");
-      setWorking(false);
-    }
+    const { error: failure } = await onConfirm(new Set(selected));
+    if (!failure) return onClose();
+    setError(failureText(failure, "Couldn't apply labels"));
+    setWorking(false);
   };
 
   return (
@@ -98,10 +96,12 @@ export function LabelPicker({ initialSelection, title = "Labels", confirmLabel =
 function NewLabelForm({ initialName, onCancel, onCreated }: { initialName: string; onCancel: () => void; onCreated: (label: Label) => void }) {
   const [name, setName] = useState(initialName);
   const [color, setColor] = useState<LabelColorKey>(DEFAULT_LABEL_COLOR);
-  const form = useNameForm(
-    async () => onCreated(await labelsService.create(name, color)),
-    (failure) => labelFailureMessage(failure, "Couldn't create label"),
-  );
+  const form = useNameForm(async () => {
+    const { data: created, error } = await labelsService.create(name, color);
+    if (error) return labelFailureMessage(error, "Couldn't create label");
+    onCreated(created);
+    return null;
+  });
   const create = () => name.trim() && void form.submit();
 
   return (

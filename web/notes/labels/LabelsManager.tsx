@@ -3,14 +3,13 @@ import "./labels.css";
 import { GripVertical, Pencil, Plus, Trash2, X } from "lucide-react";
 import { useCallback, useEffect, useState, type DragEvent } from "react";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { failureText } from "../../common/result";
 import { useLatest } from "../../common/useLatest";
 import { Modal } from "../Modal";
 import { LabelCircle } from "./LabelChoiceList";
 import { LabelEditor } from "./LabelEditor";
 import { labelFailureMessage, labelsService, type Label } from "./labelsService";
 import { labelColorName, type LabelColorKey } from "./palette";
-
-const messageOf = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
 
 /** The list with the dragged label moved to the place of the one it is over. */
 export function movedOver(list: readonly Label[], draggedId: string, overId: string): Label[] {
@@ -34,39 +33,39 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
 
   const load = useCallback(
     () =>
-      labelsService.list().then(setLabels, (failure: unknown) => setError(messageOf(failure, "Couldn't load labels"))),
+      labelsService.list().then(({ data, error: failure }) => {
+        if (failure) setError(failureText(failure, "Couldn't load labels"));
+        else setLabels(data);
+      }),
     [],
   );
   useEffect(() => {
     void load();
   }, [load]);
 
-  const save = async (target: Label | null, name: string, color: LabelColorKey) => {
-    try {
-      if (target) {
-        await labelsService.update(target.id, name, color);
-        setLabels((list) => list.map((label) => (label.id === target.id ? { ...label, name, color } : label)));
-      } else {
-        const created = await labelsService.create(name, color);
-        setLabels((list) => [...list, created]);
-      }
-    } catch (failure) {
-      throw new Error(labelFailureMessage(failure, "Couldn't save label"), { cause: failure });
+  /** Answers the text the editor shows for a failure, or null once saved. */
+  const save = async (target: Label | null, name: string, color: LabelColorKey): Promise<string | null> => {
+    if (target) {
+      const { error: failure } = await labelsService.update(target.id, name, color);
+      if (failure) return labelFailureMessage(failure, "Couldn't save label");
+      setLabels((list) => list.map((label) => (label.id === target.id ? { ...label, name, color } : label)));
+    } else {
+      const { data: created, error: failure } = await labelsService.create(name, color);
+      if (failure) return labelFailureMessage(failure, "Couldn't save label");
+      setLabels((list) => [...list, created]);
     }
     setEditing(undefined);
     setError("");
+    return null;
   };
 
   const confirmDelete = async () => {
     const target = deleting;
     setDeleting(null);
     if (!target) return;
-    try {
-      await labelsService.remove(target.id);
-      setLabels((list) => list.filter((label) => label.id !== target.id));
-    } catch (failure) {
-      setError(messageOf(failure, "Couldn't delete label"));
-    }
+    const { error: failure } = await labelsService.remove(target.id);
+    if (failure) setError(failureText(failure, "Couldn't delete label"));
+    else setLabels((list) => list.filter((label) => label.id !== target.id));
   };
 
   const dragOver = (event: DragEvent, overId: string) => {
@@ -77,10 +76,9 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
   const dragEnd = async () => {
     if (!dragged) return;
     setDragged(null);
-    try {
-      await labelsService.reorder(shown.current.map((label) => label.id));
-    } catch (failure) {
-      setError(messageOf(failure, "Couldn't reorder labels"));
+    const { error: failure } = await labelsService.reorder(shown.current.map((label) => label.id));
+    if (failure) {
+      setError(failureText(failure, "Couldn't reorder labels"));
       void load();
     }
   };

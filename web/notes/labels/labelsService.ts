@@ -1,8 +1,9 @@
-// The one module that reads and writes "labels" and "note_labels". Failures
-// are thrown as the backend reported them (a `BackendError` keeps its code),
-// except by the two counting methods, which answer 0 or an empty map.
+// The one module that reads and writes "labels" and "note_labels". Each
+// method answers `{ data, error }`, the error as the backend reported it (a
+// `BackendError` keeps its code), except the two counting methods, which
+// answer 0 or an empty map.
+import { settle, throwIfFailed } from "../../common/result";
 import { getBackendClient, signedInUserId } from "../../shell/backendClient";
-import { throwIfFailed } from "../backendError";
 import type { LabelColorKey } from "./palette";
 
 /** A row of "labels". "color" is stored as given; display it through `normalizeLabelColor`. */
@@ -29,69 +30,92 @@ function requireName(name: string): string {
   return trimmed;
 }
 
+async function labelIdsOf(noteId: string): Promise<Set<string>> {
+  const { data, error } = await noteLabels().select("label_id").eq("note_id", noteId);
+  throwIfFailed(error);
+  return new Set(((data ?? []) as { label_id: string }[]).map((row) => row.label_id));
+}
+
 export const labelsService = {
   /** Every label the user may see, by position, then name. */
-  async list(): Promise<Label[]> {
-    const { data, error } = await labels().select("*").order("position", { ascending: true }).order("name", { ascending: true });
-    throwIfFailed(error);
-    return (data ?? []) as Label[];
+  list() {
+    return settle(async () => {
+      const { data, error } = await labels().select("*").order("position", { ascending: true }).order("name", { ascending: true });
+      throwIfFailed(error);
+      return (data ?? []) as Label[];
+    });
   },
 
   /** A new label, placed last. */
-  async create(name: string, color: LabelColorKey): Promise<Label> {
-    const userId = await requireUser();
-    const trimmed = requireName(name);
-    const counted = await labels().select("id", { count: "exact", head: true }).eq("user_id", userId);
-    throwIfFailed(counted.error);
-    const { data, error } = await labels()
-      .insert({ user_id: userId, name: trimmed, color, position: counted.count ?? 0 })
-      .select("*")
-      .single();
-    throwIfFailed(error);
-    return data as Label;
+  create(name: string, color: LabelColorKey) {
+    return settle(async () => {
+      const userId = await requireUser();
+      const trimmed = requireName(name);
+      const counted = await labels().select("id", { count: "exact", head: true }).eq("user_id", userId);
+      throwIfFailed(counted.error);
+      const { data, error } = await labels()
+        .insert({ user_id: userId, name: trimmed, color, position: counted.count ?? 0 })
+        .select("*")
+        .single();
+      throwIfFailed(error);
+      return data as Label;
+    });
   },
 
-  async update(id: string, name: string, color: LabelColorKey): Promise<void> {
-    const { error } = await labels().update({ name: requireName(name), color }).eq("id", id);
-    throwIfFailed(error);
+  update(id: string, name: string, color: LabelColorKey) {
+    return settle(async () => {
+      const { error } = await labels().update({ name: requireName(name), color }).eq("id", id);
+      throwIfFailed(error);
+      return null;
+    });
   },
 
   /** Deletes the label; the backend removes its links to notes. */
-  async remove(id: string): Promise<void> {
-    const { error } = await labels().delete().eq("id", id);
-    throwIfFailed(error);
+  remove(id: string) {
+    return settle(async () => {
+      const { error } = await labels().delete().eq("id", id);
+      throwIfFailed(error);
+      return null;
+    });
   },
 
   /** Positions 0, 1, 2, … in the given order, written all at once; the answers are not checked. */
-  async reorder(ids: readonly string[]): Promise<void> {
-    await Promise.all(ids.map((id, position) => labels().update({ position }).eq("id", id)));
+  reorder(ids: readonly string[]) {
+    return settle(async () => {
+      await Promise.all(ids.map((id, position) => labels().update({ position }).eq("id", id)));
+      return null;
+    });
   },
 
-  async currentLabelIds(noteId: string): Promise<Set<string>> {
-    const { data, error } = await noteLabels().select("label_id").eq("note_id", noteId);
-    throwIfFailed(error);
-    return new Set(((data ?? []) as { label_id: string }[]).map((row) => row.label_id));
+  currentLabelIds(noteId: string) {
+    return settle(() => labelIdsOf(noteId));
   },
 
   /** Makes the note's labels exactly this set: one insert of the missing links, one delete of the others. */
-  async applyLabels(noteId: string, wanted: ReadonlySet<string>): Promise<void> {
-    const userId = await requireUser();
-    const current = await labelsService.currentLabelIds(noteId);
-    const missing = [...wanted].filter((id) => !current.has(id));
-    const extra = [...current].filter((id) => !wanted.has(id));
-    if (missing.length > 0) {
-      const { error } = await noteLabels().insert(missing.map((label_id) => ({ note_id: noteId, label_id, user_id: userId })));
-      throwIfFailed(error);
-    }
-    if (extra.length > 0) {
-      const { error } = await noteLabels().delete().eq("note_id", noteId).in("label_id", extra);
-      throwIfFailed(error);
-    }
+  applyLabels(noteId: string, wanted: ReadonlySet<string>) {
+    return settle(async () => {
+      const userId = await requireUser();
+      const current = await labelIdsOf(noteId);
+      const missing = [...wanted].filter((id) => !current.has(id));
+      const extra = [...current].filter((id) => !wanted.has(id));
+      if (missing.length > 0) {
+        const { error } = await noteLabels().insert(missing.map((label_id) => ({ note_id: noteId, label_id, user_id: userId })));
+        throwIfFailed(error);
+      }
+      if (extra.length > 0) {
+        const { error } = await noteLabels().delete().eq("note_id", noteId).in("label_id", extra);
+        throwIfFailed(error);
+      }
+      return null;
+    });
   },
 
-  async removeLabelFromNote(noteId: string, labelId: string): Promise<void> {
-    const { error } = await noteLabels().delete().eq("note_id", noteId).eq("label_id", labelId);
-    throwIfFailed(error);
+  removeLabelFromNote(noteId: string, labelId: string) {
+    return settle(async () => {
+      const { error } = await noteLabels().delete().eq("note_id", noteId).eq("label_id", labelId);
+      throwIfFailed(error);
+      return null;
+    });
   },
 
   /** How many notes carry the label; 0 when it cannot be counted. */

@@ -8,13 +8,11 @@ export function useLabelList(reloadKey = 0) {
   const [loading, setLoading] = useState(true);
   useEffect(() => {
     let live = true;
-    labelsService
-      .list()
-      .then(
-        (list) => live && setLabels(list),
-        () => live && setLabels([]),
-      )
-      .finally(() => live && setLoading(false));
+    void labelsService.list().then(({ data }) => {
+      if (!live) return;
+      setLabels(data ?? []);
+      setLoading(false);
+    });
     return () => {
       live = false;
     };

@@ -2,19 +2,18 @@
 // and leaves the form open for another try.
 import { useState, type KeyboardEvent } from "react";
 
-export function useNameForm(save: () => Promise<void>, failureText: (error: unknown) => string) {
+/** `save` answers the text to show for a failure, or null once saved. */
+export function useNameForm(save: () => Promise<string | null>) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const submit = async () => {
     if (busy) return;
     setBusy(true);
     setError("");
-    try {
-      await save();
-    } catch (failure) {
-      setError(failureText(failure));
-      setBusy(false);
-    }
+    const failure = await save();
+    if (failure === null) return;
+    setError(failure);
+    setBusy(false);
   };
   const submitOnEnter = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key !== "Enter") return;

@@ -160,7 +160,7 @@ function NotePage({ id }: { id: string }) {
       if (error) console.error("Failed to delete audio:", error);
       else {
         // The note may now name other records of its recordings: read it again.
-        const changed = await readNote(note.id).catch(() => null);
+        const { data: changed } = await readNote(note.id);
         detail.setNote((n) => changed ?? (n?.audio_files ? { ...n, audio_files: { ...n.audio_files, audio_deleted: true } } : n));
       }
       setDialog(null);

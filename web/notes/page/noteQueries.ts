@@ -1,6 +1,8 @@
-// The note page's reads of one note and its rows.
+// The note page's reads of one note and its rows. The note, its summaries
+// and its tasks answer `{ data, error }`; the markers and the share token of
+// an original answer what could be read.
+import { BackendError, failedWith, settle, succeeded, type Result } from "../../common/result";
 import { getBackendClient, requireUserSession } from "../../shell/backendClient";
-import { BackendError } from "../backendError";
 import type { Marker } from "../transcript/transcript";
 import type { NoteRow, SummaryRow, TaskRow } from "./types";
 
@@ -8,31 +10,34 @@ const client = () => getBackendClient();
 
 /**
  * The note with its main recording, or null when the backend answers that
- * there is none the user may read. Throws when it could not be asked or did
- * not say (no answer, a server failure): that is no sign of a missing note.
+ * there is none the user may read. The error tells that it could not be
+ * asked or did not say (no answer, a server failure): that is no sign of a
+ * missing note.
  */
-export async function readNote(id: string): Promise<NoteRow | null> {
-  await requireUserSession();
-  const { data, error, status } = await client().from("notes").select("*, audio_files(*)").eq("id", id).single();
-  if (error && (status === 0 || status >= 500)) throw new BackendError(error);
-  const row = data as NoteRow | null;
-  return row ? { ...row, audio_files: row.audio_files ?? null } : null;
+export function readNote(id: string): Promise<Result<NoteRow | null>> {
+  return settle(async () => {
+    await requireUserSession();
+    const { data, error, status } = await client().from("notes").select("*, audio_files(*)").eq("id", id).single();
+    if (error && (status === 0 || status >= 500)) throw new BackendError(error);
+    const row = data as NoteRow | null;
+    return row ? { ...row, audio_files: row.audio_files ?? null } : null;
+  });
 }
 
-/** The note's summaries, oldest first; null when they could not be read. */
-export async function readSummaries(id: string): Promise<SummaryRow[] | null> {
+/** The note's summaries, oldest first. */
+export async function readSummaries(id: string): Promise<Result<SummaryRow[]>> {
   const { data, error } = await client()
     .from("note_summaries")
     .select("*, summary_templates(id, name)")
     .eq("note_id", id)
     .order("created_at", { ascending: true });
-  return error ? null : ((data ?? []) as SummaryRow[]);
+  return error ? failedWith(error) : succeeded((data ?? []) as SummaryRow[]);
 }
 
-/** The note's tasks by the time they are due; null when they could not be read. */
-export async function readTasks(id: string): Promise<TaskRow[] | null> {
+/** The note's tasks by the time they are due. */
+export async function readTasks(id: string): Promise<Result<TaskRow[]>> {
   const { data, error } = await client().from("tasks").select("*").eq("note_id", id).order("time_to_trigger", { ascending: true });
-  return error ? null : ((data ?? []) as TaskRow[]);
+  return error ? failedWith(error) : succeeded((data ?? []) as TaskRow[]);
 }
 
 export async function readMarkers(id: string): Promise<Omit<Marker, "image_url">[]> {

@@ -25,15 +25,13 @@ export function useNoteActions(detail: NoteDetail) {
       running.current = true;
       setProcessing(true);
       showStatus("processing");
-      try {
-        await processNote(note.id, force);
-      } catch (error) {
+      const { error } = await processNote(note.id, force);
+      if (error) {
         console.error(force ? "[note] retranscribe failed:" : "[note] processing failed:", error);
         fallBackFromProcessing(force ? "ready" : "pending");
-      } finally {
-        running.current = false;
-        setProcessing(false);
       }
+      running.current = false;
+      setProcessing(false);
     },
     [note, showStatus, fallBackFromProcessing],
   );

@@ -46,14 +46,14 @@ export function useNoteDetail(id: string) {
 
   const rereadSummaries = useCallback(async (): Promise<SummaryRow[] | null> => {
     const forId = id;
-    const rows = await readSummaries(forId);
+    const { data: rows } = await readSummaries(forId);
     if (rows) keepSummaries(rows, forId);
     return rows;
   }, [id, keepSummaries]);
 
   const rereadTasks = useCallback(async () => {
     const forId = id;
-    const rows = await readTasks(forId);
+    const { data: rows } = await readTasks(forId);
     if (rows && shownId.current === forId) setTasks(rows);
   }, [id, shownId]);
 
@@ -62,9 +62,19 @@ export function useNoteDetail(id: string) {
   // Loading.
   useEffect(() => {
     let live = true;
-    (async () => {
-      const [row, summaryRows, taskRows, markerRows] = await Promise.all([readNote(id), readSummaries(id), readTasks(id), readMarkers(id)]);
+    const failed = (error: unknown) => {
+      console.error("[note] loading failed:", error);
       if (!live) return;
+      setUnreadable(true);
+      setLoading(false);
+    };
+    (async () => {
+      const [read, summaryRead, taskRead, markerRows] = await Promise.all([readNote(id), readSummaries(id), readTasks(id), readMarkers(id)]);
+      if (read.error) return failed(read.error);
+      if (!live) return;
+      const row = read.data;
+      const summaryRows = summaryRead.data;
+      const taskRows = taskRead.data;
       if (!row) {
         setMissing(true);
         setLoading(false);
@@ -85,21 +95,13 @@ export function useNoteDetail(id: string) {
       if (!live) return;
       setMarkers(resolved);
       if (user) {
-        const [templateRows, prefs] = await Promise.all([
-          loadTemplates(user).catch(() => null),
-          loadTemplatePrefs(user).catch(() => null),
-        ]);
+        const [templateRows, prefs] = await Promise.all([loadTemplates(user), loadTemplatePrefs(user)]);
         if (!live) return;
-        if (templateRows) setTemplates(templateRows);
-        if (prefs) setPrefs(prefs);
+        if (templateRows.data) setTemplates(templateRows.data);
+        if (prefs.data) setPrefs(prefs.data);
       }
       setLoading(false);
-    })().catch((error: unknown) => {
-      console.error("[note] loading failed:", error);
-      if (!live) return;
-      setUnreadable(true);
-      setLoading(false);
-    });
+    })().catch(failed);
     return () => {
       live = false;
     };

@@ -3,29 +3,27 @@
 import { useCallback, useEffect, useState } from "react";
 import { labelsService, type Label } from "../labels/labelsService";
 
-async function readNoteLabels(noteId: string): Promise<Label[]> {
-  const ids = await labelsService.currentLabelIds(noteId);
+/** The note's labels; null when they could not be read. */
+async function readNoteLabels(noteId: string): Promise<Label[] | null> {
+  const { data: ids } = await labelsService.currentLabelIds(noteId);
+  if (!ids) return null;
   if (ids.size === 0) return [];
-  return (await labelsService.list()).filter((label) => ids.has(label.id));
+  const { data: all } = await labelsService.list();
+  return all && all.filter((label) => ids.has(label.id));
 }
 
 export function useNoteLabels(noteId: string) {
   const [labels, setLabels] = useState<Label[]>([]);
 
+  // A failed read leaves the labels as they were.
   const reread = useCallback(async () => {
-    try {
-      setLabels(await readNoteLabels(noteId));
-    } catch {
-      // A failed read leaves the labels as they were.
-    }
+    const found = await readNoteLabels(noteId);
+    if (found) setLabels(found);
   }, [noteId]);
 
   useEffect(() => {
     let live = true;
-    readNoteLabels(noteId).then(
-      (found) => live && setLabels(found),
-      () => undefined,
-    );
+    void readNoteLabels(noteId).then((found) => live && found && setLabels(found));
     return () => {
       live = false;
     };
@@ -33,8 +31,9 @@ export function useNoteLabels(noteId: string) {
 
   const apply = useCallback(
     async (selection: Set<string>) => {
-      await labelsService.applyLabels(noteId, selection);
-      await reread();
+      const applied = await labelsService.applyLabels(noteId, selection);
+      if (!applied.error) await reread();
+      return applied;
     },
     [noteId, reread],
   );
@@ -42,11 +41,8 @@ export function useNoteLabels(noteId: string) {
   const remove = useCallback(
     async (labelId: string) => {
       setLabels((list) => list.filter((l) => l.id !== labelId));
-      try {
-        await labelsService.removeLabelFromNote(noteId, labelId);
-      } catch {
-        await reread();
-      }
+      const { error } = await labelsService.removeLabelFromNote(noteId, labelId);
+      if (error) await reread();
     },
     [noteId, reread],
   );

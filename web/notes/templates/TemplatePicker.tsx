@@ -43,16 +43,15 @@ export function TemplatePicker(props: TemplatePickerProps) {
   const create = async () => {
     if (!form || !userId || !form.name.trim() || saving) return;
     setSaving(true);
-    try {
-      const row = await createTemplate(userId, form);
+    const { data: row, error } = await createTemplate(userId, form);
+    if (error) {
+      console.error("[templates] create failed:", error);
+    } else {
       props.onTemplateCreated(row);
       setForm(null);
       onSelectTemplate(row);
-    } catch (error) {
-      console.error("[templates] create failed:", error);
-    } finally {
-      setSaving(false);
     }
+    setSaving(false);
   };
 
   let content;

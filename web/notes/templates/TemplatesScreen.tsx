@@ -51,14 +51,16 @@ export function TemplatesScreen() {
   useEffect(() => {
     if (!userId) return;
     let live = true;
-    Promise.all([loadTemplates(userId, MAX_TEMPLATES), loadTemplatePrefs(userId)])
-      .then(([rows, loaded]) => {
-        if (!live) return;
-        setTemplates(rows);
-        setPrefs(loaded);
-      })
-      .catch((error: unknown) => console.error("[templates] load failed:", error))
-      .finally(() => live && setLoading(false));
+    void Promise.all([loadTemplates(userId, MAX_TEMPLATES), loadTemplatePrefs(userId)]).then(([rows, loaded]) => {
+      const failure = rows.error ?? loaded.error;
+      if (failure) console.error("[templates] load failed:", failure);
+      if (!live) return;
+      if (rows.data && loaded.data) {
+        setTemplates(rows.data);
+        setPrefs(loaded.data);
+      }
+      setLoading(false);
+    });
     const leave = subscribeToTables("templates-updates", [
       { table: "summary_templates", onChange: (change) => setTemplates((list) => applyTemplateChange(list, userId, change as never)) },
     ]);
@@ -99,35 +101,35 @@ export function TemplatesScreen() {
   const save = async () => {
     if (!userId || !form.name.trim() || saving) return;
     setSaving(true);
-    try {
-      if (mode === "create") {
-        const row = await createTemplate(userId, form);
-        setTemplates((list) => (list.some((t) => t.id === row.id) ? list : [...list, row]));
-        setOpenId(row.id);
-      } else if (open) {
-        const saved = await updateTemplate(open, form);
-        setTemplates((list) => list.map((t) => (t.id === saved.id ? saved : t)));
-      }
-      setMode("view");
-    } catch (error) {
-      console.error("[templates] save failed:", error);
-    } finally {
-      setSaving(false);
+    if (mode === "create") {
+      const { data: row, error } = await createTemplate(userId, form);
+      if (error) return saveFailed(error);
+      setTemplates((list) => (list.some((t) => t.id === row.id) ? list : [...list, row]));
+      setOpenId(row.id);
+    } else if (open) {
+      const { data: saved, error } = await updateTemplate(open, form);
+      if (error) return saveFailed(error);
+      setTemplates((list) => list.map((t) => (t.id === saved.id ? saved : t)));
     }
+    setMode("view");
+    setSaving(false);
+  };
+  const saveFailed = (error: Error) => {
+    console.error("[templates] save failed:", error);
+    setSaving(false);
   };
 
   const confirmDelete = async () => {
     const target = deleting;
     if (!target) return;
-    try {
-      await deleteTemplate(target.id);
+    const { error } = await deleteTemplate(target.id);
+    if (error) {
+      console.error("[templates] delete failed:", error);
+    } else {
       setTemplates((list) => list.filter((t) => t.id !== target.id));
       if (openId === target.id) closeSheet();
-    } catch (error) {
-      console.error("[templates] delete failed:", error);
-    } finally {
-      setDeleting(null);
     }
+    setDeleting(null);
   };
 
   const own = (t: SummaryTemplate) => t.user_id !== null && t.user_id === userId;

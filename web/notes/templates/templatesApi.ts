@@ -1,6 +1,7 @@
-// Reads and writes of "summary_templates" and "user_template_prefs".
+// Reads and writes of "summary_templates" and "user_template_prefs"; each
+// answers `{ data, error }`.
+import { settle, throwIfFailed, type Result } from "../../common/result";
 import { getBackendClient } from "../../shell/backendClient";
-import { throwIfFailed } from "../backendError";
 import { sectionsToStore } from "./templateHelpers";
 import type { SummaryTemplate, TemplatePrefs, TemplateSection } from "./types";
 
@@ -17,36 +18,36 @@ const templates = () => getBackendClient().from("summary_templates");
 const prefsTable = () => getBackendClient().from("user_template_prefs");
 
 /** The user's own templates and the built-in ones, oldest first. */
-export async function loadTemplates(userId: string, limit?: number): Promise<SummaryTemplate[]> {
-  let query = templates().select("*").or(`user_id.eq.${userId},user_id.is.null`).order("created_at", { ascending: true });
-  if (limit) query = query.limit(limit);
-  const { data, error } = await query;
-  throwIfFailed(error);
-  return (data ?? []) as SummaryTemplate[];
+export function loadTemplates(userId: string, limit?: number): Promise<Result<SummaryTemplate[]>> {
+  return settle(async () => {
+    let query = templates().select("*").or(`user_id.eq.${userId},user_id.is.null`).order("created_at", { ascending: true });
+    if (limit) query = query.limit(limit);
+    const { data, error } = await query;
+    throwIfFailed(error);
+    return (data ?? []) as SummaryTemplate[];
+  });
 }
 
-export async function loadTemplatePrefs(userId: string): Promise<TemplatePrefs> {
-  const { data, error } = await prefsTable().select("default_template_id, starred_template_ids").eq("user_id", userId).maybeSingle();
-  throwIfFailed(error);
-  const row = data as { default_template_id: string | null; starred_template_ids: string[] | null } | null;
-  return { defaultTemplateId: row?.default_template_id ?? null, starredIds: row?.starred_template_ids ?? [] };
+export function loadTemplatePrefs(userId: string): Promise<Result<TemplatePrefs>> {
+  return settle(async () => {
+    const { data, error } = await prefsTable().select("default_template_id, starred_template_ids").eq("user_id", userId).maybeSingle();
+    throwIfFailed(error);
+    const row = data as { default_template_id: string | null; starred_template_ids: string[] | null } | null;
+    return { defaultTemplateId: row?.default_template_id ?? null, starredIds: row?.starred_template_ids ?? [] };
+  });
 }
 
-export async function saveStarredTemplates(userId: string, starredIds: string[]): Promise<void> {
-  const { error } = await prefsTable().upsert(
-    { user_id: userId, starred_template_ids: starredIds, updated_at: new Date().toISOString() },
-    { onConflict: "user_id" },
-  );
-  throwIfFailed(error);
+function savePrefs(userId: string, columns: Record<string, unknown>): Promise<Result<null>> {
+  return settle(async () => {
+    const { error } = await prefsTable().upsert({ user_id: userId, ...columns, updated_at: new Date().toISOString() }, { onConflict: "user_id" });
+    throwIfFailed(error);
+    return null;
+  });
 }
 
-export async function saveDefaultTemplate(userId: string, templateId: string | null): Promise<void> {
-  const { error } = await prefsTable().upsert(
-    { user_id: userId, default_template_id: templateId, updated_at: new Date().toISOString() },
-    { onConflict: "user_id" },
-  );
-  throwIfFailed(error);
-}
+export const saveStarredTemplates = (userId: string, starredIds: string[]) => savePrefs(userId, { starred_template_ids: starredIds });
+
+export const saveDefaultTemplate = (userId: string, templateId: string | null) => savePrefs(userId, { default_template_id: templateId });
 
 const storedForm = (form: TemplateForm) => ({
   name: form.name.trim(),
@@ -55,24 +56,31 @@ const storedForm = (form: TemplateForm) => ({
   sections: sectionsToStore(form.sections),
 });
 
-export async function createTemplate(userId: string, form: TemplateForm): Promise<SummaryTemplate> {
-  const { data, error } = await templates()
-    .insert({ ...storedForm(form), user_id: userId })
-    .select("*")
-    .single();
-  throwIfFailed(error);
-  return data as SummaryTemplate;
+export function createTemplate(userId: string, form: TemplateForm): Promise<Result<SummaryTemplate>> {
+  return settle(async () => {
+    const { data, error } = await templates()
+      .insert({ ...storedForm(form), user_id: userId })
+      .select("*")
+      .single();
+    throwIfFailed(error);
+    return data as SummaryTemplate;
+  });
 }
 
 /** Writes the form over the template and answers the template as saved. */
-export async function updateTemplate(template: SummaryTemplate, form: TemplateForm): Promise<SummaryTemplate> {
-  const values = storedForm(form);
-  const { error } = await templates().update(values).eq("id", template.id);
-  throwIfFailed(error);
-  return { ...template, ...values };
+export function updateTemplate(template: SummaryTemplate, form: TemplateForm): Promise<Result<SummaryTemplate>> {
+  return settle(async () => {
+    const values = storedForm(form);
+    const { error } = await templates().update(values).eq("id", template.id);
+    throwIfFailed(error);
+    return { ...template, ...values };
+  });
 }
 
-export async function deleteTemplate(id: string): Promise<void> {
-  const { error } = await templates().delete().eq("id", id);
-  throwIfFailed(error);
+export function deleteTemplate(id: string): Promise<Result<null>> {
+  return settle(async () => {
+    const { error } = await templates().delete().eq("id", id);
+    throwIfFailed(error);
+    return null;
+  });
 }

@@ -21,9 +21,8 @@ export function useTemplatePrefs(userId: string | null) {
       const previous = current.current.starredIds;
       const starredIds = toggleStarred(previous, templateId);
       setPrefs((p) => ({ ...p, starredIds }));
-      try {
-        await saveStarredTemplates(userId, starredIds);
-      } catch (error) {
+      const { error } = await saveStarredTemplates(userId, starredIds);
+      if (error) {
         console.error("Failed to update starred templates:", error);
         setPrefs((p) => ({ ...p, starredIds: previous }));
       }
@@ -37,9 +36,8 @@ export function useTemplatePrefs(userId: string | null) {
       const previous = current.current.defaultTemplateId;
       const defaultTemplateId = nextDefault(previous, templateId);
       setPrefs((p) => ({ ...p, defaultTemplateId }));
-      try {
-        await saveDefaultTemplate(userId, defaultTemplateId);
-      } catch (error) {
+      const { error } = await saveDefaultTemplate(userId, defaultTemplateId);
+      if (error) {
         console.error("Failed to set default template:", error);
         setPrefs((p) => ({ ...p, defaultTemplateId: previous }));
       }

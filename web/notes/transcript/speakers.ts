@@ -1,7 +1,7 @@
 // The user's voice profiles and the naming of a speaker, through the backend
 // function "speakers".
+import { functionRequest } from "../../shell/authorisedRequest";
 import { getBackendClient } from "../../shell/backendClient";
-import { functionRequest } from "../directRequest";
 import type { SpeakerLabels } from "./transcript";
 
 export interface VoiceProfile {
@@ -13,8 +13,8 @@ export interface VoiceProfile {
 /** The profiles, or none on any failure. */
 export async function loadVoiceProfiles(): Promise<VoiceProfile[]> {
   try {
-    const response = await functionRequest("speakers", { method: "GET" });
-    if (!response.ok) return [];
+    const response = await functionRequest("speakers", "keyAndBearer", { method: "GET" });
+    if (!response?.ok) return [];
     const body: unknown = await response.json();
     return Array.isArray(body) ? (body as VoiceProfile[]) : [];
   } catch {

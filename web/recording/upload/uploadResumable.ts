@@ -1,7 +1,7 @@
 // Resumable upload (tus 1.0.0) of a local recording file into bucket "audio",
 // read from disk and sent one 6 MiB chunk at a time.
-import { getBackendClient } from "../../shell/backendClient";
-import { backendKey, backendUrl } from "../../shell/config";
+import { authorisedHeaders } from "../../shell/authorisedRequest";
+import { backendUrl } from "../../shell/config";
 import { fetchWithRetry } from "../../common/fetchWithRetry";
 import { commands } from "../../shell/catalogue";
 import { invoke } from "../../shell/native";
@@ -96,10 +96,8 @@ export async function uploadResumable(
     const gb = (fileSize / 1073741824).toFixed(2);
     throw new Error(`File too large (${gb} GB). The upload limit is ${LIMIT_GB} GB — split the recording or contact support.`);
   }
-  const { data } = await getBackendClient().auth.getSession();
-  const accessToken = data.session?.access_token;
-  if (!accessToken) throw new Error("Not authenticated");
-  const auth = { Authorization: `Bearer ${accessToken}`, apikey: backendKey };
+  const auth = await authorisedHeaders("keyAndBearer");
+  if (!auth) throw new Error("Not authenticated");
   const endpoint = storageEndpoint();
 
   const created = await fetchWithRetry(
