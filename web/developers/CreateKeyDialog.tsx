@@ -2,7 +2,7 @@
 // stays open (Escape and a click outside are ignored).
 import { Loader2 } from "lucide-react";
 import { useEffect, useRef } from "react";
-import { Modal } from "../notes";
+import { Modal } from "../common/Modal";
 import { KEY_NAME_MAX } from "./apiKeys";
 
 export interface CreateKeyDialogProps {

@@ -1,8 +1,8 @@
 // The new key in full, shown this one time. It lives only in this dialog's
 // props: closing the dialog drops it.
 import { AlertTriangle, Check, Copy } from "lucide-react";
+import { Modal } from "../common/Modal";
 import { useTimedMark } from "../common/useTimedMark";
-import { Modal } from "../notes";
 
 export function OneTimeKeyDialog({ fullKey, onClose }: { fullKey: string; onClose: () => void }) {
   const [copied, showCopied] = useTimedMark(1500);

@@ -3,7 +3,7 @@
 // secret, and removing it is a check box of its own.
 import { Loader2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { Modal } from "../notes";
+import { Modal } from "../common/Modal";
 import { WEBHOOK_EVENTS, endpointAddressProblem, eventsInOrder, type EndpointDraft, type SecretChange, type WebhookEndpoint } from "./webhooks";
 
 export interface WebhookEditorProps {

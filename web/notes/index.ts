@@ -3,7 +3,6 @@
 
 // Feed, labels and note deletion.
 export { deleteNote, deleteNoteAudio, type DeleteResult } from "./deleteNote";
-export { EmptyState } from "./EmptyState";
 export { labelsService, type Label } from "./labels/labelsService";
 export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
 export { LABEL_PALETTE, normalizeLabelColor, labelHex, chipTint, circleTint, type LabelColorKey } from "./labels/palette";
@@ -29,4 +28,3 @@ export { useNoteTasks } from "./page/useNoteTasks";
 export { subscribeToTables, type TableFeed, type TableChange } from "./realtimeChannel";
 export { TemplatesScreen } from "./templates/TemplatesScreen";
 export { MarkdownView, type MarkdownViewProps } from "./markdown/MarkdownView";
-export { Modal, type ModalProps } from "./Modal";

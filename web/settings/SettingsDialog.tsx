@@ -2,7 +2,7 @@
 // and "Cancel" / "Save" at the bottom. Escape, the backdrop and the X close it.
 import { Loader2, X, type LucideIcon } from "lucide-react";
 import type { KeyboardEvent, ReactNode } from "react";
-import { Modal } from "../notes";
+import { Modal } from "../common/Modal";
 
 export interface SettingsDialogProps {
   title: string;

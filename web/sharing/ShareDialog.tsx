@@ -3,8 +3,8 @@
 import "./sharing.css";
 import { Check, ChevronDown, Globe, Link2, Loader2, Lock, Plus, X } from "lucide-react";
 import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent, type ReactNode } from "react";
+import { Modal } from "../common/Modal";
 import { useOutsideClick } from "../common/useOutsideClick";
-import { Modal } from "../notes";
 import type { ShareDialogProps } from "../notes";
 import { webAppUrl } from "../shell/config";
 import { attendeeEmails } from "./attendees";

@@ -5,7 +5,8 @@ import { Calendar, FileText, Loader2, Search, SearchX, Users } from "lucide-reac
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAuth } from "../common/AuthProvider";
-import { DateRangePicker, EmptyState, formatRelativeTime, formatShortDate, type DateFilter } from "../notes";
+import { EmptyState } from "../common/EmptyState";
+import { DateRangePicker, formatRelativeTime, formatShortDate, type DateFilter } from "../notes";
 import { sharedWithMe, type SharedWithMe } from "./shareApi";
 import { filterShared, groupSharedByDay, NO_SHARED_FILTERS, pickSharedDay, sharedFiltersActive, type SharedFilters } from "./sharedFilters";
 

@@ -1,7 +1,7 @@
 // The rename dialog: the current name selected on opening; Enter saves.
 import { Loader2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { Modal } from "../notes";
+import { Modal } from "../common/Modal";
 
 export interface RenameProfileDialogProps {
   currentName: string;

@@ -1,6 +1,6 @@
 // What a speaker profile is and what is kept of a voice.
 import { AudioWaveform, Shield, Trash2, Users, X, type LucideIcon } from "lucide-react";
-import { Modal } from "../notes";
+import { Modal } from "../common/Modal";
 
 const POINTS: readonly { icon: LucideIcon; title: string; text: string }[] = [
   {

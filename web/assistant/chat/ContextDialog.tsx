@@ -3,7 +3,8 @@
 // once and closes the dialog.
 import { Check, Loader2, Search, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { labelHex, Modal } from "../../notes";
+import { Modal } from "../../common/Modal";
+import { labelHex } from "../../notes";
 import { readPickerLists, type PickableNote } from "./chatQueries";
 import { noteCountText, noteTitle } from "./contextText";
 import type { ContextLabel, ContextNote } from "./types";

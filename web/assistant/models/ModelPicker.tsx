@@ -4,7 +4,7 @@
 import "./modelPicker.css";
 import { Check, ChevronDown, Sparkles, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Modal } from "../../notes";
+import { Modal } from "../../common/Modal";
 import { autoModel, autoModelId, getLlmModels, shownModel, type LlmModel } from "./llmModels";
 
 export interface ModelPickerProps {

@@ -1,6 +1,6 @@
 // "Choose team": the Linear teams issues can be filed into.
 import { Check } from "lucide-react";
-import { Modal } from "../../notes";
+import { Modal } from "../../common/Modal";
 import type { LinearTeam } from "../taskAppBackend";
 
 export interface LinearTeamDialogProps {

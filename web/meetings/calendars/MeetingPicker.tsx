@@ -3,8 +3,8 @@
 import { X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { createPortal } from "react-dom";
+import { Modal } from "../../common/Modal";
 import { useLatest } from "../../common/useLatest";
-import { Modal } from "../../notes";
 import type { EventDirection } from "../calendarService";
 import type { CalendarEvent } from "../calendarTypes";
 import { EventList } from "./EventList";

@@ -2,7 +2,7 @@
 import "./feed.css";
 import { ArrowRight, ChevronLeft, ChevronRight, X } from "lucide-react";
 import { useState } from "react";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { startOfDay, type CustomDays } from "./dateWindows";
 import { formatShortDateWithYear } from "./formats";
 

@@ -13,7 +13,7 @@ import { useLatest } from "../../common/useLatest";
 import { useRecording } from "../../recording";
 import { opener } from "../../shell/native";
 import { deleteNote } from "../deleteNote";
-import { EmptyState } from "../EmptyState";
+import { EmptyState } from "../../common/EmptyState";
 import { LabelFilter } from "../labels/LabelFilter";
 import { LabelPicker } from "../labels/LabelPicker";
 import { LabelsManager } from "../labels/LabelsManager";

@@ -1,6 +1,6 @@
 // Asks how to merge the selected notes.
 import { X } from "lucide-react";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 
 export function MergeDialog({ count, onMerge, onCancel }: { count: number; onMerge: (archiveOriginals: boolean) => void; onCancel: () => void }) {
   const title = `Merge ${count} notes?`;

@@ -2,7 +2,7 @@
 import "./labels.css";
 import { Loader2 } from "lucide-react";
 import { useState } from "react";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import type { Label } from "./labelsService";
 import { DEFAULT_LABEL_COLOR, normalizeLabelColor, type LabelColorKey } from "./palette";

@@ -3,7 +3,7 @@
 import "./labels.css";
 import { Loader2, Settings2, X } from "lucide-react";
 import { useState } from "react";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, toggled } from "./LabelChoiceList";
 import { useLabelList } from "./useLabelList";
 

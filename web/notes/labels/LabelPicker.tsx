@@ -2,7 +2,7 @@
 import "./labels.css";
 import { Loader2, Plus, X } from "lucide-react";
 import { useState } from "react";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, sameSet, toggled } from "./LabelChoiceList";
 import { labelFailureMessage, labelsService, type Label } from "./labelsService";

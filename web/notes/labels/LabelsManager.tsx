@@ -4,7 +4,7 @@ import { GripVertical, Pencil, Plus, Trash2, X } from "lucide-react";
 import { useCallback, useEffect, useState, type DragEvent } from "react";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
 import { useLatest } from "../../common/useLatest";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { LabelCircle } from "./LabelChoiceList";
 import { LabelEditor } from "./LabelEditor";
 import { labelFailureMessage, labelsService, type Label } from "./labelsService";

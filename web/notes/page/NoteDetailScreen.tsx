@@ -6,7 +6,7 @@ import { useNavigate, useParams } from "react-router";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
 import { SERVER_UNREACHABLE } from "../../common/unreachable";
 import { deleteNote, deleteNoteAudio } from "../deleteNote";
-import { EmptyState } from "../EmptyState";
+import { EmptyState } from "../../common/EmptyState";
 import { useShareDialog } from "../shareSlot";
 import { SummaryEditor } from "../templates/SummaryEditor";
 import { TemplatePicker } from "../templates/TemplatePicker";

@@ -1,7 +1,7 @@
 // The "Recall" tab: the summaries as chips, the active one's content, and
 // the states of a note that has none yet.
 import { ChevronDown, FileText, Loader2, Plus, RefreshCw, Sparkles } from "lucide-react";
-import { EmptyState } from "../EmptyState";
+import { EmptyState } from "../../common/EmptyState";
 import { MarkdownView } from "../markdown/MarkdownView";
 import type { NoteRow, SummaryRow } from "./types";
 

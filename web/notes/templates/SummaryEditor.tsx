@@ -2,7 +2,7 @@
 // saved as markdown.
 import { Loader2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { EditorToolbar } from "./EditorToolbar";
 import { adoptEditorHtml, editorHtmlToMarkdown, markdownToEditorHtml } from "./editorConversions";
 import "./sheet.css";

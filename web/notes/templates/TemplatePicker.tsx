@@ -3,7 +3,7 @@
 import { ArrowLeft, Loader2, Plus, Star, X } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useEscape } from "../../common/useEscape";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { ADAPTIVE_SHORT, TemplateDetails, TemplateIcon } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";
 import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";

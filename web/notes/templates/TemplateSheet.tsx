@@ -1,7 +1,7 @@
 // One template on the Templates screen: viewed, edited, or created.
 import { ArrowLeft, LayoutTemplate, Loader2, Pencil, Star, Trash2, X } from "lucide-react";
 import { useEscape } from "../../common/useEscape";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { ADAPTIVE_LONG, TemplateDetails, TemplateIcon, createdDate } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";
 import { categoryLabel } from "./templateCategories";

@@ -1,6 +1,6 @@
 // A read-only view of the template a summary was written from.
 import { Star, X } from "lucide-react";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { ADAPTIVE_SHORT, TemplateDetails, TemplateIcon, createdDate } from "./TemplateDetails";
 import { categoryLabel } from "./templateCategories";
 import type { SummaryTemplate } from "./types";

@@ -4,7 +4,7 @@ import { LayoutTemplate, Loader2, Pencil, Plus, Star, Trash2 } from "lucide-reac
 import { useEffect, useMemo, useState } from "react";
 import { useAuth } from "../../common/AuthProvider";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
-import { EmptyState } from "../EmptyState";
+import { EmptyState } from "../../common/EmptyState";
 import { subscribeToTables } from "../realtimeChannel";
 import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
 import { TemplateIcon } from "./TemplateDetails";

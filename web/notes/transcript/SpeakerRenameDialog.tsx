@@ -2,7 +2,7 @@
 // user's voice profiles and the names already used on the note to pick from.
 import { X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { loadVoiceProfiles, type VoiceProfile } from "./speakers";
 import "../templates/sheet.css";
 
