@@ -27,4 +27,3 @@ export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
 export { useNoteTasks } from "./page/useNoteTasks";
 export { subscribeToTables, type TableFeed, type TableChange } from "./realtimeChannel";
 export { TemplatesScreen } from "./templates/TemplatesScreen";
-export { MarkdownView, type MarkdownViewProps } from "./markdown/MarkdownView";

@@ -6,8 +6,8 @@ import { ArrowLeft, Check, Copy, FileText, Loader2, MessageCircle, Plus } from "
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { useAuth } from "../common/AuthProvider";
+import { MarkdownView } from "../common/markdown/MarkdownView";
 import { useTimedMark } from "../common/useTimedMark";
-import { MarkdownView } from "../notes";
 import { initialOf } from "./people";
 import { markdownCopy, richCopyHtml, writeRichText } from "./richCopy";
 import { displayNames, hasOwnCopy, importSharedNote, loadSharedNote, type SharedNotePayload, type SharedSummary } from "./shareApi";

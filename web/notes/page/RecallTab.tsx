@@ -2,7 +2,7 @@
 // the states of a note that has none yet.
 import { ChevronDown, FileText, Loader2, Plus, RefreshCw, Sparkles } from "lucide-react";
 import { EmptyState } from "../../common/EmptyState";
-import { MarkdownView } from "../markdown/MarkdownView";
+import { MarkdownView } from "../../common/markdown/MarkdownView";
 import type { NoteRow, SummaryRow } from "./types";
 
 export interface RecallTabProps {
