@@ -2,6 +2,7 @@
 // each key, with its first characters and last four) and "create_api_key",
 // which answers the full key this one time. The full key is handed to the
 // caller only; nothing here logs or keeps it.
+import { formatShortDateWithYear } from "../common/formats";
 import { getBackendClient } from "../shell/backendClient";
 
 export interface ApiKey {
@@ -90,5 +91,5 @@ export function lastUsedText(value: string | null): string {
   if (value === null) return "Never";
   const date = new Date(value);
   if (Number.isNaN(date.getTime())) return "Unknown";
-  return date.toLocaleDateString(undefined, { year: "numeric", month: "short", day: "numeric" });
+  return formatShortDateWithYear(date);
 }

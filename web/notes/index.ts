@@ -11,7 +11,6 @@ export { FeedCalendarProvider, type FeedCalendar, type FeedCalendarEvent } from 
 export { DateRangePicker, type DateRangePickerProps } from "./feed/DateRangePicker";
 export { dateWindow, inWindow, startOfDay, type CustomDays, type DateFilter } from "./feed/dateWindows";
 export { groupByLocalDay } from "./feed/feedFilters";
-export { formatLongDate, formatRelativeTime, formatShortDate } from "./feed/formats";
 export { ShareDialogProvider, useShareDialog, type ShareDialogProps, type RenderShareDialog } from "./shareSlot";
 
 // Note page, templates and editors, transcript and player, markdown.

@@ -6,7 +6,7 @@ import { createPortal } from "react-dom";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { useEscape } from "../common/useEscape";
 import { useLatest } from "../common/useLatest";
-import { formatDuration } from "./format";
+import { formatDuration } from "../common/formats";
 import { PreRecordSheet } from "./PreRecordSheet";
 import { useRecordingCalendar } from "./RecordingCalendarSlot";
 import { useRecording } from "./RecordingProvider";

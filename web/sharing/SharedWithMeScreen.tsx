@@ -6,7 +6,8 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAuth } from "../common/AuthProvider";
 import { EmptyState } from "../common/EmptyState";
-import { DateRangePicker, formatRelativeTime, formatShortDate, type DateFilter } from "../notes";
+import { formatRelativeTime, formatShortDate } from "../common/formats";
+import { DateRangePicker, type DateFilter } from "../notes";
 import { sharedWithMe, type SharedWithMe } from "./shareApi";
 import { filterShared, groupSharedByDay, NO_SHARED_FILTERS, pickSharedDay, sharedFiltersActive, type SharedFilters } from "./sharedFilters";
 

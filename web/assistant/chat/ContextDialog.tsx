@@ -3,6 +3,7 @@
 // once and closes the dialog.
 import { Check, Loader2, Search, X } from "lucide-react";
 import { useEffect, useState } from "react";
+import { formatShortDate } from "../../common/formats";
 import { Modal } from "../../common/Modal";
 import { labelHex } from "../../notes";
 import { readPickerLists, type PickableNote } from "./chatQueries";
@@ -24,8 +25,6 @@ export interface ContextDialogProps {
   onLabelChange: (label: ContextLabel | null) => void;
   onClose: () => void;
 }
-
-const shortDate = (iso: string) => new Date(iso).toLocaleDateString(undefined, { month: "short", day: "numeric" });
 
 export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesChange, onLabelChange, onClose }: ContextDialogProps) {
   const [lists, setLists] = useState<Awaited<ReturnType<typeof readPickerLists>> | null>(null);
@@ -56,7 +55,7 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
             <label className="context-row">
               <input type="checkbox" checked={chosen.has(note.id)} onChange={() => toggle(note)} />
               <span className="context-row-title">{noteTitle(note)}</span>
-              <span className="context-row-meta">{shortDate(note.created_at)}</span>
+              <span className="context-row-meta">{formatShortDate(new Date(note.created_at))}</span>
             </label>
           </li>
         ))}

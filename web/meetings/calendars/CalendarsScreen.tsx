@@ -7,6 +7,7 @@ import { ArrowLeft, CalendarDays, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { PAGE_EVENTS } from "../../common/deepLinks";
+import { formatShortDateTime } from "../../common/formats";
 import { calendarCallbackUrl } from "../../shell/config";
 import { opener } from "../../shell/native";
 import { oauthState } from "../calendarAuthUrls";
@@ -22,7 +23,7 @@ const providerName = (provider: string) => `${provider.charAt(0).toUpperCase()}$
 const isProvider = (value: unknown): value is CalendarProvider => value === "google" || value === "outlook";
 
 function syncedLabel(at: string) {
-  return new Date(at).toLocaleString(undefined, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" });
+  return formatShortDateTime(new Date(at));
 }
 
 interface CallbackDetail {

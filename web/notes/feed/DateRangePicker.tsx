@@ -4,7 +4,7 @@ import { ArrowRight, ChevronLeft, ChevronRight, X } from "lucide-react";
 import { useState } from "react";
 import { Modal } from "../../common/Modal";
 import { startOfDay, type CustomDays } from "./dateWindows";
-import { formatShortDateWithYear } from "./formats";
+import { formatShortDateWithYear } from "../../common/formats";
 
 const WEEKDAYS = ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"];
 

@@ -3,7 +3,7 @@
 import type { PendingRecording } from "../../recording/upload";
 import type { LabelMatch } from "../labels/LabelFilter";
 import { dateWindow, inWindow, startOfDay, type CustomDays, type DateFilter } from "./dateWindows";
-import { formatLongDate } from "./formats";
+import { formatLongDate } from "../../common/formats";
 import type { FeedNote, StatusFilter } from "./types";
 
 export interface FeedFilters {
