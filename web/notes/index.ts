@@ -8,8 +8,6 @@ export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
 export { LABEL_PALETTE, normalizeLabelColor, labelHex, chipTint, circleTint, type LabelColorKey } from "./labels/palette";
 export { HomeScreen } from "./feed/HomeScreen";
 export { FeedCalendarProvider, type FeedCalendar, type FeedCalendarEvent } from "./feed/calendarSlot";
-export { DateRangePicker, type DateRangePickerProps } from "./feed/DateRangePicker";
-export { dateWindow, inWindow, startOfDay, type CustomDays, type DateFilter } from "./feed/dateWindows";
 export { groupByLocalDay } from "./feed/feedFilters";
 export { ShareDialogProvider, useShareDialog, type ShareDialogProps, type RenderShareDialog } from "./shareSlot";
 

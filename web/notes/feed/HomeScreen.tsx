@@ -20,7 +20,7 @@ import { LabelsManager } from "../labels/LabelsManager";
 import { labelsService } from "../labels/labelsService";
 import { subscribeToTables } from "../realtimeChannel";
 import { useShareDialog } from "../shareSlot";
-import { DateRangePicker } from "./DateRangePicker";
+import { DateRangePicker } from "../../common/DateRangePicker";
 import { FeedFilterBar } from "./FeedFilterBar";
 import { FeedHeader } from "./FeedHeader";
 import { canMerge, filterNotes, filtersActive, groupByDay, mergeOrder, NO_FILTERS, pendingShown, statusCounts, type FeedFilters } from "./feedFilters";

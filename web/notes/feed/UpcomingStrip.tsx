@@ -1,7 +1,7 @@
 // The strip of upcoming meetings: a click starts a recording for one.
 import { CalendarDays, Video } from "lucide-react";
 import type { FeedCalendarEvent } from "./calendarSlot";
-import { startOfDay } from "./dateWindows";
+import { startOfDay } from "../../common/dateWindows";
 import { formatClock, formatWeekdayDate } from "../../common/formats";
 
 const SOON_MINUTES = 15;

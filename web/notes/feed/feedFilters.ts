@@ -2,7 +2,7 @@
 // status filters, the day groups and the status counts.
 import type { PendingRecording } from "../../recording/upload";
 import type { LabelMatch } from "../labels/LabelFilter";
-import { dateWindow, inWindow, startOfDay, type CustomDays, type DateFilter } from "./dateWindows";
+import { dateWindow, inWindow, startOfDay, type CustomDays, type DateFilter } from "../../common/dateWindows";
 import { formatLongDate } from "../../common/formats";
 import type { FeedNote, StatusFilter } from "./types";
 

@@ -1,5 +1,5 @@
-// The feed's date filter as windows of local calendar days: from a day's
-// 00:00 up to (not including) a later day's 00:00.
+// A list's date filter (the feed's, "Shared with me"'s) as windows of local
+// calendar days: from a day's 00:00 up to (not including) a later day's 00:00.
 
 export type DateFilter = "all" | "today" | "week" | "custom";
 
