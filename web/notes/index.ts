@@ -5,7 +5,6 @@
 export { deleteNote, deleteNoteAudio, type DeleteResult } from "./deleteNote";
 export { labelsService, type Label } from "./labels/labelsService";
 export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
-export { LABEL_PALETTE, normalizeLabelColor, labelHex, chipTint, circleTint, type LabelColorKey } from "./labels/palette";
 export { HomeScreen } from "./feed/HomeScreen";
 export { FeedCalendarProvider, type FeedCalendar, type FeedCalendarEvent } from "./feed/calendarSlot";
 export { groupByLocalDay } from "./feed/feedFilters";

@@ -5,7 +5,7 @@ import { Check, Loader2, Search, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { formatShortDate } from "../../common/formats";
 import { Modal } from "../../common/Modal";
-import { labelHex } from "../../notes";
+import { labelHex } from "../../common/labelPalette";
 import { readPickerLists, type PickableNote } from "./chatQueries";
 import { noteCountText, noteTitle } from "./contextText";
 import type { ContextLabel, ContextNote } from "./types";

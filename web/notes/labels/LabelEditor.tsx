@@ -5,7 +5,7 @@ import { useState } from "react";
 import { Modal } from "../../common/Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import type { Label } from "./labelsService";
-import { DEFAULT_LABEL_COLOR, normalizeLabelColor, type LabelColorKey } from "./palette";
+import { DEFAULT_LABEL_COLOR, normalizeLabelColor, type LabelColorKey } from "../../common/labelPalette";
 import { LabelChip } from "./LabelChip";
 import { useNameForm } from "./useNameForm";
 

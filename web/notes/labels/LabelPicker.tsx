@@ -8,7 +8,7 @@ import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, sameSet, 
 import { labelFailureMessage, labelsService, type Label } from "./labelsService";
 import { useLabelList } from "./useLabelList";
 import { useNameForm } from "./useNameForm";
-import { DEFAULT_LABEL_COLOR, labelHex, type LabelColorKey } from "./palette";
+import { DEFAULT_LABEL_COLOR, labelHex, type LabelColorKey } from "../../common/labelPalette";
 
 export interface LabelPickerProps {
   initialSelection: ReadonlySet<string>;

@@ -8,7 +8,7 @@ import { Modal } from "../../common/Modal";
 import { LabelCircle } from "./LabelChoiceList";
 import { LabelEditor } from "./LabelEditor";
 import { labelFailureMessage, labelsService, type Label } from "./labelsService";
-import { labelColorName, type LabelColorKey } from "./palette";
+import { labelColorName, type LabelColorKey } from "../../common/labelPalette";
 
 const messageOf = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
 

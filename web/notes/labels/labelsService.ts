@@ -3,7 +3,7 @@
 // except by the two counting methods, which answer 0 or an empty map.
 import { getBackendClient, signedInUserId } from "../../shell/backendClient";
 import { throwIfFailed } from "../backendError";
-import type { LabelColorKey } from "./palette";
+import type { LabelColorKey } from "../../common/labelPalette";
 
 /** A row of "labels". "color" is stored as given; display it through `normalizeLabelColor`. */
 export interface Label {
