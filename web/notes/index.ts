@@ -21,5 +21,4 @@ export {
 } from "./page/slots";
 export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
 export { useNoteTasks } from "./page/useNoteTasks";
-export { subscribeToTables, type TableFeed, type TableChange } from "./realtimeChannel";
 export { TemplatesScreen } from "./templates/TemplatesScreen";

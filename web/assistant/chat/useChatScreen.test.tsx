@@ -1,14 +1,14 @@
 import { act, useRef } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import type { TableFeed } from "../../common/realtimeChannel";
 import { render } from "../../common/testRender";
-import type { TableFeed } from "../../notes";
 import type { StreamChatHandlers, StreamChatRequest } from "../stream/streamChat";
 import { useChatScreen, type ChatScreenState } from "./useChatScreen";
 
 const channels = new Map<string, readonly TableFeed[]>();
 const streams: { request: StreamChatRequest; handlers: StreamChatHandlers }[] = [];
 
-vi.mock("../../notes", () => ({
+vi.mock("../../common/realtimeChannel", () => ({
   subscribeToTables: (name: string, feeds: readonly TableFeed[]) => {
     channels.set(name, feeds);
     return () => channels.delete(name);

@@ -2,8 +2,8 @@
 // messages and realtime feeds, the question being answered, the context and
 // the model. Views read it and call its actions.
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
+import { subscribeToTables } from "../../common/realtimeChannel";
 import { useLatest } from "../../common/useLatest";
-import { subscribeToTables } from "../../notes";
 import { effectiveModelId } from "../models/llmModels";
 import { streamChat } from "../stream/streamChat";
 import { deleteChat, readChatContext, readChatModel, readChatsPage, readLabelsWithCounts, readMessages, readRecentNotes } from "./chatQueries";

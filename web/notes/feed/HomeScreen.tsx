@@ -18,7 +18,7 @@ import { LabelFilter } from "../labels/LabelFilter";
 import { LabelPicker } from "../labels/LabelPicker";
 import { LabelsManager } from "../labels/LabelsManager";
 import { labelsService } from "../labels/labelsService";
-import { subscribeToTables } from "../realtimeChannel";
+import { subscribeToTables } from "../../common/realtimeChannel";
 import { useShareDialog } from "../shareSlot";
 import { DateRangePicker } from "../../common/DateRangePicker";
 import { FeedFilterBar } from "./FeedFilterBar";

@@ -5,7 +5,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useAuth } from "../../common/AuthProvider";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
 import { EmptyState } from "../../common/EmptyState";
-import { subscribeToTables } from "../realtimeChannel";
+import { subscribeToTables } from "../../common/realtimeChannel";
 import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
 import { TemplateIcon } from "./TemplateDetails";
 import { TemplateSheet, formOf, type SheetMode } from "./TemplateSheet";
