@@ -7,10 +7,9 @@ export { labelsService, type Label } from "./labels/labelsService";
 export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
 export { HomeScreen } from "./feed/HomeScreen";
 export { FeedCalendarProvider, type FeedCalendar, type FeedCalendarEvent } from "./feed/calendarSlot";
-export { groupByLocalDay } from "./feed/feedFilters";
 export { ShareDialogProvider, useShareDialog, type ShareDialogProps, type RenderShareDialog } from "./shareSlot";
 
-// Note page, templates and editors, transcript and player, markdown.
+// Note page, templates and editors, transcript and player.
 export { NoteDetailScreen } from "./page/NoteDetailScreen";
 export {
   NotePageSlotsProvider,
