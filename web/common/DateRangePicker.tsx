@@ -1,8 +1,10 @@
 // Picks the first and last day of a custom date filter.
 import "./dateRangePicker.css";
-import { ArrowRight, ChevronLeft, ChevronRight, X } from "lucide-react";
+import { ArrowRight, ChevronLeft, ChevronRight } from "lucide-react";
 import { useState } from "react";
 import { startOfDay, type CustomDays } from "./dateWindows";
+import { DialogActions } from "./DialogActions";
+import { DialogHeader } from "./DialogHeader";
 import { formatShortDateWithYear } from "./formats";
 import { Modal } from "./Modal";
 
@@ -39,12 +41,7 @@ export function DateRangePicker({ initial, pick = pickDay, allowFuture = false, 
 
   return (
     <Modal label="Select Date Range" onClose={onClose} className="date-range">
-      <div className="date-range-head">
-        <h2>Select Date Range</h2>
-        <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader title="Select Date Range" onClose={onClose} />
       <div className="date-range-ends">
         <div>
           <span className="date-range-caption">From</span>
@@ -91,22 +88,16 @@ export function DateRangePicker({ initial, pick = pickDay, allowFuture = false, 
           );
         })}
       </div>
-      <div className="date-range-actions">
-        <button type="button" className="button secondary" onClick={() => setRange({ start: null, end: null })}>
-          Clear
-        </button>
-        <button
-          type="button"
-          className="button primary"
-          disabled={!start || !end}
-          onClick={() => {
-            if (start && end) onApply({ start, end });
-            onClose();
-          }}
-        >
-          Apply
-        </button>
-      </div>
+      <DialogActions
+        onCancel={() => setRange({ start: null, end: null })}
+        cancelLabel="Clear"
+        onConfirm={() => {
+          if (start && end) onApply({ start, end });
+          onClose();
+        }}
+        confirmLabel="Apply"
+        confirmDisabled={!start || !end}
+      />
     </Modal>
   );
 }

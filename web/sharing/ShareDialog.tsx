@@ -3,6 +3,7 @@
 import "./sharing.css";
 import { Check, ChevronDown, Globe, Link2, Loader2, Lock, Plus, X } from "lucide-react";
 import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent, type ReactNode } from "react";
+import { DialogHeader } from "../common/DialogHeader";
 import { Modal } from "../common/Modal";
 import { useOutsideClick } from "../common/useOutsideClick";
 import type { ShareDialogProps } from "../notes";
@@ -79,12 +80,7 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
 
   return (
     <Modal label="Share notes" onClose={onClose} className="share-dialog" escapeHeld={menuOpen}>
-      <div className="share-head">
-        <h2>Share notes</h2>
-        <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader title="Share notes" onClose={onClose} />
       {state.loading ? (
         <div className="share-loading" role="status" aria-label="Loading">
           <Loader2 className="spin" size={20} />

@@ -4,6 +4,8 @@
 import { Check, Loader2, Search, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { formatShortDate } from "../../common/formats";
+import { DialogActions } from "../../common/DialogActions";
+import { DialogHeader } from "../../common/DialogHeader";
 import { Modal } from "../../common/Modal";
 import { labelHex } from "../../common/labelPalette";
 import { readPickerLists, type PickableNote } from "./chatQueries";
@@ -91,10 +93,7 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
 
   return (
     <Modal label="Add Context" onClose={onClose} className="context-dialog">
-      <button type="button" className="icon-button dialog-close" aria-label="Close" onClick={onClose}>
-        <X size={16} />
-      </button>
-      <h2 className="dialog-title">Add Context</h2>
+      <DialogHeader title="Add Context" onClose={onClose} />
       <div className="context-tabs" role="tablist">
         {TABS.map(({ id, name }) => (
           <button
@@ -138,11 +137,7 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
           noteRows(tab === "mine" ? lists.mine : lists.shared)
         )}
       </div>
-      <div className="dialog-actions">
-        <button type="button" className="button primary" onClick={onClose}>
-          Done
-        </button>
-      </div>
+      <DialogActions onConfirm={onClose} confirmLabel="Done" />
     </Modal>
   );
 }

@@ -1,8 +1,8 @@
 // A dialog that pages through past and upcoming calendar events; the anchor
 // time is taken once, when it opens.
-import { X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { createPortal } from "react-dom";
+import { DialogHeader } from "../../common/DialogHeader";
 import { Modal } from "../../common/Modal";
 import { useLatest } from "../../common/useLatest";
 import type { EventDirection } from "../calendarService";
@@ -40,12 +40,7 @@ export function MeetingPicker({ onSelect, onClose }: MeetingPickerProps) {
   // Over everything, also over the recording sheet that may have opened it.
   return createPortal(
     <Modal label="Select a meeting" onClose={onClose} className="cal-picker">
-      <div className="cal-picker-head">
-        <h2>Select a meeting</h2>
-        <button type="button" className="cal-icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader title="Select a meeting" onClose={onClose} />
       <div className="cal-tabs" role="tablist">
         {TABS.map(([direction, label]) => (
           <button key={direction} type="button" role="tab" aria-selected={tab === direction} className={tab === direction ? "active" : ""} onClick={() => setTab(direction)}>
