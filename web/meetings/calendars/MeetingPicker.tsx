@@ -1,10 +1,10 @@
 // A dialog that pages through past and upcoming calendar events; the anchor
 // time is taken once, when it opens.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { createPortal } from "react-dom";
 import { DialogHeader } from "../../common/DialogHeader";
 import { Modal } from "../../common/Modal";
-import { useLatest } from "../../common/useLatest";
+import { useEscape } from "../../common/useEscape";
 import type { EventDirection } from "../calendarService";
 import type { CalendarEvent } from "../calendarTypes";
 import { EventList } from "./EventList";
@@ -23,19 +23,9 @@ const TABS: readonly [EventDirection, string][] = [
 export function MeetingPicker({ onSelect, onClose }: MeetingPickerProps) {
   const [tab, setTab] = useState<EventDirection>("past");
   const [anchor] = useState(() => new Date().toISOString());
-  const close = useLatest(onClose);
 
   // Escape closes only the picker, not a sheet it was opened from (which listens on the window too).
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.stopPropagation();
-      event.preventDefault();
-      close.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [close]);
+  useEscape(true, onClose, { alone: true });
 
   // Over everything, also over the recording sheet that may have opened it.
   return createPortal(
