@@ -36,7 +36,7 @@ export function ChatContextPicker({
     const color = labelHex(selectedLabel.color);
     bar = (
       <span className="chat-context-chip label" style={{ background: `${color}1A` }}>
-        <span className="label-dot" style={{ background: color }} />
+        <span className="chat-label-dot" style={{ background: color }} />
         <span>{selectedLabel.name}</span>
         {selectedLabel.noteCount !== undefined && <span className="chat-context-count">· {noteCountText(selectedLabel.noteCount)}</span>}
         <button type="button" className="chip-remove" title="Remove label context" aria-label="Remove label context" disabled={disabled} onClick={() => onLabelChange(null)}>

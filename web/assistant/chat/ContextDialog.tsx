@@ -80,7 +80,7 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
                 onClose();
               }}
             >
-              <span className="label-dot" style={{ background: labelHex(label.color) }} />
+              <span className="chat-label-dot" style={{ background: labelHex(label.color) }} />
               <span className="context-row-title">{label.name}</span>
               <span className="context-row-meta">{noteCountText(label.noteCount ?? 0)}</span>
               {selectedLabel?.id === label.id && <Check size={14} aria-label="Chosen" />}

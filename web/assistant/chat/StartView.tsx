@@ -67,7 +67,7 @@ export function StartView({ chat, userId, onOpenHistory }: { chat: ChatScreenSta
                   aria-pressed={on}
                   onClick={() => chat.chooseLabel(on ? null : label)}
                 >
-                  <span className="label-dot" style={{ background: color }} />
+                  <span className="chat-label-dot" style={{ background: color }} />
                   <span className="chip-text">{label.name}</span>
                   <span className="chat-context-count">{noteCountText(label.noteCount ?? 0)}</span>
                 </button>

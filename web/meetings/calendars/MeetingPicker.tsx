@@ -29,7 +29,7 @@ export function MeetingPicker({ onSelect, onClose }: MeetingPickerProps) {
 
   // Over everything, also over the recording sheet that may have opened it.
   return createPortal(
-    <Modal label="Select a meeting" onClose={onClose} className="cal-picker">
+    <Modal label="Select a meeting" onClose={onClose} className="cal-picker" backdropClassName="cal-picker-layer">
       <DialogHeader title="Select a meeting" onClose={onClose} />
       <div className="cal-tabs" role="tablist">
         {TABS.map(([direction, label]) => (
