@@ -25,9 +25,9 @@ describe("ConfirmDialog", () => {
     const view = render(<ConfirmDialog open title="T" message="M" confirmLabel="Delete" onConfirm={onConfirm} onCancel={onCancel} />);
     const button = (name: string) => [...view.container.querySelectorAll("button")].find((b) => (b.textContent || b.getAttribute("aria-label")) === name)!;
     expect(document.activeElement).toBe(button("Delete"));
-    act(() => (view.container.querySelector(".dialog-card") as HTMLElement).click());
+    act(() => (view.container.querySelector(".confirm-dialog") as HTMLElement).click());
     expect(onCancel).not.toHaveBeenCalled();
-    act(() => (view.container.querySelector(".dialog-backdrop") as HTMLElement).click());
+    act(() => (view.container.querySelector(".confirm-backdrop") as HTMLElement).click());
     act(() => button("Close").click());
     act(() => button("Cancel").click());
     expect(onCancel).toHaveBeenCalledTimes(3);

@@ -1,7 +1,9 @@
 // The confirmation dialog of destructive actions. The caller owns "open".
-import { AlertTriangle, X } from "lucide-react";
+import { AlertTriangle } from "lucide-react";
 import { useEffect, useRef } from "react";
-import { useEscape } from "./useEscape";
+import { DialogActions } from "./DialogActions";
+import { DialogHeader } from "./DialogHeader";
+import { Modal } from "./Modal";
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -25,35 +27,35 @@ export function ConfirmDialog({
   onCancel,
 }: ConfirmDialogProps) {
   const confirmRef = useRef<HTMLButtonElement>(null);
-  useEscape(open, onCancel);
 
   useEffect(() => {
     if (open) confirmRef.current?.focus();
   }, [open]);
 
   if (!open) return null;
+  const danger = variant === "danger";
   return (
-    <div className="dialog-backdrop" onClick={onCancel}>
-      <div className="dialog-card" role="dialog" aria-modal="true" aria-label={title} onClick={(e) => e.stopPropagation()}>
-        <button type="button" className="icon-button dialog-close" aria-label="Close" onClick={onCancel}>
-          <X size={16} />
-        </button>
-        {variant === "danger" && (
-          <div className="dialog-danger-icon">
-            <AlertTriangle size={20} />
-          </div>
-        )}
-        <h2 className="dialog-title">{title}</h2>
-        <p className="dialog-message">{message}</p>
-        <div className="dialog-actions">
-          <button type="button" className="button secondary" onClick={onCancel}>
-            {cancelLabel}
-          </button>
-          <button type="button" ref={confirmRef} className={`button ${variant === "danger" ? "danger" : "primary"}`} onClick={onConfirm}>
-            {confirmLabel}
-          </button>
-        </div>
-      </div>
-    </div>
+    <Modal label={title} onClose={onCancel} className="confirm-dialog" backdropClassName="confirm-backdrop">
+      <DialogHeader
+        title={title}
+        onClose={onCancel}
+        before={
+          danger && (
+            <div className="dialog-danger-icon">
+              <AlertTriangle size={20} />
+            </div>
+          )
+        }
+      />
+      <p className="dialog-message">{message}</p>
+      <DialogActions
+        onCancel={onCancel}
+        cancelLabel={cancelLabel}
+        onConfirm={onConfirm}
+        confirmLabel={confirmLabel}
+        variant={danger ? "danger" : "primary"}
+        confirmRef={confirmRef}
+      />
+    </Modal>
   );
 }

@@ -4,12 +4,13 @@ import { render } from "./testRender";
 import { useTimedMark } from "./useTimedMark";
 
 function Mark() {
-  const [mark, show] = useTimedMark<string>(1000);
+  const [mark, show, clear] = useTimedMark<string>(1000);
   return (
     <>
       <span>{mark ?? "none"}</span>
       <button type="button" onClick={() => show("first")} />
       <button type="button" onClick={() => show("second")} />
+      <button type="button" onClick={clear} />
     </>
   );
 }
@@ -30,6 +31,16 @@ describe("useTimedMark", () => {
     expect(view.container.querySelector("span")?.textContent).toBe("second");
     act(() => vi.advanceTimersByTime(400));
     expect(view.container.querySelector("span")?.textContent).toBe("none");
+    view.unmount();
+  });
+
+  it("a cleared mark is gone at once and its time no longer runs", () => {
+    vi.useFakeTimers();
+    const view = render(<Mark />);
+    press(view.container, 0);
+    press(view.container, 2);
+    expect(view.container.querySelector("span")?.textContent).toBe("none");
+    expect(vi.getTimerCount()).toBe(0);
     view.unmount();
   });
 

@@ -1,8 +1,9 @@
 // "Create API Key": names a new key. While the key is being made the dialog
 // stays open (Escape and a click outside are ignored).
-import { Loader2 } from "lucide-react";
 import { useEffect, useRef } from "react";
-import { Modal } from "../notes";
+import { DialogActions } from "../common/DialogActions";
+import { DialogHeader } from "../common/DialogHeader";
+import { Modal } from "../common/Modal";
 import { KEY_NAME_MAX } from "./apiKeys";
 
 export interface CreateKeyDialogProps {
@@ -22,7 +23,7 @@ export function CreateKeyDialog({ name, error, creating, onName, onCreate, onClo
   };
   return (
     <Modal label="Create API Key" onClose={close} escapeHeld={creating}>
-      <h2 className="developers-dialog-title">Create API Key</h2>
+      <DialogHeader title="Create API Key" />
       <label className="developers-field">
         Name
         <input
@@ -46,15 +47,7 @@ export function CreateKeyDialog({ name, error, creating, onName, onCreate, onClo
           {error}
         </p>
       )}
-      <div className="developers-dialog-actions">
-        <button type="button" className="button secondary" disabled={creating} onClick={close}>
-          Cancel
-        </button>
-        <button type="button" className="button primary" disabled={creating || !name.trim()} onClick={onCreate}>
-          {creating && <Loader2 size={14} className="spin" aria-hidden />}
-          Create key
-        </button>
-      </div>
+      <DialogActions onCancel={close} cancelDisabled={creating} onConfirm={onCreate} confirmLabel="Create key" busy={creating} confirmDisabled={!name.trim()} />
     </Modal>
   );
 }

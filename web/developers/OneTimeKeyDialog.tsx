@@ -1,8 +1,9 @@
 // The new key in full, shown this one time. It lives only in this dialog's
 // props: closing the dialog drops it.
 import { AlertTriangle, Check, Copy } from "lucide-react";
+import { DialogActions } from "../common/DialogActions";
+import { Modal } from "../common/Modal";
 import { useTimedMark } from "../common/useTimedMark";
-import { Modal } from "../notes";
 
 export function OneTimeKeyDialog({ fullKey, onClose }: { fullKey: string; onClose: () => void }) {
   const [copied, showCopied] = useTimedMark(1500);
@@ -38,11 +39,7 @@ export function OneTimeKeyDialog({ fullKey, onClose }: { fullKey: string; onClos
           {copied ? "Copied" : "Copy"}
         </button>
       </div>
-      <div className="developers-dialog-actions">
-        <button type="button" className="button primary" onClick={onClose}>
-          I've saved it
-        </button>
-      </div>
+      <DialogActions onConfirm={onClose} confirmLabel="I've saved it" />
     </Modal>
   );
 }

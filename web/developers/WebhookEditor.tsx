@@ -1,9 +1,10 @@
 // "New Webhook" / "Edit Webhook". The stored signing secret is never read
 // back: its field starts empty, left blank on an edit it keeps the stored
 // secret, and removing it is a check box of its own.
-import { Loader2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { Modal } from "../notes";
+import { DialogActions } from "../common/DialogActions";
+import { DialogHeader } from "../common/DialogHeader";
+import { Modal } from "../common/Modal";
 import { WEBHOOK_EVENTS, endpointAddressProblem, eventsInOrder, type EndpointDraft, type SecretChange, type WebhookEndpoint } from "./webhooks";
 
 export interface WebhookEditorProps {
@@ -58,12 +59,7 @@ export function WebhookEditor({ endpoint, onSave, onClose }: WebhookEditorProps)
 
   return (
     <Modal label={endpoint ? "Edit Webhook" : "New Webhook"} onClose={close} escapeHeld={saving}>
-      <div className="developers-dialog-head">
-        <h2 className="developers-dialog-title">{endpoint ? "Edit Webhook" : "New Webhook"}</h2>
-        <button type="button" className="developers-icon-button" aria-label="Close" disabled={saving} onClick={close}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader title={endpoint ? "Edit Webhook" : "New Webhook"} onClose={close} closeDisabled={saving} />
       <label className="developers-field">
         Endpoint URL
         <input ref={urlInput} type="url" value={url} placeholder="https://example.com/webhooks/nemba" onChange={(e) => setUrl(e.target.value)} />
@@ -110,15 +106,7 @@ export function WebhookEditor({ endpoint, onSave, onClose }: WebhookEditorProps)
           {error}
         </p>
       )}
-      <div className="developers-dialog-actions">
-        <button type="button" className="button secondary" disabled={saving} onClick={close}>
-          Cancel
-        </button>
-        <button type="button" className="button primary" disabled={saving} onClick={() => void save()}>
-          {saving && <Loader2 size={14} className="spin" aria-hidden />}
-          Save
-        </button>
-      </div>
+      <DialogActions onCancel={close} cancelDisabled={saving} onConfirm={() => void save()} busy={saving} />
     </Modal>
   );
 }

@@ -5,6 +5,7 @@
 // it cannot be read; creating and revoking answer `{ data, error }`, the
 // error's message being what the screen shows.
 import { failedWith, succeeded, written, type Result } from "../common/result";
+import { formatShortDateWithYear } from "../common/formats";
 import { getBackendClient } from "../shell/backendClient";
 
 export interface ApiKey {
@@ -98,5 +99,5 @@ export function lastUsedText(value: string | null): string {
   if (value === null) return "Never";
   const date = new Date(value);
   if (Number.isNaN(date.getTime())) return "Unknown";
-  return date.toLocaleDateString(undefined, { year: "numeric", month: "short", day: "numeric" });
+  return formatShortDateWithYear(date);
 }

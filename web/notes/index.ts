@@ -3,19 +3,13 @@
 
 // Feed, labels and note deletion.
 export { deleteNote, deleteNoteAudio } from "./deleteNote";
-export { EmptyState } from "./EmptyState";
 export { labelsService, type Label } from "./labels/labelsService";
 export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
-export { LABEL_PALETTE, normalizeLabelColor, labelHex, chipTint, circleTint, type LabelColorKey } from "./labels/palette";
 export { HomeScreen } from "./feed/HomeScreen";
 export { FeedCalendarProvider, type FeedCalendar, type FeedCalendarEvent } from "./feed/calendarSlot";
-export { DateRangePicker, type DateRangePickerProps } from "./feed/DateRangePicker";
-export { dateWindow, inWindow, startOfDay, type CustomDays, type DateFilter } from "./feed/dateWindows";
-export { groupByLocalDay } from "./feed/feedFilters";
-export { formatLongDate, formatRelativeTime, formatShortDate } from "./feed/formats";
 export { ShareDialogProvider, useShareDialog, type ShareDialogProps, type RenderShareDialog } from "./shareSlot";
 
-// Note page, templates and editors, transcript and player, markdown.
+// Note page, templates and editors, transcript and player.
 export { NoteDetailScreen } from "./page/NoteDetailScreen";
 export {
   NotePageSlotsProvider,
@@ -26,7 +20,4 @@ export {
 } from "./page/slots";
 export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
 export { useNoteTasks } from "./page/useNoteTasks";
-export { subscribeToTables, type TableFeed, type TableChange } from "./realtimeChannel";
 export { TemplatesScreen } from "./templates/TemplatesScreen";
-export { MarkdownView, type MarkdownViewProps } from "./markdown/MarkdownView";
-export { Modal, type ModalProps } from "./Modal";

@@ -3,7 +3,7 @@
 // one card per upload.
 import { Pause, Play, Square } from "lucide-react";
 import { AutoStopCountdown } from "./AutoStopCountdown";
-import { formatDuration } from "./format";
+import { formatDuration } from "../common/formats";
 import { useRecording } from "./RecordingProvider";
 import { UploadCard } from "./UploadCard";
 import { useTwoFrames } from "./useTwoFrames";

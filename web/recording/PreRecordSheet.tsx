@@ -1,5 +1,6 @@
 // The overlay before a recording: the chosen meeting (if any) and "Start".
 import { Calendar, Mic, Users } from "lucide-react";
+import { formatClock } from "../common/formats";
 import type { RecordingCalendarEvent } from "./types";
 import "./recording.css";
 
@@ -64,7 +65,7 @@ export function AttendeeList({ attendees }: { attendees: readonly unknown[] }) {
 }
 
 const timeOf = (iso: unknown) =>
-  typeof iso === "string" ? new Date(iso).toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" }) : "";
+  typeof iso === "string" ? formatClock(new Date(iso)) : "";
 
 function EventDetails({ event }: { event: RecordingCalendarEvent }) {
   const attendees: unknown[] = Array.isArray(event.attendees) ? event.attendees : [];

@@ -4,7 +4,7 @@ import { ExternalLink, Pause, Play, Square } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { windowEvents, type BridgeEvent } from "../shell/catalogue";
 import { emit, isDesktopShell, listen, windows, type Unlisten } from "../shell/native";
-import { formatDuration } from "./format";
+import { formatDuration } from "../common/formats";
 import { anchorAfterPush, clockSeconds, type ClockAnchor } from "./indicatorClock";
 import { INDICATOR_HEIGHT, INDICATOR_WIDE_WIDTH, INDICATOR_WIDTH, savePosition } from "./indicatorPosition";
 import "./recording.css";

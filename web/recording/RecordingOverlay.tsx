@@ -6,7 +6,8 @@ import { createPortal } from "react-dom";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { useEscape } from "../common/useEscape";
 import { useLatest } from "../common/useLatest";
-import { formatDuration } from "./format";
+import { useTimedMark } from "../common/useTimedMark";
+import { formatDuration } from "../common/formats";
 import { PreRecordSheet } from "./PreRecordSheet";
 import { useRecordingCalendar } from "./RecordingCalendarSlot";
 import { useRecording } from "./RecordingProvider";
@@ -55,22 +56,16 @@ function WindowLayer({ className, onClose, children }: { className: string; onCl
 
 function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => void }) {
   const paused = r.phase === "paused";
-  const [saved, setSaved] = useState(false);
+  const [saved, showSaved] = useTimedMark(SAVED_CHIP_MS);
   const [dragDepth, setDragDepth] = useState(0);
   const [fullImage, setFullImage] = useState<{ url: string; id: string } | null>(null);
   const [highlightId, setHighlightId] = useState<string | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
-  const savedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  useEffect(() => () => {
-    if (savedTimer.current) clearTimeout(savedTimer.current);
-  }, []);
 
   const onText = (text: string) => {
     r.setNoteText(text);
     if (!text) return;
-    setSaved(true);
-    if (savedTimer.current) clearTimeout(savedTimer.current);
-    savedTimer.current = setTimeout(() => setSaved(false), SAVED_CHIP_MS);
+    showSaved(true);
   };
 
   const onDrop = (e: DragEvent) => {

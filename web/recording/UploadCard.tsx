@@ -1,6 +1,6 @@
 // One upload in progress or failed, as a card of the floating bar.
 import { AlertCircle, Clock, RotateCcw, Trash2, UploadCloud } from "lucide-react";
-import { formatDuration } from "./format";
+import { formatDuration } from "../common/formats";
 import type { UploadItem } from "./types";
 import { useTwoFrames } from "./useTwoFrames";
 

@@ -1,7 +1,14 @@
 // Markers taken while recording, and their saving once the note exists.
 import { getBackendClient } from "../shell/backendClient";
-import { imageExtension } from "./format";
 import type { RecordingMarker } from "./types";
+
+/** The file extension of a marker image of this type. */
+export function imageExtension(mimeType: string): string {
+  if (mimeType.includes("png")) return "png";
+  if (mimeType.includes("webp")) return "webp";
+  if (mimeType.includes("heic")) return "heic";
+  return "jpg";
+}
 
 export function newTagMarker(elapsed: number): RecordingMarker {
   return { id: crypto.randomUUID(), timestampSec: elapsed, type: "tag", label: "Highlight", imageBlob: null, imagePreviewUrl: null, color: null };

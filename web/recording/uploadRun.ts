@@ -2,7 +2,7 @@
 // link the event, drop the local copy, finish. Every finished stage leaves its
 // mark on the item (and its queue entry), so a retry resumes after it. The
 // stages themselves are shared with the notes feed's retry (./upload/uploadRuns.ts).
-import { formatSize } from "./format";
+import { formatFileSize } from "../common/formats";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
 import type { RecordingMarker, UploadItem } from "./types";
 import {
@@ -99,7 +99,7 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
     if (!item.storagePath) {
       deps.patch(id, { progressLabel: "Preparing upload…", progressFraction: 0 });
       const size = await sizeForUpload(item.filePath, "Recording file not found on disk.");
-      console.debug(`[recording] uploading audio: ${formatSize(size)}`);
+      console.debug(`[recording] uploading audio: ${formatFileSize(size)}`);
       deps.patch(id, { progressLabel: "Uploading audio…" });
       const objectPath = await uploadStage(item.filePath, size, userId, format, (fraction) => {
         if (deps.item(id)) {

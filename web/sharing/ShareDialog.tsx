@@ -2,9 +2,11 @@
 // who may open the link, see and remove the people invited, copy the link.
 import "./sharing.css";
 import { Check, ChevronDown, Globe, Link2, Loader2, Lock, Plus, X } from "lucide-react";
-import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent, type ReactNode } from "react";
+import { useRef, useState, type ClipboardEvent, type KeyboardEvent, type ReactNode } from "react";
+import { DialogHeader } from "../common/DialogHeader";
+import { Modal } from "../common/Modal";
+import { useEscape } from "../common/useEscape";
 import { useOutsideClick } from "../common/useOutsideClick";
-import { Modal } from "../notes";
 import type { ShareDialogProps } from "../notes";
 import { webAppUrl } from "../shell/config";
 import { attendeeEmails } from "./attendees";
@@ -44,14 +46,7 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
   const attendeesToAdd = attendeeEmails(attendees);
 
   useOutsideClick(menuRef, menuOpen, () => setMenuOpen(false));
-  useEffect(() => {
-    if (!menuOpen) return;
-    const onKey = (event: globalThis.KeyboardEvent) => {
-      if (event.key === "Escape") setMenuOpen(false);
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, [menuOpen]);
+  useEscape(menuOpen, () => setMenuOpen(false));
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter" || event.key === "," || (event.key === "Tab" && state.text.trim())) {
@@ -79,12 +74,7 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
 
   return (
     <Modal label="Share notes" onClose={onClose} className="share-dialog" escapeHeld={menuOpen}>
-      <div className="share-head">
-        <h2>Share notes</h2>
-        <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader title="Share notes" onClose={onClose} />
       {state.loading ? (
         <div className="share-loading" role="status" aria-label="Loading">
           <Loader2 className="spin" size={20} />

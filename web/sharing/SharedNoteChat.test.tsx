@@ -8,7 +8,7 @@ vi.mock("../assistant", async () => {
   const { isChatRefusal } = await vi.importActual<typeof import("../assistant/stream/streamChat")>("../assistant/stream/streamChat");
   return { streamChat, isChatRefusal };
 });
-vi.mock("../notes", () => ({ MarkdownView: ({ content }: { content: string }) => <div>{content}</div> }));
+vi.mock("../common/markdown/MarkdownView", () => ({ MarkdownView: ({ content }: { content: string }) => <div>{content}</div> }));
 
 let unmount = () => {};
 afterEach(() => unmount());

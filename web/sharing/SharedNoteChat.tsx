@@ -1,7 +1,7 @@
 // The chat panel of the shared-note viewer: questions about this one note.
 import { ArrowUp, X } from "lucide-react";
 import { Fragment, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
-import { MarkdownView } from "../notes";
+import { MarkdownView } from "../common/markdown/MarkdownView";
 import { useSharedNoteChat } from "./useSharedNoteChat";
 
 const INPUT_MAX_PX = 96;

@@ -5,7 +5,10 @@ import { Calendar, FileText, Loader2, Search, SearchX, Users } from "lucide-reac
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAuth } from "../common/AuthProvider";
-import { DateRangePicker, EmptyState, formatRelativeTime, formatShortDate, type DateFilter } from "../notes";
+import { DateRangePicker } from "../common/DateRangePicker";
+import { EmptyState } from "../common/EmptyState";
+import type { DateFilter } from "../common/dateWindows";
+import { formatRelativeTime, formatShortDate } from "../common/formats";
 import { sharedWithMe, type SharedWithMe } from "./shareApi";
 import { filterShared, groupSharedByDay, NO_SHARED_FILTERS, pickSharedDay, sharedFiltersActive, type SharedFilters } from "./sharedFilters";
 

@@ -1,5 +1,5 @@
 // The "Shared with me" list's search, date filter and grouping by day.
-import { dateWindow, groupByLocalDay, inWindow, type CustomDays, type DateFilter } from "../notes";
+import { dateWindow, groupByLocalDay, inWindow, type CustomDays, type DateFilter } from "../common/dateWindows";
 import type { SharedWithMe } from "./shareApi";
 
 export interface SharedFilters {

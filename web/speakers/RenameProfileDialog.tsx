@@ -1,7 +1,8 @@
 // The rename dialog: the current name selected on opening; Enter saves.
-import { Loader2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { Modal } from "../notes";
+import { DialogActions } from "../common/DialogActions";
+import { DialogHeader } from "../common/DialogHeader";
+import { Modal } from "../common/Modal";
 
 export interface RenameProfileDialogProps {
   currentName: string;
@@ -29,12 +30,7 @@ export function RenameProfileDialog({ currentName, onSave, onClose }: RenameProf
 
   return (
     <Modal label="Rename profile" onClose={onClose}>
-      <div className="speakers-dialog-head">
-        <h2>Rename profile</h2>
-        <button type="button" className="speakers-icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader title="Rename profile" onClose={onClose} />
       <label className="speakers-field">
         Name
         <input
@@ -50,15 +46,7 @@ export function RenameProfileDialog({ currentName, onSave, onClose }: RenameProf
           }}
         />
       </label>
-      <div className="speakers-dialog-actions">
-        <button type="button" onClick={onClose}>
-          Cancel
-        </button>
-        <button type="button" className="primary" disabled={!trimmed || saving} onClick={() => void save()}>
-          {saving && <Loader2 size={14} className="speakers-spin" />}
-          Save
-        </button>
-      </div>
+      <DialogActions onCancel={onClose} onConfirm={() => void save()} busy={saving} confirmDisabled={!trimmed} />
     </Modal>
   );
 }

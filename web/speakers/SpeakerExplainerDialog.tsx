@@ -1,6 +1,8 @@
 // What a speaker profile is and what is kept of a voice.
-import { AudioWaveform, Shield, Trash2, Users, X, type LucideIcon } from "lucide-react";
-import { Modal } from "../notes";
+import { AudioWaveform, Shield, Trash2, Users, type LucideIcon } from "lucide-react";
+import { DialogActions } from "../common/DialogActions";
+import { DialogHeader } from "../common/DialogHeader";
+import { Modal } from "../common/Modal";
 
 const POINTS: readonly { icon: LucideIcon; title: string; text: string }[] = [
   {
@@ -28,12 +30,7 @@ const POINTS: readonly { icon: LucideIcon; title: string; text: string }[] = [
 export function SpeakerExplainerDialog({ onClose }: { onClose: () => void }) {
   return (
     <Modal label="About Speaker Profiles" onClose={onClose} className="speakers-explainer">
-      <div className="speakers-dialog-head">
-        <h2>About Speaker Profiles</h2>
-        <button type="button" className="speakers-icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader title="About Speaker Profiles" onClose={onClose} />
       <div className="speakers-explainer-body">
         <Users size={28} className="speakers-explainer-icon" />
         <h3>How voice recognition works</h3>
@@ -50,11 +47,7 @@ export function SpeakerExplainerDialog({ onClose }: { onClose: () => void }) {
           ))}
         </ul>
       </div>
-      <div className="speakers-dialog-actions">
-        <button type="button" className="primary" onClick={onClose}>
-          Done
-        </button>
-      </div>
+      <DialogActions onConfirm={onClose} confirmLabel="Done" />
     </Modal>
   );
 }

@@ -5,6 +5,7 @@ import { Link } from "react-router";
 import { SupportHeader } from "./SupportHeader";
 import { failureText } from "../common/result";
 import { useLatest } from "../common/useLatest";
+import { useTimedMark } from "../common/useTimedMark";
 import { feedbackService } from "./feedbackService";
 import { SCREENSHOT_ACCEPT, SCREENSHOT_LIMIT, screenshotsToAdd } from "./screenshots";
 import { CATEGORIES, categoryOf, type FeedbackCategory } from "./tickets";
@@ -26,17 +27,12 @@ export function HelpFeedbackScreen() {
   const [screenshots, setScreenshots] = useState<Screenshot[]>([]);
   const [sending, setSending] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [sent, setSent] = useState(false);
+  const [sent, showSent, hideSent] = useTimedMark(SENT_FOR_MS);
   const chooser = useRef<HTMLInputElement>(null);
   const shown = useLatest(screenshots);
 
   // Previews are released when they leave, and all of them with the screen.
   useEffect(() => () => shown.current.forEach((s) => URL.revokeObjectURL(s.preview)), [shown]);
-  useEffect(() => {
-    if (!sent) return;
-    const timer = window.setTimeout(() => setSent(false), SENT_FOR_MS);
-    return () => window.clearTimeout(timer);
-  }, [sent]);
 
   const addFiles = (list: FileList | null) => {
     const added = screenshotsToAdd(screenshots.length, Array.from(list ?? []));
@@ -55,7 +51,7 @@ export function HelpFeedbackScreen() {
   const submit = async () => {
     if (!canSubmit) return;
     setError(null);
-    setSent(false);
+    hideSent();
     setSending(true);
     const result = await feedbackService.submit({ category, subject: subject.trim(), message: message.trim(), screenshotFiles: screenshots.map((s) => s.file) });
     setSending(false);
@@ -67,7 +63,7 @@ export function HelpFeedbackScreen() {
     setScreenshots([]);
     setSubject("");
     setMessage("");
-    setSent(true);
+    showSent(true);
   };
 
   const chosen = categoryOf(category);

@@ -1,5 +1,6 @@
 // The texts and badges of a task: dates, the relative due time, and the
 // urgency and status badges (an unknown value shows as the mildest one).
+import { formatShortDateTime } from "../common/formats";
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 const DAY = 24 * HOUR;
@@ -21,7 +22,7 @@ export function longDateText(iso: string | null | undefined): string {
 export function shortDateText(iso: string | null | undefined): string {
   const date = dateOf(iso);
   if (!date) return "";
-  return date.toLocaleString(undefined, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" });
+  return formatShortDateTime(date);
 }
 
 /** "in 3h", "2d ago", "Now", "Just now": the largest whole unit of the distance to the due time. */

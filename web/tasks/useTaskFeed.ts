@@ -1,8 +1,9 @@
 // The Actions screen's list: the tasks of all notes, a page at a time, kept
 // current by the "tasks-updates" channel while the screen is shown.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { subscribeToTables, type TableChange } from "../common/realtimeChannel";
 import { getBackendClient } from "../shell/backendClient";
-import { subscribeToTables, type TableChange, type TaskRow } from "../notes";
+import type { TaskRow } from "../notes";
 
 export const PAGE_SIZE = 30;
 const SELECT = "*, notes(title)";

@@ -194,7 +194,7 @@ test("search, date, label and status filters, and the archive, each show their n
     ["a custom range of today alone", async (p) => {
       await p.getByRole("button", { name: "Custom" }).click();
       const picker = p.getByRole("dialog", { name: "Select Date Range" });
-      const today = picker.locator(".feed-range-day.today");
+      const today = picker.locator(".date-range-day.today");
       await today.click();
       await today.click();
       await picker.getByRole("button", { name: "Apply" }).click();

@@ -2,7 +2,7 @@
 // (every note). A bar shows the choice; the dialog changes it.
 import { ChevronDown, ChevronUp, FileText, Plus, X } from "lucide-react";
 import { useState } from "react";
-import { labelHex } from "../../notes";
+import { labelHex } from "../../common/labelPalette";
 import { ContextDialog } from "./ContextDialog";
 import { noteCountText, noteTitle } from "./contextText";
 import type { ContextLabel, ContextNote } from "./types";
@@ -36,7 +36,7 @@ export function ChatContextPicker({
     const color = labelHex(selectedLabel.color);
     bar = (
       <span className="chat-context-chip label" style={{ background: `${color}1A` }}>
-        <span className="label-dot" style={{ background: color }} />
+        <span className="chat-label-dot" style={{ background: color }} />
         <span>{selectedLabel.name}</span>
         {selectedLabel.noteCount !== undefined && <span className="chat-context-count">· {noteCountText(selectedLabel.noteCount)}</span>}
         <button type="button" className="chip-remove" title="Remove label context" aria-label="Remove label context" disabled={disabled} onClick={() => onLabelChange(null)}>

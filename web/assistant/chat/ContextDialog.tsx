@@ -3,7 +3,11 @@
 // once and closes the dialog.
 import { Check, Loader2, Search, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { labelHex, Modal } from "../../notes";
+import { formatShortDate } from "../../common/formats";
+import { DialogActions } from "../../common/DialogActions";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
+import { labelHex } from "../../common/labelPalette";
 import { readPickerLists, type PickableNote } from "./chatQueries";
 import { noteCountText, noteTitle } from "./contextText";
 import type { ContextLabel, ContextNote } from "./types";
@@ -23,8 +27,6 @@ export interface ContextDialogProps {
   onLabelChange: (label: ContextLabel | null) => void;
   onClose: () => void;
 }
-
-const shortDate = (iso: string) => new Date(iso).toLocaleDateString(undefined, { month: "short", day: "numeric" });
 
 export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesChange, onLabelChange, onClose }: ContextDialogProps) {
   const [lists, setLists] = useState<Awaited<ReturnType<typeof readPickerLists>> | null>(null);
@@ -55,7 +57,7 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
             <label className="context-row">
               <input type="checkbox" checked={chosen.has(note.id)} onChange={() => toggle(note)} />
               <span className="context-row-title">{noteTitle(note)}</span>
-              <span className="context-row-meta">{shortDate(note.created_at)}</span>
+              <span className="context-row-meta">{formatShortDate(new Date(note.created_at))}</span>
             </label>
           </li>
         ))}
@@ -78,7 +80,7 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
                 onClose();
               }}
             >
-              <span className="label-dot" style={{ background: labelHex(label.color) }} />
+              <span className="chat-label-dot" style={{ background: labelHex(label.color) }} />
               <span className="context-row-title">{label.name}</span>
               <span className="context-row-meta">{noteCountText(label.noteCount ?? 0)}</span>
               {selectedLabel?.id === label.id && <Check size={14} aria-label="Chosen" />}
@@ -91,10 +93,7 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
 
   return (
     <Modal label="Add Context" onClose={onClose} className="context-dialog">
-      <button type="button" className="icon-button dialog-close" aria-label="Close" onClick={onClose}>
-        <X size={16} />
-      </button>
-      <h2 className="dialog-title">Add Context</h2>
+      <DialogHeader title="Add Context" onClose={onClose} />
       <div className="context-tabs" role="tablist">
         {TABS.map(({ id, name }) => (
           <button
@@ -138,11 +137,7 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
           noteRows(tab === "mine" ? lists.mine : lists.shared)
         )}
       </div>
-      <div className="dialog-actions">
-        <button type="button" className="button primary" onClick={onClose}>
-          Done
-        </button>
-      </div>
+      <DialogActions onConfirm={onClose} confirmLabel="Done" />
     </Modal>
   );
 }

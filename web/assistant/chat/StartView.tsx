@@ -1,7 +1,7 @@
 // The screen before a conversation: the greeting, the model and context, the
 // question field, two suggestions and quick contexts (recent notes, labels).
 import { Check, FileText, History } from "lucide-react";
-import { labelHex } from "../../notes";
+import { labelHex } from "../../common/labelPalette";
 import { ChatControls } from "./ChatControls";
 import { noteCountText, noteTitle } from "./contextText";
 import { Logo } from "./MessageList";
@@ -67,7 +67,7 @@ export function StartView({ chat, userId, onOpenHistory }: { chat: ChatScreenSta
                   aria-pressed={on}
                   onClick={() => chat.chooseLabel(on ? null : label)}
                 >
-                  <span className="label-dot" style={{ background: color }} />
+                  <span className="chat-label-dot" style={{ background: color }} />
                   <span className="chip-text">{label.name}</span>
                   <span className="chat-context-count">{noteCountText(label.noteCount ?? 0)}</span>
                 </button>

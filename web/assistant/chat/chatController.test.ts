@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import type { TableFeed } from "../../notes";
+import type { TableFeed } from "../../common/realtimeChannel";
 import type { StreamChatHandlers, StreamChatRequest } from "../stream/streamChat";
 import { createChatController, type ChatDeps } from "./chatController";
 import type { ChatMessage, ChatRow } from "./types";

@@ -1,12 +1,12 @@
 import { act, StrictMode, useRef } from "react";
 import { expect, test, vi } from "vitest";
 import { render } from "../../common/testRender";
-import type { TableFeed } from "../../notes";
+import type { TableFeed } from "../../common/realtimeChannel";
 import { useChatScreen, type ChatScreenState } from "./useChatScreen";
 
 const channels = new Map<string, readonly TableFeed[]>();
 
-vi.mock("../../notes", () => ({
+vi.mock("../../common/realtimeChannel", () => ({
   subscribeToTables: (name: string, feeds: readonly TableFeed[]) => {
     channels.set(name, feeds);
     return () => channels.delete(name);

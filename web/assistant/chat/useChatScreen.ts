@@ -2,7 +2,7 @@
 // as its value changes; the controller scrolls to the end of the screen's
 // message list.
 import { useEffect, useState, useSyncExternalStore, type RefObject } from "react";
-import { subscribeToTables } from "../../notes";
+import { subscribeToTables } from "../../common/realtimeChannel";
 import { effectiveModelId } from "../models/llmModels";
 import { streamChat } from "../stream/streamChat";
 import { createChatController, type ChatDeps, type ChatValue } from "./chatController";

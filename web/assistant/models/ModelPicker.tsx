@@ -2,9 +2,10 @@
 // use case. A choice that left the catalogue shows as "Auto" but is kept until
 // the user picks another.
 import "./modelPicker.css";
-import { Check, ChevronDown, Sparkles, X } from "lucide-react";
+import { Check, ChevronDown, Sparkles } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Modal } from "../../notes";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import { autoModel, autoModelId, getLlmModels, shownModel, type LlmModel } from "./llmModels";
 
 export interface ModelPickerProps {
@@ -42,10 +43,7 @@ function ModelDialog({ options, value, onChoose, onClose }: { options: LlmModel[
 
   return (
     <Modal label="Choose model" onClose={onClose} className="model-dialog">
-      <button type="button" className="icon-button dialog-close" aria-label="Close" onClick={onClose}>
-        <X size={16} />
-      </button>
-      <h2 className="dialog-title">Choose Model</h2>
+      <DialogHeader title="Choose Model" onClose={onClose} />
       {options.length === 0 ? (
         <p className="dialog-message">No models available</p>
       ) : (

@@ -1,7 +1,7 @@
 // An answer while it grows: the revealed part and a blinking caret, then the
 // whole answer once streaming ends.
 import "./streamingMarkdown.css";
-import { MarkdownView } from "../../notes";
+import { MarkdownView } from "../../common/markdown/MarkdownView";
 import { useTypewriterText } from "./useTypewriterText";
 
 export interface StreamingMarkdownProps {

@@ -1,6 +1,8 @@
 // "Choose team": the Linear teams issues can be filed into.
 import { Check } from "lucide-react";
-import { Modal } from "../../notes";
+import { DialogActions } from "../../common/DialogActions";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import type { LinearTeam } from "../taskAppBackend";
 
 export interface LinearTeamDialogProps {
@@ -13,7 +15,7 @@ export interface LinearTeamDialogProps {
 export function LinearTeamDialog({ teams, currentId, onChoose, onClose }: LinearTeamDialogProps) {
   return (
     <Modal label="Choose team" onClose={onClose}>
-      <h2 className="integrations-dialog-title">Choose team</h2>
+      <DialogHeader title="Choose team" />
       <p className="integrations-muted">Issues from your actions will be filed into this team.</p>
       {teams.length === 0 ? (
         <p className="integrations-muted">No teams found.</p>
@@ -32,11 +34,7 @@ export function LinearTeamDialog({ teams, currentId, onChoose, onClose }: Linear
           ))}
         </ul>
       )}
-      <div className="integrations-dialog-actions">
-        <button type="button" className="button secondary" onClick={onClose}>
-          Cancel
-        </button>
-      </div>
+      <DialogActions onCancel={onClose} />
     </Modal>
   );
 }

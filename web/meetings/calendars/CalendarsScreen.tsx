@@ -8,6 +8,7 @@ import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { PAGE_EVENTS } from "../../common/deepLinks";
 import { createPendingFlows, oauthState } from "../../common/pendingFlow";
+import { formatShortDateTime } from "../../common/formats";
 import { calendarCallbackUrl } from "../../shell/config";
 import { opener } from "../../shell/native";
 import { calendarService } from "../calendarService";
@@ -24,7 +25,7 @@ const isProvider = (value: unknown): value is CalendarProvider => value === "goo
 const calendarFlows = createPendingFlows<CalendarProvider>({ emptyStateIsNone: true });
 
 function syncedLabel(at: string) {
-  return new Date(at).toLocaleString(undefined, { month: "short", day: "numeric", hour: "numeric", minute: "2-digit" });
+  return formatShortDateTime(new Date(at));
 }
 
 interface CallbackDetail {

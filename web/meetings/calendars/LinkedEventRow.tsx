@@ -2,6 +2,7 @@
 // its attendees behind a toggle. Choosing another event replaces the link.
 import { Users } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { useOutsideClick } from "../../common/useOutsideClick";
 import type { LinkedEventSlotProps } from "../../notes";
 import { AttendeeList } from "../../recording";
 import { calendarService } from "../calendarService";
@@ -30,12 +31,7 @@ export function LinkedEventRow({ noteId, onAttendees }: LinkedEventSlotProps) {
 
   useEffect(() => onAttendees(attendeesOf(event)), [event, onAttendees]);
 
-  useEffect(() => {
-    if (!showAttendees) return;
-    const onDown = (e: MouseEvent) => box.current && !box.current.contains(e.target as Node) && setShowAttendees(false);
-    document.addEventListener("mousedown", onDown);
-    return () => document.removeEventListener("mousedown", onDown);
-  }, [showAttendees]);
+  useOutsideClick(box, showAttendees, () => setShowAttendees(false));
 
   const choose = async (chosen: CalendarEvent) => {
     if (event) await calendarService.unlinkNoteFromEvent(noteId, event.id);

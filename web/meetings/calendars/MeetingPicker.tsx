@@ -1,10 +1,10 @@
 // A dialog that pages through past and upcoming calendar events; the anchor
 // time is taken once, when it opens.
-import { X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { createPortal } from "react-dom";
-import { useLatest } from "../../common/useLatest";
-import { Modal } from "../../notes";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
+import { useEscape } from "../../common/useEscape";
 import type { EventDirection } from "../calendarService";
 import type { CalendarEvent } from "../calendarTypes";
 import { EventList } from "./EventList";
@@ -23,29 +23,14 @@ const TABS: readonly [EventDirection, string][] = [
 export function MeetingPicker({ onSelect, onClose }: MeetingPickerProps) {
   const [tab, setTab] = useState<EventDirection>("past");
   const [anchor] = useState(() => new Date().toISOString());
-  const close = useLatest(onClose);
 
   // Escape closes only the picker, not a sheet it was opened from (which listens on the window too).
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.stopPropagation();
-      event.preventDefault();
-      close.current();
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [close]);
+  useEscape(true, onClose, { alone: true });
 
   // Over everything, also over the recording sheet that may have opened it.
   return createPortal(
-    <Modal label="Select a meeting" onClose={onClose} className="cal-picker">
-      <div className="cal-picker-head">
-        <h2>Select a meeting</h2>
-        <button type="button" className="cal-icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+    <Modal label="Select a meeting" onClose={onClose} className="cal-picker" backdropClassName="cal-picker-layer">
+      <DialogHeader title="Select a meeting" onClose={onClose} />
       <div className="cal-tabs" role="tablist">
         {TABS.map(([direction, label]) => (
           <button key={direction} type="button" role="tab" aria-selected={tab === direction} className={tab === direction ? "active" : ""} onClick={() => setTab(direction)}>

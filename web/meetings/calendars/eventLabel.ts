@@ -1,16 +1,15 @@
 // How an event's start is written on the chip and in the meeting list, and
 // which join addresses may be offered.
+import { formatClock, formatWeekdayDate } from "../../common/formats";
 
 const sameDay = (a: Date, b: Date) => a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
 
 /** "Today · 9:30", "Mon, Dec 14 · All day", "Wed, Jan 6, 2027 · 14:05". */
 export function eventDateLabel(startTime: string, allDay: boolean, now = new Date()): string {
   const start = new Date(startTime);
-  const time = allDay ? "All day" : start.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
+  const time = allDay ? "All day" : formatClock(start);
   if (sameDay(start, now)) return `Today · ${time}`;
-  const date: Intl.DateTimeFormatOptions = { weekday: "short", month: "short", day: "numeric" };
-  if (start.getFullYear() !== now.getFullYear()) date.year = "numeric";
-  return `${start.toLocaleDateString(undefined, date)} · ${time}`;
+  return `${formatWeekdayDate(start, start.getFullYear() !== now.getFullYear())} · ${time}`;
 }
 
 /** The meeting's join address when it is a web address (http or https), else null. */

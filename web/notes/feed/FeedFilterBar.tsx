@@ -3,9 +3,9 @@
 import { Archive, Calendar, Search, Tags, X } from "lucide-react";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
-import type { DateFilter } from "./dateWindows";
+import type { DateFilter } from "../../common/dateWindows";
 import { filtersActive, type FeedFilters } from "./feedFilters";
-import { formatShortDate } from "./formats";
+import { formatShortDate } from "../../common/formats";
 import type { ViewMode } from "./types";
 
 const DATE_CHIPS: ReadonlyArray<{ key: Exclude<DateFilter, "custom">; label: string }> = [

@@ -4,7 +4,7 @@ import { memo, useRef } from "react";
 import { useOutsideClick } from "../../common/useOutsideClick";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
-import { formatMinutes, formatRelativeTime } from "./formats";
+import { formatMinutes, formatRelativeTime } from "../../common/formats";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
 const MAX_CHIPS = 3;

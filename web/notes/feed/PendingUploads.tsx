@@ -3,7 +3,7 @@
 // offers nothing until its run ends.
 import { CircleAlert, FolderOpen, Loader2, Mic, Trash2, Upload } from "lucide-react";
 import { isEmptyRecordingError, type PendingRecording } from "../../recording/upload";
-import { formatFileSize, formatMinutes, formatRelativeTime } from "./formats";
+import { formatFileSize, formatMinutes, formatRelativeTime } from "../../common/formats";
 import type { UploadingTest } from "./feedFilters";
 import type { BusyUpload } from "./usePendingUploads";
 

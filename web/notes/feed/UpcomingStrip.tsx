@@ -1,8 +1,8 @@
 // The strip of upcoming meetings: a click starts a recording for one.
 import { CalendarDays, Video } from "lucide-react";
 import type { FeedCalendarEvent } from "./calendarSlot";
-import { startOfDay } from "./dateWindows";
-import { formatClock } from "./formats";
+import { startOfDay } from "../../common/dateWindows";
+import { formatClock, formatWeekdayDate } from "../../common/formats";
 
 const SOON_MINUTES = 15;
 
@@ -19,7 +19,7 @@ function dayName(start: Date, now: Date): string {
   const day = startOfDay(start).getTime();
   if (day === startOfDay(now).getTime()) return "Today";
   if (day === startOfDay(now, 1).getTime()) return "Tomorrow";
-  return start.toLocaleDateString(undefined, { weekday: "short", month: "short", day: "numeric" });
+  return formatWeekdayDate(start);
 }
 
 export interface UpcomingStripProps {

@@ -2,8 +2,7 @@
 // status filters, the day groups and the status counts.
 import type { PendingRecording } from "../../recording/upload";
 import type { LabelMatch } from "../labels/LabelFilter";
-import { dateWindow, inWindow, startOfDay, type CustomDays, type DateFilter } from "./dateWindows";
-import { formatLongDate } from "./formats";
+import { dateWindow, groupByLocalDay, inWindow, type CustomDays, type DateFilter } from "../../common/dateWindows";
 import type { FeedNote, StatusFilter } from "./types";
 
 export interface FeedFilters {
@@ -62,35 +61,11 @@ export interface DayGroup {
   notes: FeedNote[];
 }
 
-const dayKey = (day: Date) => `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, "0")}-${String(day.getDate()).padStart(2, "0")}`;
 
 /** Notes by local calendar day, newest day first, in list order within a day. */
 export function groupByDay(notes: readonly FeedNote[], now = new Date(), locale?: string): DayGroup[] {
   return groupByLocalDay(notes, noteMoment, now, locale).map(({ key, title, items }) => ({ key, title, notes: items }));
 }
-
-/** Items by the local calendar day of their moment ("Today, …", "Yesterday, …" or the long date), newest day first. */
-export function groupByLocalDay<T>(items: readonly T[], momentOf: (item: T) => Date | null, now = new Date(), locale?: string) {
-  const today = dayKey(now);
-  const yesterday = dayKey(startOfDay(now, -1));
-  const groups = new Map<string, { day: Date; items: T[] }>();
-  for (const item of items) {
-    const moment = momentOf(item);
-    if (!moment) continue;
-    const key = dayKey(moment);
-    const group = groups.get(key) ?? { day: startOfDay(moment), items: [] };
-    group.items.push(item);
-    groups.set(key, group);
-  }
-  return [...groups.entries()]
-    .sort(([a], [b]) => (a < b ? 1 : a > b ? -1 : 0))
-    .map(([key, { day, items: dayItems }]) => {
-      const long = formatLongDate(day, locale);
-      const title = key === today ? `Today, ${long}` : key === yesterday ? `Yesterday, ${long}` : long;
-      return { key, title, items: dayItems };
-    });
-}
-
 /** Whether a run of the queued recording is under way. */
 export type UploadingTest = (entry: PendingRecording) => boolean;
 

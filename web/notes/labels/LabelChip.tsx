@@ -1,6 +1,6 @@
 // A label's name in its colour on a 12 % tint of it.
 import "./labels.css";
-import { chipTint, labelHex } from "./palette";
+import { chipTint, labelHex } from "../../common/labelPalette";
 
 export function LabelChip({ name, color, dot = false }: { name: string; color: string | null; dot?: boolean }) {
   return (

@@ -3,7 +3,7 @@
 import { Check, Search, Tag } from "lucide-react";
 import type { ReactNode } from "react";
 import type { Label } from "./labelsService";
-import { circleTint, labelHex } from "./palette";
+import { circleTint, labelHex } from "../../common/labelPalette";
 
 /** The labels whose names contain the trimmed text, ignoring case. */
 export function matchingLabels(labels: readonly Label[], search: string): Label[] {

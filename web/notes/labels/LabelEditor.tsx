@@ -1,11 +1,12 @@
 // Names and colours one label, new or existing.
 import "./labels.css";
-import { Loader2 } from "lucide-react";
 import { useState } from "react";
-import { Modal } from "../Modal";
+import { DialogActions } from "../../common/DialogActions";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import type { Label } from "./labelsService";
-import { DEFAULT_LABEL_COLOR, normalizeLabelColor, type LabelColorKey } from "./palette";
+import { DEFAULT_LABEL_COLOR, normalizeLabelColor, type LabelColorKey } from "../../common/labelPalette";
 import { LabelChip } from "./LabelChip";
 import { useNameForm } from "./useNameForm";
 
@@ -26,7 +27,7 @@ export function LabelEditor({ target, onClose, onSave }: LabelEditorProps) {
 
   return (
     <Modal label={title} onClose={onClose} className="label-dialog">
-      <h2 className="label-dialog-title">{title}</h2>
+      <DialogHeader title={title} />
       <LabelChip name={name.trim() || "Label"} color={color} dot />
       <label className="label-field">
         <span className="label-field-title">Name</span>
@@ -41,15 +42,7 @@ export function LabelEditor({ target, onClose, onSave }: LabelEditorProps) {
           {form.error}
         </p>
       )}
-      <div className="label-dialog-footer">
-        <button type="button" className="button secondary" disabled={form.busy} onClick={onClose}>
-          Cancel
-        </button>
-        <button type="button" className="button primary" disabled={form.busy || !name.trim()} onClick={save}>
-          {form.busy && <Loader2 className="spin" size={14} />}
-          Save
-        </button>
-      </div>
+      <DialogActions onCancel={onClose} cancelDisabled={form.busy} onConfirm={save} busy={form.busy} confirmDisabled={!name.trim()} />
     </Modal>
   );
 }

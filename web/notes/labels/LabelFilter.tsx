@@ -1,9 +1,10 @@
 // The feed's label filter: every change is reported at once, so the feed
 // filters while the dialog is open.
 import "./labels.css";
-import { Loader2, Settings2, X } from "lucide-react";
+import { Loader2, Settings2 } from "lucide-react";
 import { useState } from "react";
-import { Modal } from "../Modal";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, toggled } from "./LabelChoiceList";
 import { useLabelList } from "./useLabelList";
 
@@ -25,17 +26,15 @@ export function LabelFilter({ selected, mode, onChange, onClose, onManage, reloa
 
   return (
     <Modal label="Filter by labels" onClose={onClose} className="label-dialog">
-      <div className="label-dialog-header">
-        <h2>Filter by labels</h2>
-        <div>
+      <DialogHeader
+        title="Filter by labels"
+        onClose={onClose}
+        actions={
           <button type="button" className="link-button" disabled={selected.size === 0} onClick={() => onChange(new Set(), mode)}>
             Clear
           </button>
-          <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-            <X size={16} />
-          </button>
-        </div>
-      </div>
+        }
+      />
       <div className="label-mode" role="group" aria-label="Match">
         <button type="button" aria-pressed={mode === "and"} onClick={() => onChange(new Set(selected), "and")}>
           All

@@ -3,13 +3,15 @@ import "./labels.css";
 import { Loader2, Plus, X } from "lucide-react";
 import { useState } from "react";
 import { failureText } from "../../common/result";
-import { Modal } from "../Modal";
+import { DialogActions } from "../../common/DialogActions";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, sameSet, toggled } from "./LabelChoiceList";
 import { labelFailureMessage, labelsService, type Label } from "./labelsService";
 import { useLabelList } from "./useLabelList";
 import { useNameForm } from "./useNameForm";
-import { DEFAULT_LABEL_COLOR, labelHex, type LabelColorKey } from "./palette";
+import { DEFAULT_LABEL_COLOR, labelHex, type LabelColorKey } from "../../common/labelPalette";
 
 export interface LabelPickerProps {
   initialSelection: ReadonlySet<string>;
@@ -40,7 +42,7 @@ export function LabelPicker({ initialSelection, title = "Labels", confirmLabel =
 
   return (
     <Modal label={title} onClose={onClose} className="label-dialog">
-      <h2 className="label-dialog-title">{title}</h2>
+      <DialogHeader title={title} />
       <LabelSearchBox value={search} onChange={setSearch} />
       <div className="label-dialog-body">
         {loading ? (
@@ -80,15 +82,13 @@ export function LabelPicker({ initialSelection, title = "Labels", confirmLabel =
           {error}
         </p>
       )}
-      <div className="label-dialog-footer">
-        <button type="button" className="button secondary" onClick={onClose}>
-          Cancel
-        </button>
-        <button type="button" className="button primary" disabled={working || sameSet(selected, initialSelection)} onClick={() => void confirm()}>
-          {working && <Loader2 className="spin" size={14} />}
-          {confirmLabel}
-        </button>
-      </div>
+      <DialogActions
+        onCancel={onClose}
+        onConfirm={() => void confirm()}
+        confirmLabel={confirmLabel}
+        busy={working}
+        confirmDisabled={sameSet(selected, initialSelection)}
+      />
     </Modal>
   );
 }

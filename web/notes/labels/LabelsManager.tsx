@@ -1,15 +1,16 @@
 // The labels manager: create, rename, recolour, reorder by dragging, delete.
 import "./labels.css";
-import { GripVertical, Pencil, Plus, Trash2, X } from "lucide-react";
+import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
 import { useCallback, useEffect, useState, type DragEvent } from "react";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
 import { failureText } from "../../common/result";
+import { DialogHeader } from "../../common/DialogHeader";
 import { useLatest } from "../../common/useLatest";
-import { Modal } from "../Modal";
+import { Modal } from "../../common/Modal";
 import { LabelCircle } from "./LabelChoiceList";
 import { LabelEditor } from "./LabelEditor";
 import { labelFailureMessage, labelsService, type Label } from "./labelsService";
-import { labelColorName, type LabelColorKey } from "./palette";
+import { labelColorName, type LabelColorKey } from "../../common/labelPalette";
 
 /** The list with the dragged label moved to the place of the one it is over. */
 export function movedOver(list: readonly Label[], draggedId: string, overId: string): Label[] {
@@ -85,20 +86,17 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
 
   return (
     <Modal label="Labels" kind="panel" onClose={onClose} escapeHeld={editing !== undefined || deleting !== null}>
-      <div className="label-dialog-header">
-        <div>
-          <h2>Labels</h2>
-          <p className="label-hint">Drag to reorder · click to edit · use the trash to delete</p>
-        </div>
-        <div>
+      <DialogHeader
+        title="Labels"
+        subtitle="Drag to reorder · click to edit · use the trash to delete"
+        onClose={onClose}
+        closeLabel="Close labels manager"
+        actions={
           <button type="button" className="button secondary" onClick={() => setEditing(null)}>
             <Plus size={14} /> New label
           </button>
-          <button type="button" className="icon-button" aria-label="Close labels manager" onClick={onClose}>
-            <X size={16} />
-          </button>
-        </div>
-      </div>
+        }
+      />
       {labels.length === 0 && !error ? (
         <div className="label-empty">
           <p className="label-empty-title">No labels yet</p>

@@ -4,7 +4,7 @@
 // answer 0 or an empty map.
 import { settle, throwIfFailed } from "../../common/result";
 import { getBackendClient, signedInUserId } from "../../shell/backendClient";
-import type { LabelColorKey } from "./palette";
+import type { LabelColorKey } from "../../common/labelPalette";
 
 /** A row of "labels". "color" is stored as given; display it through `normalizeLabelColor`. */
 export interface Label {

@@ -2,7 +2,7 @@
 import { Plus, Tag, X } from "lucide-react";
 import { useState } from "react";
 import { LabelPicker } from "../labels/LabelPicker";
-import { chipTint, labelHex } from "../labels/palette";
+import { chipTint, labelHex } from "../../common/labelPalette";
 import type { useNoteLabels } from "./useNoteLabels";
 
 export function LabelsRow({ noteLabels }: { noteLabels: ReturnType<typeof useNoteLabels> }) {

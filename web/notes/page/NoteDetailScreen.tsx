@@ -5,8 +5,9 @@ import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
 import { SERVER_UNREACHABLE } from "../../common/unreachable";
+import { useTimedMark } from "../../common/useTimedMark";
 import { deleteNote, deleteNoteAudio } from "../deleteNote";
-import { EmptyState } from "../EmptyState";
+import { EmptyState } from "../../common/EmptyState";
 import { useShareDialog } from "../shareSlot";
 import { SummaryEditor } from "../templates/SummaryEditor";
 import { TemplatePicker } from "../templates/TemplatePicker";
@@ -71,16 +72,8 @@ function NotePage({ id }: { id: string }) {
   const [dialog, setDialog] = useState<Dialog | null>(null);
   const [sharing, setSharing] = useState(false);
   const [attendees, setAttendees] = useState<unknown[]>([]);
-  // Copies counted, and the count whose notice has run its time: each copy
-  // shows the notice for its whole time.
-  const [linkCopies, setLinkCopies] = useState(0);
-  const [linkNoticeDone, setLinkNoticeDone] = useState(0);
-  const linkCopied = linkCopies > linkNoticeDone;
-  useEffect(() => {
-    if (linkCopies === 0) return;
-    const timer = window.setTimeout(() => setLinkNoticeDone(linkCopies), LINK_COPIED_MS);
-    return () => window.clearTimeout(timer);
-  }, [linkCopies]);
+  // Each copy shows the notice for its whole time.
+  const [linkCopied, markLinkCopied] = useTimedMark(LINK_COPIED_MS);
 
   const status = note?.status;
   const { rereadSummariesAndTasks } = detail;
@@ -167,7 +160,7 @@ function NotePage({ id }: { id: string }) {
     }
   };
 
-  const showLinkCopied = () => setLinkCopies((n) => n + 1);
+  const showLinkCopied = () => markLinkCopied(true);
 
   const tabs: [Tab, string, number][] = [
     ["capture", "Capture", 0],

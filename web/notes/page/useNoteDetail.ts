@@ -12,7 +12,7 @@ import type { SummaryTemplate } from "../templates/types";
 import { useTemplatePrefs } from "../templates/useTemplatePrefs";
 import { resolveMarkerImages } from "../transcript/noteAudio";
 import type { Marker } from "../transcript/transcript";
-import { subscribeToTables } from "../realtimeChannel";
+import { subscribeToTables } from "../../common/realtimeChannel";
 import { readMarkers, readNote, readSummaries, readTasks } from "./noteQueries";
 import type { NoteRow, SummaryRow, TaskRow } from "./types";
 

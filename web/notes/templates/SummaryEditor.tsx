@@ -1,8 +1,9 @@
 // Edits a summary's title and its content in a rich editor; the content is
 // saved as markdown.
-import { Loader2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { Modal } from "../Modal";
+import { DialogActions } from "../../common/DialogActions";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import { EditorToolbar } from "./EditorToolbar";
 import { adoptEditorHtml, editorHtmlToMarkdown, markdownToEditorHtml } from "./editorConversions";
 import "./sheet.css";
@@ -36,15 +37,7 @@ export function SummaryEditor({ summary, saving, onSave, onClose }: SummaryEdito
 
   return (
     <Modal label="Edit Summary" onClose={onClose} className="summary-editor">
-      <div className="sheet-header">
-        <div className="sheet-title">
-          Edit Summary
-          <p className="sheet-subtitle">{summary.summary_templates?.name || "Summary"}</p>
-        </div>
-        <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader title="Edit Summary" subtitle={summary.summary_templates?.name || "Summary"} onClose={onClose} />
       <div className="sheet-body">
         <input className="text-input" aria-label="Summary title" placeholder="Summary title" autoFocus value={title} onChange={(e) => setTitle(e.target.value)} />
         <EditorToolbar editorRef={editorRef} />
@@ -59,14 +52,7 @@ export function SummaryEditor({ summary, saving, onSave, onClose }: SummaryEdito
           data-placeholder="Start writing..."
         />
       </div>
-      <div className="sheet-footer">
-        <button type="button" className="button secondary" onClick={onClose}>
-          Cancel
-        </button>
-        <button type="button" className="button primary" disabled={saving} onClick={save}>
-          {saving && <Loader2 size={14} className="spin" />} Save
-        </button>
-      </div>
+      <DialogActions onCancel={onClose} onConfirm={save} busy={saving} />
     </Modal>
   );
 }

@@ -1,5 +1,6 @@
 // What a template holds: its meeting context and its sections.
 import { createElement } from "react";
+import { formatShortDateWithYear } from "../../common/formats";
 import { templateIcon } from "./templateCategories";
 import { parseTemplateSections } from "./templateHelpers";
 import type { SummaryTemplate } from "./types";
@@ -15,8 +16,7 @@ export function TemplateIcon({ template, size = 18 }: { template: SummaryTemplat
   );
 }
 
-export const createdDate = (template: SummaryTemplate) =>
-  new Date(template.created_at).toLocaleDateString(undefined, { year: "numeric", month: "short", day: "numeric" });
+export const createdDate = (template: SummaryTemplate) => formatShortDateWithYear(new Date(template.created_at));
 
 export function TemplateDetails({ template, adaptiveText }: { template: SummaryTemplate; adaptiveText: string }) {
   const sections = parseTemplateSections(template.sections);

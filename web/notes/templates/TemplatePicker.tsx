@@ -1,9 +1,11 @@
 // Chooses a template to summarise a note with: the list, one template's
 // details with its Generate button, and a form to create a new template.
-import { ArrowLeft, Loader2, Plus, Star, X } from "lucide-react";
+import { ArrowLeft, Plus, Star } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useEscape } from "../../common/useEscape";
-import { Modal } from "../Modal";
+import { DialogActions } from "../../common/DialogActions";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import { ADAPTIVE_SHORT, TemplateDetails, TemplateIcon } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";
 import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
@@ -58,26 +60,19 @@ export function TemplatePicker(props: TemplatePickerProps) {
   if (form) {
     content = (
       <>
-        <div className="sheet-header">
-          <button type="button" className="icon-button" aria-label="Back" onClick={() => setForm(null)}>
-            <ArrowLeft size={16} />
-          </button>
-          <h2 className="sheet-title">New Template</h2>
-          <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-            <X size={16} />
-          </button>
-        </div>
+        <DialogHeader
+          title="New Template"
+          onClose={onClose}
+          before={
+            <button type="button" className="icon-button" aria-label="Back" onClick={() => setForm(null)}>
+              <ArrowLeft size={16} />
+            </button>
+          }
+        />
         <div className="sheet-body">
           <TemplateFormFields form={form} onChange={setForm} />
         </div>
-        <div className="sheet-footer">
-          <button type="button" className="button secondary" onClick={() => setForm(null)}>
-            Cancel
-          </button>
-          <button type="button" className="button primary" disabled={!form.name.trim() || saving} onClick={create}>
-            {saving && <Loader2 size={14} className="spin" />} Create
-          </button>
-        </div>
+        <DialogActions onCancel={() => setForm(null)} onConfirm={() => void create()} confirmLabel="Create" busy={saving} confirmDisabled={!form.name.trim()} />
       </>
     );
   } else if (selectedTemplate) {
@@ -87,16 +82,18 @@ export function TemplatePicker(props: TemplatePickerProps) {
     const generating = generatingTemplateId === t.id;
     content = (
       <>
-        <div className="sheet-header">
-          <button type="button" className="icon-button" aria-label="Back" onClick={() => onSelectTemplate(null)}>
-            <ArrowLeft size={16} />
-          </button>
-          <TemplateIcon template={t} />
-          <div className="sheet-title">
-            {t.name}
-            <p className="sheet-subtitle">{categoryLabel(t.category)}</p>
-          </div>
-        </div>
+        <DialogHeader
+          title={t.name}
+          subtitle={categoryLabel(t.category)}
+          before={
+            <>
+              <button type="button" className="icon-button" aria-label="Back" onClick={() => onSelectTemplate(null)}>
+                <ArrowLeft size={16} />
+              </button>
+              <TemplateIcon template={t} />
+            </>
+          }
+        />
         <div className="sheet-body">
           <div className="chip-row">
             {isDefault && <span className="badge">Default</span>}
@@ -113,31 +110,27 @@ export function TemplatePicker(props: TemplatePickerProps) {
           </div>
           <TemplateDetails template={t} adaptiveText={ADAPTIVE_SHORT} />
         </div>
-        <div className="sheet-footer">
-          <button type="button" className="button primary wide" disabled={generatingTemplateId !== null} onClick={() => props.onGenerate(t.id)}>
-            {generating ? (
-              <>
-                <Loader2 size={14} className="spin" /> Generating...
-              </>
-            ) : (
-              "Generate Summary"
-            )}
-          </button>
-        </div>
+        <DialogActions
+          stacked
+          onConfirm={() => props.onGenerate(t.id)}
+          confirmLabel={generating ? "Generating..." : "Generate Summary"}
+          busy={generating}
+          confirmDisabled={generatingTemplateId !== null}
+        />
       </>
     );
   } else {
     content = (
       <>
-        <div className="sheet-header">
-          <h2 className="sheet-title">Select a Template</h2>
-          <button type="button" className="button secondary small" onClick={() => setForm(emptyTemplateForm())}>
-            <Plus size={14} /> New
-          </button>
-          <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-            <X size={16} />
-          </button>
-        </div>
+        <DialogHeader
+          title="Select a Template"
+          onClose={onClose}
+          actions={
+            <button type="button" className="button secondary small" onClick={() => setForm(emptyTemplateForm())}>
+              <Plus size={14} /> New
+            </button>
+          }
+        />
         <TemplateFilters browse={browse} autoFocus />
         <div className="sheet-body">
           {browse.shown.length === 0 ? (

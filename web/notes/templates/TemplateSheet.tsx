@@ -1,7 +1,9 @@
 // One template on the Templates screen: viewed, edited, or created.
-import { ArrowLeft, LayoutTemplate, Loader2, Pencil, Star, Trash2, X } from "lucide-react";
+import { ArrowLeft, LayoutTemplate, Pencil, Star, Trash2 } from "lucide-react";
 import { useEscape } from "../../common/useEscape";
-import { Modal } from "../Modal";
+import { DialogActions } from "../../common/DialogActions";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import { ADAPTIVE_LONG, TemplateDetails, TemplateIcon, createdDate } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";
 import { categoryLabel } from "./templateCategories";
@@ -45,27 +47,27 @@ export function TemplateSheet(props: TemplateSheetProps) {
   const heading = mode === "create" ? "New Template" : mode === "edit" ? "Edit Template" : (template?.name ?? "");
   return (
     <Modal label={heading} kind="panel" onClose={props.onClose} escapeHeld={editingExisting || Boolean(props.confirming)} className="template-sheet">
-      <div className="sheet-header">
-        {editingExisting && (
-          <button type="button" className="icon-button" aria-label="Back" onClick={() => props.onMode("view")}>
-            <ArrowLeft size={16} />
-          </button>
-        )}
-        {template ? (
-          <TemplateIcon template={template} />
-        ) : (
-          <span className="template-icon" aria-hidden>
-            <LayoutTemplate size={18} />
-          </span>
-        )}
-        <div className="sheet-title">
-          {heading}
-          {mode === "view" && template && <p className="sheet-subtitle">{categoryLabel(template.category)}</p>}
-        </div>
-        <button type="button" className="icon-button" aria-label="Close" onClick={props.onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader
+        title={heading}
+        subtitle={mode === "view" && template && categoryLabel(template.category)}
+        onClose={props.onClose}
+        before={
+          <>
+            {editingExisting && (
+              <button type="button" className="icon-button" aria-label="Back" onClick={() => props.onMode("view")}>
+                <ArrowLeft size={16} />
+              </button>
+            )}
+            {template ? (
+              <TemplateIcon template={template} />
+            ) : (
+              <span className="template-icon" aria-hidden>
+                <LayoutTemplate size={18} />
+              </span>
+            )}
+          </>
+        }
+      />
       {mode === "view" && template ? (
         <div className="sheet-body">
           <div className="chip-row">
@@ -100,14 +102,13 @@ export function TemplateSheet(props: TemplateSheetProps) {
           <div className="sheet-body">
             <TemplateFormFields form={form} onChange={props.onForm} explainNoSections />
           </div>
-          <div className="sheet-footer">
-            <button type="button" className="button secondary" onClick={() => (editingExisting ? props.onMode("view") : props.onClose())}>
-              Cancel
-            </button>
-            <button type="button" className="button primary" disabled={!form.name.trim() || saving} onClick={props.onSave}>
-              {saving && <Loader2 size={14} className="spin" />} {mode === "create" ? "Create" : "Save"}
-            </button>
-          </div>
+          <DialogActions
+            onCancel={() => (editingExisting ? props.onMode("view") : props.onClose())}
+            onConfirm={props.onSave}
+            confirmLabel={mode === "create" ? "Create" : "Save"}
+            busy={saving}
+            confirmDisabled={!form.name.trim()}
+          />
         </>
       )}
     </Modal>

@@ -1,6 +1,7 @@
 // A read-only view of the template a summary was written from.
-import { Star, X } from "lucide-react";
-import { Modal } from "../Modal";
+import { Star } from "lucide-react";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import { ADAPTIVE_SHORT, TemplateDetails, TemplateIcon, createdDate } from "./TemplateDetails";
 import { categoryLabel } from "./templateCategories";
 import type { SummaryTemplate } from "./types";
@@ -17,18 +18,18 @@ export interface TemplateViewerProps {
 export function TemplateViewer({ template, isDefault, isStarred, onClose }: TemplateViewerProps) {
   return (
     <Modal label={template.name} onClose={onClose} className="template-viewer">
-      <div className="sheet-header">
-        <TemplateIcon template={template} />
-        <div className="sheet-title">
-          {template.name}
-          {isDefault && <span className="template-muted"> Default</span>}
-          {isStarred && <Star size={12} className="template-star-mark" aria-label="Starred" />}
-          <p className="sheet-subtitle">{categoryLabel(template.category)}</p>
-        </div>
-        <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader
+        title={
+          <>
+            {template.name}
+            {isDefault && <span className="template-muted"> Default</span>}
+            {isStarred && <Star size={12} className="template-star-mark" aria-label="Starred" />}
+          </>
+        }
+        subtitle={categoryLabel(template.category)}
+        onClose={onClose}
+        before={<TemplateIcon template={template} />}
+      />
       <div className="sheet-body">
         <div className="chip-row">
           {isDefault && <span className="badge">Default</span>}

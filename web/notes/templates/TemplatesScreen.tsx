@@ -4,8 +4,8 @@ import { LayoutTemplate, Loader2, Pencil, Plus, Star, Trash2 } from "lucide-reac
 import { useEffect, useMemo, useState } from "react";
 import { useAuth } from "../../common/AuthProvider";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
-import { EmptyState } from "../EmptyState";
-import { subscribeToTables } from "../realtimeChannel";
+import { EmptyState } from "../../common/EmptyState";
+import { subscribeToTables } from "../../common/realtimeChannel";
 import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
 import { TemplateIcon } from "./TemplateDetails";
 import { TemplateSheet, formOf, type SheetMode } from "./TemplateSheet";

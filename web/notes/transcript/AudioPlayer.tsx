@@ -3,7 +3,7 @@
 import { Pause, Play, RotateCcw, RotateCw, Volume2, VolumeX } from "lucide-react";
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { useLatest } from "../../common/useLatest";
-import { formatPlayerTime } from "./timeFormats";
+import { formatDuration } from "../../common/formats";
 
 export interface AudioPlayerProps {
   src: string | null;
@@ -203,7 +203,7 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
         </div>
         <div className="audio-row">
           <span className="audio-time" data-testid="audio-time">
-            {formatPlayerTime(position)} / {formatPlayerTime(length)}
+            {formatDuration(position)} / {formatDuration(length)}
           </span>
           <div className="audio-buttons">
             <button type="button" className={`audio-speed${rate !== 1 ? " active" : ""}`} title="Playback speed" onClick={changeSpeed}>

@@ -9,7 +9,7 @@ import { SpeakerRenameDialog } from "./SpeakerRenameDialog";
 import type { NoteAudio, NoteAudioSource } from "./noteAudio";
 import { jumpTarget } from "./segments";
 import { saveSpeakerNames } from "./speakers";
-import { formatTimestamp } from "./timeFormats";
+import { formatTimestamp } from "../../common/formats";
 import {
   allSpeakerNames,
   parseSpeakerLabels,

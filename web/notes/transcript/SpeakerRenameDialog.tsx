@@ -1,8 +1,9 @@
 // Names a speaker: for this utterance or all of the speaker's, with the
 // user's voice profiles and the names already used on the note to pick from.
-import { X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Modal } from "../Modal";
+import { DialogActions } from "../../common/DialogActions";
+import { DialogHeader } from "../../common/DialogHeader";
+import { Modal } from "../../common/Modal";
 import { loadVoiceProfiles, type VoiceProfile } from "./speakers";
 import "../templates/sheet.css";
 
@@ -34,12 +35,7 @@ export function SpeakerRenameDialog({ currentName, allNames, onSave, onClose }: 
 
   return (
     <Modal label="Name this speaker" onClose={onClose} className="speaker-dialog">
-      <div className="sheet-header">
-        <h2 className="sheet-title">Name this speaker</h2>
-        <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
+      <DialogHeader title="Name this speaker" onClose={onClose} />
       <input
         className="text-input"
         autoFocus
@@ -94,14 +90,7 @@ export function SpeakerRenameDialog({ currentName, allNames, onSave, onClose }: 
           </span>
         </label>
       </div>
-      <div className="dialog-actions">
-        <button type="button" className="button secondary" onClick={onClose}>
-          Cancel
-        </button>
-        <button type="button" className="button primary" disabled={!trimmed} onClick={save}>
-          Save
-        </button>
-      </div>
+      <DialogActions onCancel={onClose} onConfirm={save} confirmDisabled={!trimmed} />
     </Modal>
   );
 }

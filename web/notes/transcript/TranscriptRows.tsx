@@ -4,7 +4,7 @@
 import { Camera, MapPin, X } from "lucide-react";
 import { memo, useCallback, useState } from "react";
 import { WindowedList } from "./WindowedList";
-import { formatTimestamp } from "./timeFormats";
+import { formatTimestamp } from "../../common/formats";
 import { DEFAULT_MARKER_COLOR, type Marker, type TranscriptRow, type Utterance } from "./transcript";
 
 // Only the first rows fade in, one after another.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { chipTint, circleTint, labelColorName, labelHex, normalizeLabelColor } from "./palette";
+import { chipTint, circleTint, labelColorName, labelHex, normalizeLabelColor } from "./labelPalette";
 
 describe("label colour normalisation", () => {
   it.each([

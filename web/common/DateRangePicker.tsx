@@ -1,14 +1,16 @@
-// Picks the first and last day of the feed's custom date filter.
-import "./feed.css";
-import { ArrowRight, ChevronLeft, ChevronRight, X } from "lucide-react";
+// Picks the first and last day of a custom date filter.
+import "./dateRangePicker.css";
+import { ArrowRight, ChevronLeft, ChevronRight } from "lucide-react";
 import { useState } from "react";
-import { Modal } from "../Modal";
 import { startOfDay, type CustomDays } from "./dateWindows";
+import { DialogActions } from "./DialogActions";
+import { DialogHeader } from "./DialogHeader";
 import { formatShortDateWithYear } from "./formats";
+import { Modal } from "./Modal";
 
 const WEEKDAYS = ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"];
 
-/** The range after a click on a day. */
+/** The range after a click on a day: the first click starts it, the next ends it (the earlier day first), the one after starts another. */
 export function pickDay(range: CustomDays, day: Date): CustomDays {
   const { start, end } = range;
   if (!start || end) return { start: day, end: null };
@@ -20,9 +22,9 @@ const sameDay = (a: Date | null, b: Date) => a !== null && a.getTime() === b.get
 
 export interface DateRangePickerProps {
   initial: CustomDays;
-  /** The range after a click on a day; the feed's rule by default. */
+  /** The range after a click on a day; `pickDay` by default. */
   pick?: (range: CustomDays, day: Date) => CustomDays;
-  /** Whether days after today may be chosen (the feed's may not). */
+  /** Whether days after today may be chosen. */
   allowFuture?: boolean;
   onApply: (range: { start: Date; end: Date }) => void;
   onClose: () => void;
@@ -38,25 +40,20 @@ export function DateRangePicker({ initial, pick = pickDay, allowFuture = false, 
   const { start, end } = range;
 
   return (
-    <Modal label="Select Date Range" onClose={onClose} className="feed-range">
-      <div className="feed-dialog-head">
-        <h2>Select Date Range</h2>
-        <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
-          <X size={16} />
-        </button>
-      </div>
-      <div className="feed-range-ends">
+    <Modal label="Select Date Range" onClose={onClose} className="date-range">
+      <DialogHeader title="Select Date Range" onClose={onClose} />
+      <div className="date-range-ends">
         <div>
-          <span className="feed-range-caption">From</span>
+          <span className="date-range-caption">From</span>
           <span>{start ? formatShortDateWithYear(start) : "Select start"}</span>
         </div>
         <ArrowRight size={14} aria-label="→" />
         <div>
-          <span className="feed-range-caption">To</span>
+          <span className="date-range-caption">To</span>
           <span>{end ? formatShortDateWithYear(end) : "Select end"}</span>
         </div>
       </div>
-      <div className="feed-range-month">
+      <div className="date-range-month">
         <button type="button" className="icon-button" aria-label="Previous month" onClick={() => shift(-1)}>
           <ChevronLeft size={16} />
         </button>
@@ -65,9 +62,9 @@ export function DateRangePicker({ initial, pick = pickDay, allowFuture = false, 
           <ChevronRight size={16} />
         </button>
       </div>
-      <div className="feed-range-grid">
+      <div className="date-range-grid">
         {WEEKDAYS.map((name) => (
-          <span key={name} className="feed-range-weekday">
+          <span key={name} className="date-range-weekday">
             {name}
           </span>
         ))}
@@ -75,7 +72,7 @@ export function DateRangePicker({ initial, pick = pickDay, allowFuture = false, 
         {days.map((day) => {
           const ends = sameDay(start, day) || sameDay(end, day);
           const between = start && end && day > start && day < end;
-          const classes = ["feed-range-day", ends && "chosen", between && "between", sameDay(today, day) && "today"].filter(Boolean).join(" ");
+          const classes = ["date-range-day", ends && "chosen", between && "between", sameDay(today, day) && "today"].filter(Boolean).join(" ");
           return (
             <button
               key={day.getDate()}
@@ -91,22 +88,16 @@ export function DateRangePicker({ initial, pick = pickDay, allowFuture = false, 
           );
         })}
       </div>
-      <div className="feed-dialog-actions">
-        <button type="button" className="button secondary" onClick={() => setRange({ start: null, end: null })}>
-          Clear
-        </button>
-        <button
-          type="button"
-          className="button primary"
-          disabled={!start || !end}
-          onClick={() => {
-            if (start && end) onApply({ start, end });
-            onClose();
-          }}
-        >
-          Apply
-        </button>
-      </div>
+      <DialogActions
+        onCancel={() => setRange({ start: null, end: null })}
+        cancelLabel="Clear"
+        onConfirm={() => {
+          if (start && end) onApply({ start, end });
+          onClose();
+        }}
+        confirmLabel="Apply"
+        confirmDisabled={!start || !end}
+      />
     </Modal>
   );
 }

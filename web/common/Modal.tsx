@@ -1,8 +1,8 @@
 // A card over a dimmed backdrop. Escape and a click on the backdrop close it;
 // with several open, Escape closes only the one opened last.
-import "./notes.css";
+import "./dialog.css";
 import { useEffect, useRef, type ReactNode } from "react";
-import { useLatest } from "../common/useLatest";
+import { useLatest } from "./useLatest";
 
 const openModals: object[] = [];
 
@@ -14,10 +14,13 @@ export interface ModalProps {
   kind?: "card" | "panel";
   /** While set, Escape leaves this modal open (a dialog of its own is in charge). */
   escapeHeld?: boolean;
+  /** The card's or panel's own class. */
   className?: string;
+  /** The backdrop's own class (its layer, for one). */
+  backdropClassName?: string;
 }
 
-export function Modal({ label, onClose, children, kind = "card", escapeHeld = false, className = "" }: ModalProps) {
+export function Modal({ label, onClose, children, kind = "card", escapeHeld = false, className = "", backdropClassName = "" }: ModalProps) {
   const token = useRef({});
   const close = useLatest(onClose);
   const held = useLatest(escapeHeld);
@@ -38,9 +41,9 @@ export function Modal({ label, onClose, children, kind = "card", escapeHeld = fa
   }, [close, held]);
 
   return (
-    <div className={`notes-modal-backdrop ${kind}`} onClick={onClose}>
+    <div className={`modal-backdrop ${kind} ${backdropClassName}`.trim()} onClick={onClose}>
       <div
-        className={`notes-modal-${kind} ${className}`}
+        className={`modal-${kind} ${className}`.trim()}
         role="dialog"
         aria-modal="true"
         aria-label={label}

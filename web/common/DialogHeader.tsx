@@ -1,0 +1,36 @@
+// The head of a dialog: its title (and a line under it), what stands before
+// the title (a back button, an icon), the dialog's own buttons, and the X.
+import "./dialog.css";
+import { X } from "lucide-react";
+import type { ReactNode } from "react";
+
+export interface DialogHeaderProps {
+  title: ReactNode;
+  subtitle?: ReactNode;
+  /** Before the title: a back button, an icon. */
+  before?: ReactNode;
+  /** Between the title and the X: buttons of the dialog's own. */
+  actions?: ReactNode;
+  /** The X's press; without it there is no X. */
+  onClose?: () => void;
+  closeLabel?: string;
+  closeDisabled?: boolean;
+}
+
+export function DialogHeader({ title, subtitle, before, actions, onClose, closeLabel = "Close", closeDisabled = false }: DialogHeaderProps) {
+  return (
+    <div className="dialog-header">
+      {before}
+      <div className="dialog-heading">
+        <h2 className="dialog-title">{title}</h2>
+        {subtitle && <p className="dialog-subtitle">{subtitle}</p>}
+      </div>
+      {actions}
+      {onClose && (
+        <button type="button" className="icon-button" aria-label={closeLabel} disabled={closeDisabled} onClick={onClose}>
+          <X size={16} />
+        </button>
+      )}
+    </div>
+  );
+}
