@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "answer_stream.h"
 #include "brotli_decode.h"
 #include "command_router.h"
 #include "content_policy.h"
@@ -21,14 +22,10 @@ namespace {
 
 constexpr std::string_view ipc_prefix = "/__ipc/";
 
-void respond(WebKitURISchemeRequest* request, int status, const char* content_type, std::string body,
-             std::initializer_list<std::pair<const char*, std::string>> headers) {
-  auto* owned = new std::string(std::move(body));
-  GBytesOwner bytes(g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned));
-  GObjectRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  GObjectRef<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), gint64(g_bytes_get_size(bytes.get()))));
+void respond_with(WebKitURISchemeRequest* request, int status, const char* content_type, GInputStream* body,
+                  gint64 length, std::initializer_list<std::pair<const char*, std::string>> headers) {
+  GObjectRef<GInputStream> stream(body);
+  GObjectRef<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(response.get(), guint(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type);
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -39,14 +36,21 @@ void respond(WebKitURISchemeRequest* request, int status, const char* content_ty
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void finish_answer(WebKitURISchemeRequest* request, const CommandAnswer& answer) {
+void respond(WebKitURISchemeRequest* request, int status, const char* content_type, std::string body,
+             std::initializer_list<std::pair<const char*, std::string>> headers) {
+  auto length = gint64(body.size());
+  respond_with(request, status, content_type, answer_stream_new(std::move(body)), length, headers);
+}
+
+void finish_answer(WebKitURISchemeRequest* request, CommandAnswer answer) {
   if (!answer.ok()) {
     respond(request, 400, "text/plain; charset=utf-8", answer.error(), {});
     return;
   }
-  if (const auto* raw = std::get_if<RawBytes>(&answer.value())) {
-    respond(request, 200, "application/octet-stream", std::string(raw->bytes.begin(), raw->bytes.end()),
-            {{"X-Nemba-Answer", "bytes"}});
+  if (auto* raw = std::get_if<RawBytes>(&answer.value())) {
+    auto length = gint64(raw->bytes.size());
+    respond_with(request, 200, "application/octet-stream", answer_stream_new(std::move(raw->bytes)), length,
+                 {{"X-Nemba-Answer", "bytes"}});
     return;
   }
   const Json& json = std::get<Json>(answer.value());
@@ -83,7 +87,7 @@ class PendingCall {
     invoke_on_main(
         [](gpointer data) -> gboolean {
           auto* d = static_cast<Delivery*>(data);
-          finish_answer(d->request.get(), d->answer);
+          finish_answer(d->request.get(), std::move(d->answer));
           return G_SOURCE_REMOVE;
         },
         delivery, [](gpointer data) { delete static_cast<Delivery*>(data); });

@@ -134,6 +134,22 @@ describe("uploadResumable", () => {
     expect(progress).toEqual([CHUNK_SIZE_BYTES / size, 1]);
   });
 
+  it("reads the next chunk while a chunk is sent, one read ahead at most, the first while the upload is created", async () => {
+    const size = 3 * CHUNK_SIZE_BYTES;
+    fakeDisk(size);
+    const readsAsked: string[] = [];
+    const server = fakeServer({
+      answer: (call) => {
+        const offsets = shell.invoke.mock.calls.map((c) => (c[1] as { offset: number }).offset / CHUNK_SIZE_BYTES);
+        readsAsked.push(`${call.method} ${call.headers["Upload-Offset"] ?? ""}: ${offsets.join(",")}`.replace(" :", ":"));
+        return undefined;
+      },
+    });
+    expect(await run(size)).toBeNull();
+    expect(readsAsked).toEqual(["POST: 0", "PATCH 0: 0,1", `PATCH ${CHUNK_SIZE_BYTES}: 0,1,2`, `PATCH ${2 * CHUNK_SIZE_BYTES}: 0,1,2`]);
+    expect(holdsTheFile(server.received(), size)).toBe(true);
+  });
+
   it("sends a file of exactly 6 MiB in one PATCH to an absolute Location, advancing without an offset header", async () => {
     fakeDisk(CHUNK_SIZE_BYTES);
     const server = fakeServer({

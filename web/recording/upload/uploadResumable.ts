@@ -64,6 +64,32 @@ async function readChunk(path: string, offset: number, length: number): Promise<
   return answer as ArrayBuffer;
 }
 
+/**
+ * The chunk reads of one file: the next chunk is read while the current one
+ * is sent, so the file's reads and the requests overlap. At most two chunks
+ * are held: the one on its way and the one read ahead.
+ */
+function chunkReader(path: string, fileSize: number) {
+  let ahead: { offset: number; bytes: Promise<ArrayBuffer> } | null = null;
+  const start = (at: number) => readChunk(path, at, Math.min(CHUNK_SIZE_BYTES, fileSize - at));
+  return {
+    /** The chunk at `at`: the read started ahead when it was of that offset, else a new one. */
+    take(at: number): Promise<ArrayBuffer> {
+      const bytes = ahead?.offset === at ? ahead.bytes : start(at);
+      ahead = null;
+      return bytes;
+    },
+    /** Starts reading the chunk at `at`; nothing at the end of the file. */
+    readAhead(at: number): void {
+      if (at >= fileSize) return;
+      const bytes = start(at);
+      // Its failure counts once the chunk is taken; until then it is not unhandled.
+      bytes.catch(() => undefined);
+      ahead = { offset: at, bytes };
+    },
+  };
+}
+
 function headerOffset(response: Response): number | null {
   const text = response.headers.get("Upload-Offset");
   if (text === null || !/^\d+$/.test(text.trim())) return null;
@@ -99,6 +125,9 @@ export async function uploadResumable(
   const auth = await authorisedHeaders("keyAndBearer");
   if (!auth) throw new Error("Not authenticated");
   const endpoint = storageEndpoint();
+  const chunks = chunkReader(localPath, fileSize);
+  // The first chunk is read while the upload is created.
+  chunks.readAhead(0);
 
   const created = await fetchWithRetry(
     `${endpoint}${RESUMABLE_PATH}`,
@@ -131,8 +160,8 @@ export async function uploadResumable(
   let offset = 0;
   while (offset < fileSize) {
     const end = Math.min(offset + CHUNK_SIZE_BYTES, fileSize);
-    const length = end - offset;
-    const bytes = await readChunk(localPath, offset, length);
+    const bytes = await chunks.take(offset);
+    chunks.readAhead(end);
     const patch = (label: string) =>
       fetchWithRetry(
         uploadUrl,
