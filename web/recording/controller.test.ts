@@ -13,7 +13,7 @@ import {
 import type { Command } from "../shell/catalogue";
 import { commandKey, type CommandKey } from "../common/testCommands";
 import { getCaptureSystemAudio } from "./systemAudio";
-import { pendingRecordings } from "./upload";
+import { pendingRecordings } from "./upload/pendingRecordings";
 
 type Answer = { value?: unknown; error?: unknown };
 

@@ -13,7 +13,9 @@ import type {
   RecordingValue,
   UploadItem,
 } from "./types";
-import { classifyUploadError, pendingRecordings, type RecordingResult } from "./upload";
+import { pendingRecordings } from "./upload/pendingRecordings";
+import type { RecordingResult } from "./upload/types";
+import { classifyUploadError } from "./upload/uploadErrors";
 import { queueUploadItem } from "./uploadRun";
 
 export const TICK_MS = 250;

@@ -16,7 +16,8 @@ import { commands } from "../shell/catalogue";
 import { invoke } from "../shell/native";
 import { retryPendingRecording, type PendingRetryDeps } from "./pendingRetry";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
-import { pendingRecordings, type PendingRecording } from "./upload";
+import { pendingRecordings } from "./upload/pendingRecordings";
+import type { PendingRecording } from "./upload/types";
 import { createNoteFromUpload } from "./upload/createNoteFromUpload";
 import { uploadResumable } from "./upload/uploadResumable";
 

@@ -7,21 +7,11 @@ import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
 import { linkNoteToEvent } from "./calendarLink";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
 import { rememberKeptCopy } from "./startupCleanup";
-import {
-  classifyUploadError,
-  compressStage,
-  createNoteOnce,
-  desktopAudioFormat,
-  linkEventStage,
-  localCopyStage,
-  pendingRecordings,
-  rawErrorText,
-  requireUserId,
-  sizeForUpload,
-  uploadStage,
-  type UploadProgress,
-  type UploadStageDeps,
-} from "./upload";
+import { desktopAudioFormat } from "./upload/compression";
+import { pendingRecordings } from "./upload/pendingRecordings";
+import type { UploadProgress } from "./upload/types";
+import { classifyUploadError, rawErrorText } from "./upload/uploadErrors";
+import { compressStage, createNoteOnce, linkEventStage, localCopyStage, requireUserId, sizeForUpload, uploadStage, type UploadStageDeps } from "./upload/uploadRuns";
 
 /** The feed's retry asks nothing beyond what the shared stages ask. */
 export type PendingRetryDeps = UploadStageDeps;

@@ -1,7 +1,7 @@
 // One upload run at a time per recording (upload card and notes feed
 // together): a run claims the recording's key and releases it when it ends.
 // Screens that show a recording hear when a run for it starts or ends.
-import { recordingKey } from "./upload";
+import { recordingKey } from "./upload/recordingKey";
 
 const running = new Set<string>();
 const listeners = new Set<() => void>();

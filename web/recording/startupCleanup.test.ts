@@ -5,7 +5,7 @@ vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 import type { Command } from "../shell/catalogue";
 import { commandKey, type CommandKey } from "../common/testCommands";
 import { cleanupOrphanedRecordings, leftoverStartedAt, rememberKeptCopy, sortLeftovers, type CleanupDeps, type OrphanedRecording } from "./startupCleanup";
-import { pendingRecordings } from "./upload";
+import { pendingRecordings } from "./upload/pendingRecordings";
 
 const file = (filePath: string, durationSec = 3): OrphanedRecording => ({ filePath, fileSize: 5000, durationSec, sampleRate: 48000, modifiedMs: 0 });
 

@@ -6,7 +6,8 @@
 // dropped.
 import { commands, type OrphanedRecording } from "../shell/catalogue";
 import { invoke, type Invoke } from "../shell/native";
-import { isRecordingEntryPath, pendingRecordings, recordingKey } from "./upload";
+import { pendingRecordings } from "./upload/pendingRecordings";
+import { isRecordingEntryPath, recordingKey } from "./upload/recordingKey";
 
 /** Recording keys of the device copies kept after their note was made. */
 export const KEPT_RECORDINGS_KEY = "nemba_kept_recordings_v1";

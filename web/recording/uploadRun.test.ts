@@ -13,7 +13,7 @@ vi.mock("./upload/compression", async (original) => ({
 }));
 
 import type { UploadItem } from "./types";
-import { pendingRecordings } from "./upload";
+import { pendingRecordings } from "./upload/pendingRecordings";
 import { createNoteFromUpload } from "./upload/createNoteFromUpload";
 import { uploadResumable } from "./upload/uploadResumable";
 import { queueUploadItem, runUploadItem, type UploadRunDeps } from "./uploadRun";

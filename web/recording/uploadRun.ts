@@ -5,21 +5,11 @@
 import { formatFileSize } from "../common/formats";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
 import type { RecordingMarker, UploadItem } from "./types";
-import {
-  classifyUploadError,
-  compressStage,
-  createNoteOnce,
-  desktopAudioFormat,
-  isWavPath,
-  linkEventStage,
-  localCopyStage,
-  pendingRecordings,
-  requireUserId,
-  sizeForUpload,
-  uploadStage,
-  type PendingRecording,
-  type UploadStageDeps,
-} from "./upload";
+import { desktopAudioFormat } from "./upload/compression";
+import { pendingRecordings } from "./upload/pendingRecordings";
+import type { PendingRecording } from "./upload/types";
+import { classifyUploadError } from "./upload/uploadErrors";
+import { compressStage, createNoteOnce, isWavPath, linkEventStage, localCopyStage, requireUserId, sizeForUpload, uploadStage, type UploadStageDeps } from "./upload/uploadRuns";
 
 export interface UploadRunDeps extends UploadStageDeps {
   item(id: string): UploadItem | undefined;

@@ -2,7 +2,7 @@
 // A recording being uploaded (from here or from its upload card) says so and
 // offers nothing until its run ends.
 import { CircleAlert, FolderOpen, Loader2, Mic, Trash2, Upload } from "lucide-react";
-import { isEmptyRecordingError, type PendingRecording } from "../../recording/upload";
+import { isEmptyRecordingError, type PendingRecording } from "../../recording";
 import { formatFileSize, formatMinutes, formatRelativeTime } from "../../common/formats";
 import type { UploadingTest } from "./feedFilters";
 import type { BusyUpload } from "./usePendingUploads";

@@ -1,6 +1,6 @@
 // What the feed shows of its notes and queued recordings: the date, label and
 // status filters, the day groups and the status counts.
-import type { PendingRecording } from "../../recording/upload";
+import type { PendingRecording } from "../../recording";
 import type { LabelMatch } from "../labels/LabelFilter";
 import { dateWindow, groupByLocalDay, inWindow, type CustomDays, type DateFilter } from "../../common/dateWindows";
 import type { FeedNote, StatusFilter } from "./types";

@@ -3,7 +3,7 @@
 // own retry or the upload card's; the feed's latest retry shows its progress.
 import { useCallback, useEffect, useReducer, useState, useSyncExternalStore } from "react";
 import { onRecordingRuns, recordingRunning, retryPendingRecording, type PendingRetryOutcome } from "../../recording";
-import { pendingRecordings, type PendingRecording } from "../../recording/upload";
+import { pendingRecordings, type PendingRecording } from "../../recording";
 import { commands } from "../../shell/catalogue";
 import { invoke } from "../../shell/native";
 
