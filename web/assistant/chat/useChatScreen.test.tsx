@@ -1,6 +1,6 @@
 import { act, useRef } from "react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { render } from "../../common/testRender";
+import { render } from "../../testing/render";
 import type { TableFeed } from "../../notes";
 import type { StreamChatHandlers, StreamChatRequest } from "../stream/streamChat";
 import { useChatScreen, type ChatScreenState } from "./useChatScreen";
