@@ -25,7 +25,7 @@ export default defineConfig(
     },
   },
   {
-    files: ["lint/**/*.js", "eslint.config.js", "vite.config.ts"],
+    files: ["lint/**/*.js", "eslint.config.js", "vite.config.ts", "devServer.js"],
     languageOptions: { globals: globals.node },
   },
 );
