@@ -116,12 +116,7 @@ def theme_icon(user_icons, name, size):
 
 def close_main(desktop, wid):
     """A window manager's close request on the main window, which then hides."""
-    # GTK can drop a close request that arrives while the new window is still
-    # settling; like a user, the test asks again.
-    for _ in range(6):
-        send_delete_window(desktop.env["DISPLAY"], wid)
-        if desktop.wait_state(wid, "IsUnMapped", 0.5, False):
-            return
+    send_delete_window(desktop.env["DISPLAY"], wid)
     desktop.wait_state(wid, "IsUnMapped")
 
 

@@ -314,7 +314,9 @@ def send_delete_window(display, wid):
     event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                          data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    # A round trip before hanging up: a busy X server drops the requests it
+    # has not read yet from a client that has gone.
+    d.sync()
     d.close()
 
 
