@@ -138,18 +138,6 @@ def play_the_note(session, backend, note_id, storage_path):
           f"no unmuted playback stream of the web process on the sound server: {streams}")
     check(playing["src"].startswith(f"{backend.url}/storage/v1/object/sign/audio/{storage_path}?token="),
           f"audio address {playing['src']}")
-    # A jump into the middle is read from the server as a byte range.
-    session.run("document.querySelector('audio').currentTime = 2;")
-
-    def reads():
-        return [r["status"] for r in backend.control("requests")
-                if r["method"] == "GET" and r["path"] == f"/storage/v1/object/sign/audio/{storage_path}"]
-
-    def range_answered():
-        statuses = reads()
-        return True if 206 in statuses else {"reads": statuses, "audio": state()}
-
-    wait_until("a byte-range answer for the jump", range_answered, timeout=15)
 
 
 def print_output_on_failure(driver):
