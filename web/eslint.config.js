@@ -18,14 +18,14 @@ export default defineConfig(
     languageOptions: { globals: globals.browser },
     plugins: { nemba: nembaPlugin },
     rules: {
-      "nemba/layers": ["error", { platform: "shell", foundation: "common", root: "app", outside: ["lint"] }],
+      "nemba/layers": ["error", { platform: "shell", foundation: "common", root: "app", testing: "testing", outside: ["lint"] }],
       "nemba/catalogue-names": "error",
       // An underscore marks an argument or binding that is there on purpose.
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", destructuredArrayIgnorePattern: "^_" }],
     },
   },
   {
-    files: ["lint/**/*.js", "eslint.config.js", "vite.config.ts"],
+    files: ["lint/**/*.js", "eslint.config.js", "vite.config.ts", "devServer.js"],
     languageOptions: { globals: globals.node },
   },
 );

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "app_commands.h"
 #include "app_context_thread.h"
@@ -24,7 +25,7 @@ constexpr const char* restart_refused_while_recording = "Stop the recording befo
 }
 }  // namespace
 
-int run(int argc, char** argv, const config::ReleaseSettings& release) {
+int run(int argc, char** argv, const config::ReleaseSettings& release, std::string test_page_script) {
   // Everything here outlives the shell, which run_shell builds and tears down
   // before it returns; the runtime is joined at the exit event.
   AppState state;
@@ -36,6 +37,7 @@ int run(int argc, char** argv, const config::ReleaseSettings& release) {
   shell::ShellBuilder builder;
   builder.plugins = {shell::Plugin::opener, shell::Plugin::deep_link, shell::Plugin::notification,
                      shell::Plugin::process};
+  builder.test_page_script = std::move(test_page_script);
   builder.hooks.command_handler = [&](AppHandle& app, CommandCall call) {
     return dispatch_command(commands, std::move(call), app, runtime);
   };

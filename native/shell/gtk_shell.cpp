@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include <fmt/format.h>
 
@@ -26,16 +25,6 @@
 namespace nemba::shell {
 
 namespace {
-std::string read_test_page_script() {
-  // Test runs only: a script evaluated in every local page once it has loaded.
-  const char* path = std::getenv("NEMBA_SHELL_TEST_SCRIPT");
-  if (path == nullptr || *path == '\0') return {};
-  std::ifstream in(path);
-  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && script.empty()) log_failure("[shell] cannot read NEMBA_SHELL_TEST_SCRIPT {}", path);
-  return script;
-}
-
 std::optional<std::string> runtime_backend() {
   const char* url = std::getenv("NEMBA_BACKEND_URL");
   if (url == nullptr || *url == '\0') return std::nullopt;
@@ -50,7 +39,6 @@ GtkShell::GtkShell(ShellBuilder builder, const config::AppContext& context, std:
       executable_(std::move(executable)),
       arguments_(std::move(arguments)),
       csp_(shell::content_security_policy(backend_sources(runtime_backend(), config::backend_url()))),
-      test_page_script_(read_test_page_script()),
       automation_(std::getenv("NEMBA_WEBDRIVER") != nullptr &&
                   std::string_view(std::getenv("NEMBA_WEBDRIVER")) == "1") {}
 

@@ -109,7 +109,7 @@ class GtkShell final : public AppHandle {
   std::vector<MonitorInfo> monitors() const;
   std::optional<MonitorInfo> primary_monitor() const;
   const std::string& content_security_policy() const { return csp_; }
-  const std::string& test_page_script() const { return test_page_script_; }
+  const std::string& test_page_script() const { return builder_.test_page_script; }
   bool automation() const { return automation_; }
 
  private:
@@ -138,7 +138,6 @@ class GtkShell final : public AppHandle {
   int exit_code_ = 0;
   bool restart_ = false;
   std::string csp_;
-  std::string test_page_script_;
   bool automation_ = false;
   std::vector<guint> end_signal_sources_;
   struct Tray {

@@ -46,6 +46,9 @@ struct ShellHooks {
 struct ShellBuilder {
   std::vector<Plugin> plugins;  // in registration order
   ShellHooks hooks;
+  // Test builds only: a script every local page runs once it has loaded, with
+  // the pages' console messages on standard output. Empty in the program.
+  std::string test_page_script;
 };
 
 // Builds the application from the context and runs the event loop on the

@@ -45,7 +45,8 @@ def signed_in_again(session, email=EMAIL, password=PASSWORD):
     deadline = time.time() + 30
     while time.time() < deadline:
         state = session.run("if (document.querySelector('header.top-bar')) return 'in';"
-                            "return document.body && document.body.innerText.includes('Welcome to Nemba') ? 'out' : '';")
+                            "return document.body && document.body.innerText.includes('Welcome to Nemba')"
+                            " ? 'out' : '';")
         if state == "in":
             return
         if state == "out":
@@ -70,8 +71,8 @@ def decoded_audio(ogg_bytes, folder):
     path = os.path.join(folder, "stored.ogg")
     with open(path, "wb") as f:
         f.write(ogg_bytes)
-    run = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-f", "s16le", "-ac", "1", "-ar", "48000", "-"],
-                         capture_output=True, timeout=60)
+    run = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path,
+                          "-f", "s16le", "-ac", "1", "-ar", "48000", "-"], capture_output=True, timeout=60)
     check(run.returncode == 0, f"ffmpeg refused the stored object: {run.stderr.decode(errors='replace')}")
     samples = array.array("h", run.stdout)
     return (len(samples) / 48000, *measure_tone(samples, 48000))

@@ -12,6 +12,7 @@ from harness import Desktop, check, send_delete_window
 import tray_host
 from webdriver_client import WebDriver
 
+
 class NotificationDaemon:
     """python3-dbusmock's notification daemon on the session bus, logging every call."""
 
@@ -53,7 +54,8 @@ const sha256 = async (buffer) => [...new Uint8Array(await crypto.subtle.digest("
 
 
 def page(body):
-    return "(async () => {\n" + PAGE_PRELUDE + body + "\n})().catch((e) => console.log('NEMBA-TEST ' + JSON.stringify({step: 'script-error', error: String(e)})));"
+    return ("(async () => {\n" + PAGE_PRELUDE + body + "\n})().catch((e) => "
+            "console.log('NEMBA-TEST ' + JSON.stringify({step: 'script-error', error: String(e)})));")
 
 
 def web_dist(binary):
@@ -78,7 +80,8 @@ def placement(binary):
         # The scheme handler was registered for this user.
         entry = os.path.join(desktop.env["XDG_DATA_HOME"], "applications", "com.quietbrookstudio.nemba.desktop")
         deadline = time.time() + 10
-        while not os.path.exists(os.path.join(desktop.env["XDG_CONFIG_HOME"], "mimeapps.list")) and time.time() < deadline:
+        mimeapps = os.path.join(desktop.env["XDG_CONFIG_HOME"], "mimeapps.list")
+        while not os.path.exists(mimeapps) and time.time() < deadline:
             time.sleep(0.2)
         with open(entry) as f:
             text = f.read()
@@ -113,12 +116,7 @@ def theme_icon(user_icons, name, size):
 
 def close_main(desktop, wid):
     """A window manager's close request on the main window, which then hides."""
-    # GTK can drop a close request that arrives while the new window is still
-    # settling; like a user, the test asks again.
-    for _ in range(6):
-        send_delete_window(desktop.env["DISPLAY"], wid)
-        if desktop.wait_state(wid, "IsUnMapped", 0.5, False):
-            return
+    send_delete_window(desktop.env["DISPLAY"], wid)
     desktop.wait_state(wid, "IsUnMapped")
 
 
@@ -205,10 +203,13 @@ await ipc.invoke("plugin:event|listen", {event: "deep-link://new-url"});
 report("windows", await attempt("plugin:webview|create_webview_window",
   {options: {label: "meeting-toast-1", url: "index.html?nemba-window=toast", width: 300, height: 120,
              transparent: true, decorations: false, alwaysOnTop: true, skipTaskbar: true, focus: false}}));
-await attempt("plugin:webview|create_webview_window", {options: {label: "settings", url: "index.html", width: 300, height: 200}});
-report("external-window", await attempt("plugin:webview|create_webview_window", {options: {label: "web", url: "https://example.com"}}));
+await attempt("plugin:webview|create_webview_window",
+  {options: {label: "settings", url: "index.html", width: 300, height: 200}});
+report("external-window", await attempt("plugin:webview|create_webview_window",
+  {options: {label: "web", url: "https://example.com"}}));
 report("all", await attempt("plugin:window|get_all_windows", {}));
-await attempt("plugin:webview|create_webview_window", {options: {label: "recording-indicator", url: "index.html?nemba-window=indicator", width: 200, height: 50}});
+await attempt("plugin:webview|create_webview_window",
+  {options: {label: "recording-indicator", url: "index.html?nemba-window=indicator", width: 200, height: 50}});
 await attempt("plugin:window|close", {label: "recording-indicator"});
 await new Promise((r) => setTimeout(r, 300));
 report("after-close", await attempt("plugin:window|get_all_windows", {}));
@@ -256,7 +257,8 @@ def commands(binary):
         reveal = os.path.join(desktop.home, "notes.txt")
         with open(reveal, "w") as f:
             f.write("x")
-        script = COMMANDS_PAGE.replace("ASSET_PATHS", json.dumps(sorted(expected))).replace("REVEAL_PATH", json.dumps(reveal))
+        script = COMMANDS_PAGE.replace("ASSET_PATHS", json.dumps(sorted(expected)))
+        script = script.replace("REVEAL_PATH", json.dumps(reveal))
         desktop.page_script(page(script))
         program = desktop.launch()
 
@@ -269,7 +271,8 @@ def commands(binary):
         check(answer("update-check") == {"step": "update-check", "err": not_configured}, answer("update-check"))
         check(answer("unknown")["err"] == "Command no_such_command not found", answer("unknown"))
         check(answer("case")["err"] == "Command Plugin:app|version not found", answer("case"))
-        check(answer("not-granted")["err"] == "Command plugin:window|set_title not allowed by ACL", answer("not-granted"))
+        check(answer("not-granted")["err"] == "Command plugin:window|set_title not allowed by ACL",
+              answer("not-granted"))
         check(answer("file-url")["err"] == "Not allowed to open url file:///etc/passwd", answer("file-url"))
         check(answer("https-url") == {"step": "https-url", "ok": None}, answer("https-url"))
         check(answer("reveal")["ok"] is None, answer("reveal"))
@@ -282,7 +285,8 @@ def commands(binary):
         check(answer("notify")["ok"] is None, answer("notify"))
         check(answer("bytes") == {"step": "bytes", "buffer": True, "length": 0}, answer("bytes"))
         check("used a bytes payload" in answer("raw-body")["err"], answer("raw-body"))
-        check(isinstance(answer("worker-command").get("err"), str) and answer("worker-command")["err"], answer("worker-command"))
+        check(isinstance(answer("worker-command").get("err"), str) and answer("worker-command")["err"],
+              answer("worker-command"))
         check(answer("min-size")["ok"] == {"width": 640, "height": 800}, answer("min-size"))
         data_dir = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quietbrookstudio.nemba")
         check(answer("program-command")["ok"].startswith(data_dir), answer("program-command"))
@@ -302,7 +306,8 @@ def commands(binary):
         check(answer("after-close")["ok"] == ["main", "meeting-toast-1", "settings"], answer("after-close"))
         hidden = answer("hidden-ticks")
         check(hidden["visible"] == {"ok": False} and hidden["ticks"] > 60, hidden)
-        check(answer("after-file-navigation")["href"].startswith("nemba-app://localhost/"), answer("after-file-navigation"))
+        check(answer("after-file-navigation")["href"].startswith("nemba-app://localhost/"),
+              answer("after-file-navigation"))
         check(answer("window:meeting-toast-1") == {"step": "window:meeting-toast-1", "ok": None},
               answer("window:meeting-toast-1"))
         check(answer("window:settings")["err"] == "Command plugin:window|set_always_on_top not allowed by ACL",
@@ -325,9 +330,8 @@ def commands(binary):
         while "https://example.com/clicked" not in desktop.opened_urls() and time.time() < deadline:
             time.sleep(0.2)
         # The system handler runs detached, so the order of the first two is not fixed.
-        check(sorted(desktop.opened_urls()) == sorted(["https://example.com/opened", "file://" + desktop.home,
-                                                        "https://example.com/clicked"]),
-              f"opened: {desktop.opened_urls()}")
+        wanted = ["https://example.com/opened", "file://" + desktop.home, "https://example.com/clicked"]
+        check(sorted(desktop.opened_urls()) == sorted(wanted), f"opened: {desktop.opened_urls()}")
         check(program.proc.poll() is None, "the program ended")
     finally:
         desktop.close()
@@ -398,8 +402,8 @@ def tray(binary):
         check(tray_host.item_property(item, "Title") == "Nemba", tray_host.item_property(item, "Title"))
         check_tray_icon(item)
         layout = tray_host.menu_layout(item)
-        check([entry["label"] for entry in layout] == ["Open Nemba", "Start Quick Note", "Settings…", "-", "Quit Nemba"],
-              layout)
+        labels = [entry["label"] for entry in layout]
+        check(labels == ["Open Nemba", "Start Quick Note", "Settings…", "-", "Quit Nemba"], layout)
         ids = {entry["label"]: entry["id"] for entry in layout}
         wid = desktop.main_window()
         close_main(desktop, wid)

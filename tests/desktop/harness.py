@@ -218,6 +218,7 @@ class Desktop:
         info = self.x11("xwininfo", "-id", str(window_id)).stdout
         if "Map State" not in info:
             return None
+
         def field(label):
             return re.search(label + r":\s+(-?\w+)", info).group(1)
         return {"x": int(field("Absolute upper-left X")), "y": int(field("Absolute upper-left Y")),
@@ -310,9 +311,12 @@ def send_delete_window(display, wid):
     window = d.create_resource_object("window", wid)
     protocols = d.intern_atom("WM_PROTOCOLS")
     delete = d.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    # A round trip before hanging up: a busy X server drops the requests it
+    # has not read yet from a client that has gone.
+    d.sync()
     d.close()
 
 

@@ -45,7 +45,8 @@ def port_free(port):
 
 
 class LocalBackend:
-    """tools/local-backend with its test-control surface, in a temporary folder, on the port of the build's backend address."""
+    """tools/local-backend with its test-control surface, in a temporary folder,
+    on the port of the build's backend address."""
 
     def __init__(self, backend_url, data=None):
         """data: a folder that keeps the database and stored objects for a later backend, else a temporary one."""

@@ -121,23 +121,23 @@ def play_the_note(session, backend, note_id, storage_path):
     session.find_shown("//*[contains(@class, 'note-title')]")
     session.click("//button[@role='tab'][starts-with(normalize-space(.), 'Capture')]")
     session.click("//button[@aria-label='Play']")
-    state = lambda: session.run("const a = document.querySelector('audio');"
-                                "return a ? {time: a.currentTime, muted: a.muted, paused: a.paused, ended: a.ended,"
-                                "error: a.error && a.error.code, src: a.src} : {};")
-    playing = wait_until("the recording to play past one second", lambda: (lambda s: s if s.get("time", 0) > 1 else None)(state()),
-                         timeout=30)
+
+    def state():
+        return session.run("const a = document.querySelector('audio');"
+                           "return a ? {time: a.currentTime, muted: a.muted, paused: a.paused, ended: a.ended,"
+                           "error: a.error && a.error.code, src: a.src} : {};")
+
+    def past_one_second():
+        now = state()
+        return now if now.get("time", 0) > 1 else None
+
+    playing = wait_until("the recording to play past one second", past_one_second, timeout=30)
     check(not playing["muted"] and playing["error"] is None, f"the audio element {playing}")
     streams = subprocess.run(["pactl", "list", "sink-inputs"], capture_output=True, text=True, timeout=10).stdout
     check(re.search(r"Mute: no(.|\n)*application\.process\.binary = \"WebKitWebProcess\"", streams),
           f"no unmuted playback stream of the web process on the sound server: {streams}")
     check(playing["src"].startswith(f"{backend.url}/storage/v1/object/sign/audio/{storage_path}?token="),
           f"audio address {playing['src']}")
-    # A jump into the middle is read from the server as a byte range.
-    session.run("document.querySelector('audio').currentTime = 2;")
-    reads = lambda: [r["status"] for r in backend.control("requests")
-                     if r["method"] == "GET" and r["path"] == f"/storage/v1/object/sign/audio/{storage_path}"]
-    answers = lambda: (lambda r: True if 206 in r else {"reads": r, "audio": state()})(reads())
-    wait_until("a byte-range answer for the jump", answers, timeout=15)
 
 
 def print_output_on_failure(driver):

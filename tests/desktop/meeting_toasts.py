@@ -14,7 +14,6 @@ import contextlib
 import datetime
 import re
 import sys
-import time
 
 import harness
 from desktop_test import page
@@ -34,7 +33,9 @@ TOAST_GEOMETRY = {"x": (1440 - 380 - 16) * 2, "y": 48 * 2, "width": 380 * 2, "he
 
 TOAST_PAGE = r"""
 if (!ipc.label.startsWith("meeting-toast-")) return;
-const until = async (probe) => { for (;;) { const v = probe(); if (v) return v; await new Promise((r) => setTimeout(r, 50)); } };
+const until = async (probe) => {
+  for (;;) { const v = probe(); if (v) return v; await new Promise((r) => setTimeout(r, 50)); }
+};
 await until(() => document.querySelector(".mtoast-card"));
 const buttons = () => [...document.querySelectorAll("button")];
 ipc.listeners.set("nemba:test:press", new Set([(p) => {
@@ -51,7 +52,8 @@ report("toast:" + (query.get("eventId").startsWith("detected-") ? "detected" : "
   title: document.querySelector(".mtoast-title").textContent,
   status: document.querySelector(".mtoast-status").textContent,
   buttons: buttons().map((b) => b.textContent.trim() || b.getAttribute("aria-label")),
-  background: [getComputedStyle(document.documentElement).backgroundColor, getComputedStyle(document.body).backgroundColor],
+  background: [getComputedStyle(document.documentElement).backgroundColor,
+               getComputedStyle(document.body).backgroundColor],
 });
 """
 
@@ -65,7 +67,8 @@ def press(session, label, name):
     """Emits "nemba:test:press" from the main window; the toast's script presses the button."""
     answer = session.run_async("const done = arguments[arguments.length - 1];"
                                "window.__NEMBA_IPC__.invoke('plugin:event|emit', {event: 'nemba:test:press', "
-                               "payload: {label: arguments[0], button: arguments[1]}}).then(() => done('ok'), (e) => done(String(e)));",
+                               "payload: {label: arguments[0], button: arguments[1]}})"
+                               ".then(() => done('ok'), (e) => done(String(e)));",
                                label, name)
     check(answer == "ok", f"emit failed: {answer}")
 
@@ -97,7 +100,8 @@ def seed_calendar_event(backend, user_id, start):
     backend.control("seed", {"rows": {
         "calendar_connections": [{"id": CONNECTION, "user_id": user_id, "provider": "google"}],
         "calendar_events": [{"id": EVENT, "calendar_connection_id": CONNECTION, "title": "Quarterly planning",
-                             "start_time": start.isoformat(), "end_time": (start + datetime.timedelta(minutes=30)).isoformat(),
+                             "start_time": start.isoformat(),
+                             "end_time": (start + datetime.timedelta(minutes=30)).isoformat(),
                              "conference_url": "https://meet.example.test/qp"}]}})
 
 

@@ -151,7 +151,8 @@ class Signer:
 
 
 def wait_report(driver, step, match=lambda r: True, timeout=30):
-    found = lambda: next((r for r in driver.reports() if r.get("step") == step and match(r)), None)
+    def found():
+        return next((r for r in driver.reports() if r.get("step") == step and match(r)), None)
     return wait_until(f"the page's report {step!r}", found, timeout)
 
 

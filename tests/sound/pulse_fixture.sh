@@ -28,6 +28,14 @@ client_env() {
   echo "NEMBA_PULSE_DIR=$dir"
 }
 
+# Runs a command with the client environment of the daemon in DIR.
+as_client() {
+  local dir=$1 settings
+  shift
+  mapfile -t settings < <(client_env "$dir")
+  env "${settings[@]}" "$@"
+}
+
 start() {
   local dir=$1
   mkdir -p "$dir/runtime" "$dir/state" "$dir/home"
@@ -60,7 +68,7 @@ PA
   local i
   for ((i = 0; i < 100; i++)); do
     kill -0 "$(cat "$dir/pulse.pid")" 2>/dev/null || die "daemon exited: $(tail -n 5 "$dir/pulse.log" 2>/dev/null)"
-    if env $(client_env "$dir") timeout 2 pactl info >/dev/null 2>&1; then return 0; fi
+    if as_client "$dir" timeout 2 pactl info >/dev/null 2>&1; then return 0; fi
     sleep 0.1
   done
   stop "$dir"
@@ -92,7 +100,7 @@ run() {
   run_dir=$(mktemp -d /tmp/nemba-pulse.XXXXXX)
   trap 'stop "$run_dir"; rm -rf "$run_dir"' EXIT
   start "$run_dir"
-  env $(client_env "$run_dir") "$@" || status=$?
+  as_client "$run_dir" "$@" || status=$?
   return "$status"
 }
 

@@ -1,7 +1,7 @@
 import { AuthApiError, AuthRetryableFetchError, type Session } from "@supabase/supabase-js";
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "./testRender";
+import { render } from "../testing/render";
 
 const backend = vi.hoisted(() => ({
   answer: { data: { session: null }, error: null } as { data: { session: Session | null }; error: unknown },

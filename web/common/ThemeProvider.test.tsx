@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { render } from "./testRender";
+import { render } from "../testing/render";
 
 const backend = vi.hoisted(() => ({
   user: null as { id: string } | null,

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { render } from "./testRender";
+import { render } from "../testing/render";
 import { ToastProvider, useToast, type ToastApi } from "./ToastProvider";
 
 let api: ToastApi;

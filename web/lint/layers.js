@@ -2,11 +2,14 @@
 // imports nothing above it; web/common is the foundation over it; every
 // other folder is a feature, which uses those two and its own files, and
 // reaches another feature only through that feature's public face (an index
-// module); web/app, the composition root, imports anything.
+// module); web/app, the composition root, imports anything. web/testing
+// holds what only tests use: tests import it from anywhere, product files
+// never do.
 import { existsSync, statSync } from "node:fs";
 import path from "node:path";
 
 const INDEX = /^index(\.tsx?)?$/;
+const TEST_FILE = /\.test\.tsx?$/;
 
 function topFolder(webRoot, file) {
   const rel = path.relative(webRoot, file);
@@ -18,6 +21,12 @@ function topFolder(webRoot, file) {
 function isPublicFace(target) {
   if (INDEX.test(path.basename(target))) return true;
   return existsSync(target) && statSync(target).isDirectory();
+}
+
+/** Why `fromFile` (in folder `from`) may not import the test helpers' folder, or null when it may. */
+function testingRefusal(options, from, fromFile) {
+  if (from === options.testing || TEST_FILE.test(fromFile)) return null;
+  return `${options.testing} is for tests only: product files never import it`;
 }
 
 /** Why `from` may not import `target` (in folder `to`), or null when it may. */
@@ -44,6 +53,7 @@ export const layers = {
           platform: { type: "string" },
           foundation: { type: "string" },
           root: { type: "string" },
+          testing: { type: "string" },
           outside: { type: "array", items: { type: "string" } },
         },
         required: ["platform", "foundation", "root"],
@@ -64,7 +74,10 @@ export const layers = {
       const target = path.resolve(path.dirname(context.filename), spec);
       const to = topFolder(webRoot, target);
       if (!to || outside.has(to)) return;
-      const reason = layerRefusal(options, from, to, target);
+      const reason =
+        to === options.testing
+          ? testingRefusal(options, from, context.filename)
+          : layerRefusal(options, from, to, target);
       if (reason) context.report({ node, messageId: "refused", data: { reason } });
     };
     return {

@@ -29,6 +29,12 @@ describe("folder layers", () => {
     ["notes/x.ts", "../recording/upload/index", true],
     ["notes/x.ts", "../recording/controller", false],
     ["app/x.ts", "../recording/controller", true],
+    ["recording/x.test.ts", "../testing/render", true],
+    ["shell/x.test.ts", "../testing/commandKey", true],
+    ["common/x.test.tsx", "../testing/render", true],
+    ["testing/x.ts", "../shell/catalogue", true],
+    ["recording/x.ts", "../testing/render", false],
+    ["app/x.ts", "../testing/fakeBackend", false],
   ])("%s importing %s: allowed %s", async (file, spec, allowed) => {
     const found = await refusals(file, `import { x } from "${spec}";\nexport const y = x;\n`);
     expect(found).toEqual(allowed ? [] : ["nemba/layers"]);

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeClient, makeFakeBackend } from "./fakeBackend";
+import { fakeClient, makeFakeBackend } from "../testing/fakeBackend";
 
 const backend = vi.hoisted(() => ({ current: null as unknown as ReturnType<typeof makeFakeBackend> }));
 vi.mock("../shell/backendClient", () => ({ getBackendClient: () => fakeClient(backend.current) }));

@@ -1,8 +1,8 @@
 import { act } from "react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { render } from "../common/testRender";
-import { backend, fakeClient } from "./testBackend";
+import { render } from "../testing/render";
+import { backend, fakeClient } from "../testing/userSettingsBackend";
 
 vi.mock("../shell/backendClient", () => ({ getBackendClient: () => fakeClient, signedInUserId: async () => backend.userId }));
 const silence = vi.hoisted(() => ({ invalidate: vi.fn() }));

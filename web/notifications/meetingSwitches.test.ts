@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { backend, fakeClient } from "./testBackend";
+import { backend, fakeClient } from "../testing/userSettingsBackend";
 
 vi.mock("../shell/backendClient", () => ({ getBackendClient: () => fakeClient, signedInUserId: async () => backend.userId }));
 

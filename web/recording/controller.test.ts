@@ -11,7 +11,7 @@ import {
   type UploadItemAccess,
 } from "./controller";
 import type { Command } from "../shell/catalogue";
-import { commandKey, type CommandKey } from "../common/testCommands";
+import { commandKey, type CommandKey } from "../testing/commandKey";
 import { getCaptureSystemAudio } from "./systemAudio";
 import { pendingRecordings } from "./upload/pendingRecordings";
 

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
 import type { Command } from "../shell/catalogue";
-import { commandKey, type CommandKey } from "../common/testCommands";
+import { commandKey, type CommandKey } from "../testing/commandKey";
 import { cleanupOrphanedRecordings, leftoverStartedAt, rememberKeptCopy, sortLeftovers, type CleanupDeps, type OrphanedRecording } from "./startupCleanup";
 import { pendingRecordings } from "./upload/pendingRecordings";
 

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, expect, test, vi } from "vitest";
-import { render } from "../common/testRender";
+import { render } from "../testing/render";
 import { SharedNoteChat } from "./SharedNoteChat";
 
 const streamChat = vi.hoisted(() => vi.fn<(request: unknown, handlers: { onError?: (error: Error) => void }) => Promise<void>>(async () => {}));

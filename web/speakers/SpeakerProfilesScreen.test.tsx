@@ -1,7 +1,7 @@
 import { act } from "react";
 import { MemoryRouter } from "react-router";
 import { describe, expect, it, vi } from "vitest";
-import { render } from "../common/testRender";
+import { render } from "../testing/render";
 
 const service = vi.hoisted(() => ({ list: vi.fn(), markAsMe: vi.fn(), rename: vi.fn(), remove: vi.fn() }));
 vi.mock("./speakerProfiles", async (original) => ({ ...(await original<object>()), speakerProfilesService: service }));

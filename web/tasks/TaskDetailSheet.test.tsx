@@ -1,7 +1,7 @@
 import { act } from "react";
 import { MemoryRouter } from "react-router";
 import { describe, expect, it, vi } from "vitest";
-import { render } from "../common/testRender";
+import { render } from "../testing/render";
 import type { TaskRow } from "../notes";
 
 const toast = { success: vi.fn(), error: vi.fn() };

@@ -1,6 +1,6 @@
 import { act, useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { render } from "../common/testRender";
+import { render } from "../testing/render";
 import { SILENT_CHECK_DELAY_MS, UpdaterProvider, useUpdater } from "./UpdaterProvider";
 import type { UpdaterDeps, UpdaterValue } from "./updaterStore";
 

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "../common/testRender";
+import { render } from "../testing/render";
 import type { UpdaterValue } from "./updaterStore";
 
 let current: UpdaterValue;

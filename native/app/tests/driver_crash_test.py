@@ -53,9 +53,9 @@ with tempfile.TemporaryDirectory() as root:
                 into.append(line)
 
     # The live tap's events are read (and dropped) so that the driver never waits on its output.
-    threading.Thread(target=drain, args=(process.stdout, answers, lambda l: '"event"' not in l),
+    threading.Thread(target=drain, args=(process.stdout, answers, lambda line: '"event"' not in line),
                      daemon=True).start()
-    threading.Thread(target=drain, args=(process.stderr, errors, lambda l: True), daemon=True).start()
+    threading.Thread(target=drain, args=(process.stderr, errors, lambda line: True), daemon=True).start()
     try:
         process.stdin.write(json.dumps({"cmd": "start_recording", "args": {"captureSystemAudio": False}}) + "\n")
         process.stdin.flush()

@@ -137,9 +137,7 @@ try {
     const self = new Map();
     const byId = new Map(profile.nodes.map((n) => [n.id, n]));
     const dt = profile.timeDeltas;
-    let t = profile.startTime;
     profile.samples.forEach((id, i) => {
-      t += dt[i];
       const node = byId.get(id);
       const key = `${node.callFrame.functionName || "(anon)"} ${node.callFrame.url.split("/").pop()}:${node.callFrame.lineNumber}`;
       self.set(key, (self.get(key) ?? 0) + dt[i] / 1000);

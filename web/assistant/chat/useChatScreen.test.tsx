@@ -1,6 +1,6 @@
 import { act, StrictMode, useRef } from "react";
 import { expect, test, vi } from "vitest";
-import { render } from "../../common/testRender";
+import { render } from "../../testing/render";
 import type { TableFeed } from "../../common/realtimeChannel";
 import { useChatScreen, type ChatScreenState } from "./useChatScreen";
 

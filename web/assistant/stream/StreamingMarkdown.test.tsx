@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { render } from "../../common/testRender";
+import { render } from "../../testing/render";
 
 import { StreamingMarkdown } from "./StreamingMarkdown";
 

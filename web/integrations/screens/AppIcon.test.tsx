@@ -1,6 +1,6 @@
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { render } from "../../common/testRender";
+import { render } from "../../testing/render";
 import { AppIcon } from "./AppIcon";
 
 vi.mock("../../shell/config", () => ({ backendUrl: "https://backend.test" }));

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { render } from "../../common/testRender";
+import { render } from "../../testing/render";
 import type { CalendarEvent, CalendarEventRow } from "../calendarTypes";
 
 const service = vi.hoisted(() => ({

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "../../common/testRender";
+import { render } from "../../testing/render";
 
 const handlers = new Map<string, (payload: unknown) => void>();
 vi.mock("../../shell/native", () => ({

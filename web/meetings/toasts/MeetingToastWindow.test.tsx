@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "../../common/testRender";
+import { render } from "../../testing/render";
 
 const shell = vi.hoisted(() => ({ calls: [] as string[], finishOpen: () => undefined as void }));
 vi.mock("../../shell/native", () => ({

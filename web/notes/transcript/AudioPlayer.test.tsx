@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "../../common/testRender";
+import { render } from "../../testing/render";
 import { AudioPlayer, nextSpeed, playFrom } from "./AudioPlayer";
 
 // jsdom has no media stack: the element's length, position and play state are stood in for here.

@@ -1,5 +1,5 @@
-// A stand-in backend for these tests: one "user_settings" row, every read
-// and write logged in order, reads made to fail on demand.
+// A stand-in backend for the notification settings tests: one "user_settings"
+// row, every read and write logged in order, reads made to fail on demand.
 type Row = Record<string, unknown>;
 
 export const backend = {
