@@ -8,6 +8,19 @@ import globals from "globals";
 import tseslint from "typescript-eslint";
 import { nembaPlugin } from "./lint/plugin.js";
 
+// Which features may use which (through their index module); every other
+// feature meets them through the slot providers that web/app puts together.
+// It goes one way only: the layers rule refuses a map that goes round.
+const FEATURE_MAP = {
+  assistant: ["notes"],
+  meetings: ["notes", "recording"],
+  notes: ["recording"],
+  notifications: ["meetings", "recording"],
+  settings: ["assistant", "notifications", "recording", "updater"],
+  sharing: ["assistant", "notes"],
+  tasks: ["integrations", "notes"],
+};
+
 export default defineConfig(
   { ignores: ["dist/", "node_modules/"] },
   js.configs.recommended,
@@ -18,7 +31,7 @@ export default defineConfig(
     languageOptions: { globals: globals.browser },
     plugins: { nemba: nembaPlugin },
     rules: {
-      "nemba/layers": ["error", { platform: "shell", foundation: "common", root: "app", testing: "testing", outside: ["lint"] }],
+      "nemba/layers": ["error", { platform: "shell", foundation: "common", root: "app", testing: "testing", outside: ["lint"], uses: FEATURE_MAP }],
       "nemba/catalogue-names": "error",
       // An underscore marks an argument or binding that is there on purpose.
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", destructuredArrayIgnorePattern: "^_" }],

@@ -4,6 +4,11 @@
 import { ESLint } from "eslint";
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { circles, importGraph } from "./importCycles.js";
+import { featureCycle } from "./layers.js";
 
 const webDir = fileURLToPath(new URL("..", import.meta.url));
 const eslint = new ESLint({ cwd: webDir });
@@ -25,9 +30,15 @@ describe("folder layers", () => {
     ["recording/x.ts", "../auth/LoginScreen", false],
     ["recording/x.ts", "../app/routes", false],
     ["recording/upload/x.ts", "../types", true],
-    ["notes/x.ts", "../recording/upload", true],
-    ["notes/x.ts", "../recording/upload/index", true],
+    ["notes/x.ts", "../recording", true],
+    ["notes/x.ts", "../recording/index", true],
+    ["notes/x.ts", "../recording/upload", false],
+    ["notes/x.ts", "../recording/upload/index", false],
     ["notes/x.ts", "../recording/controller", false],
+    ["notes/feed/x.ts", "../../recording", true],
+    ["recording/x.ts", "../notes", false],
+    ["recording/x.ts", "../notes/index", false],
+    ["speakers/x.ts", "../sharing", false],
     ["app/x.ts", "../recording/controller", true],
     ["recording/x.test.ts", "../testing/render", true],
     ["shell/x.test.ts", "../testing/commandKey", true],
@@ -38,6 +49,42 @@ describe("folder layers", () => {
   ])("%s importing %s: allowed %s", async (file, spec, allowed) => {
     const found = await refusals(file, `import { x } from "${spec}";\nexport const y = x;\n`);
     expect(found).toEqual(allowed ? [] : ["nemba/layers"]);
+  });
+});
+
+describe("the feature map", () => {
+  it.each<[Record<string, string[]>, string[] | null]>([
+    [{ notes: ["recording"], tasks: ["notes", "integrations"] }, null],
+    [{ a: ["b"], b: ["c"], c: ["a"] }, ["a", "b", "c", "a"]],
+    [{ a: ["b"], b: ["b"] }, ["b", "b"]],
+    [{}, null],
+  ])("%j goes round: %j", (uses, cycle) => {
+    expect(featureCycle(uses)).toEqual(cycle);
+  });
+});
+
+describe("import circles", () => {
+  const graph = (edges: Record<string, string[]>) => new Map(Object.entries(edges).map(([from, to]) => [from, new Set(to)]));
+  it.each<[Record<string, string[]>, string[][]]>([
+    [{ a: ["b"], b: ["c"], c: [] }, []],
+    [{ a: ["b"], b: ["c"], c: ["a"], d: ["a"] }, [["a", "b", "c"]]],
+    [{ a: ["a"], b: [] }, [["a"]]],
+  ])("%j: %j", (edges, expected) => {
+    expect(circles(graph(edges))).toEqual(expected);
+  });
+
+  it("are found among real modules, type-only and multi-line imports included, tests left out", () => {
+    const root = mkdtempSync(path.join(tmpdir(), "nemba-circles-"));
+    try {
+      mkdirSync(path.join(root, "feature"));
+      writeFileSync(path.join(root, "feature", "a.ts"), 'import {\n  b,\n} from "./b";\nexport const a = b;\n');
+      writeFileSync(path.join(root, "feature", "b.ts"), 'import type { A } from "./a";\nexport const b = 1 as unknown as A;\n');
+      writeFileSync(path.join(root, "feature", "a.test.ts"), 'import { a } from "./a";\nimport { t } from "./a.test";\n');
+      const found = circles(importGraph(root)).map((part) => part.map((file: string) => path.basename(file)).sort());
+      expect(found).toEqual([["a.ts", "b.ts"]]);
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
   });
 });
 
