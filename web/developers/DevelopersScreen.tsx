@@ -3,6 +3,7 @@
 import "./developers.css";
 import { KeyRound, Loader2, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
+import { useAlert } from "../common/AlertProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { apiDocsUrl, publicApiUrl } from "../shell/config";
 import { BackToSettings, ViewDocsButton } from "./BackToSettings";
@@ -22,6 +23,7 @@ export function DevelopersScreen() {
   const [fullKey, setFullKey] = useState<string | null>(null);
   const [revoking, setRevoking] = useState<ApiKey | null>(null);
   const [revokeRunning, setRevokeRunning] = useState(false);
+  const showAlert = useAlert();
 
   const openCreate = () => {
     setName("");
@@ -56,7 +58,7 @@ export function DevelopersScreen() {
     setRevokeRunning(true);
     const { error } = await revokeApiKey(revoking.id);
     setRevokeRunning(false);
-    if (error) window.alert("Couldn't revoke that API key. Please try again in a moment.");
+    if (error) showAlert("Couldn't revoke that API key. Please try again in a moment.");
     else setKeys((list) => list.filter((key) => key.id !== revoking.id));
     setRevoking(null);
   };

@@ -2,6 +2,7 @@
 import "./developers.css";
 import { Loader2, Pause, Plus, Trash2, Webhook } from "lucide-react";
 import { useState } from "react";
+import { useAlert } from "../common/AlertProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { apiDocsUrl } from "../shell/config";
 import { BackToSettings, ViewDocsButton } from "./BackToSettings";
@@ -14,6 +15,7 @@ export function WebhooksScreen() {
   // The editor: closed (null), for a new endpoint ("new"), or for the shown one.
   const [editing, setEditing] = useState<"new" | WebhookEndpoint | null>(null);
   const [deleting, setDeleting] = useState(false);
+  const showAlert = useAlert();
 
   const save = async (draft: EndpointDraft): Promise<string | null> => {
     const { data: saved, error } = editing && editing !== "new" ? await updateEndpoint(editing.id, draft) : await createEndpoint(userId, draft);
@@ -27,7 +29,7 @@ export function WebhooksScreen() {
     const shown = endpoint;
     if (!shown) return setDeleting(false);
     const { error } = await deleteEndpoint(shown.id);
-    if (error) window.alert("Couldn't delete that webhook. Please try again in a moment.");
+    if (error) showAlert("Couldn't delete that webhook. Please try again in a moment.");
     else setEndpoint(null);
     setDeleting(false);
   };

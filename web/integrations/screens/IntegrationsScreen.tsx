@@ -3,6 +3,7 @@
 import "./integrations.css";
 import { ArrowLeft, ExternalLink, MessageSquarePlus } from "lucide-react";
 import { Link } from "react-router";
+import { useAlert } from "../../common/AlertProvider";
 import { openOutside } from "../../common/openOutside";
 import { productSiteUrl } from "../../shell/config";
 import { AppIcon } from "./AppIcon";
@@ -13,6 +14,7 @@ const ANNOUNCED = [
 ] as const;
 
 export function IntegrationsScreen() {
+  const showAlert = useAlert();
   return (
     <section className="integrations-screen" data-screen="integrations">
       <Link to="/settings" className="integrations-back">
@@ -25,7 +27,7 @@ export function IntegrationsScreen() {
       <ul className="integrations-list">
         {ANNOUNCED.map((integration) => (
           <li key={integration.id}>
-            <button type="button" className="integrations-row" onClick={() => window.alert(`${integration.name} integration is coming soon.`)}>
+            <button type="button" className="integrations-row" onClick={() => showAlert(`${integration.name} integration is coming soon.`)}>
               <AppIcon file={integration.iconFile} name={integration.name} />
               <span className="integrations-text">
                 <span className="integrations-name">{integration.name}</span>
