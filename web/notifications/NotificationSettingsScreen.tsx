@@ -2,6 +2,7 @@
 import { ArrowLeft, Bell, ExternalLink, ListChecks, Loader2, Mic, Square, Volume2, type LucideIcon } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { Link } from "react-router";
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { SILENCE_TIMEOUT_CHOICES } from "../recording";
 import {
   DEFAULT_NOTIFICATION_SETTINGS,
@@ -112,7 +113,7 @@ export function NotificationSettingsScreen() {
         <ArrowLeft size={16} aria-hidden /> Settings
       </Link>
       <h1>Notifications</h1>
-      <p className="notify-lead">Decide what Nemba can interrupt you for on this computer.</p>
+      <p className="notify-lead">{DESKTOP_WORDS.notificationsLead}</p>
 
       <h2>Reminders</h2>
       <div className="notify-card">{REMINDERS.map(switchRow)}</div>

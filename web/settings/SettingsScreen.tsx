@@ -24,6 +24,7 @@ import { useNavigate } from "react-router";
 import { ModelPicker } from "../assistant";
 import { useAuth } from "../common/AuthProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { failureText } from "../common/result";
 import { useLatest } from "../common/useLatest";
 import { useTheme } from "../common/ThemeProvider";
@@ -177,7 +178,7 @@ export function SettingsScreen() {
 
       <Section title="Connections">
         <LinkRow icon={Calendar} title="Manage Calendars" line="Connect Google and Outlook calendars" to="/calendars" />
-        <LinkRow icon={ListChecks} title="Task Management" line="Push action items to Apple Reminders, Linear & more" to="/reminders" />
+        <LinkRow icon={ListChecks} title="Task Management" line={DESKTOP_WORDS.taskAppsLine} to="/reminders" />
       </Section>
 
       <Section title="Appearance">

@@ -5,6 +5,7 @@ import { ArrowLeft, Check, ChevronRight, Loader2, Plus } from "lucide-react";
 import { useState } from "react";
 import { Link } from "react-router";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { DESKTOP_WORDS } from "../../common/desktopWords";
 import type { TaskApp } from "../taskApps";
 import { AppIcon } from "./AppIcon";
 import { LinearTeamDialog } from "./LinearTeamDialog";
@@ -48,7 +49,7 @@ export function TaskManagementScreen() {
                 <span className="integrations-text">
                   <span className="integrations-name">
                     {app.name}
-                    {unavailable && <span className="integrations-tag">Apple only</span>}
+                    {unavailable && <span className="integrations-tag">{DESKTOP_WORDS.taskListUnavailableTag}</span>}
                   </span>
                   <span className="integrations-muted">{statusLine(app, { available, connected: isConnected, teamName: team?.name || null })}</span>
                 </span>

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useAlert } from "../../common/AlertProvider";
 import { useAuth } from "../../common/AuthProvider";
+import { DESKTOP_WORDS } from "../../common/desktopWords";
 import { PAGE_EVENTS } from "../../common/deepLinks";
 import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { failureText } from "../../common/result";
@@ -133,15 +134,13 @@ export function useTaskApps() {
 
   const connectReminders = async () => {
     if (!available) {
-      showAlert("Apple Reminders is only available on macOS.");
+      showAlert(DESKTOP_WORDS.taskListOnlyInProgram);
       return;
     }
     setBusy("apple_reminders");
     const { error } = await addTaskToReminders(TEST_REMINDER);
     if (error) {
-      showAlert(
-        "Couldn't connect to Apple Reminders. Grant access in System Settings → Privacy & Security → Reminders (and Automation), then try again.",
-      );
+      showAlert(DESKTOP_WORDS.taskListConnectFailed);
     } else {
       setAppleRemindersConnected(true);
       markConnected("apple_reminders");
