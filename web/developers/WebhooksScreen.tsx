@@ -4,8 +4,9 @@ import { Loader2, Pause, Plus, Trash2, Webhook } from "lucide-react";
 import { useState } from "react";
 import { useAlert } from "../common/AlertProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { ScreenHeader } from "../common/ScreenHeader";
 import { apiDocsUrl } from "../shell/config";
-import { BackToSettings, ViewDocsButton } from "./BackToSettings";
+import { ViewDocsButton } from "./ViewDocsButton";
 import { WebhookEditor } from "./WebhookEditor";
 import { useOwnRows } from "./useOwnRows";
 import { createEndpoint, deleteEndpoint, endpointSummary, readEndpoint, updateEndpoint, type EndpointDraft, type WebhookEndpoint } from "./webhooks";
@@ -35,13 +36,19 @@ export function WebhooksScreen() {
   };
 
   return (
-    <section className="developers-screen" data-screen="settings-webhooks">
-      <BackToSettings />
-      <h1>Webhooks</h1>
-      <p className="developers-muted">
-        Get notified when things happen in your account. Nemba POSTs a JSON event to your endpoint when a note is created, becomes ready, or fails.
-        Add an optional signing secret to verify each delivery.
-      </p>
+    <section className="screen-page developers-screen" data-screen="settings-webhooks">
+      <ScreenHeader
+        back="/settings"
+        backLabel="Settings"
+        backName="Back"
+        title="Webhooks"
+        lead={
+          <>
+            Get notified when things happen in your account. Nemba POSTs a JSON event to your endpoint when a note is created, becomes ready, or fails.
+            Add an optional signing secret to verify each delivery.
+          </>
+        }
+      />
       <div className="developers-box">
         <strong>How it works</strong>
         <p className="developers-muted">
