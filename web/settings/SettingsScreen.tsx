@@ -14,6 +14,7 @@ import {
   Monitor,
   Moon,
   Bell,
+  Puzzle,
   Sun,
   Trash2,
   User,
@@ -179,6 +180,7 @@ export function SettingsScreen() {
       <Section title="Connections">
         <LinkRow icon={Calendar} title="Manage Calendars" line="Connect Google and Outlook calendars" to="/calendars" />
         <LinkRow icon={ListChecks} title="Task Management" line={DESKTOP_WORDS.taskAppsLine} to="/reminders" />
+        <LinkRow icon={Puzzle} title="Integrations" line="Push summaries and notes to your favorite tools" to="/integrations" />
       </Section>
 
       <Section title="Appearance">

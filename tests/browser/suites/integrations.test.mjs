@@ -110,6 +110,19 @@ test("the desktop's task list connects with a test task, says where to look when
   assert.equal(alerts.length, 1, "no script dialog and no further alert");
 });
 
+test("Settings leads to the integrations, whose announced ones answer in the program's own alert", async () => {
+  const { page, alerts } = await openSignedIn(suite, { email: EMAIL, password: "right-pass", path: "/settings", title: "Connections" });
+  await page.getByRole("link", { name: /^Integrations/ }).click();
+  await until(() => new URL(page.url()).pathname === "/integrations", "the Integrations screen");
+  await page.getByRole("button", { name: /^Slack/ }).click();
+  await until(() => alerts.length === 1, "the alert");
+  assert.deepEqual(alerts, ["Slack integration is coming soon."]);
+  await until(async () => (await page.getByRole("alertdialog").count()) === 0, "the alert answered");
+  await page.getByRole("button", { name: /^Notion/ }).click();
+  await until(() => alerts.length === 2, "the second alert");
+  assert.equal(alerts[1], "Notion integration is coming soon.");
+});
+
 test("the default app: chosen, restored when its save fails, and handed on when it is disconnected", async () => {
   await suite.backend.seed({
     rows: {
