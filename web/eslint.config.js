@@ -1,6 +1,7 @@
 // ESLint for the web UI: JavaScript's and TypeScript's recommended rules, the
 // React hooks rules, and the tree's own rules (lint/): imports between folders
-// point downward, and bridge names appear only in the catalogue.
+// point downward, bridge names appear only in the catalogue, and no script
+// dialog (alert, confirm, prompt) stands in for the program's own.
 import js from "@eslint/js";
 import { defineConfig } from "eslint/config";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -33,6 +34,8 @@ export default defineConfig(
     rules: {
       "nemba/layers": ["error", { platform: "shell", foundation: "common", root: "app", testing: "testing", outside: ["lint"], uses: FEATURE_MAP }],
       "nemba/catalogue-names": "error",
+      // The web view's script dialogs are titled with the page's address: messages go through web/common's AlertProvider.
+      "no-alert": "error",
       // An underscore marks an argument or binding that is there on purpose.
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", destructuredArrayIgnorePattern: "^_" }],
     },

@@ -6,7 +6,7 @@
 namespace nemba {
 namespace {
 
-constexpr std::string_view kErrorPrefix = "Reminders error: ";
+constexpr std::string_view kErrorPrefix = "Task list error: ";
 
 Result<ReminderInput> reminder_argument(const CommandArgs& args) {
   auto value = args.value("reminder");

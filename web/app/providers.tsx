@@ -1,6 +1,7 @@
 // The provider lists of the main application: a new service that screens
 // share joins with one entry.
 import type { ComponentType, ReactNode } from "react";
+import { AlertProvider } from "../common/AlertProvider";
 import { AuthProvider } from "../common/AuthProvider";
 import { ThemeProvider } from "../common/ThemeProvider";
 import { ToastProvider } from "../common/ToastProvider";
@@ -13,7 +14,7 @@ import { CalendarPlacesProvider } from "../meetings";
 export type Provider = ComponentType<{ children: ReactNode }>;
 
 /** Around the whole main application, outermost first. */
-export const APP_PROVIDERS: readonly Provider[] = [AuthProvider, ThemeProvider, ToastProvider];
+export const APP_PROVIDERS: readonly Provider[] = [AuthProvider, ThemeProvider, ToastProvider, AlertProvider];
 
 /** Around the signed-in layout, outermost first. */
 export const SIGNED_IN_PROVIDERS: readonly Provider[] = [

@@ -343,7 +343,10 @@ export function LoginScreen() {
   return (
     <div className="login-screen" data-step={step}>
       <div className="login-drag-strip drag-region" data-drag-region />
-      <div className="login-card">{content}</div>
+      {/* A card of its own per step, so the step's first field takes the focus when it is shown. */}
+      <div className="login-card" key={step}>
+        {content}
+      </div>
     </div>
   );
 }

@@ -18,9 +18,11 @@ export interface ModalProps {
   className?: string;
   /** The backdrop's own class (its layer, for one). */
   backdropClassName?: string;
+  /** "alertdialog" for a message that wants an answer before anything else. */
+  role?: "dialog" | "alertdialog";
 }
 
-export function Modal({ label, onClose, children, kind = "card", escapeHeld = false, className = "", backdropClassName = "" }: ModalProps) {
+export function Modal({ label, onClose, children, kind = "card", escapeHeld = false, className = "", backdropClassName = "", role = "dialog" }: ModalProps) {
   const token = useRef({});
   const close = useLatest(onClose);
   const held = useLatest(escapeHeld);
@@ -44,7 +46,7 @@ export function Modal({ label, onClose, children, kind = "card", escapeHeld = fa
     <div className={`modal-backdrop ${kind} ${backdropClassName}`.trim()} onClick={onClose}>
       <div
         className={`modal-${kind} ${className}`.trim()}
-        role="dialog"
+        role={role}
         aria-modal="true"
         aria-label={label}
         onClick={(event) => event.stopPropagation()}

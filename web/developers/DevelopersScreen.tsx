@@ -3,9 +3,11 @@
 import "./developers.css";
 import { KeyRound, Loader2, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
+import { useAlert } from "../common/AlertProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { ScreenHeader } from "../common/ScreenHeader";
 import { apiDocsUrl, publicApiUrl } from "../shell/config";
-import { BackToSettings, ViewDocsButton } from "./BackToSettings";
+import { ViewDocsButton } from "./ViewDocsButton";
 import { CreateKeyDialog } from "./CreateKeyDialog";
 import { OneTimeKeyDialog } from "./OneTimeKeyDialog";
 import { useOwnRows } from "./useOwnRows";
@@ -22,6 +24,7 @@ export function DevelopersScreen() {
   const [fullKey, setFullKey] = useState<string | null>(null);
   const [revoking, setRevoking] = useState<ApiKey | null>(null);
   const [revokeRunning, setRevokeRunning] = useState(false);
+  const showAlert = useAlert();
 
   const openCreate = () => {
     setName("");
@@ -56,19 +59,25 @@ export function DevelopersScreen() {
     setRevokeRunning(true);
     const { error } = await revokeApiKey(revoking.id);
     setRevokeRunning(false);
-    if (error) window.alert("Couldn't revoke that API key. Please try again in a moment.");
+    if (error) showAlert("Couldn't revoke that API key. Please try again in a moment.");
     else setKeys((list) => list.filter((key) => key.id !== revoking.id));
     setRevoking(null);
   };
 
   return (
-    <section className="developers-screen" data-screen="settings-developers">
-      <BackToSettings />
-      <h1>Developers</h1>
-      <p className="developers-muted">
-        Create API keys for the Nemba REST API or any MCP-compatible AI agent. Each key has full read &amp; write access to your account's notes,
-        recordings, transcripts, action items, and highlights.
-      </p>
+    <section className="screen-page developers-screen" data-screen="settings-developers">
+      <ScreenHeader
+        back="/settings"
+        backLabel="Settings"
+        backName="Back"
+        title="Developers"
+        lead={
+          <>
+            Create API keys for the Nemba REST API or any MCP-compatible AI agent. Each key has full read &amp; write access to your account's notes,
+            recordings, transcripts, action items, and highlights.
+          </>
+        }
+      />
       <div className="developers-box">
         <strong>Quickstart</strong>
         <pre className="developers-mono">{`curl ${publicApiUrl}/v1/notes \\\n  -H "Authorization: Bearer nemba_sk_live_…"`}</pre>

@@ -2,9 +2,11 @@
 import "./developers.css";
 import { Loader2, Pause, Plus, Trash2, Webhook } from "lucide-react";
 import { useState } from "react";
+import { useAlert } from "../common/AlertProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { ScreenHeader } from "../common/ScreenHeader";
 import { apiDocsUrl } from "../shell/config";
-import { BackToSettings, ViewDocsButton } from "./BackToSettings";
+import { ViewDocsButton } from "./ViewDocsButton";
 import { WebhookEditor } from "./WebhookEditor";
 import { useOwnRows } from "./useOwnRows";
 import { createEndpoint, deleteEndpoint, endpointSummary, readEndpoint, updateEndpoint, type EndpointDraft, type WebhookEndpoint } from "./webhooks";
@@ -14,6 +16,7 @@ export function WebhooksScreen() {
   // The editor: closed (null), for a new endpoint ("new"), or for the shown one.
   const [editing, setEditing] = useState<"new" | WebhookEndpoint | null>(null);
   const [deleting, setDeleting] = useState(false);
+  const showAlert = useAlert();
 
   const save = async (draft: EndpointDraft): Promise<string | null> => {
     const { data: saved, error } = editing && editing !== "new" ? await updateEndpoint(editing.id, draft) : await createEndpoint(userId, draft);
@@ -27,19 +30,25 @@ export function WebhooksScreen() {
     const shown = endpoint;
     if (!shown) return setDeleting(false);
     const { error } = await deleteEndpoint(shown.id);
-    if (error) window.alert("Couldn't delete that webhook. Please try again in a moment.");
+    if (error) showAlert("Couldn't delete that webhook. Please try again in a moment.");
     else setEndpoint(null);
     setDeleting(false);
   };
 
   return (
-    <section className="developers-screen" data-screen="settings-webhooks">
-      <BackToSettings />
-      <h1>Webhooks</h1>
-      <p className="developers-muted">
-        Get notified when things happen in your account. Nemba POSTs a JSON event to your endpoint when a note is created, becomes ready, or fails.
-        Add an optional signing secret to verify each delivery.
-      </p>
+    <section className="screen-page developers-screen" data-screen="settings-webhooks">
+      <ScreenHeader
+        back="/settings"
+        backLabel="Settings"
+        backName="Back"
+        title="Webhooks"
+        lead={
+          <>
+            Get notified when things happen in your account. Nemba POSTs a JSON event to your endpoint when a note is created, becomes ready, or fails.
+            Add an optional signing secret to verify each delivery.
+          </>
+        }
+      />
       <div className="developers-box">
         <strong>How it works</strong>
         <p className="developers-muted">

@@ -87,10 +87,10 @@ describe("addTaskToReminders", () => {
   });
 
   it("answers the bridge's error text, and a failure when it does not answer true", async () => {
-    bridge.mockRejectedValueOnce("Reminders error: The task list cannot be opened");
-    expect((await addTaskToReminders({ title: "T" })).error?.message).toBe("Reminders error: The task list cannot be opened");
+    bridge.mockRejectedValueOnce("Task list error: The task list cannot be opened");
+    expect((await addTaskToReminders({ title: "T" })).error?.message).toBe("Task list error: The task list cannot be opened");
     bridge.mockResolvedValueOnce(false);
-    expect((await addTaskToReminders({ title: "T" })).error?.message).toBe("Reminders error: the reminder was not added");
+    expect((await addTaskToReminders({ title: "T" })).error?.message).toBe("Task list error: the task was not added");
     bridge.mockResolvedValueOnce(true);
     expect(await addTaskToReminders({ title: "T" })).toEqual({ data: null, error: null });
   });

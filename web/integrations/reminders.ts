@@ -1,6 +1,7 @@
-// The desktop's task list ("Apple Reminders" to the user), reached through the
+// The desktop's task list ("Tasks" to the user), reached through the
 // native Reminders bridge: whether it is there, whether the user connected
 // it, and sending one action item to it.
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { DONE, failedWith, type Result } from "../common/result";
 import { commands } from "../shell/catalogue";
 import { invoke } from "../shell/native";
@@ -73,5 +74,5 @@ export async function addTaskToReminders(task: ReminderTask): Promise<Result<nul
   } catch (error) {
     return failedWith(error);
   }
-  return answer === true ? DONE : failedWith(new Error("Reminders error: the reminder was not added"));
+  return answer === true ? DONE : failedWith(new Error(DESKTOP_WORDS.taskListNotAdded));
 }

@@ -1,5 +1,6 @@
 // The task apps an action item can be sent to. Their order decides which app
 // becomes the default when the user has not chosen one.
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { backendUrl } from "../shell/config";
 
 export type TaskAppId = "apple_reminders" | "google_tasks" | "todoist" | "ticktick" | "linear";
@@ -17,7 +18,7 @@ export interface TaskApp {
 }
 
 export const TASK_APPS: readonly TaskApp[] = [
-  { id: "apple_reminders", name: "Apple Reminders", iconFile: "apple-reminders-icon.png", macOnly: true, cloud: false, issueTracker: false },
+  { id: "apple_reminders", name: DESKTOP_WORDS.taskListName, iconFile: "apple-reminders-icon.png", macOnly: true, cloud: false, issueTracker: false },
   { id: "google_tasks", name: "Google Tasks", iconFile: "google-tasks-icon.png", macOnly: false, cloud: true, issueTracker: false },
   { id: "todoist", name: "Todoist", iconFile: "todoist-icon.jpg", macOnly: false, cloud: true, issueTracker: false },
   { id: "ticktick", name: "TickTick", iconFile: "tick-tick-icon.png", macOnly: false, cloud: true, issueTracker: false },

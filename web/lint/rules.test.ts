@@ -94,3 +94,10 @@ describe("bridge names", () => {
     expect(await refusals("recording/x.ts", source)).toEqual(["nemba/catalogue-names", "nemba/catalogue-names"]);
   });
 });
+
+describe("script dialogs", () => {
+  it("are refused: messages go through the program's alert", async () => {
+    const source = 'export const tell = () => window.alert("Saved.");\nexport const ask = () => confirm("Sure?");\n';
+    expect(await refusals("integrations/x.ts", source)).toEqual(["no-alert", "no-alert"]);
+  });
+});

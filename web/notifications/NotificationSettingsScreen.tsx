@@ -1,7 +1,8 @@
 // The switches that decide when the program may interrupt the user.
-import { ArrowLeft, Bell, ExternalLink, ListChecks, Loader2, Mic, Square, Volume2, type LucideIcon } from "lucide-react";
+import { Bell, ExternalLink, ListChecks, Loader2, Mic, Square, Volume2, type LucideIcon } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
-import { Link } from "react-router";
+import { DESKTOP_WORDS } from "../common/desktopWords";
+import { ScreenHeader } from "../common/ScreenHeader";
 import { SILENCE_TIMEOUT_CHOICES } from "../recording";
 import {
   DEFAULT_NOTIFICATION_SETTINGS,
@@ -107,12 +108,8 @@ export function NotificationSettingsScreen() {
   );
 
   return (
-    <section className="notify-screen" data-screen="settings-notifications">
-      <Link to="/settings" className="notify-back">
-        <ArrowLeft size={16} aria-hidden /> Settings
-      </Link>
-      <h1>Notifications</h1>
-      <p className="notify-lead">Decide what Nemba can interrupt you for on this computer.</p>
+    <section className="screen-page notify-screen" data-screen="settings-notifications">
+      <ScreenHeader back="/settings" backLabel="Settings" title="Notifications" lead={DESKTOP_WORDS.notificationsLead} />
 
       <h2>Reminders</h2>
       <div className="notify-card">{REMINDERS.map(switchRow)}</div>

@@ -4,6 +4,7 @@ import { AlertTriangle, Camera, Check, MapPin, Pause, Play, Square, Trash2, X } 
 import { useEffect, useRef, useState, type DragEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { useEscape } from "../common/useEscape";
 import { useLatest } from "../common/useLatest";
 import { useTimedMark } from "../common/useTimedMark";
@@ -94,7 +95,10 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
           <span className="rec-time" data-testid="overlay-elapsed">
             {formatDuration(r.elapsed)}
           </span>
-          <span className="rec-source">Mac{paused ? " · paused" : ""}</span>
+          <span className="rec-source">
+            {DESKTOP_WORDS.recordingSource}
+            {paused ? " · paused" : ""}
+          </span>
         </div>
         <button type="button" className="button danger" onClick={() => void r.handleStopAndUpload()}>
           <Square size={12} fill="#fff" color="#fff" /> Stop

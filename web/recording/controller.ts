@@ -1,6 +1,7 @@
 // The recording controller's state and rules, apart from React: one object
 // per signed-in session owns the phase, the clocks, the markers, the
 // auto-stop countdown and the upload items. The provider renders its value.
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { commands } from "../shell/catalogue";
 import type { Invoke } from "../shell/native";
 import { newImageMarker, newTagMarker, revokePreviews } from "./markers";
@@ -21,8 +22,7 @@ import { queueUploadItem } from "./uploadRun";
 export const TICK_MS = 250;
 export const SILENCE_POLL_MS = 30_000;
 export const AUTO_STOP_MS = 10_000;
-export const MIC_PERMISSION_MESSAGE =
-  "Could not access microphone. Please check System Settings → Privacy & Security → Microphone.";
+export const MIC_PERMISSION_MESSAGE = DESKTOP_WORDS.microphoneUnreachable;
 /** A WAV file of this size or less holds a header and no audio. */
 const WAV_HEADER_BYTES = 44;
 

@@ -2,6 +2,7 @@
 // test, audio retention, the recordings folder and the speaker profiles.
 import { FolderOpen, HardDrive, Headphones, Mic, Users } from "lucide-react";
 import { useState } from "react";
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { AUDIO_STORAGE_MODES, type AudioStorageMode } from "../common/userSettingsRecord";
 import { SettingSwitch } from "../notifications";
 import { getCaptureSystemAudio, requestSystemAudioPermission, setCaptureSystemAudio } from "../recording";
@@ -55,7 +56,7 @@ export function RecordingSection({ autoTranscribe, storageMode, onAutoTranscribe
       <Row
         icon={Headphones}
         title="Capture System Audio"
-        line="Also record the other side of calls and any audio playing on your computer — works even with earphones."
+        line={DESKTOP_WORDS.captureSystemAudioLine}
         control={<SettingSwitch label="Capture System Audio" checked={captureSystem} onChange={flipSystemAudio} />}
         below={captureSystem && <SystemAudioTest />}
       />

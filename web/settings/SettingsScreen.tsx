@@ -14,6 +14,7 @@ import {
   Monitor,
   Moon,
   Bell,
+  Puzzle,
   Sun,
   Trash2,
   User,
@@ -24,6 +25,7 @@ import { useNavigate } from "react-router";
 import { ModelPicker } from "../assistant";
 import { useAuth } from "../common/AuthProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { failureText } from "../common/result";
 import { useLatest } from "../common/useLatest";
 import { useTheme } from "../common/ThemeProvider";
@@ -177,7 +179,8 @@ export function SettingsScreen() {
 
       <Section title="Connections">
         <LinkRow icon={Calendar} title="Manage Calendars" line="Connect Google and Outlook calendars" to="/calendars" />
-        <LinkRow icon={ListChecks} title="Task Management" line="Push action items to Apple Reminders, Linear & more" to="/reminders" />
+        <LinkRow icon={ListChecks} title="Task Management" line={DESKTOP_WORDS.taskAppsLine} to="/reminders" />
+        <LinkRow icon={Puzzle} title="Integrations" line="Push summaries and notes to your favorite tools" to="/integrations" />
       </Section>
 
       <Section title="Appearance">

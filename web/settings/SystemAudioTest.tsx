@@ -1,9 +1,8 @@
 // The system-audio self test under the "Capture System Audio" switch.
 import { useState } from "react";
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { failureText } from "../common/result";
 import { requestSystemAudioPermission, runSystemAudioSelfTest, type SystemAudioSelfTest } from "../recording";
-
-const SOUND_SETTINGS_HINT = "Where to look: your desktop's sound settings, or a volume control such as pavucontrol.";
 
 /** A peak at least this loud means audio really arrived. */
 export const AUDIBLE_PEAK = 0.0005;
@@ -43,7 +42,7 @@ export function SystemAudioTest() {
           <p className={result.peak >= AUDIBLE_PEAK ? "settings-selftest-message working" : "settings-selftest-message"}>{result.message}</p>
           {diagnostics && <pre className="settings-selftest-diagnostics">{diagnostics}</pre>}
           {/* No one settings page belongs to every desktop, so the place is only said. */}
-          {result.frames === 0 && <p className="settings-selftest-where">{SOUND_SETTINGS_HINT}</p>}
+          {result.frames === 0 && <p className="settings-selftest-where">{DESKTOP_WORDS.soundSettingsHint}</p>}
         </div>
       )}
     </div>

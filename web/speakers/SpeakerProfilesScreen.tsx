@@ -1,11 +1,11 @@
 // "/settings/speakers": the active voice profiles; a click marks one as the
 // user. Every write shows its change at once and is undone when it fails.
 import "./speakers.css";
-import { ArrowLeft, Check, Info, Loader2, Pencil, Shield, Trash2, Users } from "lucide-react";
+import { Check, Info, Loader2, Pencil, Shield, Trash2, Users } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Link } from "react-router";
 import { useAuth } from "../common/AuthProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { ScreenHeader } from "../common/ScreenHeader";
 import { RenameProfileDialog } from "./RenameProfileDialog";
 import { SpeakerExplainerDialog } from "./SpeakerExplainerDialog";
 import {
@@ -70,17 +70,18 @@ export function SpeakerProfilesScreen() {
   const openExplainer = () => setExplainerOpen(true);
 
   return (
-    <section className="speakers-screen" data-screen="settings-speakers">
-      <Link to="/settings" className="speakers-back">
-        <ArrowLeft size={16} /> Settings
-      </Link>
-      <div className="speakers-title">
-        <h1>Speaker Profiles</h1>
-        <button type="button" className="speakers-icon-button" aria-label="About speaker profiles and your privacy" onClick={openExplainer}>
-          <Info size={16} />
-        </button>
-      </div>
-      <p className="speakers-muted">Click a profile to set it as you. Profiles are learned as you record.</p>
+    <section className="screen-page speakers-screen" data-screen="settings-speakers">
+      <ScreenHeader
+        back="/settings"
+        backLabel="Settings"
+        title="Speaker Profiles"
+        besideTitle={
+          <button type="button" className="speakers-icon-button" aria-label="About speaker profiles and your privacy" onClick={openExplainer}>
+            <Info size={16} />
+          </button>
+        }
+        lead="Click a profile to set it as you. Profiles are learned as you record."
+      />
 
       {error && (
         <div className="speakers-error" role="alert">

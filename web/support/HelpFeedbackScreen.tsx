@@ -2,7 +2,7 @@
 import { Camera, Loader2, Receipt, Send, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Link } from "react-router";
-import { SupportHeader } from "./SupportHeader";
+import { HISTORY_BACK, ScreenHeader } from "../common/ScreenHeader";
 import { failureText } from "../common/result";
 import { useLatest } from "../common/useLatest";
 import { useTimedMark } from "../common/useTimedMark";
@@ -68,14 +68,18 @@ export function HelpFeedbackScreen() {
 
   const chosen = categoryOf(category);
   return (
-    <section className="support-screen" data-screen="feedback">
-      <SupportHeader>
-        <Link to="/tickets" className="support-header-link">
-          <Receipt size={16} aria-hidden /> My Tickets
-        </Link>
-      </SupportHeader>
-      <h1>Help &amp; Feedback</h1>
-      <p className="support-lead">We'd love to hear from you. Our team replies to most messages within 24 hours.</p>
+    <section className="screen-page support-screen" data-screen="feedback">
+      <ScreenHeader
+        back={HISTORY_BACK}
+        backLabel="Back"
+        title="Help & Feedback"
+        lead="We'd love to hear from you. Our team replies to most messages within 24 hours."
+        actions={
+          <Link to="/tickets" className="screen-header-link">
+            <Receipt size={16} aria-hidden /> My Tickets
+          </Link>
+        }
+      />
 
       <div className="support-label">Category</div>
       <div className="support-categories" role="radiogroup" aria-label="Category">

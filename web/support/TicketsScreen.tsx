@@ -3,7 +3,7 @@ import { Image, Inbox, Loader2, Plus, RefreshCw } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { Link } from "react-router";
 import { failureText } from "../common/result";
-import { SupportHeader } from "./SupportHeader";
+import { HISTORY_BACK, ScreenHeader } from "../common/ScreenHeader";
 import { feedbackService, type SupportTicket } from "./feedbackService";
 import { categoryOf, statusOf, ticketAge } from "./tickets";
 import "./support.css";
@@ -69,19 +69,23 @@ export function TicketsScreen() {
   };
 
   return (
-    <section className="support-screen" data-screen="tickets">
-      <SupportHeader>
-        <div className="support-header-actions">
-          <button type="button" className="icon-button" title="Refresh" aria-label="Refresh" disabled={refreshing} onClick={refresh}>
-            <RefreshCw size={16} className={refreshing ? "spin" : undefined} />
-          </button>
-          <Link to="/feedback" className="support-header-link">
-            <Plus size={16} aria-hidden /> New
-          </Link>
-        </div>
-      </SupportHeader>
-      <h1>My Tickets</h1>
-      <p className="support-lead">Track the status of your feedback, bug reports, and help requests.</p>
+    <section className="screen-page support-screen" data-screen="tickets">
+      <ScreenHeader
+        back={HISTORY_BACK}
+        backLabel="Back"
+        title="My Tickets"
+        lead="Track the status of your feedback, bug reports, and help requests."
+        actions={
+          <>
+            <button type="button" className="icon-button" title="Refresh" aria-label="Refresh" disabled={refreshing} onClick={refresh}>
+              <RefreshCw size={16} className={refreshing ? "spin" : undefined} />
+            </button>
+            <Link to="/feedback" className="screen-header-link">
+              <Plus size={16} aria-hidden /> New
+            </Link>
+          </>
+        }
+      />
       {error && (
         <div className="support-error" role="alert">
           {error}

@@ -7,11 +7,14 @@ import type { TaskRow } from "../notes";
 const toast = { success: vi.fn(), error: vi.fn() };
 vi.mock("../common/ToastProvider", () => ({ useToast: () => toast }));
 let finishSend: (message: string) => void = () => undefined;
+let failSend: () => void = () => undefined;
+const target = vi.hoisted(() => ({ current: { id: "todoist", name: "Todoist" } }));
 vi.mock("./quickSend", () => ({
-  resolveSendTarget: async () => ({ id: "todoist", name: "Todoist" }),
+  resolveSendTarget: async () => target.current,
   sendTask: () =>
     new Promise((resolve) => {
       finishSend = (message) => resolve({ data: message, error: null });
+      failSend = () => resolve({ data: null, error: new Error("refused") });
     }),
 }));
 
@@ -41,6 +44,25 @@ describe("the task detail sheet's send", () => {
     expect(toast.success).toHaveBeenCalledWith("Added to Todoist");
     expect(onClose).not.toHaveBeenCalled();
     expect(document.body.textContent).toContain("Book the room");
+    view.unmount();
+  });
+
+  it.each([
+    [{ id: "todoist", name: "Todoist" }, "Couldn't add to Todoist."],
+    [{ id: "apple_reminders", name: "Tasks" }, "Couldn't add to Tasks. Check that Evolution Data Server is running"],
+  ])("a failed send to %j says %j, pointing at the desktop's task store only for its task list", async (app, line) => {
+    target.current = app;
+    const view = render(
+      <MemoryRouter>
+        <TaskDetailSheet task={task("t3", "Call back")} onClose={() => undefined} onComplete={() => undefined} onUncomplete={() => undefined} />
+      </MemoryRouter>,
+    );
+    await act(async () => undefined);
+    act(() => [...document.querySelectorAll("button")].find((b) => b.textContent === `Add to ${app.name}`)!.click());
+    await act(async () => failSend());
+    const shown = document.querySelector("[role=alert]")!.textContent!;
+    expect(shown.startsWith(line)).toBe(true);
+    expect(shown.includes("Evolution")).toBe(app.id === "apple_reminders");
     view.unmount();
   });
 });

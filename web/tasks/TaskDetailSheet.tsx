@@ -5,6 +5,7 @@ import "./tasks.css";
 import { AlertCircle, Calendar, Check, CheckCircle2, ChevronRight, Clock, FileText, Loader2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { Modal } from "../common/Modal";
 import { useToast } from "../common/ToastProvider";
 import type { TaskDetailSlotProps, TaskRow } from "../notes";
@@ -171,7 +172,7 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
           >
             <span className="task-connect-text">
               <span>Add to your task app</span>
-              <small>Reminders, Todoist, Linear &amp; more</small>
+              <small>{DESKTOP_WORDS.taskAppsExamples}</small>
             </span>
             <ChevronRight size={16} />
           </button>
@@ -194,7 +195,7 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
       </div>
       {target && state === "error" && (
         <p className="task-sheet-error" role="alert">
-          Couldn't add to {target.name}. Check Reminders access in System Settings → Privacy &amp; Security.
+          Couldn't add to {target.name}.{target.id === "apple_reminders" && ` ${DESKTOP_WORDS.taskSendCheck}`}
         </p>
       )}
     </Modal>

@@ -1,5 +1,6 @@
 // Sending a task to the user's default task app in one press: which app that
 // is (only when it can be used here now), and the send itself.
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { failedWith, succeeded, type Result } from "../common/result";
 import { getUserSettings } from "../common/userSettings";
 import { taskAppService } from "../integrations";
@@ -10,7 +11,7 @@ export interface SendTarget {
   name: string;
 }
 
-/** The default task app when it is usable: Reminders available and connected here, or a cloud app with a connection. */
+/** The default task app when it is usable: the desktop's task list available and connected here, or a cloud app with a connection. */
 export async function resolveSendTarget(): Promise<SendTarget | null> {
   const [available, settings] = await Promise.all([taskAppService.getRemindersAvailable(), getUserSettings()]);
   const id = settings.defaultTaskProvider;
@@ -20,7 +21,7 @@ export async function resolveSendTarget(): Promise<SendTarget | null> {
       ? available && taskAppService.isAppleRemindersConnected()
       : (await taskAppService.getTaskConnections()).some((connection) => connection.provider === id);
   if (!usable) return null;
-  return { id, name: taskAppService.findTaskApp(id)?.name ?? "Reminders" };
+  return { id, name: taskAppService.findTaskApp(id)?.name ?? DESKTOP_WORDS.taskListName };
 }
 
 /** Sends the task; answers the success message. */

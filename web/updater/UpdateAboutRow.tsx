@@ -1,6 +1,7 @@
 // The "About" row of Settings: the running version, where the update stands,
 // and the one action that moves it on.
 import { Check, Download, Laptop, Loader2, RefreshCw } from "lucide-react";
+import { DESKTOP_WORDS } from "../common/desktopWords";
 import { useUpdater } from "./UpdaterProvider";
 import { percentOf, type UpdaterSnapshot } from "./updaterStore";
 import { useRestartForUpdate } from "./useRestartForUpdate";
@@ -62,7 +63,7 @@ export function UpdateAboutRow({ recordingActive = false }: { recordingActive?: 
     <div className="update-row">
       <Laptop size={18} className="update-row-icon" aria-hidden />
       <div className="update-row-text">
-        <div className="update-row-title">Nemba for Linux</div>
+        <div className="update-row-title">{DESKTOP_WORDS.aboutTitle}</div>
         <div className="update-row-line">{aboutLine(updater)}</div>
         {status === "error" && error && <div className="update-row-error">{error}</div>}
       </div>

@@ -123,7 +123,7 @@ TEST(TaskStore, WithoutTheStoreAReminderAnswersTheErrorWellWithinTheLimit) {
   CommandAnswer answer = commands.call("add_task_to_reminders", {{"reminder", {{"title", "t"}}}});
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(),
-            "Reminders error: the desktop's task store has no task list (is Evolution Data Server running?)");
+            "Task list error: the desktop's task store has no task list (is Evolution Data Server running?)");
   EXPECT_EQ(std::get<Json>(commands.call("reminders_available", Json::object()).value()), Json(true));
   EXPECT_LT(Clock::now() - started, kTaskStoreLimit);
 }
@@ -138,7 +138,7 @@ TEST(TaskStore, AStoreThatDoesNotAnswerIsGivenUpOnAtTheLimit) {
   CommandAnswer answer = commands.call("add_task_to_reminders", {{"reminder", {{"title", "t"}}}});
   auto waited = Clock::now() - started;
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error(), "Reminders error: the desktop's task store did not answer within 2 seconds");
+  EXPECT_EQ(answer.error(), "Task list error: the desktop's task store did not answer within 2 seconds");
   EXPECT_GE(waited, 2s);
   EXPECT_LT(waited, 10s);
 }

@@ -37,18 +37,50 @@ export async function until(check, what, timeoutMs = TIMEOUT) {
   }
 }
 
+/** In the page: every alert dialog of the program that appears is handed to the binding with its message. */
+function watchAlertDialogs() {
+  const seen = new WeakSet();
+  const look = () => {
+    for (const dialog of document.querySelectorAll('[role="alertdialog"]')) {
+      if (seen.has(dialog)) continue;
+      seen.add(dialog);
+      void window.__nembaTestAlert(dialog.querySelector(".dialog-message")?.textContent ?? "");
+    }
+  };
+  new MutationObserver(look).observe(document, { childList: true, subtree: true });
+  look();
+}
+
 /**
- * Opens a browser, signs in and goes to `path`, waiting for `title`. The
- * page's alert boxes are accepted and their messages collected in `alerts`.
+ * The messages of the program's alert dialogs, in the order they appear in
+ * the page from now on (also after a navigation); each is answered with its
+ * "OK" as a user would. A script dialog of the web view is collected too,
+ * marked as such, so that one that comes back fails the suites' assertions.
  */
-export async function openSignedIn(suite, { email, password, path, title }) {
-  const browser = await suite.open();
-  const { page } = browser;
+export async function collectAlerts(page) {
   const alerts = [];
-  page.on("dialog", (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
+  await page.exposeBinding("__nembaTestAlert", async (_source, message) => {
+    alerts.push(message);
+    await page.getByRole("alertdialog").getByRole("button", { name: "OK" }).click();
   });
+  page.on("dialog", (dialog) => {
+    alerts.push(`script dialog: ${dialog.message()}`);
+    void dialog.dismiss();
+  });
+  await page.addInitScript(watchAlertDialogs);
+  await page.evaluate(watchAlertDialogs).catch(() => undefined);
+  return alerts;
+}
+
+/**
+ * Opens a browser (its fake shell answering `answers`), signs in and goes to
+ * `path`, waiting for `title`. The program's alerts are answered and their
+ * messages collected in `alerts`.
+ */
+export async function openSignedIn(suite, { email, password, path, title, answers }) {
+  const browser = await suite.open(answers ? { answers } : undefined);
+  const { page } = browser;
+  const alerts = await collectAlerts(page);
   await signInThroughUi(page, suite.appUrl, email, password);
   await waitForLayout(page, email);
   await page.goto(`${suite.appUrl}${path}`);

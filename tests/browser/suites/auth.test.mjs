@@ -18,6 +18,8 @@ const sessionKey = (page) =>
     return key ? JSON.parse(localStorage.getItem(key)) : null;
   });
 
+const focusedPlaceholder = (page) => page.evaluate(() => document.activeElement?.getAttribute("placeholder") ?? null);
+
 test("sign up with an e-mail code, sign out, sign in with the password", async () => {
   const { page } = await suite.open();
   const email = "new.user@example.test";
@@ -28,11 +30,15 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   await page.getByRole("button", { name: "Continue with Email" }).click();
   await page.getByRole("button", { name: "Sign Up" }).click();
   await seeText(page, "Create your account");
+  await until(async () => (await focusedPlaceholder(page)) === "Email address", "the address field focused on sign-up");
   await page.getByPlaceholder("Email address").fill(`  ${email} `);
   await page.getByPlaceholder("Password (min 6 characters)").fill("secret-pass");
   await page.getByRole("button", { name: "Create Account" }).click();
   await seeText(page, "A verification code has been sent to your email.");
   await seeText(page, "Check your email");
+  // The key icon stands under the "Back" line, not beside it.
+  const [back, key] = await Promise.all([page.getByRole("button", { name: "Back" }).boundingBox(), page.locator(".step-icon").boundingBox()]);
+  assert.ok(key.y >= back.y + back.height, `the key icon at ${key.y} lies below the Back line ending at ${back.y + back.height}`);
 
   // A resent sign-up code carries the password again (the account does not exist yet).
   await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();
@@ -238,8 +244,6 @@ test("a failing code function shows its error text, or \"Request failed\"", asyn
   await page.getByRole("alert").filter({ hasText: /^Request failed$/ }).waitFor();
   await seeText(page, "Create your account");
 });
-
-const focusedPlaceholder = (page) => page.evaluate(() => document.activeElement?.getAttribute("placeholder") ?? null);
 
 test("password reset with an e-mail code, then sign-in with the new password", async () => {
   await suite.backend.seed({ users: [{ email: "ada@example.test", password: "old-pass" }] });

@@ -6,7 +6,7 @@ import { randomUUID } from "node:crypto";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
 import { startSuite } from "../lib/harness.mjs";
-import { seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
+import { collectAlerts, seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let me;
@@ -449,11 +449,7 @@ test("two ready notes merge into one, oldest first, with the originals archived;
   await row(page, "Standup part 1").click();
   assert.equal(await mergeButton.isDisabled(), false);
 
-  const alerts = [];
-  page.on("dialog", (dialog) => {
-    alerts.push(dialog.message());
-    void dialog.accept();
-  });
+  const alerts = await collectAlerts(page);
   await suite.backend.fail({ method: "POST", path: "/functions/v1/merge-notes", status: 500, body: { error: "merge exploded" }, times: 1 });
   await mergeButton.click();
   await page.getByRole("dialog", { name: "Merge 2 notes?" }).getByRole("button", { name: "Merge into one note" }).click();

@@ -30,8 +30,9 @@ async function loadedIcons(page, count) {
 
 test("a cloud app connects only through the callback of the sign-in started in this page", async () => {
   const { page, console: lines } = await openTaskApps();
-  // The fake shell does not answer "reminders_available": Reminders is not there.
-  assert.equal(await statusOf(page, "apple_reminders"), "Available only on Apple devices");
+  // The fake shell does not answer "reminders_available": the desktop's task list is not there.
+  assert.equal(await statusOf(page, "apple_reminders"), "Available only in the desktop program");
+  assert.equal(await row(page, "apple_reminders").locator(".integrations-tag").innerText(), "Desktop only");
   assert.equal(await row(page, "apple_reminders").isDisabled(), true);
   assert.equal(await statusOf(page, "todoist"), "Push tasks to this app");
   assert.equal(await statusOf(page, "linear"), "Create issues in Linear from your actions");
@@ -76,6 +77,50 @@ test("every task app and integration shows its icon from the backend's public ic
   await page.getByText("Push action items, summaries, and notes to your favorite tools.").waitFor();
   assert.deepEqual(drawn(await loadedIcons(page, 2)), ["slack-icon.png", "notion-icon.png"]);
   assert.equal(await page.locator(".integrations-icon-initial").count(), 0);
+});
+
+test("the desktop's task list connects with a test task, says where to look when it cannot, and disconnects", async () => {
+  const { page, alerts } = await openSignedIn(suite, {
+    email: EMAIL,
+    password: "right-pass",
+    path: "/reminders",
+    title: "Task Management",
+    answers: { reminders_available: { value: true }, add_task_to_reminders: { error: "Task list error: the desktop's task store has no default task list" } },
+  });
+  await until(async () => !(await row(page, "apple_reminders").isDisabled()), "the task list offered");
+  assert.equal(await row(page, "apple_reminders").locator(".integrations-name").innerText(), "Tasks");
+  await row(page, "apple_reminders").click();
+  await until(() => alerts.length === 1, "the failure alert");
+  assert.deepEqual(alerts, [
+    "Couldn't connect to Tasks. Check that Evolution Data Server is running and has a default task list (Evolution shows it under Tasks), then try again.",
+  ]);
+  assert.equal(await statusOf(page, "apple_reminders"), "Push tasks to this app");
+
+  await shell.answer(page, "add_task_to_reminders", { value: true });
+  await row(page, "apple_reminders").click();
+  await until(async () => (await statusOf(page, "apple_reminders")) === "Connected on this computer", "the task list connected");
+  const added = (await shell.calls(page)).filter((c) => c.command === "add_task_to_reminders").map((c) => c.payload.reminder.title);
+  assert.deepEqual(added, ["Nemba connected", "Nemba connected"]);
+
+  await row(page, "apple_reminders").click();
+  const confirm = page.getByRole("dialog", { name: "Disconnect" });
+  await confirm.getByText("Disconnect Tasks? Nemba will stop adding actions here.").waitFor();
+  await confirm.getByRole("button", { name: "Disconnect" }).click();
+  await until(async () => (await statusOf(page, "apple_reminders")) === "Push tasks to this app", "the task list disconnected");
+  assert.equal(alerts.length, 1, "no script dialog and no further alert");
+});
+
+test("Settings leads to the integrations, whose announced ones answer in the program's own alert", async () => {
+  const { page, alerts } = await openSignedIn(suite, { email: EMAIL, password: "right-pass", path: "/settings", title: "Connections" });
+  await page.getByRole("link", { name: /^Integrations/ }).click();
+  await until(() => new URL(page.url()).pathname === "/integrations", "the Integrations screen");
+  await page.getByRole("button", { name: /^Slack/ }).click();
+  await until(() => alerts.length === 1, "the alert");
+  assert.deepEqual(alerts, ["Slack integration is coming soon."]);
+  await until(async () => (await page.getByRole("alertdialog").count()) === 0, "the alert answered");
+  await page.getByRole("button", { name: /^Notion/ }).click();
+  await until(() => alerts.length === 2, "the second alert");
+  assert.equal(alerts[1], "Notion integration is coming soon.");
 });
 
 test("the default app: chosen, restored when its save fails, and handed on when it is disconnected", async () => {

@@ -46,8 +46,11 @@ const noteRequests = () => requests("POST", "/functions/v1/create-note-from-uplo
 async function recordAndStop(page) {
   const before = (await recorderCommands(page)).length;
   await page.getByRole("button", { name: "Quick note" }).click();
+  const source = page.locator(".rec-source");
   await page.getByRole("button", { name: "Pause" }).click();
+  await until(async () => (await source.textContent()) === "This computer · paused", "the paused source label");
   await page.getByRole("button", { name: "Resume" }).click();
+  await until(async () => (await source.textContent()) === "This computer", "the source label");
   await page.getByRole("button", { name: "Highlight" }).click();
   await shell.answer(page, "stop_recording", STOPPED);
   await page.getByRole("button", { name: "Stop", exact: true }).click();

@@ -194,7 +194,7 @@ test("each Settings control saves its own column, the first creating the row, an
   assert.equal(await settingsRowOf(page, "Glossary").locator(".settings-row-line").innerText(), "Custom terms");
   assert.equal(await retention(page, "Cloud only").getAttribute("aria-pressed"), "true");
   await seeText(page, "Keep audio in the cloud. Saves local storage. Access on any device.");
-  await seeText(page, "Push action items to Apple Reminders, Linear & more");
+  await seeText(page, "Push action items to Tasks, Linear & more");
 
   await page.getByRole("region", { name: "Session" }).getByRole("button", { name: "Log Out" }).click();
   await until(() => pathname(page) === "/login", "the sign-in screen");

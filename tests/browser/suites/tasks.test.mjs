@@ -172,13 +172,13 @@ test("the Actions screen loads 30 tasks at a time and stops after a short page",
   await seeText(page, "35 pending");
 });
 
-test("Add to Apple Reminders sends the task's fields through the bridge, reports a failure and completes the task on success", async () => {
+test("Add to Tasks sends the task's fields through the bridge, reports a failure and completes the task on success", async () => {
   const noteId = await seedNote("Vendor call");
   const due = "2030-03-14T09:30:00+00:00";
   const item = task(noteId, 'Send the "final" quote', { urgency: "high", context: "They asked twice", time_to_trigger: due });
   await seedRows({ tasks: [item], user_settings: [{ user_id: me.id, default_task_provider: "apple_reminders" }] });
   const { page } = await signIn(
-    { reminders_available: { value: true }, add_task_to_reminders: { error: "Reminders error: not allowed" } },
+    { reminders_available: { value: true }, add_task_to_reminders: { error: "Task list error: not allowed" } },
     { remindersConnected: true },
   );
   await openActionTab(page, noteId);
@@ -186,14 +186,16 @@ test("Add to Apple Reminders sends the task's fields through the bridge, reports
   const sheet = page.getByRole("dialog", { name: "Task" });
   await sheet.getByText("They asked twice").waitFor();
 
-  await sheet.getByRole("button", { name: "Add to Apple Reminders" }).click();
-  await seeText(page, "Couldn't add to Apple Reminders");
-  await sheet.getByText("Couldn't add to Apple Reminders. Check Reminders access in System Settings → Privacy & Security.").waitFor();
+  await sheet.getByRole("button", { name: "Add to Tasks" }).click();
+  await seeText(page, "Couldn't add to Tasks");
+  await sheet
+    .getByText("Couldn't add to Tasks. Check that Evolution Data Server is running and has a default task list (Evolution shows it under Tasks).")
+    .waitFor();
   assert.equal((await taskRow(item.id)).status, "pending", "a failed send leaves the task as it was");
 
   await shell.answer(page, "add_task_to_reminders", { value: true });
-  await sheet.getByRole("button", { name: "Add to Apple Reminders" }).click();
-  await seeText(page, "Added to Apple Reminders");
+  await sheet.getByRole("button", { name: "Add to Tasks" }).click();
+  await seeText(page, "Added to Tasks");
   await until(async () => (await taskRow(item.id)).status === "completed", "the sent task completed");
   assert.equal(await sheet.count(), 0, "the sheet closed");
 
@@ -234,6 +236,7 @@ test("Add to a connected cloud app pushes through the backend; without a connect
   await page.getByRole("navigation", { name: "Main" }).getByRole("link", { name: "Home" }).click();
   await openActions(page);
   await rowOf(page, "File the bug").click();
+  assert.equal(await sheet.locator(".task-connect-text small").innerText(), "Tasks, Todoist, Linear & more");
   await sheet.getByRole("button", { name: /^Add to your task app/ }).click();
   await until(async () => pathname(page) === "/reminders", "the task apps screen");
   assert.equal(await sheet.count(), 0);

@@ -1,9 +1,10 @@
 // "/integrations": the integrations announced but not yet available, and
 // where to ask for another one.
 import "./integrations.css";
-import { ArrowLeft, ExternalLink, MessageSquarePlus } from "lucide-react";
-import { Link } from "react-router";
+import { ExternalLink, MessageSquarePlus } from "lucide-react";
+import { useAlert } from "../../common/AlertProvider";
 import { openOutside } from "../../common/openOutside";
+import { ScreenHeader } from "../../common/ScreenHeader";
 import { productSiteUrl } from "../../shell/config";
 import { AppIcon } from "./AppIcon";
 
@@ -13,19 +14,16 @@ const ANNOUNCED = [
 ] as const;
 
 export function IntegrationsScreen() {
+  const showAlert = useAlert();
   return (
-    <section className="integrations-screen" data-screen="integrations">
-      <Link to="/settings" className="integrations-back">
-        <ArrowLeft size={16} /> Settings
-      </Link>
-      <h1>Integrations</h1>
-      <p className="integrations-muted">Push action items, summaries, and notes to your favorite tools.</p>
+    <section className="screen-page integrations-screen" data-screen="integrations">
+      <ScreenHeader back="/settings" backLabel="Settings" title="Integrations" lead="Push action items, summaries, and notes to your favorite tools." />
 
       <h2 className="integrations-section">Integrations</h2>
       <ul className="integrations-list">
         {ANNOUNCED.map((integration) => (
           <li key={integration.id}>
-            <button type="button" className="integrations-row" onClick={() => window.alert(`${integration.name} integration is coming soon.`)}>
+            <button type="button" className="integrations-row" onClick={() => showAlert(`${integration.name} integration is coming soon.`)}>
               <AppIcon file={integration.iconFile} name={integration.name} />
               <span className="integrations-text">
                 <span className="integrations-name">{integration.name}</span>

@@ -1,10 +1,11 @@
 // "/reminders": connect and disconnect the task apps, pick the Linear team
 // issues are filed into, and choose the default app of the one-press send.
 import "./integrations.css";
-import { ArrowLeft, Check, ChevronRight, Loader2, Plus } from "lucide-react";
+import { Check, ChevronRight, Loader2, Plus } from "lucide-react";
 import { useState } from "react";
-import { Link } from "react-router";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { DESKTOP_WORDS } from "../../common/desktopWords";
+import { ScreenHeader } from "../../common/ScreenHeader";
 import type { TaskApp } from "../taskApps";
 import { AppIcon } from "./AppIcon";
 import { LinearTeamDialog } from "./LinearTeamDialog";
@@ -23,12 +24,13 @@ export function TaskManagementScreen() {
   };
 
   return (
-    <section className="integrations-screen" data-screen="reminders">
-      <Link to="/settings" className="integrations-back">
-        <ArrowLeft size={16} /> Settings
-      </Link>
-      <h1>Task Management</h1>
-      <p className="integrations-muted">Push your action items to a task app or file them as issues with one tap.</p>
+    <section className="screen-page integrations-screen" data-screen="reminders">
+      <ScreenHeader
+        back="/settings"
+        backLabel="Settings"
+        title="Task Management"
+        lead="Push your action items to a task app or file them as issues with one tap."
+      />
 
       <h2 className="integrations-section">Task apps</h2>
       <ul className="integrations-list">
@@ -48,7 +50,7 @@ export function TaskManagementScreen() {
                 <span className="integrations-text">
                   <span className="integrations-name">
                     {app.name}
-                    {unavailable && <span className="integrations-tag">Apple only</span>}
+                    {unavailable && <span className="integrations-tag">{DESKTOP_WORDS.taskListUnavailableTag}</span>}
                   </span>
                   <span className="integrations-muted">{statusLine(app, { available, connected: isConnected, teamName: team?.name || null })}</span>
                 </span>

@@ -1,5 +1,6 @@
 // What the task-apps screen shows for a set of connected apps, and the
 // default it falls back to.
+import { DESKTOP_WORDS } from "../../common/desktopWords";
 import { TASK_APPS, type TaskApp, type TaskAppId } from "../taskApps";
 
 /** The first connected app in table order (other than `except`), or null. */
@@ -8,16 +9,16 @@ export function firstConnected(connected: ReadonlySet<string>, except?: TaskAppI
 }
 
 export function statusLine(app: TaskApp, { available, connected, teamName }: { available: boolean; connected: boolean; teamName: string | null }): string {
-  if (app.macOnly && !available) return "Available only on Apple devices";
+  if (app.macOnly && !available) return DESKTOP_WORDS.taskListUnavailable;
   if (connected) {
     if (app.issueTracker) return teamName ? `Connected · ${teamName}` : "Connected";
-    return app.cloud ? "Connected" : "Connected on this computer";
+    return app.cloud ? "Connected" : DESKTOP_WORDS.taskListConnected;
   }
   return app.issueTracker ? `Create issues in ${app.name} from your actions` : "Push tasks to this app";
 }
 
 export function disconnectMessage(app: TaskApp): string {
-  if (app.id === "apple_reminders") return "Disconnect Apple Reminders? Nemba will stop adding actions here.";
+  if (app.id === "apple_reminders") return DESKTOP_WORDS.taskListDisconnect;
   if (app.id === "linear") return "Disconnect Linear? Nemba will stop creating issues there.";
   return `Disconnect ${app.name}? Nemba will stop adding actions to ${app.name}.`;
 }

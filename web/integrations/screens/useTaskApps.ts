@@ -1,8 +1,10 @@
 // The task-apps screen's state: which apps are connected, the default app,
-// the Linear team, and the steps that change them. Failures are told with a
-// plain alert; what was shown before a failed step is shown again.
+// the Linear team, and the steps that change them. Failures are told with the
+// program's alert; what was shown before a failed step is shown again.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useAlert } from "../../common/AlertProvider";
 import { useAuth } from "../../common/AuthProvider";
+import { DESKTOP_WORDS } from "../../common/desktopWords";
 import { PAGE_EVENTS } from "../../common/deepLinks";
 import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { failureText } from "../../common/result";
@@ -40,6 +42,7 @@ const teamOf = (row: { target_team_id: string | null; target_team_name: string |
 
 export function useTaskApps() {
   const userId = useAuth().user?.id ?? null;
+  const showAlert = useAlert();
   const [available, setAvailable] = useState(false);
   const [connected, setConnected] = useState<ReadonlySet<string>>(new Set());
   const [connectionIds, setConnectionIds] = useState<Partial<Record<TaskAppId, string>>>({});
@@ -85,10 +88,10 @@ export function useTaskApps() {
       if (error) {
         // A later choice is shown and on its way; only the latest puts the earlier one back.
         if (choice === latestChoice.current) showDefault(previous);
-        window.alert("Failed to update your default task app.");
+        showAlert("Failed to update your default task app.");
       }
     },
-    [showDefault],
+    [showDefault, showAlert],
   );
 
   const markConnected = (id: TaskAppId) => {
@@ -131,15 +134,13 @@ export function useTaskApps() {
 
   const connectReminders = async () => {
     if (!available) {
-      window.alert("Apple Reminders is only available on macOS.");
+      showAlert(DESKTOP_WORDS.taskListOnlyInProgram);
       return;
     }
     setBusy("apple_reminders");
     const { error } = await addTaskToReminders(TEST_REMINDER);
     if (error) {
-      window.alert(
-        "Couldn't connect to Apple Reminders. Grant access in System Settings → Privacy & Security → Reminders (and Automation), then try again.",
-      );
+      showAlert(DESKTOP_WORDS.taskListConnectFailed);
     } else {
       setAppleRemindersConnected(true);
       markConnected("apple_reminders");
@@ -157,7 +158,7 @@ export function useTaskApps() {
     } catch {
       taskAppFlows.cancel(app.id);
       clearBusy(app.id);
-      window.alert("Couldn't open the sign-in page.");
+      showAlert("Couldn't open the sign-in page.");
     }
   };
 
@@ -168,7 +169,7 @@ export function useTaskApps() {
     const { data: connection, error } = await connectTaskApp(id, code);
     clearBusy(id);
     if (error || !connection) {
-      window.alert(failureText(error, "Couldn't connect. Please try again."));
+      showAlert(failureText(error, "Couldn't connect. Please try again."));
       return;
     }
     changes.current++;
@@ -203,7 +204,7 @@ export function useTaskApps() {
         const { error } = await disconnectTaskApp(connectionId);
         if (error) {
           clearBusy(app.id);
-          window.alert(error.message);
+          showAlert(error.message);
           return;
         }
       }
@@ -227,7 +228,7 @@ export function useTaskApps() {
     const { data: found, error } = await listLinearTeams(connectionId);
     setTeamsLoading(false);
     if (error) {
-      window.alert(error.message);
+      showAlert(error.message);
       return;
     }
     setTeams(found);
@@ -243,7 +244,7 @@ export function useTaskApps() {
     const { error } = await setLinearTeam(connectionId, chosen.id, chosen.name);
     if (error) {
       showTeam(previous);
-      window.alert(error.message);
+      showAlert(error.message);
     }
   };
 

@@ -3,12 +3,12 @@
 // The provider's code comes back as a "nemba" URL that the URL router turns
 // into the page event heard here; only a callback of a sign-in this page
 // started, and still waiting, is taken.
-import { ArrowLeft, CalendarDays, Loader2 } from "lucide-react";
+import { CalendarDays, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import { useNavigate } from "react-router";
 import { PAGE_EVENTS } from "../../common/deepLinks";
 import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { formatShortDateTime } from "../../common/formats";
+import { ScreenHeader } from "../../common/ScreenHeader";
 import { calendarCallbackUrl } from "../../shell/config";
 import { opener } from "../../shell/native";
 import { calendarService } from "../calendarService";
@@ -40,7 +40,6 @@ function connectWithCode(provider: CalendarProvider, code: string, redirectUri: 
 }
 
 export function CalendarsScreen() {
-  const navigate = useNavigate();
   const [connections, setConnections] = useState<CalendarConnection[]>([]);
   const [loading, setLoading] = useState(true);
   const [connecting, setConnecting] = useState<CalendarProvider | null>(null);
@@ -111,13 +110,8 @@ export function CalendarsScreen() {
   const missing = PROVIDERS.filter((p) => !connected.has(p));
 
   return (
-    <section className="cal-screen" data-screen="calendars">
-      <div className="cal-screen-head">
-        <button type="button" className="cal-icon-button" aria-label="Back" onClick={() => navigate("/settings")}>
-          <ArrowLeft size={18} />
-        </button>
-        <h1>Manage Calendars</h1>
-      </div>
+    <section className="screen-page cal-screen" data-screen="calendars">
+      <ScreenHeader back="/settings" backLabel="Settings" title="Manage Calendars" />
       {loading ? (
         <div className="cal-center" aria-label="Loading calendars">
           <Loader2 size={22} className="spin" />

@@ -6,6 +6,7 @@ import "./feed.css";
 import { Archive, Check, CloudOff, FileText, Loader2, SearchX } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
+import { useAlert } from "../../common/AlertProvider";
 import { useAuth } from "../../common/AuthProvider";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
 import { DONE, failureText } from "../../common/result";
@@ -75,6 +76,7 @@ export function HomeScreen() {
   const [managing, setManaging] = useState(false);
   const [labelsVersion, setLabelsVersion] = useState(0);
   const [merging, setMerging] = useState(false);
+  const showAlert = useAlert();
   const [syncing, setSyncing] = useState(false);
   const [linkCopied, setLinkCopied] = useState(false);
 
@@ -217,7 +219,7 @@ export function HomeScreen() {
     const { error } = await mergeNotes(ids);
     if (error) {
       console.error("[merge-notes] failed:", error);
-      window.alert(failureText(error, "Could not merge the selected notes. Please try again."));
+      showAlert(failureText(error, "Could not merge the selected notes. Please try again."));
     } else {
       if (archiveOriginals) await setArchived(ids, new Date().toISOString());
       leaveSelection();

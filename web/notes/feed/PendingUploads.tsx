@@ -3,6 +3,7 @@
 // offers nothing until its run ends.
 import { CircleAlert, FolderOpen, Loader2, Mic, Trash2, Upload } from "lucide-react";
 import { isEmptyRecordingError, type PendingRecording } from "../../recording";
+import { DESKTOP_WORDS } from "../../common/desktopWords";
 import { formatFileSize, formatMinutes, formatRelativeTime } from "../../common/formats";
 import type { UploadingTest } from "./feedFilters";
 import type { BusyUpload } from "./usePendingUploads";
@@ -74,7 +75,7 @@ export function PendingUploads({ entries, busy, uploading, onRetry, onReveal, on
                       <Upload size={14} /> Upload now
                     </button>
                   )}
-                  <button type="button" className="icon-button" title="Show in folder" aria-label="Show in folder" onClick={() => onReveal(entry)}>
+                  <button type="button" className="icon-button" title={DESKTOP_WORDS.showInFolder} aria-label={DESKTOP_WORDS.showInFolder} onClick={() => onReveal(entry)}>
                     <FolderOpen size={14} />
                   </button>
                   <button type="button" className="icon-button" title="Delete recording" aria-label="Delete recording" onClick={() => onDiscard(entry)}>

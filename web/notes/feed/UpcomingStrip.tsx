@@ -33,10 +33,12 @@ export interface UpcomingStripProps {
 
 export function UpcomingStrip({ events, connected, onPick, onJoin, onConnect }: UpcomingStripProps) {
   const now = new Date();
+  // Until the connections are read, an empty strip has nothing to say.
+  if (events.length === 0 && connected === null) return null;
   return (
     <section className="feed-section" aria-label="Upcoming">
       <h2 className="feed-section-title">
-        Upcoming <span className="feed-section-count">{events.length}</span>
+        Upcoming {events.length > 0 && <span className="feed-section-count">{events.length}</span>}
       </h2>
       <div className="feed-upcoming">
         {events.map((event) => {
