@@ -1,27 +1,26 @@
 // Page entry: decides once which kind of window this is. The small windows
 // get neither session, theme nor toast providers nor a backend client; the
 // main application (and with it the backend client) loads only in "main".
+// Each kind's code is fetched only in its own window; the main window fetches
+// the application and its first screen at once, so that the screen is drawn
+// after two rounds of fetching (this entry, then both together).
 import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
-import { RecordingIndicatorWindow } from "../recording/RecordingIndicatorWindow";
-import { MeetingToastWindow } from "../meetings/toasts/MeetingToastWindow";
 import { applySmallWindowTheme } from "../common/themeMode";
+import { storedSession } from "../shell/storedSession";
 import { currentWindowKind } from "../shell/windowKind";
+import { firstScreens } from "./routes";
 
 function render(node: ReactNode) {
   createRoot(document.getElementById("root")!).render(<StrictMode>{node}</StrictMode>);
 }
 
-function transparent(...elements: HTMLElement[]) {
-  for (const el of elements) el.style.background = "transparent";
-}
-
 const kind = currentWindowKind();
 if (kind === "meeting-toast") {
   applySmallWindowTheme();
-  transparent(document.documentElement, document.body);
-  render(<MeetingToastWindow />);
+  for (const el of [document.documentElement, document.body]) el.style.background = "transparent";
+  void import("../meetings/toasts/MeetingToastWindow").then(({ MeetingToastWindow }) => render(<MeetingToastWindow />));
 } else if (kind === "recording-indicator") {
   applySmallWindowTheme();
   for (const el of [document.documentElement, document.body]) {
@@ -35,7 +34,9 @@ if (kind === "meeting-toast") {
       overscrollBehavior: "none",
     });
   }
-  render(<RecordingIndicatorWindow />);
+  void import("../recording/RecordingIndicatorWindow").then(({ RecordingIndicatorWindow }) => render(<RecordingIndicatorWindow />));
 } else {
+  // A guess from the kept session; when it is wrong the right screen simply comes a round later.
+  for (const screen of firstScreens(window.location.pathname, storedSession() !== null)) void screen.load().catch(() => undefined);
   void import("./MainApp").then(({ MainApp }) => render(<MainApp />));
 }
