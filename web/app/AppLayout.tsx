@@ -2,7 +2,7 @@
 // routed screen, and the parts that stay mounted while a user is signed in.
 import { Suspense, useEffect, useState } from "react";
 import { Outlet, useLocation } from "react-router";
-import { useAfterFirstPaint } from "./afterFirstPaint";
+import { useAfterFirstPaint } from "../common/afterFirstPaint";
 import { COMPANIONS } from "./screens";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";

@@ -36,7 +36,9 @@ if (kind === "meeting-toast") {
   }
   void import("../recording/RecordingIndicatorWindow").then(({ RecordingIndicatorWindow }) => render(<RecordingIndicatorWindow />));
 } else {
-  // A guess from the kept session; when it is wrong the right screen simply comes a round later.
-  for (const screen of firstScreens(window.location.pathname, storedSession() !== null)) void screen.load().catch(() => undefined);
-  void import("./MainApp").then(({ MainApp }) => render(<MainApp />));
+  // A guess from the kept session; when it is wrong the right screen simply
+  // comes a round later. The application is drawn once the first screen's
+  // code is there too, so that its first frame is that screen.
+  const first = firstScreens(window.location.pathname, storedSession() !== null).map((screen) => screen.load());
+  void Promise.all([import("./MainApp"), Promise.allSettled(first)]).then(([{ MainApp }]) => render(<MainApp />));
 }

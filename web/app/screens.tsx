@@ -1,26 +1,36 @@
 // The screens of the routes, each loaded with its route: a screen's code
 // (and what only it uses) is fetched the first time its route is shown; the
 // signed-in layout with its providers comes the same way at sign-in.
-import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import { lazy, useState, type ComponentType } from "react";
 
 export interface Screen {
   /** Fetches the code; repeated calls share one fetch. */
   load: () => Promise<ComponentType>;
-  /** A component that suspends until the code is there. */
-  component: LazyExoticComponent<ComponentType>;
+  /** Drawn at once when the code is there, else once it has come (suspending meanwhile). */
+  component: ComponentType;
 }
 
 function screen(fetch: () => Promise<ComponentType>): Screen {
+  let loaded: ComponentType | null = null;
   let loading: Promise<ComponentType> | null = null;
   const load = () => {
-    loading ??= fetch().catch((error: unknown) => {
-      // A failed fetch (the page was being left, say) is tried again next time.
-      loading = null;
-      throw error;
-    });
+    loading ??= fetch().then(
+      (component) => (loaded = component),
+      (error: unknown) => {
+        // A failed fetch (the page was being left, say) is tried again next time.
+        loading = null;
+        throw error;
+      },
+    );
     return loading;
   };
-  return { load, component: lazy(() => load().then((component) => ({ default: component }))) };
+  const Lazy = lazy(() => load().then((component) => ({ default: component })));
+  function Shown() {
+    // Chosen once per mount, so that the screen is never drawn anew when its code arrives.
+    const [Chosen] = useState<ComponentType>(() => loaded ?? Lazy);
+    return <Chosen />;
+  }
+  return { load, component: Shown };
 }
 
 export const SIGNED_IN_LAYOUT = screen(() => import("./SignedInShell").then((m) => m.SignedInShell));

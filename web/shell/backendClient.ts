@@ -9,6 +9,7 @@ import { SESSION_STORAGE_KEY } from "./storedSession";
 import { currentWindowKind } from "./windowKind";
 
 export { storedSession } from "./storedSession";
+export { isAuthRetryableFetchError } from "@supabase/supabase-js";
 
 export type BackendClient = SupabaseClient;
 
