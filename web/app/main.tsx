@@ -8,6 +8,7 @@ import { StrictMode, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
 import { applySmallWindowTheme } from "../common/themeMode";
+import { fetchRealtimeCode } from "../shell/deferredRealtime";
 import { storedSession } from "../shell/storedSession";
 import { currentWindowKind } from "../shell/windowKind";
 import { firstScreens } from "./routes";
@@ -39,6 +40,9 @@ if (kind === "meeting-toast") {
   // A guess from the kept session; when it is wrong the right screen simply
   // comes a round later. The application is drawn once the first screen's
   // code is there too, so that its first frame is that screen.
-  const first = firstScreens(window.location.pathname, storedSession() !== null).map((screen) => screen.load());
+  const signedIn = storedSession() !== null;
+  const first = firstScreens(window.location.pathname, signedIn).map((screen) => screen.load());
   void Promise.all([import("./MainApp"), Promise.allSettled(first)]).then(([{ MainApp }]) => render(<MainApp />));
+  // The signed-in screens join their realtime channels as they open.
+  if (signedIn) void fetchRealtimeCode().catch(() => undefined);
 }

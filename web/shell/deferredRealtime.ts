@@ -13,6 +13,9 @@ import type {
   RealtimeRemoveChannelResponse,
 } from "@supabase/realtime-js";
 
+/** Fetches the realtime code (once; later calls share the fetch). */
+export const fetchRealtimeCode = () => import("@supabase/realtime-js");
+
 export class RealtimeClient {
   private real: Realtime | null = null;
   private loading: Promise<Realtime> | null = null;
@@ -25,7 +28,7 @@ export class RealtimeClient {
 
   /** The real realtime client, made once its code has arrived. */
   load(): Promise<Realtime> {
-    this.loading ??= import("@supabase/realtime-js").then(
+    this.loading ??= fetchRealtimeCode().then(
       ({ RealtimeClient: Real }) => {
         const real = new Real(this.endPoint, this.options);
         for (const token of this.tokensHandedOver.splice(0)) void real.setAuth(token);
