@@ -52,17 +52,15 @@ SIGN_IN = ".login-screen"
 FEED_ROW = "[data-note-id]"
 FEED_NOTES = 20
 
-# "shown": the frame that shows the element begins (its animation frame);
-# "drawn": the next frame's, when that one has been painted.
+# Looked for at every animation frame. "shown": the frame that shows the
+# element begins; "drawn": the next frame begins, so that one has been painted.
 DRAWN_SIGNAL = """(() => {
   const report = (shown) => console.log("NEMBA-TEST " + JSON.stringify({
     step: "drawn", origin: performance.timeOrigin, shown, drawn: performance.now(), path: location.pathname }));
   const look = () => {
     if (!document.querySelector(%s)) return requestAnimationFrame(look);
-    requestAnimationFrame(() => {
-      const shown = performance.now();
-      requestAnimationFrame(() => report(shown));
-    });
+    const shown = performance.now();
+    requestAnimationFrame(() => report(shown));
   };
   look();
 })();
@@ -269,10 +267,13 @@ def report(variant, manifest, runs, can_drop):
     print(f"  (b) start → sign-in screen drawn, median ms [middle half] (and to the page's time origin), {runs} runs")
     for kind in ("cold", "warm"):
         program, bare = variant.times[("program", kind)], variant.times[("bare", kind)]
+        # Each run's program and bare window start side by side, so a run's own ratio leaves out the load's drift.
+        per_run = [p / b for p, b in zip(program, bare)]
         print(f"    {kind}: program {median_ms(program):.0f}{spread_ms(program)} "
               f"({median_ms(variant.origins[('program', kind)]):.0f}), "
-              f"bare window {median_ms(bare):.0f}{spread_ms(bare)} ({median_ms(variant.origins[('bare', kind)]):.0f}), "
-              f"ratio {median_ms(program) / median_ms(bare):.3f}")
+              f"bare window {median_ms(bare):.0f}{spread_ms(bare)} ({median_ms(variant.origins[('bare', kind)]):.0f}); "
+              f"ratio of the medians {median_ms(program) / median_ms(bare):.3f}, "
+              f"median of the runs' ratios {statistics.median(per_run):.3f}")
 
 
 def main():
