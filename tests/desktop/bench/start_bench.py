@@ -24,7 +24,7 @@ data folder. Warm: started again at once with the same data folder. The two
 programs alternate run by run; figures are medians.
 
     cmake --build build --target nemba nemba_bare_webview
-    dbus-run-session -- python3 tests/desktop/bench/start_bench.py --runs 15
+    dbus-run-session -- /usr/bin/python3 tests/desktop/bench/start_bench.py --runs 15
 
 Builds to compare (an older program, its web build and its sources) are
 named with --variant and measured in the same runs, alternating.
