@@ -71,6 +71,9 @@ class AppHandle {
   // Runs a task on the main loop. Safe from any thread.
   virtual void run_on_main(std::function<void()> task) = 0;
   virtual Result<void> build_tray(TrayMenu menu) = 0;
+  // Makes the program the handler of its URL schemes for this user. The
+  // desktop files it writes and the tools it runs need not hold up the
+  // start: the work may go on after the call has answered.
   virtual Result<void> register_deep_link_schemes() = 0;
   // Ends the event loop; the process exits with the code.
   virtual void exit(int code) = 0;

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "gobject_ref.h"
+#include "task_store_functions.h"
 #include "thread_name.h"
 
 namespace nemba {
@@ -82,18 +83,25 @@ struct StoreVisit {
   }
 };
 
+// Found before the store's thread starts (TaskStore::visit).
+const TaskStoreFunctions& eds() { return task_store_functions().value(); }
+
+ECalClient* as_cal_client(GObject* client) {
+  return G_TYPE_CHECK_INSTANCE_CAST(client, eds().cal_client_get_type(), ECalClient);
+}
+
 GObjectRef<ICalComponent> todo_component(const TodoItem& item) {
-  GObjectRef<ICalComponent> component(i_cal_component_new_vtodo());
-  i_cal_component_set_summary(component.get(), item.summary.c_str());
-  if (item.description) i_cal_component_set_description(component.get(), item.description->c_str());
-  if (item.priority)
-    i_cal_component_take_property(component.get(), i_cal_property_new_priority(*item.priority));
+  const TaskStoreFunctions& f = eds();
+  GObjectRef<ICalComponent> component(f.component_new_vtodo());
+  f.component_set_summary(component.get(), item.summary.c_str());
+  if (item.description) f.component_set_description(component.get(), item.description->c_str());
+  if (item.priority) f.component_take_property(component.get(), f.property_new_priority(*item.priority));
   if (item.due) {
     // A time without a zone is written without TZID: the same wall-clock time wherever it is read.
-    GObjectRef<ICalTime> due(i_cal_time_new_null_time());
-    i_cal_time_set_date(due.get(), item.due->year, item.due->month, item.due->day);
-    i_cal_time_set_time(due.get(), item.due->hour, item.due->minute, 0);
-    i_cal_component_set_due(component.get(), due.get());
+    GObjectRef<ICalTime> due(f.time_new_null_time());
+    f.time_set_date(due.get(), item.due->year, item.due->month, item.due->day);
+    f.time_set_time(due.get(), item.due->hour, item.due->minute, 0);
+    f.component_set_due(component.get(), due.get());
   }
   return component;
 }
@@ -101,7 +109,7 @@ GObjectRef<ICalComponent> todo_component(const TodoItem& item) {
 void on_created(GObject* client, GAsyncResult* result, gpointer data) {
   auto* visit = static_cast<StoreVisit*>(data);
   GError* error = nullptr;
-  bool created = e_cal_client_create_object_finish(E_CAL_CLIENT(client), result, nullptr, &error);
+  bool created = eds().cal_client_create_object_finish(as_cal_client(client), result, nullptr, &error);
   if (!created) {
     visit->finish_with(error);
     return;
@@ -112,7 +120,7 @@ void on_created(GObject* client, GAsyncResult* result, gpointer data) {
 void on_connected(GObject*, GAsyncResult* result, gpointer data) {
   auto* visit = static_cast<StoreVisit*>(data);
   GError* error = nullptr;
-  visit->client.reset(e_cal_client_connect_finish(result, &error));
+  visit->client.reset(eds().cal_client_connect_finish(result, &error));
   if (!visit->client) {
     visit->finish_with(error);
     return;
@@ -123,35 +131,35 @@ void on_connected(GObject*, GAsyncResult* result, gpointer data) {
     return;
   }
   visit->component = todo_component(*visit->item);
-  e_cal_client_create_object(E_CAL_CLIENT(visit->client.get()), visit->component.get(),
-                             E_CAL_OPERATION_FLAG_NONE, visit->cancellable(), on_created, visit);
+  eds().cal_client_create_object(as_cal_client(G_OBJECT(visit->client.get())), visit->component.get(),
+                                 E_CAL_OPERATION_FLAG_NONE, visit->cancellable(), on_created, visit);
 }
 
 void connect_default_task_list(StoreVisit* visit) {
   ESourceRegistry* registry = visit->loop->registry.get();
   // Without the store's registry service on the bus the registry holds no list.
-  GList* lists = e_source_registry_list_sources(registry, E_SOURCE_EXTENSION_TASK_LIST);
+  GList* lists = eds().source_registry_list_sources(registry, E_SOURCE_EXTENSION_TASK_LIST);
   bool none = lists == nullptr;
   g_list_free_full(lists, g_object_unref);
   if (none) {
     visit->finish(fail("the desktop's task store has no task list (is Evolution Data Server running?)"));
     return;
   }
-  GObjectRef<ESource> source(e_source_registry_ref_default_task_list(registry));
+  GObjectRef<ESource> source(eds().source_registry_ref_default_task_list(registry));
   if (!source) {
     visit->finish(fail("the desktop's task store has no default task list"));
     return;
   }
-  const char* name = e_source_get_display_name(source.get());
+  const char* name = eds().source_get_display_name(source.get());
   visit->list_name = name != nullptr ? name : "";
-  e_cal_client_connect(source.get(), E_CAL_CLIENT_SOURCE_TYPE_TASKS, visit->connect_wait_seconds,
-                       visit->cancellable(), on_connected, visit);
+  eds().cal_client_connect(source.get(), E_CAL_CLIENT_SOURCE_TYPE_TASKS, visit->connect_wait_seconds,
+                           visit->cancellable(), on_connected, visit);
 }
 
 void on_registry(GObject*, GAsyncResult* result, gpointer data) {
   auto* visit = static_cast<StoreVisit*>(data);
   GError* error = nullptr;
-  GObjectRef<ESourceRegistry> registry(e_source_registry_new_finish(result, &error));
+  GObjectRef<ESourceRegistry> registry(eds().source_registry_new_finish(result, &error));
   if (!registry) {
     visit->finish_with(error);
     return;
@@ -168,7 +176,7 @@ gboolean start_visit(gpointer data) {
   if (visit->loop->registry) {
     connect_default_task_list(visit);
   } else {
-    e_source_registry_new(visit->cancellable(), on_registry, visit);
+    eds().source_registry_new(visit->cancellable(), on_registry, visit);
   }
   return G_SOURCE_REMOVE;
 }
@@ -214,6 +222,9 @@ Result<std::string> TaskStore::add_to_default_task_list(const TodoItem& item,
 }
 
 Result<std::string> TaskStore::visit(std::optional<TodoItem> item, std::chrono::milliseconds limit) {
+  if (const auto& functions = task_store_functions(); !functions) {
+    return fail(fmt::format("the desktop's task store cannot be reached: {}", functions.error()));
+  }
   {
     std::lock_guard lock(start_mutex_);
     if (!loop_) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -21,6 +22,7 @@
 #include "log.h"
 #include "main_loop.h"
 #include "os_error.h"
+#include "thread_name.h"
 
 namespace nemba::shell {
 
@@ -279,13 +281,27 @@ void GtkShell::run_on_main(std::function<void()> task) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// On a thread of its own: writing the icons and the desktop entry and running
+// xdg-mime take longer than the rest of the start-up's work on the main loop,
+// which serves the first page. Its outcome is not waited for.
 Result<void> GtkShell::register_deep_link_schemes() {
-  // The entry names the icon by the identifier; the icon goes in first.
-  if (auto data_home = resolve_data_home()) {
-    auto icons = install_theme_icons(data_home.value() / "icons", context_.identifier, config::app_icons());
-    if (!icons) log_failure("[shell] application icon: {}", icons.error());
+  if (scheme_registration_.joinable()) return fail("the schemes are being registered already");
+  auto work = [schemes = deep_link_schemes(context_.plugins), identifier = context_.identifier,
+               executable = executable_] {
+    name_this_thread("nemba-schemes");
+    // The entry names the icon by the identifier; the icon goes in first.
+    if (auto data_home = resolve_data_home()) {
+      auto icons = install_theme_icons(data_home.value() / "icons", identifier, config::app_icons());
+      if (!icons) log_failure("[shell] application icon: {}", icons.error());
+    }
+    (void)register_schemes(schemes, identifier, executable);
+  };
+  try {
+    scheme_registration_ = std::thread(std::move(work));
+  } catch (const std::system_error& e) {
+    return fail(fmt::format("cannot start the scheme registration: {}", e.what()));
   }
-  return register_schemes(deep_link_schemes(context_.plugins), context_.identifier, executable_);
+  return {};
 }
 
 void GtkShell::exit(int code) {
@@ -306,6 +322,7 @@ void GtkShell::restart() {
 namespace nemba::shell {
 
 void GtkShell::shut_down() {
+  if (scheme_registration_.joinable()) scheme_registration_.join();
   windows_.clear();
   destroy_tray();
   web_context_.reset();

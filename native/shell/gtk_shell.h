@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_context.h"
@@ -150,6 +151,7 @@ class GtkShell final : public AppHandle {
   std::unique_ptr<Tray> tray_;
   void choose_tray_item(const std::string& id);
   void destroy_tray();
+  std::thread scheme_registration_;  // joined when the shell shuts down
 };
 
 // The nemba-app:// scheme: embedded content and the command transport.

@@ -1,21 +1,13 @@
 // The signed-in layout: sidebar (a drawer below 640 pixels), top bar, the
 // routed screen, and the parts that stay mounted while a user is signed in.
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { Outlet, useLocation } from "react-router";
-import { FloatingRecordingBar } from "../recording/FloatingRecordingBar";
-import { RecordingIndicatorSync } from "../recording/RecordingIndicatorSync";
-import { RecordingOverlay } from "../recording/RecordingOverlay";
-import { useRecording } from "../recording/RecordingProvider";
-import { PermissionBootstrap } from "../recording/PermissionBootstrap";
-import { UpdateBanner } from "../updater";
-import { CalendarPoller, MeetingPresence, offeredEventById, type MeetingSwitches } from "../meetings";
-import { getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "../notifications";
+import { useAfterFirstPaint } from "../common/afterFirstPaint";
+import { COMPANIONS } from "./screens";
 import { Sidebar } from "./Sidebar";
 import { TopBar } from "./TopBar";
-import { TrayEventListener } from "./TrayEventListener";
 
 export const NARROW_BELOW_PX = 640;
-const MEETING_SWITCHES: MeetingSwitches = { notifyMeetingStart: () => getNotifyMeetingStart(), autoStopOnMeetingEnd: () => getAutoStopOnMeetingEnd() };
 const isNarrow = () => window.innerWidth < NARROW_BELOW_PX;
 
 export function AppLayout() {
@@ -28,7 +20,7 @@ export function AppLayout() {
     setDrawerPath(pathname);
     setDrawerOpen(false);
   }
-  const recorder = useRecording();
+  const painted = useAfterFirstPaint();
 
   useEffect(() => {
     const onResize = () => {
@@ -46,17 +38,17 @@ export function AppLayout() {
       <div className="app-column">
         <TopBar showMenu={narrow} onMenuClick={() => setDrawerOpen(true)} />
         <main className="app-main">
-          <Outlet />
+          {/* A screen whose code is still on its way leaves the area empty; moving to one keeps the last screen meanwhile. */}
+          <Suspense fallback={null}>
+            <Outlet />
+          </Suspense>
         </main>
       </div>
-      <FloatingRecordingBar />
-      <RecordingIndicatorSync />
-      <RecordingOverlay />
-      <CalendarPoller />
-      <MeetingPresence switches={MEETING_SWITCHES} />
-      <TrayEventListener recorder={recorder} getEventById={offeredEventById} />
-      <PermissionBootstrap />
-      <UpdateBanner recordingActive={recorder.phase === "recording" || recorder.phase === "paused"} />
+      {painted && (
+        <Suspense fallback={null}>
+          <COMPANIONS.component />
+        </Suspense>
+      )}
     </div>
   );
 }

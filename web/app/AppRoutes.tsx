@@ -11,12 +11,12 @@ export function AppRoutes() {
       {import.meta.env.VITE_NEMBA_E2E === "1" && <E2eHooks />}
       <Routes>
         <Route element={<GuestRoute />}>
-          {GUEST_ROUTES.map(({ path, screen: Screen }) => (
+          {GUEST_ROUTES.map(({ path, screen: { component: Screen } }) => (
             <Route key={path} path={path} element={<Screen />} />
           ))}
         </Route>
         <Route element={<ProtectedRoute />}>
-          {SIGNED_IN_ROUTES.map(({ path, screen: Screen }) => (
+          {SIGNED_IN_ROUTES.map(({ path, screen: { component: Screen } }) => (
             <Route key={path} path={path} element={<Screen />} />
           ))}
         </Route>

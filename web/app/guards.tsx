@@ -1,8 +1,8 @@
 // Route guards: signed-in routes and the guest-only sign-in route.
 import { Loader2 } from "lucide-react";
+import { Suspense } from "react";
 import { Navigate, Outlet, useLocation } from "react-router";
-import { AppLayout } from "./AppLayout";
-import { ProviderStack, SIGNED_IN_PROVIDERS } from "./providers";
+import { SIGNED_IN_LAYOUT } from "./screens";
 import { useAuth } from "../common/AuthProvider";
 import { afterSignIn, signInReturn } from "../auth/returnPath";
 
@@ -21,9 +21,9 @@ export function ProtectedRoute() {
   if (loading) return <FullWindowLoader />;
   if (!user) return <Navigate to="/login" replace state={signInReturn(location)} />;
   return (
-    <ProviderStack providers={SIGNED_IN_PROVIDERS}>
-      <AppLayout />
-    </ProviderStack>
+    <Suspense fallback={<FullWindowLoader />}>
+      <SIGNED_IN_LAYOUT.component />
+    </Suspense>
   );
 }
 
@@ -32,5 +32,9 @@ export function GuestRoute() {
   const location = useLocation();
   if (loading) return <FullWindowLoader />;
   if (user) return <Navigate to={afterSignIn(location.state)} replace />;
-  return <Outlet />;
+  return (
+    <Suspense fallback={<FullWindowLoader />}>
+      <Outlet />
+    </Suspense>
+  );
 }

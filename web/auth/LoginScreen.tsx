@@ -3,7 +3,7 @@
 import { ArrowLeft, ArrowRight, KeyRound, Loader2, Mail } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { getBackendClient } from "../shell/backendClient";
+import { loadBackend } from "../shell/backendLoader";
 import { AppleMark, GoogleMark } from "./brandMarks";
 import { callCodeFunction } from "./codeFunctions";
 import { failureMessage } from "./failureMessage";
@@ -83,6 +83,7 @@ export function LoginScreen() {
 
   const trimmedEmail = email.trim();
   const signInWithPassword = async () => {
+    const { getBackendClient } = await loadBackend();
     const { error: failure } = await getBackendClient().auth.signInWithPassword({ email: trimmedEmail, password });
     if (failure) return failure;
     navigate(returnTo);
@@ -160,6 +161,7 @@ export function LoginScreen() {
   const onProvider = async (provider: "google" | "apple") => {
     setError("");
     try {
+      const { getBackendClient } = await loadBackend();
       const { data, error: failure } = await getBackendClient().auth.signInWithOAuth({
         provider,
         options: { redirectTo: desktopCallbackUrl, skipBrowserRedirect: true, queryParams: { prompt: "select_account" } },

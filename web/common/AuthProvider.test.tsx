@@ -1,4 +1,4 @@
-import { AuthApiError, AuthRetryableFetchError, type Session } from "@supabase/supabase-js";
+import { AuthApiError, AuthRetryableFetchError, isAuthRetryableFetchError, type Session } from "@supabase/supabase-js";
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { render } from "../testing/render";
@@ -7,19 +7,24 @@ const backend = vi.hoisted(() => ({
   answer: { data: { session: null }, error: null } as { data: { session: Session | null }; error: unknown },
   kept: null as Session | null,
   listeners: [] as Array<(event: string, session: Session | null) => void>,
+  asked: 0,
 }));
 vi.mock("../shell/backendClient", () => ({
   getBackendClient: () => ({
     auth: {
-      getSession: async () => backend.answer,
+      getSession: async () => {
+        backend.asked += 1;
+        return backend.answer;
+      },
       onAuthStateChange: (listener: (event: string, session: Session | null) => void) => {
         backend.listeners.push(listener);
         return { data: { subscription: { unsubscribe: () => undefined } } };
       },
     },
   }),
-  storedSession: () => backend.kept,
+  isAuthRetryableFetchError,
 }));
+vi.mock("../shell/storedSession", () => ({ storedSession: () => backend.kept }));
 vi.mock("../shell/native", () => ({ deepLinks: { onOpenUrl: () => Promise.reject(new Error("no shell")) } }));
 
 const { AuthProvider, useAuth } = await import("./AuthProvider");
@@ -70,4 +75,47 @@ describe("AuthProvider restoring a kept session", () => {
     act(() => backend.listeners.forEach((listener) => listener("SIGNED_OUT", null)));
     expect(seen).toBeNull();
   });
+});
+
+describe("AuthProvider with nothing kept", () => {
+  let view: ReturnType<typeof render> | null = null;
+  afterEach(() => {
+    view?.unmount();
+    window.history.replaceState(null, "", "/");
+  });
+
+  const mount = () => {
+    backend.answer = { data: { session: null }, error: null };
+    backend.kept = null;
+    backend.asked = 0;
+    seen = "not drawn";
+    view = render(
+      <AuthProvider>
+        <Who />
+      </AuthProvider>,
+    );
+  };
+  const nextPaint = () => act(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 10))));
+
+  it("answers nobody at once and asks the client only after the first paint", async () => {
+    mount();
+    expect(seen).toBeNull();
+    await act(async () => undefined);
+    expect(backend.asked).toBe(0);
+    await nextPaint();
+    expect(backend.asked).toBe(1);
+    expect(seen).toBeNull();
+  });
+
+  it.each(["#access_token=a&refresh_token=r", "?code=abc", "#error=x&error_description=denied"])(
+    "waits for the client when the page's address carries a sign-in result (%s)",
+    async (address) => {
+      window.history.replaceState(null, "", "/" + address);
+      mount();
+      expect(seen).toBeUndefined();
+      await act(async () => undefined);
+      expect(backend.asked).toBe(1);
+      expect(seen).toBeNull();
+    },
+  );
 });

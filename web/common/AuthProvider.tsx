@@ -1,8 +1,10 @@
 // The session provider: who is signed in, its changes, sign-out, and the
 // routing of incoming "nemba" URLs while the main application runs.
-import { isAuthRetryableFetchError, type Session, type User } from "@supabase/supabase-js";
+import type { Session, User } from "@supabase/supabase-js";
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
-import { getBackendClient, storedSession } from "../shell/backendClient";
+import { loadBackend } from "../shell/backendLoader";
+import { afterNextPaint } from "./afterFirstPaint";
+import { storedSession } from "../shell/storedSession";
 import { calendarCallbackUrl } from "../shell/config";
 import { PAGE_EVENTS, routeDeepLink, type DeepLinkTarget } from "./deepLinks";
 import { deepLinks, type Unlisten } from "../shell/native";
@@ -24,7 +26,9 @@ const deepLinkTarget: DeepLinkTarget = {
   signInState: () => providerSignIn.state(),
   setSession(accessToken, refreshToken) {
     providerSignIn.end();
-    void getBackendClient().auth.setSession({ access_token: accessToken, refresh_token: refreshToken });
+    void loadBackend().then(({ getBackendClient }) =>
+      getBackendClient().auth.setSession({ access_token: accessToken, refresh_token: refreshToken }),
+    );
   },
   signInTooLate() {
     // The sign-in screen shows it on its error line, as it does a provider's error.
@@ -36,12 +40,23 @@ const deepLinkTarget: DeepLinkTarget = {
 };
 
 async function signOut(): Promise<void> {
+  const { getBackendClient } = await loadBackend();
   await getBackendClient().auth.signOut();
+}
+
+/**
+ * Nothing kept in browser storage and no sign-in result in the page's
+ * address: the client's first answer can only be "nobody", so the sign-in
+ * screen is drawn without waiting for the client's library, which comes
+ * after that first paint.
+ */
+function nobodyToFind(): boolean {
+  return storedSession() === null && !/(access_token|error_description|code)=/.test(window.location.hash + window.location.search);
 }
 
 export function AuthProvider({ children }: { children: ReactNode }) {
   const [session, setSession] = useState<Session | null>(null);
-  const [loading, setLoading] = useState(true);
+  const [loading, setLoading] = useState(() => !nobodyToFind());
 
   useEffect(() => {
     let mounted = true;
@@ -50,14 +65,21 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       setSession(next);
       setLoading(false);
     };
-    // A kept session whose refresh could not be done now (no answer, or the
-    // server failing) stays signed in: the library keeps it and tries again,
-    // and the screens say that the server cannot be reached.
-    void getBackendClient()
-      .auth.getSession()
-      .then(({ data, error }) => adopt(data.session ?? (isAuthRetryableFetchError(error) ? storedSession() : null)));
-    // The first state is the one above; the library's own first event would say "none" for such a session.
-    const { data } = getBackendClient().auth.onAuthStateChange((event, next) => event !== "INITIAL_SESSION" && adopt(next));
+    let stopChanges: (() => void) | null = null;
+    const ask = () =>
+      void loadBackend().then(({ getBackendClient, isAuthRetryableFetchError }) => {
+        if (!mounted) return;
+        const { auth } = getBackendClient();
+        // A kept session whose refresh could not be done now (no answer, or the
+        // server failing) stays signed in: the library keeps it and tries again,
+        // and the screens say that the server cannot be reached.
+        void auth.getSession().then(({ data, error }) => adopt(data.session ?? (isAuthRetryableFetchError(error) ? storedSession() : null)));
+        // The first state is the one above; the library's own first event would say "none" for such a session.
+        const { data } = auth.onAuthStateChange((event, next) => event !== "INITIAL_SESSION" && adopt(next));
+        stopChanges = () => data.subscription.unsubscribe();
+      });
+    if (nobodyToFind()) afterNextPaint(ask);
+    else ask();
 
     let unlisten: Unlisten | null = null;
     deepLinks
@@ -68,7 +90,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       );
     return () => {
       mounted = false;
-      data.subscription.unsubscribe();
+      stopChanges?.();
       unlisten?.();
     };
   }, []);

@@ -2,7 +2,7 @@
 // storage and in the user's settings row.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useAuth } from "./AuthProvider";
-import { getBackendClient } from "../shell/backendClient";
+import { loadBackend } from "../shell/backendLoader";
 import {
   DARK_QUERY,
   applyScheme,
@@ -13,7 +13,6 @@ import {
   type ColorScheme,
   type ThemeMode,
 } from "./themeMode";
-import { writeOwnSettingsRow } from "./userSettings";
 
 export interface ThemeValue {
   themeMode: ThemeMode;
@@ -45,6 +44,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     const choicesBefore = choices.current;
     void (async () => {
       try {
+        const { getBackendClient } = await loadBackend();
         const { data, error } = await getBackendClient().from("user_settings").select("theme_mode").eq("user_id", userId).maybeSingle();
         const stored = (data as { theme_mode?: unknown } | null)?.theme_mode;
         if (!current || choices.current !== choicesBefore || error || !isThemeMode(stored)) return;
@@ -69,6 +69,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
       writeStoredThemeMode(mode);
       if (!userId) return;
       try {
+        const { writeOwnSettingsRow } = await import("./userSettings");
         await writeOwnSettingsRow(userId, { theme_mode: mode });
       } catch {
         // Not reported: the local choice stands.

@@ -3,7 +3,7 @@
 // comes back (or a view that renews its channel) waits until the previous
 // channel of that name has left before it joins again.
 import type { RealtimeChannel, RealtimePostgresChangesPayload } from "@supabase/supabase-js";
-import { getBackendClient } from "../shell/backendClient";
+import { getBackendClient, realtimeReady } from "../shell/backendClient";
 
 export type TableChange = RealtimePostgresChangesPayload<Record<string, unknown>>;
 
@@ -38,9 +38,9 @@ export function subscribeToTables(name: string, feeds: readonly TableFeed[], onJ
       if (status === "SUBSCRIBED" && !stopped) onJoined?.();
     });
   };
-  const previous = leaving.get(name);
-  if (previous) void previous.then(join);
-  else join();
+  const waits = [realtimeReady(), leaving.get(name)].filter((wait) => wait !== null && wait !== undefined);
+  if (waits.length === 0) join();
+  else void Promise.all(waits).then(join, (error: unknown) => console.error(`[realtime] ${name} not joined:`, error));
 
   return () => {
     stopped = true;

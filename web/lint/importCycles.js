@@ -1,13 +1,14 @@
 // Fails when product modules of the web UI import each other in a circle
 // (type-only imports included): a module's place in the layers then cannot be
-// told, and its initialisation order depends on who loads first. Prints each
-// circle found.
+// told, and its initialisation order depends on who loads first. A dynamic
+// import() is not an edge: it loads later, once both modules stand (the route
+// table's loaders). Prints each circle found.
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const SKIPPED = new Set(["node_modules", "dist", "testing", "lint"]);
-const IMPORT = /(?:^|\n)\s*(?:import|export)\s[^;]*?from\s+["'](\.[^"']+)["']|import\(\s*["'](\.[^"']+)["']\s*\)/g;
+const IMPORT = /(?:^|\n)\s*(?:import|export)\s[^;]*?from\s+["'](\.[^"']+)["']/g;
 
 function sources(folder, found = []) {
   for (const name of readdirSync(folder)) {
@@ -33,7 +34,7 @@ export function importGraph(root) {
   for (const file of sources(root)) {
     const targets = new Set();
     for (const match of readFileSync(file, "utf8").matchAll(IMPORT)) {
-      const target = resolved(file, match[1] ?? match[2]);
+      const target = resolved(file, match[1]);
       if (target) targets.add(target);
     }
     graph.set(file, targets);

@@ -73,12 +73,14 @@ describe("import circles", () => {
     expect(circles(graph(edges))).toEqual(expected);
   });
 
-  it("are found among real modules, type-only and multi-line imports included, tests left out", () => {
+  it("are found among real modules, type-only and multi-line imports included, dynamic imports and tests left out", () => {
     const root = mkdtempSync(path.join(tmpdir(), "nemba-circles-"));
     try {
       mkdirSync(path.join(root, "feature"));
       writeFileSync(path.join(root, "feature", "a.ts"), 'import {\n  b,\n} from "./b";\nexport const a = b;\n');
       writeFileSync(path.join(root, "feature", "b.ts"), 'import type { A } from "./a";\nexport const b = 1 as unknown as A;\n');
+      writeFileSync(path.join(root, "feature", "c.ts"), 'import { b } from "./b";\nexport const c = b;\nexport const later = () => import("./d");\n');
+      writeFileSync(path.join(root, "feature", "d.ts"), 'import { c } from "./c";\nexport const d = c;\n');
       writeFileSync(path.join(root, "feature", "a.test.ts"), 'import { a } from "./a";\nimport { t } from "./a.test";\n');
       const found = circles(importGraph(root)).map((part) => part.map((file: string) => path.basename(file)).sort());
       expect(found).toEqual([["a.ts", "b.ts"]]);

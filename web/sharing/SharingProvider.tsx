@@ -1,8 +1,10 @@
-// Gives the notes screens their "Share" entries: the sharing dialog.
+// Gives the notes screens their "Share" entries: the sharing dialog, whose
+// code comes when it is first opened.
 import type { ReactNode } from "react";
+import { lazyComponent } from "../common/lazyComponent";
 import { ShareDialogProvider, type ShareDialogProps } from "../notes";
-import { ShareDialog } from "./ShareDialog";
 
+const ShareDialog = lazyComponent<ShareDialogProps>(() => import("./ShareDialog").then((m) => m.ShareDialog));
 const renderShareDialog = (props: ShareDialogProps) => <ShareDialog {...props} />;
 
 export function SharingProvider({ children }: { children: ReactNode }) {

@@ -2,17 +2,18 @@
 // small window would otherwise refresh the shared stored session on its own.
 // It is made on first use, so merely importing code that uses it makes
 // nothing; in any other window that first use fails.
-import { createClient, type Session, type SupabaseClient } from "@supabase/supabase-js";
+import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { backendKey, backendUrl } from "./config";
+import { RealtimeClient as DeferredRealtime } from "./deferredRealtime";
+import { SESSION_STORAGE_KEY } from "./storedSession";
 import { currentWindowKind } from "./windowKind";
+
+export { storedSession } from "./storedSession";
+export { isAuthRetryableFetchError } from "@supabase/supabase-js";
 
 export type BackendClient = SupabaseClient;
 
 let client: BackendClient | null = null;
-
-// The client library's own default key for this backend address, named here
-// so that the kept session can be read without asking the backend.
-const SESSION_STORAGE_KEY = `sb-${new URL(backendUrl).hostname.split(".")[0]}-auth-token`;
 
 export function getBackendClient(): BackendClient {
   if (client) return client;
@@ -23,6 +24,17 @@ export function getBackendClient(): BackendClient {
     auth: { autoRefreshToken: true, persistSession: true, detectSessionInUrl: true, storageKey: SESSION_STORAGE_KEY },
   });
   return client;
+}
+
+/**
+ * Null when realtime channels can be made now; else the wait until the
+ * realtime code has arrived (it is fetched on the first call). The build
+ * leaves realtime out of the client's first load.
+ */
+export function realtimeReady(): Promise<void> | null {
+  const realtime: unknown = getBackendClient().realtime;
+  if (!(realtime instanceof DeferredRealtime) || realtime.loaded) return null;
+  return realtime.load().then(() => undefined);
 }
 
 /** The signed-in user's id from the stored session (no request), or null. */
@@ -39,19 +51,4 @@ export async function signedInUserId(): Promise<string | null> {
  */
 export async function requireUserSession(): Promise<void> {
   if (!(await signedInUserId())) throw new Error("Not signed in: the session could not be refreshed.");
-}
-
-/**
- * The session kept in browser storage, as it was stored (its access token may
- * have expired), or null. For a start without the backend: the client
- * library answers no session when it cannot refresh an expired one, though it
- * keeps it for the next try.
- */
-export function storedSession(): Session | null {
-  try {
-    const kept = JSON.parse(localStorage.getItem(SESSION_STORAGE_KEY) ?? "null") as Partial<Session> | null;
-    return kept?.access_token && kept.refresh_token && kept.user?.id ? (kept as Session) : null;
-  } catch {
-    return null;
-  }
 }

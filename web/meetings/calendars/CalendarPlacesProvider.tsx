@@ -3,14 +3,17 @@
 // recording's event chip and note linking. One provider around the signed-in
 // layout fills them all.
 import type { ReactNode } from "react";
+import { lazyComponent } from "../../common/lazyComponent";
 import { FeedCalendarProvider, NotePageSlotsProvider, type FeedCalendar, type NotePageSlots } from "../../notes";
 import { RecordingCalendarProvider, type RecordingCalendar, type RecordingEventChipProps } from "../../recording";
 import { calendarService } from "../calendarService";
 import { notifyCalendarsResynced } from "../calendarsResynced";
 import type { CalendarEvent } from "../calendarTypes";
 import { joinableUrl } from "./eventLabel";
-import { LinkedEventChip } from "./LinkedEventChip";
-import { LinkedEventRow } from "./LinkedEventRow";
+
+// Their code comes when a note page or a recording first shows them.
+const LinkedEventChip = lazyComponent(() => import("./LinkedEventChip").then((m) => m.LinkedEventChip));
+const LinkedEventRow = lazyComponent(() => import("./LinkedEventRow").then((m) => m.LinkedEventRow));
 
 /** An event as a plain record (the other features' event types are open records). */
 type OfferedEvent = Pick<CalendarEvent, keyof CalendarEvent>;
