@@ -85,7 +85,8 @@ def manifest_of(web_source, build, web_dist, out):
                VITE_NEMBA_WEB_APP_URL=build_setting(build, "NEMBA_WEB_APP_URL"))
     subprocess.run(["npx", "vite", "build", "--manifest", "--outDir", out, "--logLevel", "warn"],
                    cwd=web_source, env=env, check=True, stdout=subprocess.DEVNULL)
-    built, embedded = sorted(os.listdir(os.path.join(out, "assets"))), sorted(os.listdir(os.path.join(web_dist, "assets")))
+    built = sorted(os.listdir(os.path.join(out, "assets")))
+    embedded = sorted(os.listdir(os.path.join(web_dist, "assets")))
     check(built == embedded, f"the manifest build of {web_source} differs from {web_dist}: rebuild the program")
     with open(os.path.join(out, ".vite", "manifest.json")) as f:
         return json.load(f)
@@ -96,7 +97,8 @@ def brotli_size(path):
 
 
 def rounds_of(manifest, fetched):
-    """Round of each fetched file: 1 for the entry and its static imports; a dynamic import begun in round n is n + 1."""
+    """Round of each fetched file: 1 for the entry and its static imports;
+    a dynamic import begun in round n is n + 1."""
     by_file = {entry["file"]: key for key, entry in manifest.items()}
     keys = {by_file[f] for f in fetched if f in by_file}
     rounds = {}
@@ -282,7 +284,8 @@ def main():
     parser.add_argument("--bare", help="the bare window (default: BUILD/bin/nemba_bare_webview)")
     parser.add_argument("--variant", action="append", default=[],
                         help="NAME=PROGRAM,WEB_DIST,WEB_SOURCE: a build to measure (repeatable; each defaults to "
-                             "BUILD's program, BUILD/web-dist and this checkout's web/); the variants alternate run by run")
+                             "BUILD's program, BUILD/web-dist and this checkout's web/); "
+                             "the variants alternate run by run")
     parser.add_argument("--backend-url", help="the backend the builds talk to (default: from BUILD)")
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--no-tray-host", action="store_true", help="run without a StatusNotifier host")
@@ -324,7 +327,8 @@ def main():
 
         print()
         print(f"machine: nproc {os.cpu_count()}, load average {' '.join(open('/proc/loadavg').read().split()[:3])}; "
-              f"cold = {'page cache dropped and ' if can_drop else ''}a fresh data folder; warm = started again at once")
+              f"cold = {'page cache dropped and ' if can_drop else ''}a fresh data folder; "
+              "warm = started again at once")
         for variant, manifest in zip(variants, manifests):
             report(variant, manifest, args.runs, can_drop)
     except Failure as failure:
