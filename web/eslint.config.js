@@ -32,12 +32,25 @@ export default defineConfig(
     languageOptions: { globals: globals.browser },
     plugins: { nemba: nembaPlugin },
     rules: {
-      "nemba/layers": ["error", { platform: "shell", foundation: "common", root: "app", testing: "testing", outside: ["lint"], uses: FEATURE_MAP }],
+      "nemba/layers": [
+        "error",
+        {
+          platform: "shell",
+          foundation: "common",
+          root: "app",
+          testing: "testing",
+          outside: ["lint"],
+          uses: FEATURE_MAP,
+        },
+      ],
       "nemba/catalogue-names": "error",
       // The web view's script dialogs are titled with the page's address: messages go through web/common's AlertProvider.
       "no-alert": "error",
       // An underscore marks an argument or binding that is there on purpose.
-      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", destructuredArrayIgnorePattern: "^_" }],
+      "@typescript-eslint/no-unused-vars": [
+        "error",
+        { argsIgnorePattern: "^_", varsIgnorePattern: "^_", destructuredArrayIgnorePattern: "^_" },
+      ],
     },
   },
   {

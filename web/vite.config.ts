@@ -1,7 +1,7 @@
 import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
-import { defineConfig, type Plugin } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { defineConfig, type Plugin } from "vitest/config";
 
 // The backend client library makes its realtime part with the client; the
 // page takes a stand-in that fetches the realtime code when a screen first
@@ -12,7 +12,8 @@ function deferredRealtime(): Plugin {
     name: "nemba-deferred-realtime",
     enforce: "pre",
     resolveId(source, importer) {
-      if (source === "@supabase/realtime-js" && importer && /[\\/]@supabase[\\/]supabase-js[\\/]/.test(importer)) return standIn;
+      if (source === "@supabase/realtime-js" && importer && /[\\/]@supabase[\\/]supabase-js[\\/]/.test(importer))
+        return standIn;
       return null;
     },
   };

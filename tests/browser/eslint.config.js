@@ -13,6 +13,8 @@ export default [
       globals: { ...globals.node, ...globals.browser },
     },
     // A rest pattern that drops a key names it with a leading underscore.
-    rules: { "no-unused-vars": ["error", { ignoreRestSiblings: true, varsIgnorePattern: "^_", argsIgnorePattern: "^_" }] },
+    rules: {
+      "no-unused-vars": ["error", { ignoreRestSiblings: true, varsIgnorePattern: "^_", argsIgnorePattern: "^_" }],
+    },
   },
 ];

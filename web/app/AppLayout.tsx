@@ -3,8 +3,8 @@
 import { Suspense, useEffect, useState } from "react";
 import { Outlet, useLocation } from "react-router";
 import { useAfterFirstPaint } from "../common/afterFirstPaint";
-import { COMPANIONS } from "./screens";
 import { Sidebar } from "./Sidebar";
+import { COMPANIONS } from "./screens";
 import { TopBar } from "./TopBar";
 
 export const NARROW_BELOW_PX = 640;

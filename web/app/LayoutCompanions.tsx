@@ -3,17 +3,21 @@
 // meeting listener, the tray listener, the permission bootstrap and the
 // update banner. None draws anything at start, so their code comes after the
 // layout's first paint.
+
+import { CalendarPoller, MeetingPresence, type MeetingSwitches, offeredEventById } from "../meetings";
+import { getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "../notifications";
 import { FloatingRecordingBar } from "../recording/FloatingRecordingBar";
+import { PermissionBootstrap } from "../recording/PermissionBootstrap";
 import { RecordingIndicatorSync } from "../recording/RecordingIndicatorSync";
 import { RecordingOverlay } from "../recording/RecordingOverlay";
 import { useRecording } from "../recording/RecordingProvider";
-import { PermissionBootstrap } from "../recording/PermissionBootstrap";
 import { UpdateBanner } from "../updater";
-import { CalendarPoller, MeetingPresence, offeredEventById, type MeetingSwitches } from "../meetings";
-import { getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "../notifications";
 import { TrayEventListener } from "./TrayEventListener";
 
-const MEETING_SWITCHES: MeetingSwitches = { notifyMeetingStart: () => getNotifyMeetingStart(), autoStopOnMeetingEnd: () => getAutoStopOnMeetingEnd() };
+const MEETING_SWITCHES: MeetingSwitches = {
+  notifyMeetingStart: () => getNotifyMeetingStart(),
+  autoStopOnMeetingEnd: () => getAutoStopOnMeetingEnd(),
+};
 
 export function LayoutCompanions() {
   const recorder = useRecording();

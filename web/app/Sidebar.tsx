@@ -1,5 +1,15 @@
 // The sidebar: brand, the six navigation items and the account footer.
-import { CheckCircle2, Home, LayoutTemplate, LogOut, Settings, Share2, Sparkles, X, type LucideIcon } from "lucide-react";
+import {
+  CheckCircle2,
+  Home,
+  LayoutTemplate,
+  LogOut,
+  type LucideIcon,
+  Settings,
+  Share2,
+  Sparkles,
+  X,
+} from "lucide-react";
 import { Link, NavLink } from "react-router";
 import { useAuth } from "../common/AuthProvider";
 
@@ -46,7 +56,12 @@ export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProp
       <ul className="nav-list">
         {NAV_ITEMS.map(({ label, to, icon: Icon }) => (
           <li key={to}>
-            <NavLink to={to} end={to === "/"} className={({ isActive }) => `nav-item${isActive ? " active" : ""}`} onClick={choose}>
+            <NavLink
+              to={to}
+              end={to === "/"}
+              className={({ isActive }) => `nav-item${isActive ? " active" : ""}`}
+              onClick={choose}
+            >
               <Icon size={18} aria-hidden />
               <span>{label}</span>
             </NavLink>

@@ -1,12 +1,13 @@
 // The signed-in part of the main window: its providers around the layout.
 // Its code comes at sign-in (or at once when a session was kept).
-import { RecordingProvider } from "../recording/RecordingProvider";
-import { TaskSlotsProvider } from "../tasks";
-import { SharingProvider } from "../sharing";
-import { UpdaterProvider } from "../updater";
+
 import { CalendarPlacesProvider } from "../meetings";
+import { RecordingProvider } from "../recording/RecordingProvider";
+import { SharingProvider } from "../sharing";
+import { TaskSlotsProvider } from "../tasks";
+import { UpdaterProvider } from "../updater";
 import { AppLayout } from "./AppLayout";
-import { ProviderStack, type Provider } from "./providers";
+import { type Provider, ProviderStack } from "./providers";
 
 /** Around the signed-in layout, outermost first. */
 export const SIGNED_IN_PROVIDERS: readonly Provider[] = [

@@ -2,9 +2,9 @@
 import { Loader2 } from "lucide-react";
 import { Suspense } from "react";
 import { Navigate, Outlet, useLocation } from "react-router";
-import { SIGNED_IN_LAYOUT } from "./screens";
-import { useAuth } from "../common/AuthProvider";
 import { afterSignIn, signInReturn } from "../auth/returnPath";
+import { useAuth } from "../common/AuthProvider";
+import { SIGNED_IN_LAYOUT } from "./screens";
 
 export function FullWindowLoader() {
   return (

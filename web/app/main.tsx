@@ -4,7 +4,7 @@
 // Each kind's code is fetched only in its own window; the main window fetches
 // the application and its first screen at once, so that the screen is drawn
 // after two rounds of fetching (this entry, then both together).
-import { StrictMode, type ReactNode } from "react";
+import { type ReactNode, StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
 import { applySmallWindowTheme } from "../common/themeMode";
@@ -35,7 +35,9 @@ if (kind === "meeting-toast") {
       overscrollBehavior: "none",
     });
   }
-  void import("../recording/RecordingIndicatorWindow").then(({ RecordingIndicatorWindow }) => render(<RecordingIndicatorWindow />));
+  void import("../recording/RecordingIndicatorWindow").then(({ RecordingIndicatorWindow }) =>
+    render(<RecordingIndicatorWindow />),
+  );
 } else {
   // A guess from the kept session; when it is wrong the right screen simply
   // comes a round later. The application is drawn once the first screen's

@@ -13,5 +13,14 @@ export type Provider = ComponentType<{ children: ReactNode }>;
 export const APP_PROVIDERS: readonly Provider[] = [AuthProvider, ThemeProvider, ToastProvider, AlertProvider];
 
 export function ProviderStack({ providers, children }: { providers: readonly Provider[]; children: ReactNode }) {
-  return <>{providers.reduceRight<ReactNode>((inner, Wrap) => <Wrap>{inner}</Wrap>, children)}</>;
+  return (
+    <>
+      {providers.reduceRight<ReactNode>(
+        (inner, Wrap) => (
+          <Wrap>{inner}</Wrap>
+        ),
+        children,
+      )}
+    </>
+  );
 }

@@ -41,7 +41,10 @@ export function pathMatches(pattern: string, pathname: string): boolean {
   } catch {
     return false;
   }
-  return want.length === have.length && want.every((part, i) => part.startsWith(":") || part.toLowerCase() === have[i].toLowerCase());
+  return (
+    want.length === have.length &&
+    want.every((part, i) => part.startsWith(":") || part.toLowerCase() === have[i].toLowerCase())
+  );
 }
 
 /**

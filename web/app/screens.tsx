@@ -1,7 +1,7 @@
 // The screens of the routes, each loaded with its route: a screen's code
 // (and what only it uses) is fetched the first time its route is shown; the
 // signed-in layout with its providers comes the same way at sign-in.
-import { lazy, useState, type ComponentType } from "react";
+import { type ComponentType, lazy, useState } from "react";
 
 export interface Screen {
   /** Fetches the code; repeated calls share one fetch. */
@@ -51,8 +51,12 @@ export const NOTIFICATION_SETTINGS = screen(() =>
 export const DEVELOPERS = screen(() => import("../developers/DevelopersScreen").then((m) => m.DevelopersScreen));
 export const WEBHOOKS = screen(() => import("../developers/WebhooksScreen").then((m) => m.WebhooksScreen));
 export const SPEAKERS = screen(() => import("../speakers/SpeakerProfilesScreen").then((m) => m.SpeakerProfilesScreen));
-export const INTEGRATIONS = screen(() => import("../integrations/screens/IntegrationsScreen").then((m) => m.IntegrationsScreen));
-export const TASK_APPS = screen(() => import("../integrations/screens/TaskManagementScreen").then((m) => m.TaskManagementScreen));
+export const INTEGRATIONS = screen(() =>
+  import("../integrations/screens/IntegrationsScreen").then((m) => m.IntegrationsScreen),
+);
+export const TASK_APPS = screen(() =>
+  import("../integrations/screens/TaskManagementScreen").then((m) => m.TaskManagementScreen),
+);
 export const CALENDARS = screen(() => import("../meetings/calendars/CalendarsScreen").then((m) => m.CalendarsScreen));
 export const HELP = screen(() => import("../support/HelpFeedbackScreen").then((m) => m.HelpFeedbackScreen));
 export const TICKETS = screen(() => import("../support/TicketsScreen").then((m) => m.TicketsScreen));

@@ -1,16 +1,16 @@
 // The sign-in screen: Google or Apple through the system browser, e-mail
 // sign-in, sign-up with a 6-digit e-mail code, and password reset.
 import { ArrowLeft, ArrowRight, KeyRound, Loader2, Mail } from "lucide-react";
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { type FormEvent, type ReactNode, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
+import { PAGE_EVENTS } from "../common/deepLinks";
+import { providerSignIn } from "../common/pendingFlow";
 import { loadBackend } from "../shell/backendLoader";
+import { desktopCallbackUrl } from "../shell/config";
+import { opener } from "../shell/native";
 import { AppleMark, GoogleMark } from "./brandMarks";
 import { callCodeFunction } from "./codeFunctions";
 import { failureMessage } from "./failureMessage";
-import { desktopCallbackUrl } from "../shell/config";
-import { opener } from "../shell/native";
-import { PAGE_EVENTS } from "../common/deepLinks";
-import { providerSignIn } from "../common/pendingFlow";
 import { afterSignIn } from "./returnPath";
 
 export type LoginStep = "welcome" | "email-login" | "email-signup" | "verify-signup" | "forgot-password" | "reset-code";
@@ -101,7 +101,11 @@ export function LoginScreen() {
     if (!trimmedEmail || !password.trim()) return setError("Please enter email and password");
     if (password.length < MIN_PASSWORD) return setError("Password must be at least 6 characters");
     void submit(async () => {
-      const { error: failure } = await callCodeFunction("auth-send-otp", { email: trimmedEmail, password, type: "signup" });
+      const { error: failure } = await callCodeFunction("auth-send-otp", {
+        email: trimmedEmail,
+        password,
+        type: "signup",
+      });
       if (failure) return failure;
       go("verify-signup");
       setInfo("A verification code has been sent to your email.");
@@ -113,7 +117,11 @@ export function LoginScreen() {
     e.preventDefault();
     if (!code.trim()) return setError("Please enter the verification code");
     void submit(async () => {
-      const { error: failure } = await callCodeFunction("auth-verify-otp", { email: trimmedEmail, code: code.trim(), type: "signup" });
+      const { error: failure } = await callCodeFunction("auth-verify-otp", {
+        email: trimmedEmail,
+        code: code.trim(),
+        type: "signup",
+      });
       return failure ?? signInWithPassword();
     }, "Verification failed");
   };
@@ -122,7 +130,10 @@ export function LoginScreen() {
     e.preventDefault();
     if (!trimmedEmail) return setError("Please enter your email");
     void submit(async () => {
-      const { error: failure } = await callCodeFunction("auth-send-otp", { email: trimmedEmail, type: "reset_password" });
+      const { error: failure } = await callCodeFunction("auth-send-otp", {
+        email: trimmedEmail,
+        type: "reset_password",
+      });
       if (failure) return failure;
       go("reset-code");
       setInfo("If an account exists, a reset code has been sent.");
@@ -133,9 +144,15 @@ export function LoginScreen() {
   const onReset = (e: FormEvent) => {
     e.preventDefault();
     if (!code.trim()) return setError("Please enter the reset code");
-    if (!newPassword || newPassword.length < MIN_PASSWORD) return setError("New password must be at least 6 characters");
+    if (!newPassword || newPassword.length < MIN_PASSWORD)
+      return setError("New password must be at least 6 characters");
     void submit(async () => {
-      const { error: failure } = await callCodeFunction("auth-verify-otp", { email: trimmedEmail, code: code.trim(), type: "reset_password", new_password: newPassword });
+      const { error: failure } = await callCodeFunction("auth-verify-otp", {
+        email: trimmedEmail,
+        code: code.trim(),
+        type: "reset_password",
+        new_password: newPassword,
+      });
       if (failure) return failure;
       setInfo("Password reset successfully!");
       resetTimer.current = setTimeout(() => {
@@ -151,7 +168,9 @@ export function LoginScreen() {
   const onResend = () =>
     void submit(async () => {
       const body: Record<string, string> =
-        step === "verify-signup" ? { email: trimmedEmail, type: "signup", password } : { email: trimmedEmail, type: "reset_password" };
+        step === "verify-signup"
+          ? { email: trimmedEmail, type: "signup", password }
+          : { email: trimmedEmail, type: "reset_password" };
       const { error: failure } = await callCodeFunction("auth-send-otp", body);
       if (failure) return failure;
       setInfo("A new code has been sent to your email.");
@@ -164,7 +183,11 @@ export function LoginScreen() {
       const { getBackendClient } = await loadBackend();
       const { data, error: failure } = await getBackendClient().auth.signInWithOAuth({
         provider,
-        options: { redirectTo: desktopCallbackUrl, skipBrowserRedirect: true, queryParams: { prompt: "select_account" } },
+        options: {
+          redirectTo: desktopCallbackUrl,
+          skipBrowserRedirect: true,
+          queryParams: { prompt: "select_account" },
+        },
       });
       if (failure || !data?.url) {
         setError(failure ? failureMessage(failure, "Failed to start login") : "Failed to start login");
@@ -181,18 +204,31 @@ export function LoginScreen() {
 
   const messages = (
     <>
-      {error && <p className="form-error" role="alert">{error}</p>}
+      {error && (
+        <p className="form-error" role="alert">
+          {error}
+        </p>
+      )}
       {info && <p className="form-info">{info}</p>}
     </>
   );
   const emailField = (
     <Field label="Email address">
-      <input placeholder="Email address" type="email" required autoFocus autoComplete="email" value={email} onChange={(e) => setEmail(e.target.value)} />
+      <input
+        placeholder="Email address"
+        type="email"
+        required
+        autoFocus
+        autoComplete="email"
+        value={email}
+        onChange={(e) => setEmail(e.target.value)}
+      />
     </Field>
   );
   const codeField = (
     <Field label="Enter 6-digit code">
-      <input placeholder="Enter 6-digit code"
+      <input
+        placeholder="Enter 6-digit code"
         ref={codeRef}
         className="code-input"
         inputMode="numeric"
@@ -243,7 +279,11 @@ export function LoginScreen() {
             <button type="button" className="button outline wide" onClick={() => go("email-login")}>
               <Mail size={16} aria-hidden /> <span>Continue with Email</span>
             </button>
-            {error && <p className="form-error" role="alert">{error}</p>}
+            {error && (
+              <p className="form-error" role="alert">
+                {error}
+              </p>
+            )}
           </div>
         </>
       );
@@ -256,7 +296,15 @@ export function LoginScreen() {
           <p className="lead">Sign in with your email</p>
           {emailField}
           <Field label="Password">
-            <input placeholder="Password" type="password" required minLength={MIN_PASSWORD} autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+            <input
+              placeholder="Password"
+              type="password"
+              required
+              minLength={MIN_PASSWORD}
+              autoComplete="current-password"
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+            />
           </Field>
           <button type="button" className="link-button" onClick={() => go("forgot-password")}>
             Forgot password?
@@ -280,7 +328,15 @@ export function LoginScreen() {
           <p className="lead">Sign up with your email</p>
           {emailField}
           <Field label="Password (min 6 characters)">
-            <input placeholder="Password (min 6 characters)" type="password" required minLength={MIN_PASSWORD} autoComplete="new-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+            <input
+              placeholder="Password (min 6 characters)"
+              type="password"
+              required
+              minLength={MIN_PASSWORD}
+              autoComplete="new-password"
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+            />
           </Field>
           {messages}
           {submitButton("Create Account")}
@@ -332,7 +388,15 @@ export function LoginScreen() {
           </p>
           {codeField}
           <Field label="New password (min 6 characters)">
-            <input placeholder="New password (min 6 characters)" type="password" required minLength={MIN_PASSWORD} autoComplete="new-password" value={newPassword} onChange={(e) => setNewPassword(e.target.value)} />
+            <input
+              placeholder="New password (min 6 characters)"
+              type="password"
+              required
+              minLength={MIN_PASSWORD}
+              autoComplete="new-password"
+              value={newPassword}
+              onChange={(e) => setNewPassword(e.target.value)}
+            />
           </Field>
           {messages}
           {submitButton("Reset Password", code.length !== CODE_LENGTH)}

@@ -1,7 +1,7 @@
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { AlertProvider, useAlert, type ShowAlert } from "./AlertProvider";
 import { render } from "../testing/render";
+import { AlertProvider, type ShowAlert, useAlert } from "./AlertProvider";
 
 let showAlert: ShowAlert;
 const keep = (value: ShowAlert) => {

@@ -58,9 +58,21 @@ describe("AuthProvider restoring a kept session", () => {
   afterEach(() => view?.unmount());
 
   it.each<[string, unknown, string | null]>([
-    ["a refresh that got no answer keeps the user signed in", new AuthRetryableFetchError("Load failed", 0), "kept-user"],
-    ["a refresh the backend refused signs out", new AuthApiError("Invalid Refresh Token", 400, "refresh_token_not_found"), null],
-    ["a refresh the server failed for now keeps the user signed in", new AuthRetryableFetchError("Bad Gateway", 502), "kept-user"],
+    [
+      "a refresh that got no answer keeps the user signed in",
+      new AuthRetryableFetchError("Load failed", 0),
+      "kept-user",
+    ],
+    [
+      "a refresh the backend refused signs out",
+      new AuthApiError("Invalid Refresh Token", 400, "refresh_token_not_found"),
+      null,
+    ],
+    [
+      "a refresh the server failed for now keeps the user signed in",
+      new AuthRetryableFetchError("Bad Gateway", 502),
+      "kept-user",
+    ],
   ])("%s", async (_name, error, user) => {
     view = await start(error);
     expect(seen).toBe(user);

@@ -1,13 +1,13 @@
 // The session provider: who is signed in, its changes, sign-out, and the
 // routing of incoming "nemba" URLs while the main application runs.
 import type { Session, User } from "@supabase/supabase-js";
-import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { createContext, type ReactNode, useContext, useEffect, useMemo, useState } from "react";
 import { loadBackend } from "../shell/backendLoader";
-import { afterNextPaint } from "./afterFirstPaint";
-import { storedSession } from "../shell/storedSession";
 import { calendarCallbackUrl } from "../shell/config";
-import { PAGE_EVENTS, routeDeepLink, type DeepLinkTarget } from "./deepLinks";
 import { deepLinks, type Unlisten } from "../shell/native";
+import { storedSession } from "../shell/storedSession";
+import { afterNextPaint } from "./afterFirstPaint";
+import { type DeepLinkTarget, PAGE_EVENTS, routeDeepLink } from "./deepLinks";
 import { providerSignIn, SIGN_IN_TOO_LATE } from "./pendingFlow";
 
 export interface AuthState {
@@ -20,7 +20,8 @@ export interface AuthState {
 const outside: AuthState = { user: null, session: null, loading: true, signOut: async () => undefined };
 const AuthContext = createContext<AuthState>(outside);
 
-const raise = (event: string, detail: Record<string, string>) => window.dispatchEvent(new CustomEvent(event, { detail }));
+const raise = (event: string, detail: Record<string, string>) =>
+  window.dispatchEvent(new CustomEvent(event, { detail }));
 
 const deepLinkTarget: DeepLinkTarget = {
   signInState: () => providerSignIn.state(),
@@ -51,7 +52,10 @@ async function signOut(): Promise<void> {
  * after that first paint.
  */
 function nobodyToFind(): boolean {
-  return storedSession() === null && !/(access_token|error_description|code)=/.test(window.location.hash + window.location.search);
+  return (
+    storedSession() === null &&
+    !/(access_token|error_description|code)=/.test(window.location.hash + window.location.search)
+  );
 }
 
 export function AuthProvider({ children }: { children: ReactNode }) {
@@ -73,7 +77,11 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         // A kept session whose refresh could not be done now (no answer, or the
         // server failing) stays signed in: the library keeps it and tries again,
         // and the screens say that the server cannot be reached.
-        void auth.getSession().then(({ data, error }) => adopt(data.session ?? (isAuthRetryableFetchError(error) ? storedSession() : null)));
+        void auth
+          .getSession()
+          .then(({ data, error }) =>
+            adopt(data.session ?? (isAuthRetryableFetchError(error) ? storedSession() : null)),
+          );
         // The first state is the one above; the library's own first event would say "none" for such a session.
         const { data } = auth.onAuthStateChange((event, next) => event !== "INITIAL_SESSION" && adopt(next));
         stopChanges = () => data.subscription.unsubscribe();
@@ -95,7 +103,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     };
   }, []);
 
-  const value = useMemo<AuthState>(() => ({ user: session?.user ?? null, session, loading, signOut }), [session, loading]);
+  const value = useMemo<AuthState>(
+    () => ({ user: session?.user ?? null, session, loading, signOut }),
+    [session, loading],
+  );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }
 

@@ -1,7 +1,7 @@
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { ConfirmDialog } from "./ConfirmDialog";
 import { render } from "../testing/render";
+import { ConfirmDialog } from "./ConfirmDialog";
 
 const escape = () => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
 
@@ -22,8 +22,13 @@ describe("ConfirmDialog", () => {
   it("focuses confirm; backdrop, X and cancel cancel; a click in the card does not", () => {
     const onCancel = vi.fn();
     const onConfirm = vi.fn();
-    const view = render(<ConfirmDialog open title="T" message="M" confirmLabel="Delete" onConfirm={onConfirm} onCancel={onCancel} />);
-    const button = (name: string) => [...view.container.querySelectorAll("button")].find((b) => (b.textContent || b.getAttribute("aria-label")) === name)!;
+    const view = render(
+      <ConfirmDialog open title="T" message="M" confirmLabel="Delete" onConfirm={onConfirm} onCancel={onCancel} />,
+    );
+    const button = (name: string) =>
+      [...view.container.querySelectorAll("button")].find(
+        (b) => (b.textContent || b.getAttribute("aria-label")) === name,
+      )!;
     expect(document.activeElement).toBe(button("Delete"));
     act(() => (view.container.querySelector(".confirm-dialog") as HTMLElement).click());
     expect(onCancel).not.toHaveBeenCalled();

@@ -2,9 +2,9 @@
 import "./dateRangePicker.css";
 import { ArrowRight, ChevronLeft, ChevronRight } from "lucide-react";
 import { useState } from "react";
-import { startOfDay, type CustomDays } from "./dateWindows";
 import { DialogActions } from "./DialogActions";
 import { DialogHeader } from "./DialogHeader";
+import { type CustomDays, startOfDay } from "./dateWindows";
 import { formatShortDateWithYear } from "./formats";
 import { Modal } from "./Modal";
 
@@ -30,7 +30,13 @@ export interface DateRangePickerProps {
   onClose: () => void;
 }
 
-export function DateRangePicker({ initial, pick = pickDay, allowFuture = false, onApply, onClose }: DateRangePickerProps) {
+export function DateRangePicker({
+  initial,
+  pick = pickDay,
+  allowFuture = false,
+  onApply,
+  onClose,
+}: DateRangePickerProps) {
   const today = startOfDay(new Date());
   const [range, setRange] = useState<CustomDays>(initial);
   const [month, setMonth] = useState(() => new Date(today.getFullYear(), today.getMonth(), 1));
@@ -72,7 +78,9 @@ export function DateRangePicker({ initial, pick = pickDay, allowFuture = false, 
         {days.map((day) => {
           const ends = sameDay(start, day) || sameDay(end, day);
           const between = start && end && day > start && day < end;
-          const classes = ["date-range-day", ends && "chosen", between && "between", sameDay(today, day) && "today"].filter(Boolean).join(" ");
+          const classes = ["date-range-day", ends && "chosen", between && "between", sameDay(today, day) && "today"]
+            .filter(Boolean)
+            .join(" ");
           return (
             <button
               key={day.getDate()}

@@ -44,7 +44,13 @@ export function DialogActions({
         </button>
       )}
       {onConfirm && (
-        <button type="button" ref={confirmRef} className={`button ${variant}`} disabled={busy || confirmDisabled} onClick={onConfirm}>
+        <button
+          type="button"
+          ref={confirmRef}
+          className={`button ${variant}`}
+          disabled={busy || confirmDisabled}
+          onClick={onConfirm}
+        >
           {busy && <Loader2 size={14} className="spin" aria-hidden />}
           {confirmLabel}
         </button>

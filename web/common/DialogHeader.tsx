@@ -17,7 +17,15 @@ export interface DialogHeaderProps {
   closeDisabled?: boolean;
 }
 
-export function DialogHeader({ title, subtitle, before, actions, onClose, closeLabel = "Close", closeDisabled = false }: DialogHeaderProps) {
+export function DialogHeader({
+  title,
+  subtitle,
+  before,
+  actions,
+  onClose,
+  closeLabel = "Close",
+  closeDisabled = false,
+}: DialogHeaderProps) {
   return (
     <div className="dialog-header">
       {before}
@@ -27,7 +35,13 @@ export function DialogHeader({ title, subtitle, before, actions, onClose, closeL
       </div>
       {actions}
       {onClose && (
-        <button type="button" className="icon-button" aria-label={closeLabel} disabled={closeDisabled} onClick={onClose}>
+        <button
+          type="button"
+          className="icon-button"
+          aria-label={closeLabel}
+          disabled={closeDisabled}
+          onClick={onClose}
+        >
           <X size={16} />
         </button>
       )}

@@ -2,7 +2,17 @@
 import "./emptyState.css";
 import type { ReactNode } from "react";
 
-export function EmptyState({ icon, title, subtitle, children }: { icon: ReactNode; title: string; subtitle?: string; children?: ReactNode }) {
+export function EmptyState({
+  icon,
+  title,
+  subtitle,
+  children,
+}: {
+  icon: ReactNode;
+  title: string;
+  subtitle?: string;
+  children?: ReactNode;
+}) {
   return (
     <div className="empty-state">
       <div className="empty-state-icon" aria-hidden>

@@ -1,7 +1,7 @@
 // A card over a dimmed backdrop. Escape and a click on the backdrop close it;
 // with several open, Escape closes only the one opened last.
 import "./dialog.css";
-import { useEffect, useRef, type ReactNode } from "react";
+import { type ReactNode, useEffect, useRef } from "react";
 import { useLatest } from "./useLatest";
 
 const openModals: object[] = [];
@@ -22,7 +22,16 @@ export interface ModalProps {
   role?: "dialog" | "alertdialog";
 }
 
-export function Modal({ label, onClose, children, kind = "card", escapeHeld = false, className = "", backdropClassName = "", role = "dialog" }: ModalProps) {
+export function Modal({
+  label,
+  onClose,
+  children,
+  kind = "card",
+  escapeHeld = false,
+  className = "",
+  backdropClassName = "",
+  role = "dialog",
+}: ModalProps) {
   const token = useRef({});
   const close = useLatest(onClose);
   const held = useLatest(escapeHeld);

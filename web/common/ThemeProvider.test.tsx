@@ -44,7 +44,11 @@ describe("ThemeProvider", () => {
 
   it("a stored value other than the three modes starts in mode system", () => {
     localStorage.setItem("nemba_theme_mode", "DARK");
-    view = render(<ThemeProvider><Grab /></ThemeProvider>);
+    view = render(
+      <ThemeProvider>
+        <Grab />
+      </ThemeProvider>,
+    );
     expect(theme.themeMode).toBe("system");
   });
 
@@ -53,7 +57,11 @@ describe("ThemeProvider", () => {
     let answer!: (value: { data: unknown; error: unknown }) => void;
     backend.row = new Promise((resolve) => (answer = resolve));
     backend.user = { id: "u1" };
-    view = render(<ThemeProvider><Grab /></ThemeProvider>);
+    view = render(
+      <ThemeProvider>
+        <Grab />
+      </ThemeProvider>,
+    );
     await act(() => theme.setThemeMode("system"));
     await act(async () => answer({ data: { theme_mode: "dark" }, error: null }));
     expect(theme.themeMode).toBe("system");
@@ -63,7 +71,11 @@ describe("ThemeProvider", () => {
 
     view.unmount();
     backend.row = Promise.resolve({ data: { theme_mode: "dark" }, error: null });
-    view = render(<ThemeProvider><Grab /></ThemeProvider>);
+    view = render(
+      <ThemeProvider>
+        <Grab />
+      </ThemeProvider>,
+    );
     await act(async () => undefined);
     expect(theme.themeMode).toBe("dark");
     expect(stored()).toBe("dark");
@@ -71,7 +83,11 @@ describe("ThemeProvider", () => {
   });
 
   it("signed out, a chosen mode changes the window and browser storage and writes nothing", async () => {
-    view = render(<ThemeProvider><Grab /></ThemeProvider>);
+    view = render(
+      <ThemeProvider>
+        <Grab />
+      </ThemeProvider>,
+    );
     await act(() => theme.setThemeMode("dark"));
     expect(isDark()).toBe(true);
     expect(stored()).toBe("dark");

@@ -1,17 +1,17 @@
 // The theme: light, dark or following the system; remembered in browser
 // storage and in the user's settings row.
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { useAuth } from "./AuthProvider";
+import { createContext, type ReactNode, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { loadBackend } from "../shell/backendLoader";
+import { useAuth } from "./AuthProvider";
 import {
-  DARK_QUERY,
   applyScheme,
+  type ColorScheme,
+  DARK_QUERY,
   isThemeMode,
   readStoredThemeMode,
   systemScheme,
-  writeStoredThemeMode,
-  type ColorScheme,
   type ThemeMode,
+  writeStoredThemeMode,
 } from "./themeMode";
 
 export interface ThemeValue {
@@ -45,7 +45,11 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     void (async () => {
       try {
         const { getBackendClient } = await loadBackend();
-        const { data, error } = await getBackendClient().from("user_settings").select("theme_mode").eq("user_id", userId).maybeSingle();
+        const { data, error } = await getBackendClient()
+          .from("user_settings")
+          .select("theme_mode")
+          .eq("user_id", userId)
+          .maybeSingle();
         const stored = (data as { theme_mode?: unknown } | null)?.theme_mode;
         if (!current || choices.current !== choicesBefore || error || !isThemeMode(stored)) return;
         setMode(stored);

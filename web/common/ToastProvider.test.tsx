@@ -1,7 +1,7 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { render } from "../testing/render";
-import { ToastProvider, useToast, type ToastApi } from "./ToastProvider";
+import { type ToastApi, ToastProvider, useToast } from "./ToastProvider";
 
 let api: ToastApi;
 const keep = (value: ToastApi) => {

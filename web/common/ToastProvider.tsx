@@ -1,6 +1,6 @@
 // Toasts: one short message at a time at the top of the window.
 import { AlertTriangle, CheckCircle2, Info, X } from "lucide-react";
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { createContext, type ReactNode, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 
 export type ToastStyle = "success" | "error" | "info";
 interface Toast {

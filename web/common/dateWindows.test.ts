@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { dateWindow, inWindow, type DateFilter } from "./dateWindows";
+import { type DateFilter, dateWindow, inWindow } from "./dateWindows";
 
 // Wednesday 11 March 2026, 15:30 local time.
 const NOW = new Date(2026, 2, 11, 15, 30);

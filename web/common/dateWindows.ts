@@ -38,10 +38,16 @@ export function inWindow(moment: Date, window: DayWindow): boolean {
   return moment >= window.from && moment < window.until;
 }
 
-const dayKey = (day: Date) => `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, "0")}-${String(day.getDate()).padStart(2, "0")}`;
+const dayKey = (day: Date) =>
+  `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, "0")}-${String(day.getDate()).padStart(2, "0")}`;
 
 /** Items by the local calendar day of their moment ("Today, …", "Yesterday, …" or the long date), newest day first. */
-export function groupByLocalDay<T>(items: readonly T[], momentOf: (item: T) => Date | null, now = new Date(), locale?: string) {
+export function groupByLocalDay<T>(
+  items: readonly T[],
+  momentOf: (item: T) => Date | null,
+  now = new Date(),
+  locale?: string,
+) {
   const today = dayKey(now);
   const yesterday = dayKey(startOfDay(now, -1));
   const groups = new Map<string, { day: Date; items: T[] }>();

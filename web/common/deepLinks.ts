@@ -13,7 +13,12 @@ export type PageEvent = (typeof PAGE_EVENTS)[keyof typeof PAGE_EVENTS];
 export type DeepLinkAction =
   | { kind: "session"; accessToken: string; refreshToken: string }
   | { kind: typeof PAGE_EVENTS.calendarCallback; provider: "google" | "outlook"; code: string; state: string | null }
-  | { kind: typeof PAGE_EVENTS.taskCallback; provider: "google_tasks" | "todoist" | "ticktick" | "linear"; code: string; state: string | null }
+  | {
+      kind: typeof PAGE_EVENTS.taskCallback;
+      provider: "google_tasks" | "todoist" | "ticktick" | "linear";
+      code: string;
+      state: string | null;
+    }
   | { kind: typeof PAGE_EVENTS.callbackError; error: string; description: string };
 
 const CALENDAR_ROUTES: Record<string, "google" | "outlook"> = {
@@ -61,16 +66,31 @@ export function classifyDeepLink(url: string): DeepLinkAction | null {
     const route = parsed.host + parsed.pathname;
     const code = parsed.searchParams.get("code");
     if (code && route in CALENDAR_ROUTES) {
-      return { kind: PAGE_EVENTS.calendarCallback, provider: CALENDAR_ROUTES[route], code, state: parsed.searchParams.get("state") };
+      return {
+        kind: PAGE_EVENTS.calendarCallback,
+        provider: CALENDAR_ROUTES[route],
+        code,
+        state: parsed.searchParams.get("state"),
+      };
     }
-    if (code && route in TASK_ROUTES) return { kind: PAGE_EVENTS.taskCallback, provider: TASK_ROUTES[route], code, state: parsed.searchParams.get("state") };
+    if (code && route in TASK_ROUTES)
+      return {
+        kind: PAGE_EVENTS.taskCallback,
+        provider: TASK_ROUTES[route],
+        code,
+        state: parsed.searchParams.get("state"),
+      };
   }
   for (const part of [fragment, queryOf(url)]) {
     if (part === null) continue;
     const params = new URLSearchParams(part);
     const error = params.get("error");
     if (error) {
-      return { kind: PAGE_EVENTS.callbackError, error, description: params.get("error_description") || params.get("error_code") || "" };
+      return {
+        kind: PAGE_EVENTS.callbackError,
+        error,
+        description: params.get("error_description") || params.get("error_code") || "",
+      };
     }
   }
   return null;
@@ -107,14 +127,22 @@ export function routeDeepLink(urls: readonly string[], target: DeepLinkTarget): 
       }
       case PAGE_EVENTS.calendarCallback: {
         // The state goes with it: the Calendars screen takes only the callback of a flow it started.
-        const detail: Record<string, string> = { provider: action.provider, code: action.code, redirectUri: target.calendarRedirectUri };
+        const detail: Record<string, string> = {
+          provider: action.provider,
+          code: action.code,
+          redirectUri: target.calendarRedirectUri,
+        };
         if (action.state) detail.state = action.state;
         target.raise(action.kind, detail);
         break;
       }
       case PAGE_EVENTS.taskCallback:
         // The state, when the callback page passed it on, lets the screen tie the code to its own flow.
-        target.raise(action.kind, { provider: action.provider, code: action.code, ...(action.state !== null && { state: action.state }) });
+        target.raise(action.kind, {
+          provider: action.provider,
+          code: action.code,
+          ...(action.state !== null && { state: action.state }),
+        });
         break;
       case PAGE_EVENTS.callbackError:
         target.raise(action.kind, { error: action.error, description: action.description });

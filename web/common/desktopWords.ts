@@ -10,7 +10,8 @@
 /** The task app that is this desktop's own task list. */
 const TASK_LIST = "Tasks";
 /** Where a task list that cannot be written to is looked into. */
-const TASK_LIST_CHECK = "Check that Evolution Data Server is running and has a default task list (Evolution shows it under Tasks)";
+const TASK_LIST_CHECK =
+  "Check that Evolution Data Server is running and has a default task list (Evolution shows it under Tasks)";
 /** Where the sound server's devices and volumes are set. */
 const SOUND_SETTINGS = "your desktop's sound settings, or a volume control such as pavucontrol";
 
@@ -21,7 +22,8 @@ export const DESKTOP_WORDS = {
   microphoneUnreachable: `Could not access microphone. Please check the input device in ${SOUND_SETTINGS}.`,
   /** Under a system-audio self test that heard nothing. */
   soundSettingsHint: `Where to look: ${SOUND_SETTINGS}.`,
-  captureSystemAudioLine: "Also record the other side of calls and any audio playing on your computer — works even with earphones.",
+  captureSystemAudioLine:
+    "Also record the other side of calls and any audio playing on your computer — works even with earphones.",
   notificationsLead: "Decide what Nemba can interrupt you for on this computer.",
   aboutTitle: "Nemba for Linux",
   /** A pending recording's button that opens its folder. */

@@ -49,17 +49,72 @@ describe("fetchWithRetry", () => {
   it.each<[string, Step[], object, number[]]>([
     ["200 at once", [{ status: 200 }], { status: 200 }, []],
     ["404 is returned without retry", [{ status: 404 }], { status: 404 }, []],
-    ["four 429s return the last after the schedule", [{ status: 429 }, { status: 429 }, { status: 429 }, { status: 429 }], { status: 429 }, [500, 1500, 4000]],
-    ["408, 425 and 500-599 retry", [{ status: 408 }, { status: 425 }, { status: 599 }, { status: 201 }], { status: 201 }, [500, 1500, 4000]],
-    ["503 Retry-After seconds", [{ status: 503, headers: { "Retry-After": "2" } }, { status: 200 }], { status: 200 }, [2000]],
-    ["503 Retry-After date ahead", [{ status: 503, headers: { "Retry-After": httpDate(10_000) } }, { status: 200 }], { status: 200 }, [10_000]],
-    ["503 Retry-After date in the past", [{ status: 503, headers: { "Retry-After": httpDate(-60_000) } }, { status: 200 }], { status: 200 }, [0]],
-    ["503 unreadable Retry-After uses the schedule", [{ status: 503, headers: { "Retry-After": "soon" } }, { status: 200 }], { status: 200 }, [500]],
-    ["a negative Retry-After is no delay of its own", [{ status: 503 }, { status: 503, headers: { "Retry-After": "-1" } }, { status: 200 }], { status: 200 }, [500, 1500]],
-    ["Retry-After is not capped", [{ status: 429, headers: { "Retry-After": "30" } }, { status: 200 }], { status: 200 }, [30_000]],
-    ["three network errors then 200", [{ networkError: "a" }, { networkError: "b" }, { networkError: "c" }, { status: 200 }], { status: 200 }, [500, 1500, 4000]],
-    ["four network errors throw the fourth", [{ networkError: "a" }, { networkError: "b" }, { networkError: "c" }, { networkError: "d" }], { thrown: "d" }, [500, 1500, 4000]],
-    ["network error, then a retryable status on the last attempt", [{ networkError: "a" }, { status: 500 }, { status: 502 }, { status: 503 }], { status: 503 }, [500, 1500, 4000]],
+    [
+      "four 429s return the last after the schedule",
+      [{ status: 429 }, { status: 429 }, { status: 429 }, { status: 429 }],
+      { status: 429 },
+      [500, 1500, 4000],
+    ],
+    [
+      "408, 425 and 500-599 retry",
+      [{ status: 408 }, { status: 425 }, { status: 599 }, { status: 201 }],
+      { status: 201 },
+      [500, 1500, 4000],
+    ],
+    [
+      "503 Retry-After seconds",
+      [{ status: 503, headers: { "Retry-After": "2" } }, { status: 200 }],
+      { status: 200 },
+      [2000],
+    ],
+    [
+      "503 Retry-After date ahead",
+      [{ status: 503, headers: { "Retry-After": httpDate(10_000) } }, { status: 200 }],
+      { status: 200 },
+      [10_000],
+    ],
+    [
+      "503 Retry-After date in the past",
+      [{ status: 503, headers: { "Retry-After": httpDate(-60_000) } }, { status: 200 }],
+      { status: 200 },
+      [0],
+    ],
+    [
+      "503 unreadable Retry-After uses the schedule",
+      [{ status: 503, headers: { "Retry-After": "soon" } }, { status: 200 }],
+      { status: 200 },
+      [500],
+    ],
+    [
+      "a negative Retry-After is no delay of its own",
+      [{ status: 503 }, { status: 503, headers: { "Retry-After": "-1" } }, { status: 200 }],
+      { status: 200 },
+      [500, 1500],
+    ],
+    [
+      "Retry-After is not capped",
+      [{ status: 429, headers: { "Retry-After": "30" } }, { status: 200 }],
+      { status: 200 },
+      [30_000],
+    ],
+    [
+      "three network errors then 200",
+      [{ networkError: "a" }, { networkError: "b" }, { networkError: "c" }, { status: 200 }],
+      { status: 200 },
+      [500, 1500, 4000],
+    ],
+    [
+      "four network errors throw the fourth",
+      [{ networkError: "a" }, { networkError: "b" }, { networkError: "c" }, { networkError: "d" }],
+      { thrown: "d" },
+      [500, 1500, 4000],
+    ],
+    [
+      "network error, then a retryable status on the last attempt",
+      [{ networkError: "a" }, { status: 500 }, { status: 502 }, { status: 503 }],
+      { status: 503 },
+      [500, 1500, 4000],
+    ],
   ])("%s", async (_name, steps, expected, waits) => {
     const outcome = await run(steps);
     expect(outcome.result).toEqual(expected);

@@ -60,9 +60,13 @@ export async function fetchWithRetry(url: string, options: RequestInit, label: s
       } catch {
         // The body only has to be drained; a failure here changes nothing.
       }
-      console.warn(`[upload] ${label} HTTP ${response.status} (attempt ${attempt}/${TOTAL_ATTEMPTS}); retrying in ${delay}ms`);
+      console.warn(
+        `[upload] ${label} HTTP ${response.status} (attempt ${attempt}/${TOTAL_ATTEMPTS}); retrying in ${delay}ms`,
+      );
     } else {
-      console.warn(`[upload] ${label} network error "${errorText(failure)}" (attempt ${attempt}/${TOTAL_ATTEMPTS}); retrying in ${delay}ms`);
+      console.warn(
+        `[upload] ${label} network error "${errorText(failure)}" (attempt ${attempt}/${TOTAL_ATTEMPTS}); retrying in ${delay}ms`,
+      );
     }
     await sleep(delay);
   }

@@ -1,6 +1,6 @@
 // A component whose code is fetched the first time it is drawn; until then it
 // draws nothing in its place (the rest of the page stays as it is).
-import { lazy, Suspense, type ComponentType } from "react";
+import { type ComponentType, lazy, Suspense } from "react";
 
 export function lazyComponent<P extends object>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
   const Lazy = lazy(() => load().then((component) => ({ default: component })));

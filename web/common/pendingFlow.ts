@@ -32,7 +32,12 @@ export interface FlowRules {
 export type PendingFlows<P extends string> = Readonly<Partial<Record<P, PendingFlow>>>;
 
 /** The flows with this provider's new one in place of any earlier one. */
-export function withFlow<P extends string>(flows: PendingFlows<P>, provider: P, state: string, now: number): PendingFlows<P> {
+export function withFlow<P extends string>(
+  flows: PendingFlows<P>,
+  provider: P,
+  state: string,
+  now: number,
+): PendingFlows<P> {
   return { ...flows, [provider]: { state, startedAt: now } };
 }
 

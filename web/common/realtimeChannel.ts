@@ -32,7 +32,11 @@ export function subscribeToTables(name: string, feeds: readonly TableFeed[], onJ
     if (stopped) return;
     let joining = client.channel(name);
     for (const { table, event = "*", filter, onChange } of feeds) {
-      joining = joining.on("postgres_changes", { event, schema: "public", table, ...(filter ? { filter } : {}) }, onChange as never);
+      joining = joining.on(
+        "postgres_changes",
+        { event, schema: "public", table, ...(filter ? { filter } : {}) },
+        onChange as never,
+      );
     }
     channel = joining.subscribe((status) => {
       if (status === "SUBSCRIBED" && !stopped) onJoined?.();

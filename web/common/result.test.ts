@@ -5,12 +5,22 @@ describe("a service's failure as an error", () => {
   const thrown = new TypeError("Failed to fetch");
   it.each<[string, unknown, string, string, string | null]>([
     ["an error stays itself", thrown, "TypeError", "Failed to fetch", null],
-    ["the backend's reported failure keeps its code", { message: "duplicate key", code: "23505" }, "BackendError", "duplicate key", "23505"],
+    [
+      "the backend's reported failure keeps its code",
+      { message: "duplicate key", code: "23505" },
+      "BackendError",
+      "duplicate key",
+      "23505",
+    ],
     ["a reported failure without a message", { message: "" }, "BackendError", "Request failed", null],
     ["a thrown text", "Task list error: denied", "Error", "Task list error: denied", null],
   ])("%s", (_, failure, name, message, code) => {
     const error = toError(failure);
-    expect([error.name, error.message, error instanceof BackendError ? error.code : null]).toEqual([name, message, code]);
+    expect([error.name, error.message, error instanceof BackendError ? error.code : null]).toEqual([
+      name,
+      message,
+      code,
+    ]);
     if (failure instanceof Error) expect(error).toBe(failure);
   });
 

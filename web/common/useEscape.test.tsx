@@ -8,7 +8,8 @@ function Listener({ active, alone, onEscape }: { active: boolean; alone?: boolea
   return null;
 }
 
-const escape = () => act(() => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+const escape = () =>
+  act(() => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
 
 describe("useEscape", () => {
   const sheet = vi.fn();

@@ -1,6 +1,6 @@
 // Closing a menu or list on a press anywhere outside it: while `active`, a
 // mouse press on the page outside `ref`'s element calls `onOutside`.
-import { useEffect, type RefObject } from "react";
+import { type RefObject, useEffect } from "react";
 import { useLatest } from "./useLatest";
 
 export function useOutsideClick(ref: RefObject<Element | null>, active: boolean, onOutside: () => void): void {

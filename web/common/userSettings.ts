@@ -1,15 +1,15 @@
 // The user settings service: the signed-in user's "user_settings" row, read
 // with defaults and written by upsert on "user_id".
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
-import { failedWith, succeeded, written, type Result } from "./result";
+import { failedWith, type Result, succeeded, written } from "./result";
 import {
-  DEFAULT_AUDIO_STORAGE_MODE,
-  SETTINGS_COLUMNS,
+  type AudioStorageMode,
   columnsFromSettings,
+  DEFAULT_AUDIO_STORAGE_MODE,
   defaultUserSettings,
   isAudioStorageMode,
+  SETTINGS_COLUMNS,
   settingsFromRow,
-  type AudioStorageMode,
   type UserSettings,
 } from "./userSettingsRecord";
 
@@ -32,8 +32,15 @@ export async function writeOwnSettingsRow(userId: string, columns: Record<string
 }
 
 /** Chosen columns of the user's row, null when there is none. */
-export async function readOwnSettingsColumns(userId: string, columns: string): Promise<Result<Record<string, unknown> | null>> {
-  const { data, error } = await getBackendClient().from("user_settings").select(columns).eq("user_id", userId).maybeSingle();
+export async function readOwnSettingsColumns(
+  userId: string,
+  columns: string,
+): Promise<Result<Record<string, unknown> | null>> {
+  const { data, error } = await getBackendClient()
+    .from("user_settings")
+    .select(columns)
+    .eq("user_id", userId)
+    .maybeSingle();
   return error ? failedWith(error) : succeeded((data as Record<string, unknown> | null) ?? null);
 }
 

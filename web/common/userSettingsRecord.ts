@@ -9,9 +9,21 @@ export interface AudioStorageModeInfo {
 
 /** In the order the Settings screen offers them. */
 export const AUDIO_STORAGE_MODES: readonly AudioStorageModeInfo[] = [
-  { mode: "cloud_and_local", title: "Cloud and Device", subtitle: "Keep a copy in both cloud and on device. Best for backup." },
-  { mode: "cloud_only", title: "Cloud only", subtitle: "Keep audio in the cloud. Saves local storage. Access on any device." },
-  { mode: "local_only", title: "Device Only", subtitle: "Keep audio on device. Remove from cloud after transcription." },
+  {
+    mode: "cloud_and_local",
+    title: "Cloud and Device",
+    subtitle: "Keep a copy in both cloud and on device. Best for backup.",
+  },
+  {
+    mode: "cloud_only",
+    title: "Cloud only",
+    subtitle: "Keep audio in the cloud. Saves local storage. Access on any device.",
+  },
+  {
+    mode: "local_only",
+    title: "Device Only",
+    subtitle: "Keep audio on device. Remove from cloud after transcription.",
+  },
   { mode: "none", title: "Privacy Mode", subtitle: "Never retain audio. Audio is discarded after transcription." },
 ];
 
@@ -91,7 +103,8 @@ export function settingsFromRow(row: Record<string, unknown> | null | undefined)
 export function columnsFromSettings(partial: Partial<UserSettings>): Record<string, unknown> {
   const columns: Record<string, unknown> = {};
   for (const field of Object.keys(COLUMN_OF) as (keyof UserSettings)[]) {
-    if (Object.prototype.hasOwnProperty.call(partial, field) && partial[field] !== undefined) columns[COLUMN_OF[field]] = partial[field];
+    if (Object.prototype.hasOwnProperty.call(partial, field) && partial[field] !== undefined)
+      columns[COLUMN_OF[field]] = partial[field];
   }
   return columns;
 }

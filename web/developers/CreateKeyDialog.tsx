@@ -41,13 +41,22 @@ export function CreateKeyDialog({ name, error, creating, onName, onCreate, onClo
           }}
         />
       </label>
-      <p className="developers-muted">Used to identify this key later. Pick something memorable so you can revoke it later.</p>
+      <p className="developers-muted">
+        Used to identify this key later. Pick something memorable so you can revoke it later.
+      </p>
       {error && (
         <p className="developers-error" role="alert">
           {error}
         </p>
       )}
-      <DialogActions onCancel={close} cancelDisabled={creating} onConfirm={onCreate} confirmLabel="Create key" busy={creating} confirmDisabled={!name.trim()} />
+      <DialogActions
+        onCancel={close}
+        cancelDisabled={creating}
+        onConfirm={onCreate}
+        confirmLabel="Create key"
+        busy={creating}
+        confirmDisabled={!name.trim()}
+      />
     </Modal>
   );
 }

@@ -7,11 +7,11 @@ import { useAlert } from "../common/AlertProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { ScreenHeader } from "../common/ScreenHeader";
 import { apiDocsUrl, publicApiUrl } from "../shell/config";
-import { ViewDocsButton } from "./ViewDocsButton";
+import { type ApiKey, createApiKey, keyNameProblem, lastUsedText, listApiKeys, revokeApiKey } from "./apiKeys";
 import { CreateKeyDialog } from "./CreateKeyDialog";
 import { OneTimeKeyDialog } from "./OneTimeKeyDialog";
 import { useOwnRows } from "./useOwnRows";
-import { createApiKey, keyNameProblem, lastUsedText, listApiKeys, revokeApiKey, type ApiKey } from "./apiKeys";
+import { ViewDocsButton } from "./ViewDocsButton";
 
 const NO_KEYS: ApiKey[] = [];
 
@@ -73,8 +73,8 @@ export function DevelopersScreen() {
         title="Developers"
         lead={
           <>
-            Create API keys for the Nemba REST API or any MCP-compatible AI agent. Each key has full read &amp; write access to your account's notes,
-            recordings, transcripts, action items, and highlights.
+            Create API keys for the Nemba REST API or any MCP-compatible AI agent. Each key has full read &amp; write
+            access to your account's notes, recordings, transcripts, action items, and highlights.
           </>
         }
       />
@@ -98,7 +98,9 @@ export function DevelopersScreen() {
         <div className="developers-empty">
           <KeyRound size={28} aria-hidden />
           <h3>No API keys yet</h3>
-          <p className="developers-muted">Create your first key to start querying Nemba from your apps, scripts, or AI agents.</p>
+          <p className="developers-muted">
+            Create your first key to start querying Nemba from your apps, scripts, or AI agents.
+          </p>
         </div>
       ) : (
         <ul className="developers-list" aria-label="API keys">
@@ -111,7 +113,12 @@ export function DevelopersScreen() {
                 </span>
                 <span className="developers-muted">Last used {lastUsedText(key.last_used_at)}</span>
               </span>
-              <button type="button" className="developers-icon-button" aria-label={`Revoke ${key.name}`} onClick={() => setRevoking(key)}>
+              <button
+                type="button"
+                className="developers-icon-button"
+                aria-label={`Revoke ${key.name}`}
+                onClick={() => setRevoking(key)}
+              >
                 <Trash2 size={15} />
               </button>
             </li>

@@ -5,7 +5,14 @@ import { useEffect, useRef, useState } from "react";
 import { DialogActions } from "../common/DialogActions";
 import { DialogHeader } from "../common/DialogHeader";
 import { Modal } from "../common/Modal";
-import { WEBHOOK_EVENTS, endpointAddressProblem, eventsInOrder, type EndpointDraft, type SecretChange, type WebhookEndpoint } from "./webhooks";
+import {
+  type EndpointDraft,
+  endpointAddressProblem,
+  eventsInOrder,
+  type SecretChange,
+  WEBHOOK_EVENTS,
+  type WebhookEndpoint,
+} from "./webhooks";
 
 export interface WebhookEditorProps {
   /** The endpoint being edited, or null for a new one. */
@@ -19,7 +26,9 @@ export function WebhookEditor({ endpoint, onSave, onClose }: WebhookEditorProps)
   const [url, setUrl] = useState(endpoint?.url ?? "");
   const [secret, setSecret] = useState("");
   const [removeSecret, setRemoveSecret] = useState(false);
-  const [events, setEvents] = useState<ReadonlySet<string>>(new Set(endpoint ? endpoint.events : WEBHOOK_EVENTS.map((e) => e.name)));
+  const [events, setEvents] = useState<ReadonlySet<string>>(
+    new Set(endpoint ? endpoint.events : WEBHOOK_EVENTS.map((e) => e.name)),
+  );
   const [enabled, setEnabled] = useState(endpoint?.enabled ?? true);
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
@@ -62,7 +71,13 @@ export function WebhookEditor({ endpoint, onSave, onClose }: WebhookEditorProps)
       <DialogHeader title={endpoint ? "Edit Webhook" : "New Webhook"} onClose={close} closeDisabled={saving} />
       <label className="developers-field">
         Endpoint URL
-        <input ref={urlInput} type="url" value={url} placeholder="https://example.com/webhooks/nemba" onChange={(e) => setUrl(e.target.value)} />
+        <input
+          ref={urlInput}
+          type="url"
+          value={url}
+          placeholder="https://example.com/webhooks/nemba"
+          onChange={(e) => setUrl(e.target.value)}
+        />
       </label>
       <label className="developers-field">
         Signing secret (optional)
@@ -90,7 +105,12 @@ export function WebhookEditor({ endpoint, onSave, onClose }: WebhookEditorProps)
             <span>
               {event.label} <code className="developers-muted">{event.name}</code>
             </span>
-            <input type="checkbox" aria-label={event.label} checked={events.has(event.name)} onChange={() => toggle(event.name)} />
+            <input
+              type="checkbox"
+              aria-label={event.label}
+              checked={events.has(event.name)}
+              onChange={() => toggle(event.name)}
+            />
           </label>
         ))}
       </fieldset>
@@ -99,7 +119,13 @@ export function WebhookEditor({ endpoint, onSave, onClose }: WebhookEditorProps)
           Enabled
           <span className="developers-muted developers-block">Turn off to pause delivery without deleting.</span>
         </span>
-        <input type="checkbox" role="switch" aria-label="Enabled" checked={enabled} onChange={(e) => setEnabled(e.target.checked)} />
+        <input
+          type="checkbox"
+          role="switch"
+          aria-label="Enabled"
+          checked={enabled}
+          onChange={(e) => setEnabled(e.target.checked)}
+        />
       </label>
       {error && (
         <p className="developers-error" role="alert">

@@ -6,20 +6,34 @@ import { useAlert } from "../common/AlertProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { ScreenHeader } from "../common/ScreenHeader";
 import { apiDocsUrl } from "../shell/config";
+import { useOwnRows } from "./useOwnRows";
 import { ViewDocsButton } from "./ViewDocsButton";
 import { WebhookEditor } from "./WebhookEditor";
-import { useOwnRows } from "./useOwnRows";
-import { createEndpoint, deleteEndpoint, endpointSummary, readEndpoint, updateEndpoint, type EndpointDraft, type WebhookEndpoint } from "./webhooks";
+import {
+  createEndpoint,
+  deleteEndpoint,
+  type EndpointDraft,
+  endpointSummary,
+  readEndpoint,
+  updateEndpoint,
+  type WebhookEndpoint,
+} from "./webhooks";
 
 export function WebhooksScreen() {
-  const { userId, rows: endpoint, setRows: setEndpoint, loaded } = useOwnRows<WebhookEndpoint | null>(readEndpoint, null);
+  const {
+    userId,
+    rows: endpoint,
+    setRows: setEndpoint,
+    loaded,
+  } = useOwnRows<WebhookEndpoint | null>(readEndpoint, null);
   // The editor: closed (null), for a new endpoint ("new"), or for the shown one.
   const [editing, setEditing] = useState<"new" | WebhookEndpoint | null>(null);
   const [deleting, setDeleting] = useState(false);
   const showAlert = useAlert();
 
   const save = async (draft: EndpointDraft): Promise<string | null> => {
-    const { data: saved, error } = editing && editing !== "new" ? await updateEndpoint(editing.id, draft) : await createEndpoint(userId, draft);
+    const { data: saved, error } =
+      editing && editing !== "new" ? await updateEndpoint(editing.id, draft) : await createEndpoint(userId, draft);
     if (error) return error.message;
     setEndpoint(saved);
     setEditing(null);
@@ -44,16 +58,17 @@ export function WebhooksScreen() {
         title="Webhooks"
         lead={
           <>
-            Get notified when things happen in your account. Nemba POSTs a JSON event to your endpoint when a note is created, becomes ready, or fails.
-            Add an optional signing secret to verify each delivery.
+            Get notified when things happen in your account. Nemba POSTs a JSON event to your endpoint when a note is
+            created, becomes ready, or fails. Add an optional signing secret to verify each delivery.
           </>
         }
       />
       <div className="developers-box">
         <strong>How it works</strong>
         <p className="developers-muted">
-          Each event is a single POST with a JSON body. If you set a signing secret, Nemba adds an <code className="developers-mono">X-Nemba-Signature</code>{" "}
-          header (HMAC-SHA256 of the body) so you can verify the request.
+          Each event is a single POST with a JSON body. If you set a signing secret, Nemba adds an{" "}
+          <code className="developers-mono">X-Nemba-Signature</code> header (HMAC-SHA256 of the body) so you can verify
+          the request.
         </p>
         <ViewDocsButton url={`${apiDocsUrl}/webhooks`} />
       </div>
@@ -74,7 +89,9 @@ export function WebhooksScreen() {
         <div className="developers-empty">
           <Webhook size={28} aria-hidden />
           <h3>No webhook yet</h3>
-          <p className="developers-muted">Add an endpoint to receive real-time note events in your apps, scripts, or automations.</p>
+          <p className="developers-muted">
+            Add an endpoint to receive real-time note events in your apps, scripts, or automations.
+          </p>
         </div>
       ) : (
         <div className="developers-row developers-card" data-endpoint={endpoint.id}>
@@ -85,13 +102,20 @@ export function WebhooksScreen() {
               <span className="developers-muted developers-summary">{endpointSummary(endpoint)}</span>
             </span>
           </button>
-          <button type="button" className="developers-icon-button" aria-label="Delete webhook" onClick={() => setDeleting(true)}>
+          <button
+            type="button"
+            className="developers-icon-button"
+            aria-label="Delete webhook"
+            onClick={() => setDeleting(true)}
+          >
             <Trash2 size={15} />
           </button>
         </div>
       )}
 
-      {editing && <WebhookEditor endpoint={editing === "new" ? null : editing} onSave={save} onClose={() => setEditing(null)} />}
+      {editing && (
+        <WebhookEditor endpoint={editing === "new" ? null : editing} onSave={save} onClose={() => setEditing(null)} />
+      )}
       <ConfirmDialog
         open={deleting}
         title="Delete webhook?"

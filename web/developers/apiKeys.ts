@@ -4,8 +4,9 @@
 // caller only; nothing here logs or keeps it. The list answers no keys when
 // it cannot be read; creating and revoking answer `{ data, error }`, the
 // error's message being what the screen shows.
-import { failedWith, succeeded, written, type Result } from "../common/result";
+
 import { formatShortDateWithYear } from "../common/formats";
+import { failedWith, type Result, succeeded, written } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 
 export interface ApiKey {
@@ -31,7 +32,11 @@ export function keyNameProblem(name: string): string | null {
 
 /** The active keys, newest first; an empty list when the read fails. */
 export async function listApiKeys(): Promise<ApiKey[]> {
-  const { data, error } = await getBackendClient().from("api_keys").select(KEY_COLUMNS).is("revoked_at", null).order("created_at", { ascending: false });
+  const { data, error } = await getBackendClient()
+    .from("api_keys")
+    .select(KEY_COLUMNS)
+    .is("revoked_at", null)
+    .order("created_at", { ascending: false });
   if (error) {
     console.error("[developers] list_api_keys failed", error);
     return [];
@@ -60,7 +65,11 @@ export async function createApiKey(name: string): Promise<Result<CreatedKey>> {
   const { data, error } = await getBackendClient().rpc("create_api_key", { p_name: name });
   if (error) {
     console.error("[developers] create_api_key failed", error);
-    return refused(error.code === "53400" ? "You've reached the maximum of 25 active API keys. Revoke one to create another." : RETRY);
+    return refused(
+      error.code === "53400"
+        ? "You've reached the maximum of 25 active API keys. Revoke one to create another."
+        : RETRY,
+    );
   }
   const row = (Array.isArray(data) ? data[0] : null) as CreatedRow | null | undefined;
   if (!row?.key) {
@@ -89,7 +98,10 @@ function withoutKeys(answer: unknown): unknown {
 }
 
 export async function revokeApiKey(id: string): Promise<Result<null>> {
-  const { error } = await getBackendClient().from("api_keys").update({ revoked_at: new Date().toISOString() }).eq("id", id);
+  const { error } = await getBackendClient()
+    .from("api_keys")
+    .update({ revoked_at: new Date().toISOString() })
+    .eq("id", id);
   if (error) console.error("[developers] revoke_api_key failed", error);
   return written(error);
 }

@@ -8,10 +8,15 @@ vi.mock("../shell/backendClient", () => {
   return { getBackendClient: () => chain };
 });
 
-import { createEndpoint, updateEndpoint, type EndpointDraft } from "./webhooks";
+import { createEndpoint, type EndpointDraft, updateEndpoint } from "./webhooks";
 
 const SECRET = "whsec_do-not-log-me";
-const draft: EndpointDraft = { url: "https://hooks.example.com/in", secret: { set: SECRET }, events: ["note.created"], enabled: true };
+const draft: EndpointDraft = {
+  url: "https://hooks.example.com/in",
+  secret: { set: SECRET },
+  events: ["note.created"],
+  enabled: true,
+};
 // What the hosted backend answers when the database refuses the row.
 const refusal = {
   code: "23514",
@@ -37,8 +42,18 @@ describe("a refused webhook save", () => {
 
   it("a second endpoint is refused with the one-endpoint message", async () => {
     vi.spyOn(console, "error").mockImplementation(() => undefined);
-    answer.current = { data: null, error: { code: "23505", message: "duplicate key value violates unique constraint", details: "Key (user_id)=(u1) already exists." } };
+    answer.current = {
+      data: null,
+      error: {
+        code: "23505",
+        message: "duplicate key value violates unique constraint",
+        details: "Key (user_id)=(u1) already exists.",
+      },
+    };
     const { data, error } = await createEndpoint("u1", draft);
-    expect([data, error?.message]).toEqual([null, "You can only have one webhook endpoint. Edit or delete your existing one."]);
+    expect([data, error?.message]).toEqual([
+      null,
+      "You can only have one webhook endpoint. Edit or delete your existing one.",
+    ]);
   });
 });

@@ -3,7 +3,7 @@
 // leaves the secret blank keeps the stored one, and removing it is a choice
 // of its own. The endpoint's read answers null when it fails; the writes
 // answer `{ data, error }`, a save's error message being what the editor shows.
-import { failedWith, succeeded, written, type Result } from "../common/result";
+import { failedWith, type Result, succeeded, written } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 
 export const WEBHOOK_EVENTS = [
@@ -40,7 +40,8 @@ export function endpointAddressProblem(url: string): string | null {
   } catch {
     return "Enter a valid https:// address with a host name.";
   }
-  if (parsed.protocol !== "https:" || !parsed.hostname || !ENDPOINT_FORM.test(url)) return "Enter a valid https:// address with a host name.";
+  if (parsed.protocol !== "https:" || !parsed.hostname || !ENDPOINT_FORM.test(url))
+    return "Enter a valid https:// address with a host name.";
   return null;
 }
 
@@ -84,7 +85,8 @@ export interface EndpointDraft {
 
 // A refused write can come back with the failing row in its details, secret
 // and all; a log line keeps only what says why.
-const reason = (error: { code?: string; message?: string } | null) => (error ? { code: error.code, message: error.message } : error);
+const reason = (error: { code?: string; message?: string } | null) =>
+  error ? { code: error.code, message: error.message } : error;
 
 const refused = (text: string) => failedWith(new Error(text));
 
@@ -92,7 +94,12 @@ export async function updateEndpoint(id: string, draft: EndpointDraft): Promise<
   const values: Record<string, unknown> = { url: draft.url, events: draft.events, enabled: draft.enabled };
   if (draft.secret === "remove") values.secret = null;
   else if (draft.secret !== "keep") values.secret = draft.secret.set;
-  const { data, error } = await getBackendClient().from("webhook_endpoints").update(values).eq("id", id).select(ENDPOINT_COLUMNS).single();
+  const { data, error } = await getBackendClient()
+    .from("webhook_endpoints")
+    .update(values)
+    .eq("id", id)
+    .select(ENDPOINT_COLUMNS)
+    .single();
   if (error || !data) {
     console.error("[webhooks] update failed", reason(error));
     return refused(RETRY);
@@ -100,7 +107,10 @@ export async function updateEndpoint(id: string, draft: EndpointDraft): Promise<
   return succeeded(data as WebhookEndpoint);
 }
 
-export async function createEndpoint(userId: string | null | undefined, draft: EndpointDraft): Promise<Result<WebhookEndpoint>> {
+export async function createEndpoint(
+  userId: string | null | undefined,
+  draft: EndpointDraft,
+): Promise<Result<WebhookEndpoint>> {
   if (!userId) return refused(RETRY);
   const secret = typeof draft.secret === "object" ? draft.secret.set : null;
   const { data, error } = await getBackendClient()
@@ -110,7 +120,9 @@ export async function createEndpoint(userId: string | null | undefined, draft: E
     .single();
   if (error || !data) {
     console.error("[webhooks] create failed", reason(error));
-    return refused(error?.code === "23505" ? "You can only have one webhook endpoint. Edit or delete your existing one." : RETRY);
+    return refused(
+      error?.code === "23505" ? "You can only have one webhook endpoint. Edit or delete your existing one." : RETRY,
+    );
   }
   return succeeded(data as WebhookEndpoint);
 }

@@ -5,7 +5,12 @@ vi.mock("../shell/native", () => ({ invoke: vi.fn() }));
 import { commands } from "../shell/catalogue";
 import { invoke } from "../shell/native";
 import { localDueTime } from "./dueTime";
-import { addTaskToReminders, isAppleRemindersConnected, setAppleRemindersConnected, urgencyToPriority } from "./reminders";
+import {
+  addTaskToReminders,
+  isAppleRemindersConnected,
+  setAppleRemindersConnected,
+  urgencyToPriority,
+} from "./reminders";
 
 const bridge = vi.mocked(invoke) as unknown as ReturnType<typeof vi.fn>;
 const KEY = "nemba.reminders.appleConnected.v1";
@@ -36,7 +41,7 @@ describe("urgency to Reminders priority", () => {
 });
 
 describe("the Reminders flag", () => {
-  it("stores \"1\" when connected and removes the key when not", () => {
+  it('stores "1" when connected and removes the key when not', () => {
     expect(isAppleRemindersConnected()).toBe(false);
     setAppleRemindersConnected(true);
     expect([localStorage.getItem(KEY), isAppleRemindersConnected()]).toEqual(["1", true]);
@@ -79,7 +84,11 @@ describe("addTaskToReminders", () => {
       { title: "Send deck", notes: "From the kickoff", dueIso: "2025-03-14T09:30", priority: 1 },
     ],
     ["the title alone", { title: "Call Ana" }, { title: "Call Ana", notes: null, dueIso: null, priority: null }],
-    ["empty notes and due", { title: "T", notes: "", dueIso: "", urgency: "low" }, { title: "T", notes: null, dueIso: null, priority: 9 }],
+    [
+      "empty notes and due",
+      { title: "T", notes: "", dueIso: "", urgency: "low" },
+      { title: "T", notes: null, dueIso: null, priority: 9 },
+    ],
   ])("sends %s in the bridge's form", async (_, task, reminder) => {
     bridge.mockResolvedValue(true);
     await addTaskToReminders(task);
@@ -88,7 +97,9 @@ describe("addTaskToReminders", () => {
 
   it("answers the bridge's error text, and a failure when it does not answer true", async () => {
     bridge.mockRejectedValueOnce("Task list error: The task list cannot be opened");
-    expect((await addTaskToReminders({ title: "T" })).error?.message).toBe("Task list error: The task list cannot be opened");
+    expect((await addTaskToReminders({ title: "T" })).error?.message).toBe(
+      "Task list error: The task list cannot be opened",
+    );
     bridge.mockResolvedValueOnce(false);
     expect((await addTaskToReminders({ title: "T" })).error?.message).toBe("Task list error: the task was not added");
     bridge.mockResolvedValueOnce(true);

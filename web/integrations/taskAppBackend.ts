@@ -2,7 +2,7 @@
 // change and use them. The functions answer `{ data, error }`, never an
 // exception; the connections' read answers an empty list on failure.
 import { functionFailure } from "../common/functionFailure";
-import { failedWith, succeeded, type Result } from "../common/result";
+import { failedWith, type Result, succeeded } from "../common/result";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import { taskAppCallbackUrl } from "../shell/config";
 
@@ -31,7 +31,10 @@ export async function getTaskConnections(): Promise<TaskConnection[]> {
   try {
     const userId = await signedInUserId();
     if (!userId) return [];
-    const { data, error } = await getBackendClient().from("task_management_connections_safe").select(CONNECTION_COLUMNS).eq("user_id", userId);
+    const { data, error } = await getBackendClient()
+      .from("task_management_connections_safe")
+      .select(CONNECTION_COLUMNS)
+      .eq("user_id", userId);
     if (error) return [];
     return (data ?? []) as TaskConnection[];
   } catch {
@@ -42,7 +45,11 @@ export async function getTaskConnections(): Promise<TaskConnection[]> {
 type Answer = Record<string, unknown>;
 
 /** The function's answer as an object (empty when it gave none), read by `read`. */
-async function callFunction<T>(name: string, body: Record<string, unknown>, read: (answer: Answer) => T): Promise<Result<T>> {
+async function callFunction<T>(
+  name: string,
+  body: Record<string, unknown>,
+  read: (answer: Answer) => T,
+): Promise<Result<T>> {
   try {
     const { data, error } = await getBackendClient().functions.invoke(name, { body });
     if (error) return failedWith(await functionFailure(error));
@@ -65,15 +72,27 @@ export function disconnectTaskApp(connectionId: string): Promise<Result<null>> {
 }
 
 export function listLinearTeams(connectionId: string): Promise<Result<LinearTeam[]>> {
-  return callFunction(AUTH, { action: "list_teams", connectionId }, (answer) => (Array.isArray(answer.teams) ? (answer.teams as LinearTeam[]) : []));
+  return callFunction(AUTH, { action: "list_teams", connectionId }, (answer) =>
+    Array.isArray(answer.teams) ? (answer.teams as LinearTeam[]) : [],
+  );
 }
 
 /** Chooses the Linear team new issues go to. */
-export function setLinearTeam(connectionId: string, teamId: string, teamName: string): Promise<Result<TaskConnection | null>> {
+export function setLinearTeam(
+  connectionId: string,
+  teamId: string,
+  teamName: string,
+): Promise<Result<TaskConnection | null>> {
   return callFunction(AUTH, { action: "set_team", connectionId, teamId, teamName }, connectionOf);
 }
 
 /** Sends the task to a connected cloud app; answers the app's task id and address. */
-export function pushTaskToApp(taskId: string, provider: string): Promise<Result<{ providerTaskId: string | null; url: string | null }>> {
-  return callFunction(PUSH, { taskId, provider }, (answer) => ({ providerTaskId: textOf(answer.providerTaskId), url: textOf(answer.url) }));
+export function pushTaskToApp(
+  taskId: string,
+  provider: string,
+): Promise<Result<{ providerTaskId: string | null; url: string | null }>> {
+  return callFunction(PUSH, { taskId, provider }, (answer) => ({
+    providerTaskId: textOf(answer.providerTaskId),
+    url: textOf(answer.url),
+  }));
 }

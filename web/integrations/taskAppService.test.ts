@@ -2,7 +2,12 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const backend = vi.hoisted(() => {
   const query = { select: vi.fn(), eq: vi.fn() };
-  return { query, from: vi.fn(() => query), functions: { invoke: vi.fn() }, userId: vi.fn<() => Promise<string | null>>() };
+  return {
+    query,
+    from: vi.fn(() => query),
+    functions: { invoke: vi.fn() },
+    userId: vi.fn<() => Promise<string | null>>(),
+  };
 });
 vi.mock("../shell/backendClient", () => ({
   getBackendClient: () => ({ from: backend.from, functions: backend.functions }),
@@ -22,15 +27,23 @@ vi.mock("../shell/config", () => ({
   linearUrl: "https://linear.test",
 }));
 
-import { TASK_APPS } from "./taskApps";
 import { taskAppService } from "./taskAppService";
+import { TASK_APPS } from "./taskApps";
 
 const CALLBACK = "https%3A%2F%2Fweb.test%2Fauth%2Freminders";
 
 describe("the task apps", () => {
   it("are listed in order, with their icons in the public icons bucket", () => {
-    expect(TASK_APPS.map((app) => [app.id, app.macOnly, app.cloud, app.issueTracker, taskAppService.taskAppIconUrl(app)])).toEqual([
-      ["apple_reminders", true, false, false, "https://backend.test/storage/v1/object/public/icons/apple-reminders-icon.png"],
+    expect(
+      TASK_APPS.map((app) => [app.id, app.macOnly, app.cloud, app.issueTracker, taskAppService.taskAppIconUrl(app)]),
+    ).toEqual([
+      [
+        "apple_reminders",
+        true,
+        false,
+        false,
+        "https://backend.test/storage/v1/object/public/icons/apple-reminders-icon.png",
+      ],
       ["google_tasks", false, true, false, "https://backend.test/storage/v1/object/public/icons/google-tasks-icon.png"],
       ["todoist", false, true, false, "https://backend.test/storage/v1/object/public/icons/todoist-icon.jpg"],
       ["ticktick", false, true, false, "https://backend.test/storage/v1/object/public/icons/tick-tick-icon.png"],
@@ -43,32 +56,37 @@ describe("buildTaskAuthUrl", () => {
   it.each([
     [
       "google_tasks",
-      "https://accounts.google.test/o/oauth2/v2/auth?client_id=g-id.apps&redirect_uri=" + CALLBACK +
+      "https://accounts.google.test/o/oauth2/v2/auth?client_id=g-id.apps&redirect_uri=" +
+        CALLBACK +
         "&response_type=code&scope=https%3A%2F%2Fapis.google.test%2Fauth%2Ftasks%20openid%20email%20profile" +
         "&access_type=offline&prompt=consent&state=s1.desktop.x",
     ],
     [
       "todoist",
-      "https://todoist.test/oauth/authorize?client_id=0123456789abcdef0123456789abcdef&scope=data%3Aread_write&state=s1.desktop.x&redirect_uri=" + CALLBACK,
+      "https://todoist.test/oauth/authorize?client_id=0123456789abcdef0123456789abcdef&scope=data%3Aread_write&state=s1.desktop.x&redirect_uri=" +
+        CALLBACK,
     ],
     [
       "linear",
-      "https://linear.test/oauth/authorize?client_id=fedcba9876543210fedcba9876543210&redirect_uri=" + CALLBACK +
+      "https://linear.test/oauth/authorize?client_id=fedcba9876543210fedcba9876543210&redirect_uri=" +
+        CALLBACK +
         "&response_type=code&scope=read%2Cissues%3Acreate&state=s1.desktop.x",
     ],
     [
       "ticktick",
-      "https://ticktick.test/oauth/authorize?client_id=AbCdEf0123456789Gh&scope=tasks%3Aread%20tasks%3Awrite&state=s1.desktop.x&redirect_uri=" + CALLBACK +
+      "https://ticktick.test/oauth/authorize?client_id=AbCdEf0123456789Gh&scope=tasks%3Aread%20tasks%3Awrite&state=s1.desktop.x&redirect_uri=" +
+        CALLBACK +
         "&response_type=code",
     ],
     [
       "asana",
-      "https://ticktick.test/oauth/authorize?client_id=AbCdEf0123456789Gh&scope=tasks%3Aread%20tasks%3Awrite&state=s1.desktop.x&redirect_uri=" + CALLBACK +
+      "https://ticktick.test/oauth/authorize?client_id=AbCdEf0123456789Gh&scope=tasks%3Aread%20tasks%3Awrite&state=s1.desktop.x&redirect_uri=" +
+        CALLBACK +
         "&response_type=code",
     ],
   ])("%s", (id, address) => expect(taskAppService.buildTaskAuthUrl(id, "s1.desktop.x")).toBe(address));
 
-  it("signs in with a fresh state of base-36 digits, \".desktop.\" and the app id", () => {
+  it('signs in with a fresh state of base-36 digits, ".desktop." and the app id', () => {
     const address = new URL(taskAppService.buildTaskAuthUrl("linear"));
     expect(address.searchParams.get("state")).toMatch(/^[0-9a-z]+\.desktop\.linear$/);
   });
@@ -81,12 +99,23 @@ describe("getTaskConnections", () => {
   });
 
   it("reads the user's rows of the safe view", async () => {
-    const rows = [{ id: "c1", provider: "todoist", provider_email: "a@b.test", target_list_id: "l", target_team_id: null, target_team_name: null }];
+    const rows = [
+      {
+        id: "c1",
+        provider: "todoist",
+        provider_email: "a@b.test",
+        target_list_id: "l",
+        target_team_id: null,
+        target_team_name: null,
+      },
+    ];
     backend.userId.mockResolvedValue("u1");
     backend.query.eq.mockResolvedValue({ data: rows, error: null });
     expect(await taskAppService.getTaskConnections()).toEqual(rows);
     expect(backend.from.mock.calls).toEqual([["task_management_connections_safe"]]);
-    expect(backend.query.select.mock.calls).toEqual([["id, provider, provider_email, target_list_id, target_team_id, target_team_name"]]);
+    expect(backend.query.select.mock.calls).toEqual([
+      ["id, provider, provider_email, target_list_id, target_team_id, target_team_name"],
+    ]);
     expect(backend.query.eq.mock.calls).toEqual([["user_id", "u1"]]);
   });
 
@@ -105,7 +134,14 @@ describe("getTaskConnections", () => {
 describe("the backend functions", () => {
   beforeEach(() => backend.functions.invoke.mockReset());
 
-  const connection = { id: "c1", provider: "linear", provider_email: null, target_list_id: null, target_team_id: "t1", target_team_name: "Core" };
+  const connection = {
+    id: "c1",
+    provider: "linear",
+    provider_email: null,
+    target_list_id: null,
+    target_team_id: "t1",
+    target_team_name: "Core",
+  };
   const team = { id: "t1", key: "COR", name: "Core" };
   const s = taskAppService;
 
@@ -118,7 +154,14 @@ describe("the backend functions", () => {
       { connection },
       { data: connection, error: null },
     ],
-    ["disconnect", () => s.disconnectTaskApp("c1"), "task-management-auth", { action: "disconnect", connectionId: "c1" }, { ok: true }, { data: null, error: null }],
+    [
+      "disconnect",
+      () => s.disconnectTaskApp("c1"),
+      "task-management-auth",
+      { action: "disconnect", connectionId: "c1" },
+      { ok: true },
+      { data: null, error: null },
+    ],
     [
       "list teams",
       () => s.listLinearTeams("c1"),
@@ -153,14 +196,19 @@ describe("the backend functions", () => {
     });
     backend.functions.invoke.mockResolvedValueOnce({ data: null, error: refused });
     const failed = (await call()) as Record<string, unknown>;
-    expect({ ...failed, error: (failed.error as Error).message }).toEqual({ data: null, error: "Invalid authorization code" });
+    expect({ ...failed, error: (failed.error as Error).message }).toEqual({
+      data: null,
+      error: "Invalid authorization code",
+    });
 
     backend.functions.invoke.mockRejectedValueOnce(new TypeError("Failed to fetch"));
     expect(((await call()) as { error: Error }).error.message).toBe("Failed to fetch");
   });
 
   it("keeps the invocation's own error when the failed answer has no message", async () => {
-    const unreachable = Object.assign(new Error("Failed to send a request to the Edge Function"), { context: new Response("<html>", { status: 502 }) });
+    const unreachable = Object.assign(new Error("Failed to send a request to the Edge Function"), {
+      context: new Response("<html>", { status: 502 }),
+    });
     backend.functions.invoke.mockResolvedValueOnce({ data: null, error: unreachable });
     expect((await s.disconnectTaskApp("c1")).error).toBe(unreachable);
   });

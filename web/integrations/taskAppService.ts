@@ -1,8 +1,21 @@
 // `taskAppService`: the task apps an action item can be sent to, for the
 // task detail and the task-app screens.
-import { addTaskToReminders, getRemindersAvailable, isAppleRemindersConnected, setAppleRemindersConnected, urgencyToPriority } from "./reminders";
-import { connectTaskApp, disconnectTaskApp, getTaskConnections, listLinearTeams, pushTaskToApp, setLinearTeam } from "./taskAppBackend";
-import { TASK_APPS, findTaskApp, taskAppIconUrl } from "./taskApps";
+import {
+  addTaskToReminders,
+  getRemindersAvailable,
+  isAppleRemindersConnected,
+  setAppleRemindersConnected,
+  urgencyToPriority,
+} from "./reminders";
+import {
+  connectTaskApp,
+  disconnectTaskApp,
+  getTaskConnections,
+  listLinearTeams,
+  pushTaskToApp,
+  setLinearTeam,
+} from "./taskAppBackend";
+import { findTaskApp, TASK_APPS, taskAppIconUrl } from "./taskApps";
 import { buildTaskAuthUrl } from "./taskAuthUrl";
 
 export const taskAppService = {

@@ -18,10 +18,31 @@ export interface TaskApp {
 }
 
 export const TASK_APPS: readonly TaskApp[] = [
-  { id: "apple_reminders", name: DESKTOP_WORDS.taskListName, iconFile: "apple-reminders-icon.png", macOnly: true, cloud: false, issueTracker: false },
-  { id: "google_tasks", name: "Google Tasks", iconFile: "google-tasks-icon.png", macOnly: false, cloud: true, issueTracker: false },
+  {
+    id: "apple_reminders",
+    name: DESKTOP_WORDS.taskListName,
+    iconFile: "apple-reminders-icon.png",
+    macOnly: true,
+    cloud: false,
+    issueTracker: false,
+  },
+  {
+    id: "google_tasks",
+    name: "Google Tasks",
+    iconFile: "google-tasks-icon.png",
+    macOnly: false,
+    cloud: true,
+    issueTracker: false,
+  },
   { id: "todoist", name: "Todoist", iconFile: "todoist-icon.jpg", macOnly: false, cloud: true, issueTracker: false },
-  { id: "ticktick", name: "TickTick", iconFile: "tick-tick-icon.png", macOnly: false, cloud: true, issueTracker: false },
+  {
+    id: "ticktick",
+    name: "TickTick",
+    iconFile: "tick-tick-icon.png",
+    macOnly: false,
+    cloud: true,
+    issueTracker: false,
+  },
   { id: "linear", name: "Linear", iconFile: "linear-icon.png", macOnly: false, cloud: true, issueTracker: true },
 ];
 

@@ -2,8 +2,8 @@
 // The callback page hands the code back as a "nemba" URL.
 import { oauthState } from "../common/pendingFlow";
 import {
-  googleAuthHost,
   googleApiHost,
+  googleAuthHost,
   googleClientId,
   linearClientId,
   linearUrl,

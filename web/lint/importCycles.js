@@ -80,6 +80,7 @@ export function circles(graph) {
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
   const found = circles(importGraph(root));
-  for (const part of found) console.error(`import circle: ${part.map((file) => path.relative(root, file)).join(" → ")}`);
+  for (const part of found)
+    console.error(`import circle: ${part.map((file) => path.relative(root, file)).join(" → ")}`);
   process.exit(found.length > 0 ? 1 : 0);
 }

@@ -111,7 +111,12 @@ export const layers = {
     };
     return {
       Program: (node) => {
-        if (cycle) context.report({ node, messageId: "refused", data: { reason: `the feature map goes round: ${cycle.join(" → ")}` } });
+        if (cycle)
+          context.report({
+            node,
+            messageId: "refused",
+            data: { reason: `the feature map goes round: ${cycle.join(" → ")}` },
+          });
       },
       ImportDeclaration: (node) => check(node.source),
       ExportNamedDeclaration: (node) => check(node.source),

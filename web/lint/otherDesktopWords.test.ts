@@ -47,10 +47,17 @@ const decodeEntities = (text: string) => text.replace(/&amp;/g, "&").replace(/&n
 
 /** The string literals, template pieces and JSX texts of a TypeScript source. */
 function tsTexts(name: string, source: string): Text[] {
-  const file = ts.createSourceFile(name, source, ts.ScriptTarget.Latest, true, name.endsWith(".tsx") ? ts.ScriptKind.TSX : ts.ScriptKind.TS);
+  const file = ts.createSourceFile(
+    name,
+    source,
+    ts.ScriptTarget.Latest,
+    true,
+    name.endsWith(".tsx") ? ts.ScriptKind.TSX : ts.ScriptKind.TS,
+  );
   const found: Text[] = [];
   const add = (node: ts.Node, text: string) => {
-    if (text.trim()) found.push({ line: file.getLineAndCharacterOfPosition(node.getStart(file)).line + 1, text: text.trim() });
+    if (text.trim())
+      found.push({ line: file.getLineAndCharacterOfPosition(node.getStart(file)).line + 1, text: text.trim() });
   };
   const visit = (node: ts.Node) => {
     if (ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) return;
@@ -156,7 +163,11 @@ describe("the words of another desktop", () => {
 
   it.each<[string, string, string[]]>([
     ["comments and a log line's tag are no texts", '// Finder opens it\n/* on a Mac */ log("[Reminders] added");', []],
-    ["strings, raw strings and texts after a character literal are", `char q = '"'; f("the Dock");\nauto s = R"x(in the menu bar)x";`, ['x.cpp:1: "the Dock"', 'x.cpp:2: "in the menu bar"']],
+    [
+      "strings, raw strings and texts after a character literal are",
+      `char q = '"'; f("the Dock");\nauto s = R"x(in the menu bar)x";`,
+      ['x.cpp:1: "the Dock"', 'x.cpp:2: "in the menu bar"'],
+    ],
     ["a digit separator is no character literal", 'int n = 1\'000; f("macOS");', ['x.cpp:1: "macOS"']],
   ])("C++: %s", (_, source, expected) => {
     expect(otherDesktopWords("x.cpp", cppTexts(source))).toEqual(expected);

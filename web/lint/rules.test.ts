@@ -1,12 +1,13 @@
 // @vitest-environment node
 // The tree's own lint rules, run through the real configuration on small
 // sources placed (in name only) in the folders they speak of.
-import { ESLint } from "eslint";
-import { fileURLToPath } from "node:url";
-import { beforeAll, describe, expect, it } from "vitest";
+
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { ESLint } from "eslint";
+import { beforeAll, describe, expect, it } from "vitest";
 import { circles, importGraph } from "./importCycles.js";
 import { featureCycle } from "./layers.js";
 
@@ -64,7 +65,8 @@ describe("the feature map", () => {
 });
 
 describe("import circles", () => {
-  const graph = (edges: Record<string, string[]>) => new Map(Object.entries(edges).map(([from, to]) => [from, new Set(to)]));
+  const graph = (edges: Record<string, string[]>) =>
+    new Map(Object.entries(edges).map(([from, to]) => [from, new Set(to)]));
   it.each<[Record<string, string[]>, string[][]]>([
     [{ a: ["b"], b: ["c"], c: [] }, []],
     [{ a: ["b"], b: ["c"], c: ["a"], d: ["a"] }, [["a", "b", "c"]]],
@@ -78,10 +80,19 @@ describe("import circles", () => {
     try {
       mkdirSync(path.join(root, "feature"));
       writeFileSync(path.join(root, "feature", "a.ts"), 'import {\n  b,\n} from "./b";\nexport const a = b;\n');
-      writeFileSync(path.join(root, "feature", "b.ts"), 'import type { A } from "./a";\nexport const b = 1 as unknown as A;\n');
-      writeFileSync(path.join(root, "feature", "c.ts"), 'import { b } from "./b";\nexport const c = b;\nexport const later = () => import("./d");\n');
+      writeFileSync(
+        path.join(root, "feature", "b.ts"),
+        'import type { A } from "./a";\nexport const b = 1 as unknown as A;\n',
+      );
+      writeFileSync(
+        path.join(root, "feature", "c.ts"),
+        'import { b } from "./b";\nexport const c = b;\nexport const later = () => import("./d");\n',
+      );
       writeFileSync(path.join(root, "feature", "d.ts"), 'import { c } from "./c";\nexport const d = c;\n');
-      writeFileSync(path.join(root, "feature", "a.test.ts"), 'import { a } from "./a";\nimport { t } from "./a.test";\n');
+      writeFileSync(
+        path.join(root, "feature", "a.test.ts"),
+        'import { a } from "./a";\nimport { t } from "./a.test";\n',
+      );
       const found = circles(importGraph(root)).map((part) => part.map((file: string) => path.basename(file)).sort());
       expect(found).toEqual([["a.ts", "b.ts"]]);
     } finally {
@@ -92,7 +103,8 @@ describe("import circles", () => {
 
 describe("bridge names", () => {
   it("are refused outside the catalogue, as strings and in templates", async () => {
-    const source = 'export const a = "stop_recording";\nexport const b = `plugin:window|show`;\nexport const c = "stop recording";\n';
+    const source =
+      'export const a = "stop_recording";\nexport const b = `plugin:window|show`;\nexport const c = "stop recording";\n';
     expect(await refusals("recording/x.ts", source)).toEqual(["nemba/catalogue-names", "nemba/catalogue-names"]);
   });
 });

@@ -1,5 +1,11 @@
 // Turning stored event rows into `CalendarEvent` records.
-import type { AutoLinkedEvent, CalendarConnection, CalendarEvent, CalendarEventRow, CalendarProvider } from "./calendarTypes";
+import type {
+  AutoLinkedEvent,
+  CalendarConnection,
+  CalendarEvent,
+  CalendarEventRow,
+  CalendarProvider,
+} from "./calendarTypes";
 
 export const UNTITLED_EVENT = "Untitled Event";
 
@@ -17,7 +23,9 @@ export function calendarNameOf(source: CalendarProvider): string {
 }
 
 /** Each connection's provider by its id. */
-export function providersById(connections: readonly Pick<CalendarConnection, "id" | "provider">[]): Map<string, string> {
+export function providersById(
+  connections: readonly Pick<CalendarConnection, "id" | "provider">[],
+): Map<string, string> {
   return new Map(connections.map((connection) => [connection.id, connection.provider]));
 }
 
@@ -32,8 +40,13 @@ export function toCalendarEvent(row: CalendarEventRow, provider: unknown): Calen
   return event;
 }
 
-export function toCalendarEvents(rows: readonly CalendarEventRow[], providers: ReadonlyMap<string, string>): CalendarEvent[] {
-  return rows.map((row) => toCalendarEvent(row, row.calendar_connection_id ? providers.get(row.calendar_connection_id) : undefined));
+export function toCalendarEvents(
+  rows: readonly CalendarEventRow[],
+  providers: ReadonlyMap<string, string>,
+): CalendarEvent[] {
+  return rows.map((row) =>
+    toCalendarEvent(row, row.calendar_connection_id ? providers.get(row.calendar_connection_id) : undefined),
+  );
 }
 
 export function linkedEventFields(row: CalendarEventRow): AutoLinkedEvent {

@@ -10,9 +10,30 @@ backend.current = makeFakeBackend();
 const fake = backend.current;
 
 const connections = [
-  { id: "c-out", user_id: "u1", provider: "outlook", provider_email: "a@example.org", last_synced_at: null, created_at: "2026-12-01T00:00:00.000Z" },
-  { id: "c-goo", user_id: "u1", provider: "google", provider_email: null, last_synced_at: null, created_at: "2026-12-02T00:00:00.000Z" },
-  { id: "c-other", user_id: "u2", provider: "outlook", provider_email: null, last_synced_at: null, created_at: "2026-12-03T00:00:00.000Z" },
+  {
+    id: "c-out",
+    user_id: "u1",
+    provider: "outlook",
+    provider_email: "a@example.org",
+    last_synced_at: null,
+    created_at: "2026-12-01T00:00:00.000Z",
+  },
+  {
+    id: "c-goo",
+    user_id: "u1",
+    provider: "google",
+    provider_email: null,
+    last_synced_at: null,
+    created_at: "2026-12-02T00:00:00.000Z",
+  },
+  {
+    id: "c-other",
+    user_id: "u2",
+    provider: "outlook",
+    provider_email: null,
+    last_synced_at: null,
+    created_at: "2026-12-03T00:00:00.000Z",
+  },
 ];
 
 const event = (id: string, start: string, more: Record<string, unknown> = {}) => ({
@@ -53,7 +74,11 @@ describe("connections", () => {
 
 describe("event records", () => {
   it.each([
-    ["Outlook connection", { calendar_connection_id: "c-out" }, { source: "outlook", calendarName: "Outlook Calendar" }],
+    [
+      "Outlook connection",
+      { calendar_connection_id: "c-out" },
+      { source: "outlook", calendarName: "Outlook Calendar" },
+    ],
     ["Google connection", { calendar_connection_id: "c-goo" }, { source: "google", calendarName: "Google Calendar" }],
     ["removed connection", { calendar_connection_id: "c-gone" }, { source: "google", calendarName: "Google Calendar" }],
     ["no connection", { calendar_connection_id: null }, { source: "google", calendarName: "Google Calendar" }],
@@ -67,7 +92,9 @@ describe("event records", () => {
   });
 
   it("leaves attendees out when none are stored, and keeps the stored fields", async () => {
-    fake.tables.calendar_events = [event("e1", "2026-12-16T10:00:00.000Z", { location: "Room 4", conference_url: "https://meet.example.org/x" })];
+    fake.tables.calendar_events = [
+      event("e1", "2026-12-16T10:00:00.000Z", { location: "Room 4", conference_url: "https://meet.example.org/x" }),
+    ];
     const [listed] = await calendarService.listEvents("upcoming", "2026-12-16T00:00:00.000Z", 30, 0);
     expect(listed).toEqual({
       id: "e1",
@@ -84,8 +111,14 @@ describe("event records", () => {
 
   it("reads one event with its connection's provider; none, an empty id or a failure give null", async () => {
     fake.tables.calendar_events = [event("e1", "2026-12-16T10:00:00.000Z", { calendar_connection_id: "c-out" })];
-    expect(await calendarService.getEventById("e1")).toMatchObject({ id: "e1", source: "outlook", calendarName: "Outlook Calendar" });
-    expect(fake.callsOf("calendar_connections_safe")).toEqual([[["select", "provider"], ["eq", "id", "c-out"], ["maybeSingle"]]]);
+    expect(await calendarService.getEventById("e1")).toMatchObject({
+      id: "e1",
+      source: "outlook",
+      calendarName: "Outlook Calendar",
+    });
+    expect(fake.callsOf("calendar_connections_safe")).toEqual([
+      [["select", "provider"], ["eq", "id", "c-out"], ["maybeSingle"]],
+    ]);
     expect(await calendarService.getEventById("nope")).toBeNull();
     fake.queries = [];
     expect(await calendarService.getEventById("")).toBeNull();
@@ -97,7 +130,9 @@ describe("event records", () => {
 
 describe("event windows", () => {
   const anchor = "2026-12-16T10:00:00.000Z";
-  const pageRows = Array.from({ length: 70 }, (_, i) => event(`p${i}`, new Date(Date.parse(anchor) - i * 60_000).toISOString()));
+  const pageRows = Array.from({ length: 70 }, (_, i) =>
+    event(`p${i}`, new Date(Date.parse(anchor) - i * 60_000).toISOString()),
+  );
 
   it.each([
     ["past", 30, 0, ["at", "before"]],
@@ -155,7 +190,13 @@ describe("note links", () => {
   it("upserts one link per pair for the signed-in user, and refuses without one", async () => {
     expect(await calendarService.linkNoteToEvent("n1", "e1")).toEqual({ data: null, error: null });
     expect(fake.callsOf("note_calendar_events")).toEqual([
-      [["upsert", { note_id: "n1", calendar_event_id: "e1", user_id: "u1" }, { onConflict: "note_id,calendar_event_id" }]],
+      [
+        [
+          "upsert",
+          { note_id: "n1", calendar_event_id: "e1", user_id: "u1" },
+          { onConflict: "note_id,calendar_event_id" },
+        ],
+      ],
     ]);
     fake.userId = null;
     fake.queries = [];
@@ -165,7 +206,9 @@ describe("note links", () => {
 
   it("unlinks the one pair and passes the backend's error on", async () => {
     expect(await calendarService.unlinkNoteFromEvent("n1", "e1")).toEqual({ data: null, error: null });
-    expect(fake.callsOf("note_calendar_events")).toEqual([[["delete"], ["eq", "note_id", "n1"], ["eq", "calendar_event_id", "e1"]]]);
+    expect(fake.callsOf("note_calendar_events")).toEqual([
+      [["delete"], ["eq", "note_id", "n1"], ["eq", "calendar_event_id", "e1"]],
+    ]);
     fake.failing.add("note_calendar_events");
     expect(await failureOf(calendarService.unlinkNoteFromEvent("n1", "e1"))).toBe("note_calendar_events is down");
     expect(await failureOf(calendarService.linkNoteToEvent("n1", "e1"))).toBe("note_calendar_events is down");
@@ -190,7 +233,11 @@ describe("note links", () => {
     ["12:00 is in", ["2026-12-16T12:00:00.000Z"], "e0"],
     ["09:44:59 is out", ["2026-12-16T09:44:59.000Z"], null],
     ["12:00:01 is out", ["2026-12-16T12:00:01.000Z"], null],
-    ["the earliest start wins", ["2026-12-16T11:00:00.000Z", "2026-12-16T09:50:00.000Z", "2026-12-16T10:30:00.000Z"], "e1"],
+    [
+      "the earliest start wins",
+      ["2026-12-16T11:00:00.000Z", "2026-12-16T09:50:00.000Z", "2026-12-16T10:30:00.000Z"],
+      "e1",
+    ],
   ] as const)("auto-link at 10:00: %s", async (_, starts, linked) => {
     fake.tables.calendar_events = starts.map((start, i) => event(`e${i}`, start, { title: null }));
     const result = await calendarService.autoLinkNote("n1", at10);
@@ -222,12 +269,32 @@ describe("note links", () => {
 
 describe("calendar functions", () => {
   it.each([
-    ["Google connect", () => calendarService.connectGoogleWithCode("c0de", "https://x/auth/calendars"), "calendar-auth", { action: "connect", code: "c0de", redirectUri: "https://x/auth/calendars" }],
-    ["Outlook connect", () => calendarService.connectOutlookWithCode("c0de", "https://x/auth/calendars"), "calendar-auth", { action: "connect", provider: "outlook", code: "c0de", redirectUri: "https://x/auth/calendars" }],
-    ["disconnect", () => calendarService.disconnect("c-goo"), "calendar-auth", { action: "disconnect", connectionId: "c-goo" }],
+    [
+      "Google connect",
+      () => calendarService.connectGoogleWithCode("c0de", "https://x/auth/calendars"),
+      "calendar-auth",
+      { action: "connect", code: "c0de", redirectUri: "https://x/auth/calendars" },
+    ],
+    [
+      "Outlook connect",
+      () => calendarService.connectOutlookWithCode("c0de", "https://x/auth/calendars"),
+      "calendar-auth",
+      { action: "connect", provider: "outlook", code: "c0de", redirectUri: "https://x/auth/calendars" },
+    ],
+    [
+      "disconnect",
+      () => calendarService.disconnect("c-goo"),
+      "calendar-auth",
+      { action: "disconnect", connectionId: "c-goo" },
+    ],
     ["sync without options", () => calendarService.syncNow(), "calendar-sync", {}],
     ["forced sync", () => calendarService.syncNow({ force: true }), "calendar-sync", { force: true }],
-    ["sync of one connection", () => calendarService.syncNow({ connectionId: "c-out", force: false }), "calendar-sync", { connectionId: "c-out" }],
+    [
+      "sync of one connection",
+      () => calendarService.syncNow({ connectionId: "c-out", force: false }),
+      "calendar-sync",
+      { connectionId: "c-out" },
+    ],
   ] as const)("%s sends its exact body", async (_, call, name, body) => {
     await call();
     expect(fake.invoke.mock.calls).toEqual([[name, { body }]]);
@@ -239,7 +306,11 @@ describe("calendar functions", () => {
     fake.invoke.mockResolvedValueOnce({ data: {}, error: null });
     expect(await calendarService.connectOutlookWithCode("c", "r")).toEqual({ data: null, error: null });
     fake.invoke.mockResolvedValue({ data: { connection: { id: "c9" } }, error: { message: "invalid_grant" } });
-    for (const call of [calendarService.connectGoogleWithCode("c", "r"), calendarService.disconnect("c9"), calendarService.syncNow()]) {
+    for (const call of [
+      calendarService.connectGoogleWithCode("c", "r"),
+      calendarService.disconnect("c9"),
+      calendarService.syncNow(),
+    ]) {
       const { data, error } = await call;
       expect([data, error?.message]).toEqual([null, "invalid_grant"]);
     }

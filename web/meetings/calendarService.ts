@@ -4,12 +4,12 @@
 // from notes to events. Read methods answer an empty list or null on failure;
 // the others answer `{ data, error }`, the error carrying the backend's
 // message, and never throw for a backend failure.
-import { DONE, failedWith, succeeded, written, type Result } from "../common/result";
+import { DONE, failedWith, type Result, succeeded, written } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 import { buildGoogleAuthUrl, buildOutlookAuthUrl } from "./calendarAuthUrls";
 import { linkedEventFields, providersById, toCalendarEvent, toCalendarEvents } from "./calendarEvents";
 import type { AutoLinkedEvent, CalendarConnection, CalendarEvent, CalendarEventRow } from "./calendarTypes";
-import { autoLinkWindow, pageRange, upcomingWindow, type TimeWindow } from "./calendarWindows";
+import { autoLinkWindow, pageRange, type TimeWindow, upcomingWindow } from "./calendarWindows";
 
 export type EventDirection = "past" | "upcoming";
 
@@ -28,7 +28,10 @@ async function signedInUser(): Promise<string | null> {
   return data?.user?.id ?? null;
 }
 
-async function callFunction(name: "calendar-auth" | "calendar-sync", body: Record<string, unknown>): Promise<Result<Record<string, unknown> | null>> {
+async function callFunction(
+  name: "calendar-auth" | "calendar-sync",
+  body: Record<string, unknown>,
+): Promise<Result<Record<string, unknown> | null>> {
   const { data, error } = await client().functions.invoke<Record<string, unknown>>(name, { body });
   return error ? failedWith(error) : succeeded(data);
 }
@@ -111,7 +114,12 @@ export const calendarService = {
   },
 
   /** One page of events before or at the anchor (newest first) or after it (oldest first). */
-  async listEvents(direction: EventDirection, anchor: string, pageSize: number, offset: number): Promise<CalendarEvent[]> {
+  async listEvents(
+    direction: EventDirection,
+    anchor: string,
+    pageSize: number,
+    offset: number,
+  ): Promise<CalendarEvent[]> {
     const providers = await providerMap();
     const { first, last } = pageRange(offset, pageSize);
     const query = events().select("*").eq("is_cancelled", false);
@@ -126,7 +134,10 @@ export const calendarService = {
 
   async getUpcomingEvents(hoursAhead = 24, hoursBack = 0): Promise<CalendarEvent[]> {
     const providers = await providerMap();
-    const { data, error } = await eventsStartingWithin(upcomingWindow(Date.now(), hoursAhead, hoursBack), UPCOMING_LIMIT);
+    const { data, error } = await eventsStartingWithin(
+      upcomingWindow(Date.now(), hoursAhead, hoursBack),
+      UPCOMING_LIMIT,
+    );
     if (error) return [];
     return toCalendarEvents((data ?? []) as CalendarEventRow[], providers);
   },
@@ -137,18 +148,28 @@ export const calendarService = {
     if (!userId) return failedWith(new Error("Not authenticated"));
     const { error } = await client()
       .from("note_calendar_events")
-      .upsert({ note_id: noteId, calendar_event_id: eventId, user_id: userId }, { onConflict: "note_id,calendar_event_id" });
+      .upsert(
+        { note_id: noteId, calendar_event_id: eventId, user_id: userId },
+        { onConflict: "note_id,calendar_event_id" },
+      );
     return written(error);
   },
 
   async unlinkNoteFromEvent(noteId: string, eventId: string): Promise<Result<null>> {
-    const { error } = await client().from("note_calendar_events").delete().eq("note_id", noteId).eq("calendar_event_id", eventId);
+    const { error } = await client()
+      .from("note_calendar_events")
+      .delete()
+      .eq("note_id", noteId)
+      .eq("calendar_event_id", eventId);
     return written(error);
   },
 
   /** The note's events as stored (no default title, no source); links whose event is gone are left out. */
   async getLinkedEvents(noteId: string): Promise<CalendarEventRow[]> {
-    const { data, error } = await client().from("note_calendar_events").select("calendar_event_id, calendar_events(*)").eq("note_id", noteId);
+    const { data, error } = await client()
+      .from("note_calendar_events")
+      .select("calendar_event_id, calendar_events(*)")
+      .eq("note_id", noteId);
     if (error) return [];
     return ((data ?? []) as unknown as { calendar_events: CalendarEventRow | null }[])
       .map((link) => link.calendar_events)

@@ -42,5 +42,7 @@ export interface CalendarEvent {
 }
 
 /** What `autoLinkNote` answers about the event it linked. */
-export type AutoLinkedEvent = Pick<CalendarEvent, "id" | "title" | "start_time" | "end_time" | "all_day" | "location" | "conference_url">;
-
+export type AutoLinkedEvent = Pick<
+  CalendarEvent,
+  "id" | "title" | "start_time" | "end_time" | "all_day" | "location" | "conference_url"
+>;

@@ -1,14 +1,26 @@
 // The meetings feature's public face.
 export { calendarService, type EventDirection, type SyncOptions } from "./calendarService";
-export { notifyCalendarsResynced, onCalendarsResynced } from "./calendarsResynced";
-export type { AutoLinkedEvent, CalendarConnection, CalendarEvent, CalendarEventRow, CalendarProvider } from "./calendarTypes";
 export {
-  CalendarsScreen,
   CalendarPlacesProvider,
-  LinkedEventChip,
-  MeetingPicker,
+  CalendarsScreen,
   eventDateLabel,
   joinableUrl,
+  LinkedEventChip,
+  MeetingPicker,
   offeredEventById,
 } from "./calendars";
-export { CalendarPoller, MeetingPresence, MeetingToastWindow, invalidateCalendarNotifySetting, type MeetingSwitches } from "./toasts";
+export { notifyCalendarsResynced, onCalendarsResynced } from "./calendarsResynced";
+export type {
+  AutoLinkedEvent,
+  CalendarConnection,
+  CalendarEvent,
+  CalendarEventRow,
+  CalendarProvider,
+} from "./calendarTypes";
+export {
+  CalendarPoller,
+  invalidateCalendarNotifySetting,
+  MeetingPresence,
+  type MeetingSwitches,
+  MeetingToastWindow,
+} from "./toasts";

@@ -3,7 +3,7 @@
 // removed (best effort), so a failed delete never leaves a note without its
 // recording. A recording that another note still uses (a merged note and the
 // notes it was merged from share theirs) is never removed for one of them.
-import { BackendError, DONE, failedWith, written, type Result } from "../common/result";
+import { BackendError, DONE, failedWith, type Result, written } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 
 const AUDIO_BUCKET = "audio";
@@ -42,7 +42,9 @@ interface AudioFileRecord {
 
 /** The objects of the records; a record already marked deleted has none left of its own. */
 const storedObjects = (rows: readonly AudioFileRecord[]) => [
-  ...new Set(rows.flatMap((row) => (row.storage_path && !row.audio_deleted ? audioObjectVariants(row.storage_path) : []))),
+  ...new Set(
+    rows.flatMap((row) => (row.storage_path && !row.audio_deleted ? audioObjectVariants(row.storage_path) : [])),
+  ),
 ];
 
 interface NoteAudioFiles {
@@ -55,7 +57,11 @@ interface NoteAudioFiles {
 }
 
 async function audioFilesOf(noteId: string): Promise<{ error: Error | null; files: NoteAudioFiles | null }> {
-  const read = await getBackendClient().from("notes").select("audio_file_id, audio_file_ids").eq("id", noteId).maybeSingle();
+  const read = await getBackendClient()
+    .from("notes")
+    .select("audio_file_id, audio_file_ids")
+    .eq("id", noteId)
+    .maybeSingle();
   if (read.error) return { error: new BackendError(read.error), files: null };
   const row = read.data as { audio_file_id: string | null; audio_file_ids: string[] | null } | null;
   const mainId = row?.audio_file_id ?? null;
@@ -69,10 +75,16 @@ async function removeAudio(unshared: readonly string[]): Promise<void> {
   if (unshared.length === 0) return;
   try {
     const client = getBackendClient();
-    const { data } = await client.from("audio_files").select("id, storage_path, audio_deleted").in("id", [...unshared]);
+    const { data } = await client
+      .from("audio_files")
+      .select("id, storage_path, audio_deleted")
+      .in("id", [...unshared]);
     const paths = storedObjects((data ?? []) as AudioFileRecord[]);
     if (paths.length > 0) await client.storage.from(AUDIO_BUCKET).remove(paths);
-    await client.from("audio_files").delete().in("id", [...unshared]);
+    await client
+      .from("audio_files")
+      .delete()
+      .in("id", [...unshared]);
   } catch {
     // Best effort: the note is gone either way.
   }
@@ -119,7 +131,11 @@ export async function deleteNoteAudio(noteId: string): Promise<Result<null>> {
   const kept = rows.filter((row) => !files.unshared.has(row.id) && !row.audio_deleted);
   if (kept.length === 0) return DONE;
   const replacement = new Map(kept.map((row) => [row.id, crypto.randomUUID()]));
-  const copies = kept.map(({ id, created_at: _created, ...columns }) => ({ ...columns, id: replacement.get(id), audio_deleted: true }));
+  const copies = kept.map(({ id, created_at: _created, ...columns }) => ({
+    ...columns,
+    id: replacement.get(id),
+    audio_deleted: true,
+  }));
   const made = await client.from("audio_files").insert(copies);
   if (made.error) return failedWith(made.error);
   const instead = (id: string) => replacement.get(id) ?? id;

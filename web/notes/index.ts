@@ -3,21 +3,20 @@
 
 // Feed, labels and note deletion.
 export { deleteNote, deleteNoteAudio } from "./deleteNote";
-export { labelsService, type Label } from "./labels/labelsService";
-export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
+export { type FeedCalendar, type FeedCalendarEvent, FeedCalendarProvider } from "./feed/calendarSlot";
 export { HomeScreen } from "./feed/HomeScreen";
-export { FeedCalendarProvider, type FeedCalendar, type FeedCalendarEvent } from "./feed/calendarSlot";
-export { ShareDialogProvider, useShareDialog, type ShareDialogProps, type RenderShareDialog } from "./shareSlot";
-
+export { LabelPicker, type LabelPickerProps } from "./labels/LabelPicker";
+export { type Label, labelsService } from "./labels/labelsService";
 // Note page, templates and editors, transcript and player.
 export { NoteDetailScreen } from "./page/NoteDetailScreen";
 export {
-  NotePageSlotsProvider,
-  type NotePageSlots,
   type LinkedEventSlotProps,
-  type TaskListSlotProps,
+  type NotePageSlots,
+  NotePageSlotsProvider,
   type TaskDetailSlotProps,
+  type TaskListSlotProps,
 } from "./page/slots";
-export type { NoteRow, SummaryRow, TaskRow, NoteStatus } from "./page/types";
+export type { NoteRow, NoteStatus, SummaryRow, TaskRow } from "./page/types";
 export { useNoteTasks } from "./page/useNoteTasks";
+export { type RenderShareDialog, type ShareDialogProps, ShareDialogProvider, useShareDialog } from "./shareSlot";
 export { TemplatesScreen } from "./templates/TemplatesScreen";

@@ -1,6 +1,6 @@
 // Where the sharing dialog joins the notes screens. Until one is provided,
 // the screens offer no "Share" entry.
-import { createContext, useContext, type ReactNode } from "react";
+import { createContext, type ReactNode, useContext } from "react";
 
 export interface ShareDialogProps {
   noteId: string;

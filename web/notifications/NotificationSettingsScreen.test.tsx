@@ -4,7 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { render } from "../testing/render";
 import { backend, fakeClient } from "../testing/userSettingsBackend";
 
-vi.mock("../shell/backendClient", () => ({ getBackendClient: () => fakeClient, signedInUserId: async () => backend.userId }));
+vi.mock("../shell/backendClient", () => ({
+  getBackendClient: () => fakeClient,
+  signedInUserId: async () => backend.userId,
+}));
 const silence = vi.hoisted(() => ({ invalidate: vi.fn() }));
 vi.mock("../recording", async (original) => ({
   ...(await original<typeof import("../recording")>()),
@@ -25,9 +28,11 @@ async function show() {
   await act(async () => {});
 }
 
-const switchNamed = (name: string) => view.container.querySelector<HTMLButtonElement>(`[role="switch"][aria-label="${name}"]`)!;
+const switchNamed = (name: string) =>
+  view.container.querySelector<HTMLButtonElement>(`[role="switch"][aria-label="${name}"]`)!;
 const checkedChoice = () => view.container.querySelector('[role="radio"][aria-checked="true"]')?.textContent;
-const choice = (label: string) => [...view.container.querySelectorAll<HTMLButtonElement>('[role="radio"]')].find((b) => b.textContent === label)!;
+const choice = (label: string) =>
+  [...view.container.querySelectorAll<HTMLButtonElement>('[role="radio"]')].find((b) => b.textContent === label)!;
 const click = (button: HTMLButtonElement) => act(async () => button.click());
 
 beforeEach(() => {
@@ -44,7 +49,12 @@ describe("NotificationSettingsScreen", () => {
     expect(switchNamed("Action item reminders").getAttribute("aria-checked")).toBe("false");
     expect(switchNamed("Prompt me when a meeting starts").getAttribute("aria-checked")).toBe("true");
     expect(checkedChoice()).toBe("10 min");
-    expect([...view.container.querySelectorAll('[role="radio"]')].map((b) => b.textContent)).toEqual(["Off", "5 min", "10 min", "15 min"]);
+    expect([...view.container.querySelectorAll('[role="radio"]')].map((b) => b.textContent)).toEqual([
+      "Off",
+      "5 min",
+      "10 min",
+      "15 min",
+    ]);
     view.unmount();
 
     Object.assign(backend, { failing: true, row: { notify_tasks: false, silence_timeout_min: 5 } });

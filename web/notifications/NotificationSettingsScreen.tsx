@@ -1,15 +1,15 @@
 // The switches that decide when the program may interrupt the user.
-import { Bell, ExternalLink, ListChecks, Loader2, Mic, Square, Volume2, type LucideIcon } from "lucide-react";
-import { useEffect, useState, type ReactNode } from "react";
+import { Bell, ExternalLink, ListChecks, Loader2, type LucideIcon, Mic, Square, Volume2 } from "lucide-react";
+import { type ReactNode, useEffect, useState } from "react";
 import { DESKTOP_WORDS } from "../common/desktopWords";
 import { ScreenHeader } from "../common/ScreenHeader";
 import { SILENCE_TIMEOUT_CHOICES } from "../recording";
 import {
   DEFAULT_NOTIFICATION_SETTINGS,
   loadNotificationSettings,
-  saveNotificationSetting,
   type NotificationColumn,
   type NotificationSettings,
+  saveNotificationSetting,
 } from "./notificationSettings";
 import { SettingSwitch } from "./SettingSwitch";
 import "./notifications.css";
@@ -55,7 +55,17 @@ const MEETINGS: readonly SwitchRow[] = [
 
 export const silenceChoiceLabel = (minutes: number) => (minutes === 0 ? "Off" : `${minutes} min`);
 
-function Row({ icon: Icon, title, line, control }: { icon: LucideIcon; title: string; line: ReactNode; control: ReactNode }) {
+function Row({
+  icon: Icon,
+  title,
+  line,
+  control,
+}: {
+  icon: LucideIcon;
+  title: string;
+  line: ReactNode;
+  control: ReactNode;
+}) {
   return (
     <div className="notify-row">
       <Icon size={18} className="notify-row-icon" aria-hidden />
@@ -103,13 +113,20 @@ export function NotificationSettingsScreen() {
       icon={row.icon}
       title={row.title}
       line={row.line}
-      control={<SettingSwitch label={row.title} checked={settings[row.column]} onChange={(next) => change(row.column, next)} />}
+      control={
+        <SettingSwitch label={row.title} checked={settings[row.column]} onChange={(next) => change(row.column, next)} />
+      }
     />
   );
 
   return (
     <section className="screen-page notify-screen" data-screen="settings-notifications">
-      <ScreenHeader back="/settings" backLabel="Settings" title="Notifications" lead={DESKTOP_WORDS.notificationsLead} />
+      <ScreenHeader
+        back="/settings"
+        backLabel="Settings"
+        title="Notifications"
+        lead={DESKTOP_WORDS.notificationsLead}
+      />
 
       <h2>Reminders</h2>
       <div className="notify-card">{REMINDERS.map(switchRow)}</div>
@@ -122,7 +139,8 @@ export function NotificationSettingsScreen() {
           title="Silence timeout"
           line={
             <>
-              Stop recording automatically after this much silence. Set to <strong>Off</strong> to keep recording until you manually stop.
+              Stop recording automatically after this much silence. Set to <strong>Off</strong> to keep recording until
+              you manually stop.
             </>
           }
           control={
@@ -149,7 +167,8 @@ export function NotificationSettingsScreen() {
         <div className="notify-row-text">
           <div className="notify-row-title">Daily reminders &amp; product updates</div>
           <div className="notify-row-line">
-            Push notifications like the daily capture nudge and product announcements are configured in the Nemba mobile app.
+            Push notifications like the daily capture nudge and product announcements are configured in the Nemba mobile
+            app.
           </div>
         </div>
       </div>

@@ -1,7 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { backend, fakeClient } from "../testing/userSettingsBackend";
 
-vi.mock("../shell/backendClient", () => ({ getBackendClient: () => fakeClient, signedInUserId: async () => backend.userId }));
+vi.mock("../shell/backendClient", () => ({
+  getBackendClient: () => fakeClient,
+  signedInUserId: async () => backend.userId,
+}));
 
 import { clearMeetingSwitchCaches, getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "./meetingSwitches";
 

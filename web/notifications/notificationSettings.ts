@@ -1,9 +1,9 @@
 // Loading and saving the notification columns of the user's settings row,
 // and clearing the readers' caches before each write.
 import { readOwnSettingsColumns, writeOwnSettingsRow } from "../common/userSettings";
-import { signedInUserId } from "../shell/backendClient";
 import { invalidateCalendarNotifySetting } from "../meetings";
 import { invalidateSilenceTimeout, silenceMinutesFromColumn } from "../recording";
+import { signedInUserId } from "../shell/backendClient";
 import { clearMeetingSwitchCaches } from "./meetingSwitches";
 
 export interface NotificationSettings {
@@ -56,7 +56,10 @@ function clearCacheOf(column: NotificationColumn): void {
 }
 
 /** Writes one changed column; failures are logged, never shown. */
-export async function saveNotificationSetting<C extends NotificationColumn>(column: C, value: NotificationSettings[C]): Promise<void> {
+export async function saveNotificationSetting<C extends NotificationColumn>(
+  column: C,
+  value: NotificationSettings[C],
+): Promise<void> {
   clearCacheOf(column);
   try {
     const userId = await signedInUserId();

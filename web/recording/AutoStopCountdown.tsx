@@ -39,7 +39,13 @@ export function AutoStopCountdown({
     <div role="alert" className={`rec-card rec-countdown${shown ? " shown" : ""}`}>
       <div className="rec-countdown-head">
         <span className="rec-countdown-reason">{HEADINGS[pending.reason] ?? "Meeting ended"}</span>
-        <button type="button" className="icon-button" aria-label="Dismiss auto-stop" title="Keep recording" onClick={onCancel}>
+        <button
+          type="button"
+          className="icon-button"
+          aria-label="Dismiss auto-stop"
+          title="Keep recording"
+          onClick={onCancel}
+        >
           <X size={14} />
         </button>
       </div>

@@ -2,8 +2,8 @@
 // recording pill while the overlay is closed, the auto-stop countdown and
 // one card per upload.
 import { Pause, Play, Square } from "lucide-react";
-import { AutoStopCountdown } from "./AutoStopCountdown";
 import { formatDuration } from "../common/formats";
+import { AutoStopCountdown } from "./AutoStopCountdown";
 import { useRecording } from "./RecordingProvider";
 import { UploadCard } from "./UploadCard";
 import { useTwoFrames } from "./useTwoFrames";
@@ -62,7 +62,11 @@ export function FloatingRecordingBar() {
     <div className="rec-floating-bar">
       {showPill && <RecordingPill />}
       {countdown && (
-        <AutoStopCountdown pending={countdown} onCancel={recording.cancelAutoStop} onStopNow={() => void recording.handleStopAndUpload()} />
+        <AutoStopCountdown
+          pending={countdown}
+          onCancel={recording.cancelAutoStop}
+          onStopNow={() => void recording.handleStopAndUpload()}
+        />
       )}
       {recording.uploads.map((item) => (
         <UploadCard

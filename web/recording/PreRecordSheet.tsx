@@ -23,7 +23,11 @@ export interface AttendeeRow {
 /** Google and Microsoft attendees in one shape. */
 export function attendeeRow(attendee: Attendee): AttendeeRow {
   const name =
-    attendee.displayName || attendee.emailAddress?.name || attendee.email || attendee.emailAddress?.address || "Unknown";
+    attendee.displayName ||
+    attendee.emailAddress?.name ||
+    attendee.email ||
+    attendee.emailAddress?.address ||
+    "Unknown";
   return {
     name,
     email: attendee.email || attendee.emailAddress?.address || "",
@@ -48,24 +52,25 @@ function ResponseMark({ response }: { response: string }) {
 export function AttendeeList({ attendees }: { attendees: readonly unknown[] }) {
   return (
     <ul className="rec-attendees">
-      {attendees.map((attendee) => attendeeRow((attendee ?? {}) as Attendee)).map((a, i) => (
-        <li key={`${a.email}-${i}`} title={a.email}>
-          <span className="rec-avatar" style={{ background: a.self ? "#1a73e8" : "#5f6368" }}>
-            {a.name.charAt(0).toUpperCase()}
-          </span>
-          <span className="rec-attendee-name">
-            {a.name}
-            {a.self ? " (you)" : ""}
-          </span>
-          <ResponseMark response={a.response} />
-        </li>
-      ))}
+      {attendees
+        .map((attendee) => attendeeRow((attendee ?? {}) as Attendee))
+        .map((a, i) => (
+          <li key={`${a.email}-${i}`} title={a.email}>
+            <span className="rec-avatar" style={{ background: a.self ? "#1a73e8" : "#5f6368" }}>
+              {a.name.charAt(0).toUpperCase()}
+            </span>
+            <span className="rec-attendee-name">
+              {a.name}
+              {a.self ? " (you)" : ""}
+            </span>
+            <ResponseMark response={a.response} />
+          </li>
+        ))}
     </ul>
   );
 }
 
-const timeOf = (iso: unknown) =>
-  typeof iso === "string" ? formatClock(new Date(iso)) : "";
+const timeOf = (iso: unknown) => (typeof iso === "string" ? formatClock(new Date(iso)) : "");
 
 function EventDetails({ event }: { event: RecordingCalendarEvent }) {
   const attendees: unknown[] = Array.isArray(event.attendees) ? event.attendees : [];
@@ -73,8 +78,12 @@ function EventDetails({ event }: { event: RecordingCalendarEvent }) {
     <div className="rec-event">
       <Calendar size={28} />
       <div className="rec-event-title">{event.title}</div>
-      <div className="rec-event-time">{event.all_day ? "All day" : `${timeOf(event.start_time)} – ${timeOf(event.end_time)}`}</div>
-      {typeof event.calendarName === "string" && event.calendarName && <div className="rec-event-calendar">{event.calendarName}</div>}
+      <div className="rec-event-time">
+        {event.all_day ? "All day" : `${timeOf(event.start_time)} – ${timeOf(event.end_time)}`}
+      </div>
+      {typeof event.calendarName === "string" && event.calendarName && (
+        <div className="rec-event-calendar">{event.calendarName}</div>
+      )}
       {attendees.length > 0 && (
         <>
           <div className="rec-attendees-head">

@@ -1,8 +1,8 @@
 // The calendar's places in the recording feature: the linker the upload road
 // calls and the chip of the running recording's overlay. The calendar
 // feature fills them from the composition root; each may be left out.
-import { createContext, useContext, useEffect, type ComponentType, type ReactNode } from "react";
-import { provideCalendarLinker, type CalendarLinker } from "./calendarLink";
+import { type ComponentType, createContext, type ReactNode, useContext, useEffect } from "react";
+import { type CalendarLinker, provideCalendarLinker } from "./calendarLink";
 import type { RecordingCalendarEvent } from "./types";
 
 export interface RecordingEventChipProps {
@@ -19,7 +19,13 @@ export interface RecordingCalendar {
 const RecordingCalendarSlot = createContext<RecordingCalendar>({});
 
 /** Pass a module-level constant: the linker is taken when it changes. */
-export function RecordingCalendarProvider({ calendar, children }: { calendar: RecordingCalendar; children: ReactNode }) {
+export function RecordingCalendarProvider({
+  calendar,
+  children,
+}: {
+  calendar: RecordingCalendar;
+  children: ReactNode;
+}) {
   const { linker } = calendar;
   useEffect(() => (linker ? provideCalendarLinker(linker) : undefined), [linker]);
   return <RecordingCalendarSlot.Provider value={calendar}>{children}</RecordingCalendarSlot.Provider>;

@@ -7,9 +7,9 @@ import { isDesktopShell, listenAll, on } from "../shell/native";
 import {
   closeRecordingIndicator,
   focusMainWindow,
+  type IndicatorState,
   pushRecordingIndicatorState,
   spawnRecordingIndicator,
-  type IndicatorState,
 } from "./indicatorWindow";
 import { useRecording } from "./RecordingProvider";
 import type { RecordingValue } from "./types";
@@ -74,9 +74,10 @@ export function RecordingIndicatorSync() {
 
   useEffect(() => {
     alive.current = true;
-    if (!isDesktopShell()) return () => {
-      alive.current = false;
-    };
+    if (!isDesktopShell())
+      return () => {
+        alive.current = false;
+      };
     const stopListening = listenAll([
       on(windowEvents.indicatorTogglePause, () => {
         const { phase, pauseRecording, resumeRecording } = latest.current;

@@ -2,10 +2,10 @@
 // its buttons' commands back. It has no recording state of its own.
 import { ExternalLink, Pause, Play, Square } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { windowEvents, type BridgeEvent } from "../shell/catalogue";
-import { emit, isDesktopShell, listen, windows, type Unlisten } from "../shell/native";
 import { formatDuration } from "../common/formats";
-import { anchorAfterPush, clockSeconds, type ClockAnchor } from "./indicatorClock";
+import { type BridgeEvent, windowEvents } from "../shell/catalogue";
+import { emit, isDesktopShell, listen, type Unlisten, windows } from "../shell/native";
+import { anchorAfterPush, type ClockAnchor, clockSeconds } from "./indicatorClock";
 import { INDICATOR_HEIGHT, INDICATOR_WIDE_WIDTH, INDICATOR_WIDTH, savePosition } from "./indicatorPosition";
 import "./recording.css";
 
@@ -97,7 +97,10 @@ export function RecordingIndicatorWindow() {
   const send = (event: BridgeEvent<null>) => void emit(event).catch(() => undefined);
   const startDrag = (e: React.MouseEvent) => {
     if (e.button !== 0 || (e.target as HTMLElement).closest("button") || !isDesktopShell()) return;
-    void windows.current().startDragging().catch(() => undefined);
+    void windows
+      .current()
+      .startDragging()
+      .catch(() => undefined);
   };
   const pauseLabel = paused ? "Resume" : "Pause";
 
@@ -116,7 +119,11 @@ export function RecordingIndicatorWindow() {
         <span className="ind-label ind-time drag-region" data-drag-region data-testid="indicator-time">
           {formatDuration(Math.floor(shown))}
         </span>
-        {paused && <span className="ind-label ind-paused drag-region" data-drag-region>Paused</span>}
+        {paused && (
+          <span className="ind-label ind-paused drag-region" data-drag-region>
+            Paused
+          </span>
+        )}
         {wide && (
           <>
             <span className="ind-divider" />
@@ -126,13 +133,31 @@ export function RecordingIndicatorWindow() {
           </>
         )}
         <span className="ind-buttons">
-          <button type="button" className="ind-button" title={pauseLabel} aria-label={pauseLabel} onClick={() => send(windowEvents.indicatorTogglePause)}>
+          <button
+            type="button"
+            className="ind-button"
+            title={pauseLabel}
+            aria-label={pauseLabel}
+            onClick={() => send(windowEvents.indicatorTogglePause)}
+          >
             {paused ? <Play size={12} /> : <Pause size={12} />}
           </button>
-          <button type="button" className="ind-button ind-stop" title="Stop recording" aria-label="Stop recording" onClick={() => send(windowEvents.indicatorStop)}>
+          <button
+            type="button"
+            className="ind-button ind-stop"
+            title="Stop recording"
+            aria-label="Stop recording"
+            onClick={() => send(windowEvents.indicatorStop)}
+          >
             <Square size={10} fill="currentColor" />
           </button>
-          <button type="button" className="ind-button" title="Open Nemba" aria-label="Open Nemba" onClick={() => send(windowEvents.indicatorOpen)}>
+          <button
+            type="button"
+            className="ind-button"
+            title="Open Nemba"
+            aria-label="Open Nemba"
+            onClick={() => send(windowEvents.indicatorOpen)}
+          >
             <ExternalLink size={12} />
           </button>
         </span>

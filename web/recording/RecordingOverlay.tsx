@@ -1,14 +1,14 @@
 // The recording overlay: a bottom sheet with the pre-record sheet, the
 // controls of a running recording (notepad, markers) or the error view.
 import { AlertTriangle, Camera, Check, MapPin, Pause, Play, Square, Trash2, X } from "lucide-react";
-import { useEffect, useRef, useState, type DragEvent, type ReactNode } from "react";
+import { type DragEvent, type ReactNode, useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { DESKTOP_WORDS } from "../common/desktopWords";
+import { formatDuration } from "../common/formats";
 import { useEscape } from "../common/useEscape";
 import { useLatest } from "../common/useLatest";
 import { useTimedMark } from "../common/useTimedMark";
-import { formatDuration } from "../common/formats";
 import { PreRecordSheet } from "./PreRecordSheet";
 import { useRecordingCalendar } from "./RecordingCalendarSlot";
 import { useRecording } from "./RecordingProvider";
@@ -46,7 +46,15 @@ function markerLabel(marker: RecordingMarker) {
 }
 
 /** A layer over the whole window, above the sheet and the floating bar; a click outside its content closes it. */
-function WindowLayer({ className, onClose, children }: { className: string; onClose: () => void; children: ReactNode }) {
+function WindowLayer({
+  className,
+  onClose,
+  children,
+}: {
+  className: string;
+  onClose: () => void;
+  children: ReactNode;
+}) {
   return createPortal(
     <div className={className} onClick={onClose}>
       {children}
@@ -83,7 +91,11 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
   return (
     <div className="rec-view">
       <div className="rec-header">
-        <button type="button" className="button secondary" onClick={() => void (paused ? r.resumeRecording() : r.pauseRecording())}>
+        <button
+          type="button"
+          className="button secondary"
+          onClick={() => void (paused ? r.resumeRecording() : r.pauseRecording())}
+        >
           {paused ? <Play size={14} /> : <Pause size={14} />} {paused ? "Resume" : "Pause"}
         </button>
         <div className="rec-header-middle">
@@ -141,7 +153,11 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
               type="button"
               className="rec-marker-chip"
               title={markerLabel(m)}
-              onClick={() => (m.type === "image" && m.imagePreviewUrl ? setFullImage({ url: m.imagePreviewUrl, id: m.id }) : setHighlightId(m.id))}
+              onClick={() =>
+                m.type === "image" && m.imagePreviewUrl
+                  ? setFullImage({ url: m.imagePreviewUrl, id: m.id })
+                  : setHighlightId(m.id)
+              }
             >
               {m.type === "image" && m.imagePreviewUrl ? (
                 <img src={m.imagePreviewUrl} alt="" width={18} height={18} />
@@ -189,7 +205,12 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
       {fullImage && (
         <WindowLayer className="rec-fullimage" onClose={() => setFullImage(null)}>
           <img src={fullImage.url} alt="Full size" onClick={(e) => e.stopPropagation()} />
-          <button type="button" className="rec-round rec-fullimage-close" aria-label="Close" onClick={() => setFullImage(null)}>
+          <button
+            type="button"
+            className="rec-round rec-fullimage-close"
+            aria-label="Close"
+            onClick={() => setFullImage(null)}
+          >
             <X size={16} />
           </button>
           <button

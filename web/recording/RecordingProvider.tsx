@@ -1,11 +1,11 @@
 // The web UI's single owner of the current recording and of the uploads that
 // follow it, mounted once inside the signed-in part of the main window.
-import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import { createContext, type ReactNode, useContext, useEffect, useState, useSyncExternalStore } from "react";
+import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
 import { signedInUserId } from "../shell/backendClient";
 import { invoke } from "../shell/native";
-import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
 import { autoLinkNote, linkNoteToEvent } from "./calendarLink";
-import { createRecordingController, type ControllerDeps } from "./controller";
+import { type ControllerDeps, createRecordingController } from "./controller";
 import { saveRecordingMarkers } from "./markers";
 import { getSilenceTimeoutMinutes } from "./silenceTimeout";
 import { cleanupOrphanedRecordings, rememberKeptCopy } from "./startupCleanup";
@@ -59,6 +59,8 @@ export function useRecording(): RecordingValue {
   return value;
 }
 
+export { saveRecordingMarkers } from "./markers";
+export { getSilenceTimeoutMinutes, invalidateSilenceTimeout } from "./silenceTimeout";
 export {
   getCaptureSystemAudio,
   getCaptureSystemAudioAsync,
@@ -68,5 +70,3 @@ export {
   runSystemAudioSelfTest,
   setCaptureSystemAudio,
 } from "./systemAudio";
-export { getSilenceTimeoutMinutes, invalidateSilenceTimeout } from "./silenceTimeout";
-export { saveRecordingMarkers } from "./markers";

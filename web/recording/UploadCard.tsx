@@ -11,9 +11,25 @@ export interface UploadCardProps {
   onDiscard: (id: string) => void;
 }
 
-function RoundButton({ label, danger, onClick, children }: { label: string; danger?: boolean; onClick: () => void; children: React.ReactNode }) {
+function RoundButton({
+  label,
+  danger,
+  onClick,
+  children,
+}: {
+  label: string;
+  danger?: boolean;
+  onClick: () => void;
+  children: React.ReactNode;
+}) {
   return (
-    <button type="button" className={`rec-round${danger ? " rec-danger" : ""}`} title={label} aria-label={label} onClick={onClick}>
+    <button
+      type="button"
+      className={`rec-round${danger ? " rec-danger" : ""}`}
+      title={label}
+      aria-label={label}
+      onClick={onClick}
+    >
       {children}
     </button>
   );

@@ -2,16 +2,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
+import type { Command } from "../shell/catalogue";
+import { type CommandKey, commandKey } from "../testing/commandKey";
 import {
   AUTO_STOP_MS,
+  type ControllerDeps,
+  createRecordingController,
   MIC_PERMISSION_MESSAGE,
   SILENCE_POLL_MS,
-  createRecordingController,
-  type ControllerDeps,
   type UploadItemAccess,
 } from "./controller";
-import type { Command } from "../shell/catalogue";
-import { commandKey, type CommandKey } from "../testing/commandKey";
 import { getCaptureSystemAudio } from "./systemAudio";
 import { pendingRecordings } from "./upload/pendingRecordings";
 
@@ -29,7 +29,12 @@ function fakeShell(answers: Partial<Record<CommandKey, Answer>> = {}) {
   return { calls, answers, invoke, commands: () => calls.map((c) => c.command) };
 }
 
-const STOPPED = { filePath: "/rec/nemba_recording_1700000000.wav", durationSec: 12.4, fileSize: 400000, sampleRate: 48000 };
+const STOPPED = {
+  filePath: "/rec/nemba_recording_1700000000.wav",
+  durationSec: 12.4,
+  fileSize: 400000,
+  sampleRate: 48000,
+};
 
 function setup(answers: Partial<Record<CommandKey, Answer>> = {}, extra: Partial<ControllerDeps> = {}) {
   const shell = fakeShell({ stopRecording: { value: STOPPED }, ...answers });
@@ -79,7 +84,13 @@ describe("recording controller: start, pause, resume, stop", () => {
     value().addTag();
     await value().handleStopAndUpload();
 
-    expect(shell.commands()).toEqual(["discardRecording", "startRecording", "pauseRecording", "resumeRecording", "stopRecording"]);
+    expect(shell.commands()).toEqual([
+      "discardRecording",
+      "startRecording",
+      "pauseRecording",
+      "resumeRecording",
+      "stopRecording",
+    ]);
     const [item] = value().uploads;
     expect(value()).toMatchObject({ phase: "idle", overlayVisible: false, localMarkers: [], elapsed: 0 });
     expect(item).toMatchObject({
@@ -223,7 +234,10 @@ describe("recording controller: auto-stop", () => {
     [5, 301, true],
     [0, 100_000, false],
   ])("with a timeout of %i min, %i s of silence starts a countdown: %s", async (minutes, silence, starts) => {
-    const { value } = setup({ recordingSilenceSeconds: { value: silence } }, { silenceTimeoutMinutes: async () => minutes });
+    const { value } = setup(
+      { recordingSilenceSeconds: { value: silence } },
+      { silenceTimeoutMinutes: async () => minutes },
+    );
     await value().startRecording();
     await vi.advanceTimersByTimeAsync(SILENCE_POLL_MS - 1);
     expect(value().pendingAutoStop).toBeNull();
@@ -281,7 +295,10 @@ describe("recording controller: upload cards", () => {
     await value().startRecording();
     await value().handleStopAndUpload();
     await settle();
-    expect(value().uploads[0]).toMatchObject({ status: "error", errorMessage: "Connection issue. Check your internet and retry." });
+    expect(value().uploads[0]).toMatchObject({
+      status: "error",
+      errorMessage: "Connection issue. Check your internet and retry.",
+    });
   });
 
   it("a retry refused because another run holds the recording shows the card's error again", async () => {
@@ -290,7 +307,11 @@ describe("recording controller: upload cards", () => {
     value().retryUpload(value().uploads[0].id);
     expect(value().uploads[0]).toMatchObject({ status: "uploading", progressLabel: "Retrying…" });
     await settle();
-    expect(value().uploads[0]).toMatchObject({ status: "error", errorMessage: "Upload was interrupted. Please retry.", progressFraction: 0 });
+    expect(value().uploads[0]).toMatchObject({
+      status: "error",
+      errorMessage: "Upload was interrupted. Please retry.",
+      progressFraction: 0,
+    });
   });
 });
 

@@ -162,7 +162,11 @@ export function createRecordingController(deps: ControllerDeps) {
       },
       (error: unknown) => {
         console.error("[recording] upload run failed:", error);
-        access.patch(id, { status: "error", errorMessage: classifyUploadError(error, "recording-upload"), progressFraction: 0 });
+        access.patch(id, {
+          status: "error",
+          errorMessage: classifyUploadError(error, "recording-upload"),
+          progressFraction: 0,
+        });
       },
     );
   }
@@ -177,7 +181,12 @@ export function createRecordingController(deps: ControllerDeps) {
     }
   }
 
-  function newUploadItem(result: RecordingResult, markers: RecordingMarker[], event: RecordingCalendarEvent | null, started: number) {
+  function newUploadItem(
+    result: RecordingResult,
+    markers: RecordingMarker[],
+    event: RecordingCalendarEvent | null,
+    started: number,
+  ) {
     const item: UploadItem = {
       id: crypto.randomUUID(),
       filePath: result.filePath,
@@ -208,7 +217,11 @@ export function createRecordingController(deps: ControllerDeps) {
         await deps.invoke(commands.startRecording, { captureSystemAudio: deps.captureSystemAudio() });
       } catch (error) {
         console.error("Failed to start recording:", error);
-        set({ errorMessage: typeof error === "string" && error ? error : MIC_PERMISSION_MESSAGE, phase: "error", overlayVisible: true });
+        set({
+          errorMessage: typeof error === "string" && error ? error : MIC_PERMISSION_MESSAGE,
+          phase: "error",
+          overlayVisible: true,
+        });
         return;
       }
     } finally {

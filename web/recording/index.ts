@@ -1,19 +1,24 @@
 // The recording feature's public face for the other features.
-export { useRecording, type RecordingCalendarEvent, type RecordingValue } from "./RecordingProvider";
-export { retryPendingRecording, type PendingRetryOutcome } from "./pendingRetry";
-// The pending-upload queue, which the notes feed shows and retries from.
-export { pendingRecordings } from "./upload/pendingRecordings";
-export { isEmptyRecordingError } from "./upload/uploadErrors";
-export type { PendingRecording } from "./upload/types";
-export { onRecordingRuns, recordingRunning } from "./runLock";
-export { SILENCE_TIMEOUT_CHOICES, invalidateSilenceTimeout, silenceMinutesFromColumn } from "./silenceTimeout";
-export { RecordingCalendarProvider, type RecordingCalendar, type RecordingEventChipProps } from "./RecordingCalendarSlot";
+
 export type { CalendarLinker } from "./calendarLink";
 export { AttendeeList } from "./PreRecordSheet";
+export { type PendingRetryOutcome, retryPendingRecording } from "./pendingRetry";
+export {
+  type RecordingCalendar,
+  RecordingCalendarProvider,
+  type RecordingEventChipProps,
+} from "./RecordingCalendarSlot";
+export { type RecordingCalendarEvent, type RecordingValue, useRecording } from "./RecordingProvider";
+export { onRecordingRuns, recordingRunning } from "./runLock";
+export { invalidateSilenceTimeout, SILENCE_TIMEOUT_CHOICES, silenceMinutesFromColumn } from "./silenceTimeout";
 export {
   getCaptureSystemAudio,
   requestSystemAudioPermission,
   runSystemAudioSelfTest,
-  setCaptureSystemAudio,
   type SystemAudioSelfTest,
+  setCaptureSystemAudio,
 } from "./systemAudio";
+// The pending-upload queue, which the notes feed shows and retries from.
+export { pendingRecordings } from "./upload/pendingRecordings";
+export type { PendingRecording } from "./upload/types";
+export { isEmptyRecordingError } from "./upload/uploadErrors";

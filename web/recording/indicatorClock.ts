@@ -23,7 +23,11 @@ export function clockSeconds(anchor: ClockAnchor, now: number): number {
 }
 
 /** The anchor after a push of `elapsed` whole seconds arriving at `now`. */
-export function anchorAfterPush(anchor: ClockAnchor, push: { elapsed: number; running: boolean }, now: number): ClockAnchor {
+export function anchorAfterPush(
+  anchor: ClockAnchor,
+  push: { elapsed: number; running: boolean },
+  now: number,
+): ClockAnchor {
   const fresh = { elapsed: push.elapsed, at: now, running: push.running };
   if (!anchor.running || !push.running) return fresh;
   const ahead = clockSeconds(anchor, now) - push.elapsed;

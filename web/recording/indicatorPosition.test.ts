@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseSavedPosition, defaultPosition } from "./indicatorPosition";
+import { defaultPosition, parseSavedPosition } from "./indicatorPosition";
 
 describe("indicator position", () => {
   it.each([

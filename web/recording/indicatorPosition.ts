@@ -35,7 +35,10 @@ export function readSavedPosition(): Point | null {
 export function savePosition(physical: Point, scale: number): void {
   const s = scale > 0 ? scale : 1;
   try {
-    localStorage.setItem(INDICATOR_POSITION_KEY, JSON.stringify({ x: Math.round(physical.x / s), y: Math.round(physical.y / s) }));
+    localStorage.setItem(
+      INDICATOR_POSITION_KEY,
+      JSON.stringify({ x: Math.round(physical.x / s), y: Math.round(physical.y / s) }),
+    );
   } catch {
     // Best effort.
   }

@@ -1,8 +1,8 @@
 // Creating, closing and talking to the recording indicator window from the
 // main window. Everything here is best effort and logged.
-import { windowEvents, type IndicatorState } from "../shell/catalogue";
-import { FLOATING_WINDOW, emit, isDesktopShell, monitors, windows } from "../shell/native";
-import { INDICATOR_HEIGHT, INDICATOR_WIDTH, defaultPosition, readSavedPosition, type Point } from "./indicatorPosition";
+import { type IndicatorState, windowEvents } from "../shell/catalogue";
+import { emit, FLOATING_WINDOW, isDesktopShell, monitors, windows } from "../shell/native";
+import { defaultPosition, INDICATOR_HEIGHT, INDICATOR_WIDTH, type Point, readSavedPosition } from "./indicatorPosition";
 
 export type { IndicatorState } from "../shell/catalogue";
 

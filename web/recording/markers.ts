@@ -11,7 +11,15 @@ export function imageExtension(mimeType: string): string {
 }
 
 export function newTagMarker(elapsed: number): RecordingMarker {
-  return { id: crypto.randomUUID(), timestampSec: elapsed, type: "tag", label: "Highlight", imageBlob: null, imagePreviewUrl: null, color: null };
+  return {
+    id: crypto.randomUUID(),
+    timestampSec: elapsed,
+    type: "tag",
+    label: "Highlight",
+    imageBlob: null,
+    imagePreviewUrl: null,
+    color: null,
+  };
 }
 
 export function newImageMarker(elapsed: number, image: Blob): RecordingMarker {
@@ -35,7 +43,9 @@ async function storeImage(noteId: string, userId: string, marker: RecordingMarke
   const mime = marker.imageBlob.type;
   const path = [userId, noteId, `${marker.id}.${imageExtension(mime)}`].join("/");
   try {
-    const { error } = await getBackendClient().storage.from("marker-images").upload(path, marker.imageBlob, { contentType: mime, upsert: false });
+    const { error } = await getBackendClient()
+      .storage.from("marker-images")
+      .upload(path, marker.imageBlob, { contentType: mime, upsert: false });
     return error ? null : path;
   } catch {
     return null;

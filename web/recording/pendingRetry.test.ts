@@ -6,19 +6,27 @@ vi.mock("../shell/native", async () => {
   return { invoke: vi.fn(async (command: unknown) => (command === commands.recordingFileSize ? 2048 : null)) };
 });
 vi.mock("./upload/createNoteFromUpload", () => ({ createNoteFromUpload: vi.fn(async () => "note-new") }));
-vi.mock("./upload/uploadResumable", async (original) => ({ ...(await original()), uploadResumable: vi.fn(async () => undefined) }));
+vi.mock("./upload/uploadResumable", async (original) => ({
+  ...(await original()),
+  uploadResumable: vi.fn(async () => undefined),
+}));
 vi.mock("./upload/compression", async (original) => ({
   ...(await original()),
-  compressRecordingOpus: vi.fn(async (path: string) => ({ filePath: path.replace(".wav", ".ogg"), fileSize: 2048, durationSec: 3, sampleRate: 48000 })),
+  compressRecordingOpus: vi.fn(async (path: string) => ({
+    filePath: path.replace(".wav", ".ogg"),
+    fileSize: 2048,
+    durationSec: 3,
+    sampleRate: 48000,
+  })),
 }));
 
 import { commands } from "../shell/catalogue";
 import { invoke } from "../shell/native";
-import { retryPendingRecording, type PendingRetryDeps } from "./pendingRetry";
+import { type PendingRetryDeps, retryPendingRecording } from "./pendingRetry";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
+import { createNoteFromUpload } from "./upload/createNoteFromUpload";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import type { PendingRecording } from "./upload/types";
-import { createNoteFromUpload } from "./upload/createNoteFromUpload";
 import { uploadResumable } from "./upload/uploadResumable";
 
 const WAV = "/rec/nemba_recording_1700000000.wav";
@@ -36,7 +44,8 @@ const deps = (): PendingRetryDeps => ({
   linkNoteToEvent: vi.fn(async () => undefined),
   keptLocalCopy: vi.fn(),
 });
-const sizeReads = () => vi.mocked(invoke).mock.calls.filter(([command]) => command === commands.recordingFileSize).length;
+const sizeReads = () =>
+  vi.mocked(invoke).mock.calls.filter(([command]) => command === commands.recordingFileSize).length;
 
 beforeEach(() => {
   localStorage.clear();
@@ -49,7 +58,13 @@ describe("the feed's retry of a queued recording", () => {
     const id = queued({ linkedEventId: "ev-1" });
     const d = deps();
     expect(await retryPendingRecording(id, undefined, d)).toBe("finished");
-    expect(uploadResumable).toHaveBeenCalledWith(OGG, 2048, expect.stringMatching(/^user-1\/.+\/recording\.ogg$/), "audio/ogg", expect.any(Function));
+    expect(uploadResumable).toHaveBeenCalledWith(
+      OGG,
+      2048,
+      expect.stringMatching(/^user-1\/.+\/recording\.ogg$/),
+      "audio/ogg",
+      expect.any(Function),
+    );
     expect(vi.mocked(createNoteFromUpload).mock.calls[0][0]).toEqual({
       storagePath: expect.any(String),
       durationSec: 3,
@@ -67,7 +82,10 @@ describe("the feed's retry of a queued recording", () => {
     expect(await retryPendingRecording(id, undefined, deps())).toBe("finished");
     expect(sizeReads()).toBe(0);
     expect(uploadResumable).not.toHaveBeenCalled();
-    expect(vi.mocked(createNoteFromUpload).mock.calls[0][0]).toMatchObject({ storagePath: "user-1/x/recording.ogg", fileSizeBytes: 7777 });
+    expect(vi.mocked(createNoteFromUpload).mock.calls[0][0]).toMatchObject({
+      storagePath: "user-1/x/recording.ogg",
+      fileSizeBytes: 7777,
+    });
     vi.mocked(invoke).mockReset();
   });
 
@@ -98,7 +116,15 @@ describe("the feed's retry of a queued recording", () => {
       error: "Upload service is having trouble. Please retry shortly.",
       rawError: "Edge Function answered (503)",
     });
-    expect(vi.mocked(console.error).mock.calls.some(([line]) => String(line).startsWith(`[pending-upload] retry failed for ${OGG} (size=2048, hasStoragePath=true, hasNoteId=false)`))).toBe(true);
+    expect(
+      vi
+        .mocked(console.error)
+        .mock.calls.some(([line]) =>
+          String(line).startsWith(
+            `[pending-upload] retry failed for ${OGG} (size=2048, hasStoragePath=true, hasNoteId=false)`,
+          ),
+        ),
+    ).toBe(true);
     expect(claimRecordingRun(OGG)).toBe(true);
     releaseRecordingRun(OGG);
   });

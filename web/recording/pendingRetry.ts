@@ -2,8 +2,9 @@
 // (./upload/uploadRuns.ts) run on a pending-upload entry rather than an upload
 // card. It shares the card's run lock, resumes after the entry's last mark,
 // and never makes a second note.
-import { signedInUserId } from "../shell/backendClient";
+
 import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
+import { signedInUserId } from "../shell/backendClient";
 import { linkNoteToEvent } from "./calendarLink";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
 import { rememberKeptCopy } from "./startupCleanup";
@@ -11,7 +12,16 @@ import { desktopAudioFormat } from "./upload/compression";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import type { UploadProgress } from "./upload/types";
 import { classifyUploadError, rawErrorText } from "./upload/uploadErrors";
-import { compressStage, createNoteOnce, linkEventStage, localCopyStage, requireUserId, sizeForUpload, uploadStage, type UploadStageDeps } from "./upload/uploadRuns";
+import {
+  compressStage,
+  createNoteOnce,
+  linkEventStage,
+  localCopyStage,
+  requireUserId,
+  sizeForUpload,
+  type UploadStageDeps,
+  uploadStage,
+} from "./upload/uploadRuns";
 
 /** The feed's retry asks nothing beyond what the shared stages ask. */
 export type PendingRetryDeps = UploadStageDeps;

@@ -37,7 +37,12 @@ import { RecordingIndicatorSync } from "./RecordingIndicatorSync";
 const stopFromPill = () => handlers.get(windowEvents.indicatorStop.name)!();
 
 const value = (phase: RecordingValue["phase"]) =>
-  ({ phase, elapsed: 0, selectedEvent: null, handleStopAndUpload: vi.fn(async () => undefined) }) as unknown as RecordingValue;
+  ({
+    phase,
+    elapsed: 0,
+    selectedEvent: null,
+    handleStopAndUpload: vi.fn(async () => undefined),
+  }) as unknown as RecordingValue;
 
 afterEach(() => {
   windowCalls.length = 0;
@@ -45,10 +50,13 @@ afterEach(() => {
 
 describe("recording indicator sync", () => {
   it.each([
-    ["the recording stops", (view: ReturnType<typeof render>) => {
-      current = value("idle");
-      view.rerender(<RecordingIndicatorSync />);
-    }],
+    [
+      "the recording stops",
+      (view: ReturnType<typeof render>) => {
+        current = value("idle");
+        view.rerender(<RecordingIndicatorSync />);
+      },
+    ],
     ["the layout unmounts", (view: ReturnType<typeof render>) => view.unmount()],
   ])("closes a window whose creation finished after %s", async (_name, end) => {
     current = value("recording");

@@ -61,7 +61,9 @@ const failed = (id: string): UploadItem => ({
 });
 
 const button = (root: HTMLElement, name: string) =>
-  [...root.querySelectorAll("button")].find((b) => b.getAttribute("aria-label") === name || b.textContent?.trim() === name)!;
+  [...root.querySelectorAll("button")].find(
+    (b) => b.getAttribute("aria-label") === name || b.textContent?.trim() === name,
+  )!;
 
 let view: ReturnType<typeof render> | null = null;
 beforeEach(() => vi.useFakeTimers({ now: 1_000_000 }));
@@ -84,7 +86,9 @@ describe("floating recording bar", () => {
   it("the countdown names its reason, counts down and stops now on request", () => {
     current = recording({ overlayVisible: true, pendingAutoStop: { reason: "silence", fireAt: 1_000_000 + 10_000 } });
     view = render(<FloatingRecordingBar />);
-    expect(view.container.querySelector('[role="alert"]')!.textContent).toContain("No audio detectedStopping recording in 10s");
+    expect(view.container.querySelector('[role="alert"]')!.textContent).toContain(
+      "No audio detectedStopping recording in 10s",
+    );
     act(() => button(view!.container, "Stop now").click());
     expect(current.cancelAutoStop).toHaveBeenCalled();
     expect(current.handleStopAndUpload).toHaveBeenCalled();

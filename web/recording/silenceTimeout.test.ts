@@ -4,7 +4,11 @@ vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
 import { getSilenceTimeoutMinutes, invalidateSilenceTimeout, type SilenceSettingsReader } from "./silenceTimeout";
 
-const reader = (value: unknown, error: unknown = null, userId: string | null = "u1"): SilenceSettingsReader & { reads: number } => {
+const reader = (
+  value: unknown,
+  error: unknown = null,
+  userId: string | null = "u1",
+): SilenceSettingsReader & { reads: number } => {
   const r = {
     reads: 0,
     userId: async () => userId,
@@ -41,7 +45,10 @@ describe("silence timeout", () => {
   });
 
   it("an exception answers 10 without caching", async () => {
-    const throwing: SilenceSettingsReader = { userId: async () => Promise.reject(new Error("offline")), column: async () => ({ value: 0, error: null }) };
+    const throwing: SilenceSettingsReader = {
+      userId: async () => Promise.reject(new Error("offline")),
+      column: async () => ({ value: 0, error: null }),
+    };
     expect(await getSilenceTimeoutMinutes(throwing, 0)).toBe(10);
     expect(await getSilenceTimeoutMinutes(reader(0), 1)).toBe(0);
   });

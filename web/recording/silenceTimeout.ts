@@ -32,7 +32,10 @@ const backendReader: SilenceSettingsReader = {
   },
 };
 
-export async function getSilenceTimeoutMinutes(reader: SilenceSettingsReader = backendReader, now = Date.now()): Promise<number> {
+export async function getSilenceTimeoutMinutes(
+  reader: SilenceSettingsReader = backendReader,
+  now = Date.now(),
+): Promise<number> {
   if (cache && now - cache.time < CACHE_MS) return cache.value;
   try {
     const userId = await reader.userId();

@@ -3,11 +3,24 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
 import type { Command } from "../shell/catalogue";
-import { commandKey, type CommandKey } from "../testing/commandKey";
-import { cleanupOrphanedRecordings, leftoverStartedAt, rememberKeptCopy, sortLeftovers, type CleanupDeps, type OrphanedRecording } from "./startupCleanup";
+import { type CommandKey, commandKey } from "../testing/commandKey";
+import {
+  type CleanupDeps,
+  cleanupOrphanedRecordings,
+  leftoverStartedAt,
+  type OrphanedRecording,
+  rememberKeptCopy,
+  sortLeftovers,
+} from "./startupCleanup";
 import { pendingRecordings } from "./upload/pendingRecordings";
 
-const file = (filePath: string, durationSec = 3): OrphanedRecording => ({ filePath, fileSize: 5000, durationSec, sampleRate: 48000, modifiedMs: 0 });
+const file = (filePath: string, durationSec = 3): OrphanedRecording => ({
+  filePath,
+  fileSize: 5000,
+  durationSec,
+  sampleRate: 48000,
+  modifiedMs: 0,
+});
 
 beforeEach(() => {
   localStorage.clear();
@@ -31,23 +44,50 @@ describe("start-up clean-up", () => {
 
   it("dates a recovered recording from its name, else from its file", () => {
     expect(leftoverStartedAt(file("/rec/nemba_recording_1767000000.wav"))).toBe("2025-12-29T09:20:00.000Z");
-    expect(leftoverStartedAt({ ...file("/elsewhere/talk.wav", 2.5), modifiedMs: Date.UTC(2026, 0, 1, 0, 0, 10) })).toBe("2026-01-01T00:00:07.500Z");
+    expect(leftoverStartedAt({ ...file("/elsewhere/talk.wav", 2.5), modifiedMs: Date.UTC(2026, 0, 1, 0, 0, 10) })).toBe(
+      "2026-01-01T00:00:07.500Z",
+    );
     expect(leftoverStartedAt(file("/elsewhere/talk.wav"))).toBeUndefined();
   });
 
   it("queues and deletes leftovers and drops entries whose file is gone, keeping entries on other failures", async () => {
-    const queued = pendingRecordings.add({ filePath: "/rec/nemba_recording_1.ogg", fileSize: 1, durationSec: 1, sampleRate: 48000 });
-    const gone = pendingRecordings.add({ filePath: "/rec/nemba_recording_9.wav", fileSize: 1, durationSec: 1, sampleRate: 48000 });
-    const unreadable = pendingRecordings.add({ filePath: "/rec/nemba_recording_8.wav", fileSize: 1, durationSec: 1, sampleRate: 48000 });
-    const foreign = pendingRecordings.add({ filePath: "/elsewhere/talk.mp3", fileSize: 1, durationSec: 1, sampleRate: 48000 });
+    const queued = pendingRecordings.add({
+      filePath: "/rec/nemba_recording_1.ogg",
+      fileSize: 1,
+      durationSec: 1,
+      sampleRate: 48000,
+    });
+    const gone = pendingRecordings.add({
+      filePath: "/rec/nemba_recording_9.wav",
+      fileSize: 1,
+      durationSec: 1,
+      sampleRate: 48000,
+    });
+    const unreadable = pendingRecordings.add({
+      filePath: "/rec/nemba_recording_8.wav",
+      fileSize: 1,
+      durationSec: 1,
+      sampleRate: 48000,
+    });
+    const foreign = pendingRecordings.add({
+      filePath: "/elsewhere/talk.mp3",
+      fileSize: 1,
+      durationSec: 1,
+      sampleRate: 48000,
+    });
     rememberKeptCopy("/rec/nemba_recording_3.ogg");
     const calls: Array<[CommandKey, unknown]> = [];
-    const call = async <T,>(ref: Command<unknown, unknown>, args?: { path?: string }): Promise<T> => {
+    const call = async <T>(ref: Command<unknown, unknown>, args?: { path?: string }): Promise<T> => {
       const command = commandKey(ref);
       calls.push([command, args]);
       if (command === "listOrphanedRecordings") {
         const empty = file("/rec/nemba_recording_4.wav", 0);
-        return [...["/rec/nemba_recording_1.ogg", "/tmp/nemba_recording_2.wav", "/rec/nemba_recording_3.ogg"].map((p) => file(p)), empty] as T;
+        return [
+          ...["/rec/nemba_recording_1.ogg", "/tmp/nemba_recording_2.wav", "/rec/nemba_recording_3.ogg"].map((p) =>
+            file(p),
+          ),
+          empty,
+        ] as T;
       }
       if (command === "recordingFileSize") {
         const path = args?.path as string;
@@ -58,17 +98,40 @@ describe("start-up clean-up", () => {
       return null as T;
     };
     expect(await cleanupOrphanedRecordings({ call: call as unknown as CleanupDeps["call"] })).toBe(2);
-    expect(calls.filter(([c]) => c === "cleanupRecordingFile")).toEqual([["cleanupRecordingFile", { path: "/rec/nemba_recording_4.wav" }]]);
+    expect(calls.filter(([c]) => c === "cleanupRecordingFile")).toEqual([
+      ["cleanupRecordingFile", { path: "/rec/nemba_recording_4.wav" }],
+    ]);
     const recovered = pendingRecordings.getAll().find((e) => e.filePath === "/tmp/nemba_recording_2.wav");
-    expect(recovered).toMatchObject({ status: "pending", fileSize: 5000, durationSec: 3, sampleRate: 48000, recordedAt: "1970-01-01T00:00:02.000Z" });
-    expect(pendingRecordings.getAll().map((e) => e.id).sort()).toEqual([queued.id, unreadable.id, foreign.id, recovered!.id].sort());
+    expect(recovered).toMatchObject({
+      status: "pending",
+      fileSize: 5000,
+      durationSec: 3,
+      sampleRate: 48000,
+      recordedAt: "1970-01-01T00:00:02.000Z",
+    });
+    expect(
+      pendingRecordings
+        .getAll()
+        .map((e) => e.id)
+        .sort(),
+    ).toEqual([queued.id, unreadable.id, foreign.id, recovered!.id].sort());
     expect(pendingRecordings.find(gone.id)).toBeUndefined();
   });
 
   it("never drops an entry that holds a storage path or a note id, though its file is gone", async () => {
-    const uploaded = pendingRecordings.add({ filePath: "/rec/nemba_recording_4.ogg", fileSize: 1, durationSec: 1, sampleRate: 48000 });
+    const uploaded = pendingRecordings.add({
+      filePath: "/rec/nemba_recording_4.ogg",
+      fileSize: 1,
+      durationSec: 1,
+      sampleRate: 48000,
+    });
     pendingRecordings.update(uploaded.id, { storagePath: "u/x/recording.ogg" });
-    const noted = pendingRecordings.add({ filePath: "/rec/nemba_recording_5.ogg", fileSize: 1, durationSec: 1, sampleRate: 48000 });
+    const noted = pendingRecordings.add({
+      filePath: "/rec/nemba_recording_5.ogg",
+      fileSize: 1,
+      durationSec: 1,
+      sampleRate: 48000,
+    });
     pendingRecordings.update(noted.id, { noteId: "n1" });
     const call = async (ref: Command<unknown, unknown>) => {
       if (commandKey(ref) === "recordingFileSize") throw "No such file or directory (os error 2)";

@@ -5,7 +5,7 @@
 // under the storage mode are left alone. Queue entries whose file is gone are
 // dropped.
 import { commands, type OrphanedRecording } from "../shell/catalogue";
-import { invoke, type Invoke } from "../shell/native";
+import { type Invoke, invoke } from "../shell/native";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import { isRecordingEntryPath, recordingKey } from "./upload/recordingKey";
 
@@ -81,7 +81,8 @@ export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): 
       const { filePath, fileSize, durationSec, sampleRate } = file;
       pendingRecordings.add({ filePath, fileSize, durationSec, sampleRate, recordedAt: leftoverStartedAt(file) });
     }
-    if (recover.length > 0) console.log(`[orphan-cleanup] kept ${recover.length} recording(s) left behind as pending upload(s)`);
+    if (recover.length > 0)
+      console.log(`[orphan-cleanup] kept ${recover.length} recording(s) left behind as pending upload(s)`);
     for (const path of remove) {
       await deps.call(commands.cleanupRecordingFile, { path });
       files += 1;
@@ -104,6 +105,7 @@ export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): 
       }
     }
   }
-  if (files > 0 || rows > 0) console.log(`[orphan-cleanup] removed ${files} old recording file(s) and ${rows} pending row(s)`);
+  if (files > 0 || rows > 0)
+    console.log(`[orphan-cleanup] removed ${files} old recording file(s) and ${rows} pending row(s)`);
   return files + rows;
 }

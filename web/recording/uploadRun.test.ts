@@ -6,15 +6,23 @@ vi.mock("../shell/native", async () => {
   return { invoke: vi.fn(async (command: unknown) => (command === commands.recordingFileSize ? 2048 : null)) };
 });
 vi.mock("./upload/createNoteFromUpload", () => ({ createNoteFromUpload: vi.fn(async () => "note-new") }));
-vi.mock("./upload/uploadResumable", async (original) => ({ ...(await original()), uploadResumable: vi.fn(async () => undefined) }));
+vi.mock("./upload/uploadResumable", async (original) => ({
+  ...(await original()),
+  uploadResumable: vi.fn(async () => undefined),
+}));
 vi.mock("./upload/compression", async (original) => ({
   ...(await original()),
-  compressRecordingOpus: vi.fn(async (path: string) => ({ filePath: path.replace(".wav", ".ogg"), fileSize: 2048, durationSec: 3, sampleRate: 48000 })),
+  compressRecordingOpus: vi.fn(async (path: string) => ({
+    filePath: path.replace(".wav", ".ogg"),
+    fileSize: 2048,
+    durationSec: 3,
+    sampleRate: 48000,
+  })),
 }));
 
 import type { UploadItem } from "./types";
-import { pendingRecordings } from "./upload/pendingRecordings";
 import { createNoteFromUpload } from "./upload/createNoteFromUpload";
+import { pendingRecordings } from "./upload/pendingRecordings";
 import { uploadResumable } from "./upload/uploadResumable";
 import { queueUploadItem, runUploadItem, type UploadRunDeps } from "./uploadRun";
 
@@ -62,7 +70,13 @@ describe("upload card run", () => {
     const pendingId = queueUploadItem(h.items()[0], {});
     h.deps.patch("card", { pendingId });
     expect(await runUploadItem("card", h.deps)).toBe(true);
-    expect(uploadResumable).toHaveBeenCalledWith("/rec/nemba_recording_1700000000.ogg", 2048, expect.stringMatching(/^user-1\/.+\/recording\.ogg$/), "audio/ogg", expect.any(Function));
+    expect(uploadResumable).toHaveBeenCalledWith(
+      "/rec/nemba_recording_1700000000.ogg",
+      2048,
+      expect.stringMatching(/^user-1\/.+\/recording\.ogg$/),
+      "audio/ogg",
+      expect.any(Function),
+    );
     expect(vi.mocked(createNoteFromUpload).mock.calls[0][0]).toEqual({
       storagePath: expect.any(String),
       durationSec: 3,
@@ -77,7 +91,11 @@ describe("upload card run", () => {
   it("takes the marks the feed's retry left in the entry and never asks for a second note", async () => {
     const h = harness({ status: "error" });
     const pendingId = queueUploadItem(h.items()[0], {});
-    pendingRecordings.update(pendingId, { filePath: WAV.replace(".wav", ".ogg"), storagePath: "user-1/x/recording.ogg", noteId: "note-old" });
+    pendingRecordings.update(pendingId, {
+      filePath: WAV.replace(".wav", ".ogg"),
+      storagePath: "user-1/x/recording.ogg",
+      noteId: "note-old",
+    });
     h.deps.patch("card", { pendingId });
     await runUploadItem("card", h.deps);
     expect(uploadResumable).not.toHaveBeenCalled();
@@ -99,7 +117,11 @@ describe("upload card run", () => {
     const h = harness();
     await runUploadItem("card", h.deps);
     const [entry] = pendingRecordings.getAll();
-    expect(entry).toMatchObject({ status: "failed", error: "Upload service is having trouble. Please retry shortly.", filePath: WAV.replace(".wav", ".ogg") });
+    expect(entry).toMatchObject({
+      status: "failed",
+      error: "Upload service is having trouble. Please retry shortly.",
+      filePath: WAV.replace(".wav", ".ogg"),
+    });
     expect(entry.storagePath).toMatch(/^user-1\//);
     expect(h.items()[0]).toMatchObject({ status: "error", pendingId: entry.id, progressFraction: 0 });
   });

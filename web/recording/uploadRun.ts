@@ -9,7 +9,17 @@ import { desktopAudioFormat } from "./upload/compression";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import type { PendingRecording } from "./upload/types";
 import { classifyUploadError } from "./upload/uploadErrors";
-import { compressStage, createNoteOnce, isWavPath, linkEventStage, localCopyStage, requireUserId, sizeForUpload, uploadStage, type UploadStageDeps } from "./upload/uploadRuns";
+import {
+  compressStage,
+  createNoteOnce,
+  isWavPath,
+  linkEventStage,
+  localCopyStage,
+  requireUserId,
+  sizeForUpload,
+  type UploadStageDeps,
+  uploadStage,
+} from "./upload/uploadRuns";
 
 export interface UploadRunDeps extends UploadStageDeps {
   item(id: string): UploadItem | undefined;
@@ -93,7 +103,10 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
       deps.patch(id, { progressLabel: "Uploading audio…" });
       const objectPath = await uploadStage(item.filePath, size, userId, format, (fraction) => {
         if (deps.item(id)) {
-          deps.patch(id, { progressLabel: `Uploading audio… ${Math.round(fraction * 100)}%`, progressFraction: fraction });
+          deps.patch(id, {
+            progressLabel: `Uploading audio… ${Math.round(fraction * 100)}%`,
+            progressFraction: fraction,
+          });
         }
       });
       current();
@@ -141,7 +154,12 @@ export async function runUploadItem(id: string, deps: UploadRunDeps): Promise<bo
       pendingRecordings.markFailed(pendingId, message);
     } else {
       try {
-        pendingId = queueUploadItem(item, { status: "failed", error: message, noteId: item.noteId, storagePath: item.storagePath });
+        pendingId = queueUploadItem(item, {
+          status: "failed",
+          error: message,
+          noteId: item.noteId,
+          storagePath: item.storagePath,
+        });
       } catch (spill) {
         console.error("[recording] failed to spill to pending:", spill);
         pendingId = undefined;

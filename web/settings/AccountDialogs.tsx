@@ -1,9 +1,17 @@
 // The display-name and username dialogs of the "Account" section.
 import { useState } from "react";
-import { SettingsDialog, enterSaves } from "./SettingsDialog";
-import { USERNAME_EMPTY, USERNAME_HINT, reduceUsername } from "./username";
+import { enterSaves, SettingsDialog } from "./SettingsDialog";
+import { reduceUsername, USERNAME_EMPTY, USERNAME_HINT } from "./username";
 
-export function DisplayNameDialog({ current, onSave, onClose }: { current: string; onSave: (name: string) => Promise<void>; onClose: () => void }) {
+export function DisplayNameDialog({
+  current,
+  onSave,
+  onClose,
+}: {
+  current: string;
+  onSave: (name: string) => Promise<void>;
+  onClose: () => void;
+}) {
   const [name, setName] = useState(current);
   const [saving, setSaving] = useState(false);
   const save = async () => {
@@ -15,14 +23,28 @@ export function DisplayNameDialog({ current, onSave, onClose }: { current: strin
     <SettingsDialog title="Edit Display Name" saving={saving} onSave={() => void save()} onClose={onClose}>
       <label className="settings-field">
         Display Name
-        <input autoFocus value={name} placeholder="Enter your name" onChange={(e) => setName(e.target.value)} onKeyDown={enterSaves(saving, () => void save())} />
+        <input
+          autoFocus
+          value={name}
+          placeholder="Enter your name"
+          onChange={(e) => setName(e.target.value)}
+          onKeyDown={enterSaves(saving, () => void save())}
+        />
       </label>
     </SettingsDialog>
   );
 }
 
 /** `onSave` answers the error to show, or null once saved. */
-export function UsernameDialog({ current, onSave, onClose }: { current: string; onSave: (username: string) => Promise<string | null>; onClose: () => void }) {
+export function UsernameDialog({
+  current,
+  onSave,
+  onClose,
+}: {
+  current: string;
+  onSave: (username: string) => Promise<string | null>;
+  onClose: () => void;
+}) {
   const [name, setName] = useState(current);
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);

@@ -5,7 +5,15 @@ import { SettingsDialog } from "./SettingsDialog";
 
 export const GLOSSARY_LIMIT = 600;
 
-export function GlossaryDialog({ current, onSave, onClose }: { current: string; onSave: (text: string) => Promise<void>; onClose: () => void }) {
+export function GlossaryDialog({
+  current,
+  onSave,
+  onClose,
+}: {
+  current: string;
+  onSave: (text: string) => Promise<void>;
+  onClose: () => void;
+}) {
   const [text, setText] = useState(current.slice(0, GLOSSARY_LIMIT));
   const [saving, setSaving] = useState(false);
   const save = async () => {
@@ -27,12 +35,16 @@ export function GlossaryDialog({ current, onSave, onClose }: { current: string; 
       </label>
       <div className="settings-glossary-foot">
         <span>Names, products, and jargon — comma or space separated.</span>
-        <span className={text.length >= GLOSSARY_LIMIT ? "settings-count full" : "settings-count"} data-testid="glossary-count">
+        <span
+          className={text.length >= GLOSSARY_LIMIT ? "settings-count full" : "settings-count"}
+          data-testid="glossary-count"
+        >
           {text.length}/{GLOSSARY_LIMIT}
         </span>
       </div>
       <p className="settings-field-hint">
-        New recordings are transcribed with these terms in mind, so names and jargon come out spelled the way you expect. A short list works best.
+        New recordings are transcribed with these terms in mind, so names and jargon come out spelled the way you
+        expect. A short list works best.
       </p>
     </SettingsDialog>
   );

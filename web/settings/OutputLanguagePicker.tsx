@@ -13,7 +13,13 @@ export interface OutputLanguagePickerProps {
   className?: string;
 }
 
-export function OutputLanguagePicker({ value, onChange, disabled = false, compact = false, className = "" }: OutputLanguagePickerProps) {
+export function OutputLanguagePicker({
+  value,
+  onChange,
+  disabled = false,
+  compact = false,
+  className = "",
+}: OutputLanguagePickerProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
   const current = outputLanguageOf(value);

@@ -9,8 +9,8 @@ import { getCaptureSystemAudio, requestSystemAudioPermission, setCaptureSystemAu
 import { commands } from "../shell/catalogue";
 import { invoke } from "../shell/native";
 import { LinkRow, Row, Section } from "./SettingsRows";
-import { STORAGE_MODE_ICONS, needsTranscription, storageModeInfo } from "./storageModes";
 import { SystemAudioTest } from "./SystemAudioTest";
+import { needsTranscription, STORAGE_MODE_ICONS, storageModeInfo } from "./storageModes";
 
 export interface RecordingSectionProps {
   autoTranscribe: boolean;
@@ -28,7 +28,12 @@ async function revealRecordingsFolder(): Promise<void> {
   }
 }
 
-export function RecordingSection({ autoTranscribe, storageMode, onAutoTranscribe, onStorageMode }: RecordingSectionProps) {
+export function RecordingSection({
+  autoTranscribe,
+  storageMode,
+  onAutoTranscribe,
+  onStorageMode,
+}: RecordingSectionProps) {
   const [captureSystem, setCaptureSystem] = useState(getCaptureSystemAudio);
   const transcriptionRequired = needsTranscription(storageMode);
   const current = storageModeInfo(storageMode);
@@ -51,7 +56,14 @@ export function RecordingSection({ autoTranscribe, storageMode, onAutoTranscribe
           </>
         }
         line="Automatically transcribe new recordings as soon as they finish."
-        control={<SettingSwitch label="Auto Transcribe" checked={autoTranscribe} disabled={transcriptionRequired} onChange={onAutoTranscribe} />}
+        control={
+          <SettingSwitch
+            label="Auto Transcribe"
+            checked={autoTranscribe}
+            disabled={transcriptionRequired}
+            onChange={onAutoTranscribe}
+          />
+        }
       />
       <Row
         icon={Headphones}
@@ -91,8 +103,18 @@ export function RecordingSection({ autoTranscribe, storageMode, onAutoTranscribe
           </div>
         }
       />
-      <Row icon={FolderOpen} title="Recordings folder" line="Show pending and in-flight recordings on disk" onClick={() => void revealRecordingsFolder()} />
-      <LinkRow icon={Users} title="Speaker Profiles" line="Manage recognised voices and pick which one is you" to="/settings/speakers" />
+      <Row
+        icon={FolderOpen}
+        title="Recordings folder"
+        line="Show pending and in-flight recordings on disk"
+        onClick={() => void revealRecordingsFolder()}
+      />
+      <LinkRow
+        icon={Users}
+        title="Speaker Profiles"
+        line="Manage recognised voices and pick which one is you"
+        to="/settings/speakers"
+      />
     </Section>
   );
 }

@@ -63,7 +63,12 @@ export function LinkRow({ icon, title, line, to }: { icon: LucideIcon; title: st
   return (
     <div className="settings-row-block">
       <Link to={to} className="settings-row clickable">
-        <RowBody icon={icon} title={title} line={line} control={<ChevronRight size={16} className="settings-chevron" aria-hidden />} />
+        <RowBody
+          icon={icon}
+          title={title}
+          line={line}
+          control={<ChevronRight size={16} className="settings-chevron" aria-hidden />}
+        />
       </Link>
     </div>
   );

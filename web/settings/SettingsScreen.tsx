@@ -2,6 +2,7 @@
 // own column of the "user_settings" row as it is made.
 import {
   AtSign,
+  Bell,
   BookOpen,
   Calendar,
   Code,
@@ -13,7 +14,6 @@ import {
   MessageSquare,
   Monitor,
   Moon,
-  Bell,
   Puzzle,
   Sun,
   Trash2,
@@ -27,9 +27,9 @@ import { useAuth } from "../common/AuthProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { DESKTOP_WORDS } from "../common/desktopWords";
 import { failureText } from "../common/result";
-import { useLatest } from "../common/useLatest";
 import { useTheme } from "../common/ThemeProvider";
 import type { ThemeMode } from "../common/themeMode";
+import { useLatest } from "../common/useLatest";
 import type { AudioStorageMode } from "../common/userSettingsRecord";
 import { useRecording } from "../recording";
 import { UpdateAboutRow } from "../updater";
@@ -38,8 +38,14 @@ import { accountService } from "./accountService";
 import { GlossaryDialog } from "./GlossaryDialog";
 import { OutputLanguagePicker } from "./OutputLanguagePicker";
 import { RecordingSection } from "./RecordingSection";
-import { DEFAULT_SCREEN_SETTINGS, loadScreenSettings, settingsWriter, type ScreenSettings, type SettingsWriter } from "./settingsRow";
 import { LinkRow, Row, Section } from "./SettingsRows";
+import {
+  DEFAULT_SCREEN_SETTINGS,
+  loadScreenSettings,
+  type ScreenSettings,
+  type SettingsWriter,
+  settingsWriter,
+} from "./settingsRow";
 import { needsTranscription, storageConfirmation } from "./storageModes";
 import "./settings.css";
 
@@ -83,7 +89,10 @@ export function SettingsScreen() {
 
   const save = useMemo(
     () => (columns: Record<string, unknown>) =>
-      writer?.save(columns, { autoTranscribe: latest.current.autoTranscribe, displayName: latest.current.displayName }) ?? Promise.resolve(),
+      writer?.save(columns, {
+        autoTranscribe: latest.current.autoTranscribe,
+        displayName: latest.current.displayName,
+      }) ?? Promise.resolve(),
     [writer, latest],
   );
 
@@ -111,7 +120,11 @@ export function SettingsScreen() {
     setPendingMode(null);
     if (!mode) return;
     if (settings.autoTranscribe) void change({ audioStorageMode: mode }, { audio_storage_mode: mode });
-    else void change({ audioStorageMode: mode, autoTranscribe: true }, { audio_storage_mode: mode, auto_transcribe: true });
+    else
+      void change(
+        { audioStorageMode: mode, autoTranscribe: true },
+        { audio_storage_mode: mode, auto_transcribe: true },
+      );
   };
 
   const confirmDeletion = async () => {
@@ -135,8 +148,18 @@ export function SettingsScreen() {
 
       <Section title="Account">
         <Row icon={Mail} title="Email" line={user?.email ?? ""} />
-        <Row icon={User} title="Display Name" line={settings.displayName || <NotSet />} onClick={() => setDialog("displayName")} />
-        <Row icon={AtSign} title="Username" line={settings.username ? `@${settings.username}` : <NotSet />} onClick={() => setDialog("username")} />
+        <Row
+          icon={User}
+          title="Display Name"
+          line={settings.displayName || <NotSet />}
+          onClick={() => setDialog("displayName")}
+        />
+        <Row
+          icon={AtSign}
+          title="Username"
+          line={settings.username ? `@${settings.username}` : <NotSet />}
+          onClick={() => setDialog("username")}
+        />
       </Section>
 
       <RecordingSection
@@ -150,37 +173,82 @@ export function SettingsScreen() {
         <Row
           title="Chat model"
           line="Used for Ask Nemba conversations"
-          control={<ModelPicker useCase="chat" value={settings.chatModel} onChange={(id) => void change({ chatModel: id }, { chat_model: id })} />}
+          control={
+            <ModelPicker
+              useCase="chat"
+              value={settings.chatModel}
+              onChange={(id) => void change({ chatModel: id }, { chat_model: id })}
+            />
+          }
         />
         <Row
           title="Summary model"
           line="Used to generate note summaries from transcripts"
-          control={<ModelPicker useCase="summary" value={settings.summaryModel} onChange={(id) => void change({ summaryModel: id }, { summary_model: id })} />}
+          control={
+            <ModelPicker
+              useCase="summary"
+              value={settings.summaryModel}
+              onChange={(id) => void change({ summaryModel: id }, { summary_model: id })}
+            />
+          }
         />
         <Row
           title="Output language"
           line="Used for summaries, note titles, and tasks. Chats follow your question's language."
           control={
-            <OutputLanguagePicker value={settings.summaryLanguage} onChange={(code) => void change({ summaryLanguage: code }, { summary_language: code })} />
+            <OutputLanguagePicker
+              value={settings.summaryLanguage}
+              onChange={(code) => void change({ summaryLanguage: code }, { summary_language: code })}
+            />
           }
         />
-        <Row icon={BookOpen} title="Glossary" line={settings.vocabulary ? "Custom terms" : "Names & jargon to spell correctly"} onClick={() => setDialog("glossary")} />
-        <LinkRow icon={LayoutTemplate} title="Summary templates" line="Customize how transcripts are summarized" to="/templates" />
+        <Row
+          icon={BookOpen}
+          title="Glossary"
+          line={settings.vocabulary ? "Custom terms" : "Names & jargon to spell correctly"}
+          onClick={() => setDialog("glossary")}
+        />
+        <LinkRow
+          icon={LayoutTemplate}
+          title="Summary templates"
+          line="Customize how transcripts are summarized"
+          to="/templates"
+        />
       </Section>
 
       <Section title="Notifications">
-        <LinkRow icon={Bell} title="Notifications" line="Calendar reminders and other alerts" to="/settings/notifications" />
+        <LinkRow
+          icon={Bell}
+          title="Notifications"
+          line="Calendar reminders and other alerts"
+          to="/settings/notifications"
+        />
       </Section>
 
       <Section title="Developers">
-        <LinkRow icon={Code} title="API Keys" line="Create keys for the REST API, MCP, and CLI access" to="/settings/developers" />
-        <LinkRow icon={Webhook} title="Webhooks" line="Get notified when notes are created, ready, or failed" to="/settings/webhooks" />
+        <LinkRow
+          icon={Code}
+          title="API Keys"
+          line="Create keys for the REST API, MCP, and CLI access"
+          to="/settings/developers"
+        />
+        <LinkRow
+          icon={Webhook}
+          title="Webhooks"
+          line="Get notified when notes are created, ready, or failed"
+          to="/settings/webhooks"
+        />
       </Section>
 
       <Section title="Connections">
         <LinkRow icon={Calendar} title="Manage Calendars" line="Connect Google and Outlook calendars" to="/calendars" />
         <LinkRow icon={ListChecks} title="Task Management" line={DESKTOP_WORDS.taskAppsLine} to="/reminders" />
-        <LinkRow icon={Puzzle} title="Integrations" line="Push summaries and notes to your favorite tools" to="/integrations" />
+        <LinkRow
+          icon={Puzzle}
+          title="Integrations"
+          line="Push summaries and notes to your favorite tools"
+          to="/integrations"
+        />
       </Section>
 
       <Section title="Appearance">
@@ -206,7 +274,12 @@ export function SettingsScreen() {
       </Section>
 
       <Section title="Support">
-        <LinkRow icon={MessageSquare} title="Help & Feedback" line="Send feedback, report bugs, or get help" to="/feedback" />
+        <LinkRow
+          icon={MessageSquare}
+          title="Help & Feedback"
+          line="Send feedback, report bugs, or get help"
+          to="/feedback"
+        />
       </Section>
 
       <Section title="About">

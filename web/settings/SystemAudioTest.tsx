@@ -9,10 +9,20 @@ export const AUDIBLE_PEAK = 0.0005;
 
 export function failedSelfTest(error: unknown): SystemAudioSelfTest {
   const message = failureText(error, "System-audio test failed.");
-  return { available: false, started: false, permissionGranted: false, frames: 0, peak: 0, sampleRate: 0, message, diagnostics: "" };
+  return {
+    available: false,
+    started: false,
+    permissionGranted: false,
+    frames: 0,
+    peak: 0,
+    sampleRate: 0,
+    message,
+    diagnostics: "",
+  };
 }
 
-const diagnosticsText = (value: unknown) => (typeof value === "string" ? value : value == null ? "" : JSON.stringify(value, null, 2));
+const diagnosticsText = (value: unknown) =>
+  typeof value === "string" ? value : value == null ? "" : JSON.stringify(value, null, 2);
 
 export function SystemAudioTest() {
   const [result, setResult] = useState<SystemAudioSelfTest | null>(null);
@@ -39,7 +49,11 @@ export function SystemAudioTest() {
       </button>
       {result && (
         <div className="settings-selftest-result" data-testid="self-test-result">
-          <p className={result.peak >= AUDIBLE_PEAK ? "settings-selftest-message working" : "settings-selftest-message"}>{result.message}</p>
+          <p
+            className={result.peak >= AUDIBLE_PEAK ? "settings-selftest-message working" : "settings-selftest-message"}
+          >
+            {result.message}
+          </p>
           {diagnostics && <pre className="settings-selftest-diagnostics">{diagnostics}</pre>}
           {/* No one settings page belongs to every desktop, so the place is only said. */}
           {result.frames === 0 && <p className="settings-selftest-where">{DESKTOP_WORDS.soundSettingsHint}</p>}

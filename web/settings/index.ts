@@ -1,3 +1,4 @@
 // The Settings screen, and the output-language picker it owns.
-export { SettingsScreen } from "./SettingsScreen";
+
 export { OutputLanguagePicker, type OutputLanguagePickerProps } from "./OutputLanguagePicker";
+export { SettingsScreen } from "./SettingsScreen";

@@ -38,8 +38,17 @@ test("without a row the first change inserts it with the shown values; a change 
   const first = writer.save({ chat_model: "m1" }, seed);
   const second = writer.save({ summary_model: "m2" }, seed);
   await Promise.all([first, second]);
-  expect(backend.log).toEqual(["insert auto_transcribe,chat_model,display_name,updated_at,user_id", "update summary_model,updated_at"]);
-  expect(backend.row).toMatchObject({ user_id: "u1", auto_transcribe: false, display_name: null, chat_model: "m1", summary_model: "m2" });
+  expect(backend.log).toEqual([
+    "insert auto_transcribe,chat_model,display_name,updated_at,user_id",
+    "update summary_model,updated_at",
+  ]);
+  expect(backend.row).toMatchObject({
+    user_id: "u1",
+    auto_transcribe: false,
+    display_name: null,
+    chat_model: "m1",
+    summary_model: "m2",
+  });
 });
 
 test("a row made meanwhile elsewhere turns the insert into an update", async () => {
@@ -52,5 +61,10 @@ test("a row made meanwhile elsewhere turns the insert into an update", async () 
     "update updated_at,vocabulary",
     "update chat_model,updated_at",
   ]);
-  expect(backend.row).toMatchObject({ theme_mode: "dark", auto_transcribe: true, vocabulary: "Nemba", chat_model: "m1" });
+  expect(backend.row).toMatchObject({
+    theme_mode: "dark",
+    auto_transcribe: true,
+    vocabulary: "Nemba",
+    chat_model: "m1",
+  });
 });

@@ -1,8 +1,9 @@
 // The Settings screen's own reads and writes of the user's "user_settings"
 // row: the whole row at opening, then one write per change, in the order the
 // changes were made.
+
+import { type AudioStorageMode, isAudioStorageMode } from "../common/userSettingsRecord";
 import { getBackendClient } from "../shell/backendClient";
-import { isAudioStorageMode, type AudioStorageMode } from "../common/userSettingsRecord";
 import { usernameSaveMessage } from "./username";
 
 export interface ScreenSettings {
@@ -47,7 +48,11 @@ export function screenSettingsFromRow(row: Record<string, unknown>): ScreenSetti
 /** The row as the screen shows it; a failed read counts as no row. */
 export async function loadScreenSettings(userId: string): Promise<{ settings: ScreenSettings; rowExists: boolean }> {
   try {
-    const { data, error } = await getBackendClient().from("user_settings").select("*").eq("user_id", userId).maybeSingle();
+    const { data, error } = await getBackendClient()
+      .from("user_settings")
+      .select("*")
+      .eq("user_id", userId)
+      .maybeSingle();
     if (error || !data) return { settings: { ...DEFAULT_SCREEN_SETTINGS }, rowExists: false };
     return { settings: screenSettingsFromRow(data as Record<string, unknown>), rowExists: true };
   } catch (error) {
@@ -75,7 +80,13 @@ export function settingsWriter(userId: string, rowExists: boolean) {
     const client = getBackendClient();
     const updatedAt = new Date().toISOString();
     if (!exists) {
-      const row = { user_id: userId, auto_transcribe: seed.autoTranscribe, display_name: seed.displayName || null, updated_at: updatedAt, ...columns };
+      const row = {
+        user_id: userId,
+        auto_transcribe: seed.autoTranscribe,
+        display_name: seed.displayName || null,
+        updated_at: updatedAt,
+        ...columns,
+      };
       const { error } = await client.from("user_settings").insert(row);
       // Created meanwhile (the theme, another screen): then it is an update.
       if (!error || error.code !== "23505") {
@@ -85,14 +96,19 @@ export function settingsWriter(userId: string, rowExists: boolean) {
       }
       exists = true;
     }
-    const { error } = await client.from("user_settings").update({ ...columns, updated_at: updatedAt }).eq("user_id", userId);
+    const { error } = await client
+      .from("user_settings")
+      .update({ ...columns, updated_at: updatedAt })
+      .eq("user_id", userId);
     if (error) console.error("[settings] saving failed:", error.message);
   }
 
   return {
     /** Failures are logged, never shown: the chosen value stays on the screen. */
     save(columns: Record<string, unknown>, seed: RowSeed): Promise<void> {
-      const done = queue.then(() => write(columns, seed)).catch((error: unknown) => console.error("[settings] saving failed:", error));
+      const done = queue
+        .then(() => write(columns, seed))
+        .catch((error: unknown) => console.error("[settings] saving failed:", error));
       queue = done;
       return done;
     },

@@ -1,6 +1,6 @@
 // The storage modes as the "Audio Retention" control shows them, and the
 // confirmation a mode without a cloud copy asks for.
-import { Cloud, Files, Laptop, EyeOff, type LucideIcon } from "lucide-react";
+import { Cloud, EyeOff, Files, Laptop, type LucideIcon } from "lucide-react";
 import { AUDIO_STORAGE_MODES, type AudioStorageMode } from "../common/userSettingsRecord";
 
 export const STORAGE_MODE_ICONS: Record<AudioStorageMode, LucideIcon> = {
@@ -10,12 +10,16 @@ export const STORAGE_MODE_ICONS: Record<AudioStorageMode, LucideIcon> = {
   none: EyeOff,
 };
 
-export const storageModeInfo = (mode: AudioStorageMode) => AUDIO_STORAGE_MODES.find((m) => m.mode === mode) ?? AUDIO_STORAGE_MODES[0];
+export const storageModeInfo = (mode: AudioStorageMode) =>
+  AUDIO_STORAGE_MODES.find((m) => m.mode === mode) ?? AUDIO_STORAGE_MODES[0];
 
 /** The modes that keep no cloud copy: they need transcription, and a confirmation. */
 export const needsTranscription = (mode: AudioStorageMode) => mode === "local_only" || mode === "none";
 
-export function storageConfirmation(mode: AudioStorageMode, autoTranscribe: boolean): { title: string; message: string } {
+export function storageConfirmation(
+  mode: AudioStorageMode,
+  autoTranscribe: boolean,
+): { title: string; message: string } {
   const prefix = autoTranscribe ? "" : "Auto-transcribe will be turned on. ";
   const text =
     mode === "none"

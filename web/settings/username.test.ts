@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { USERNAME_FAILED, USERNAME_TAKEN, reduceUsername, usernameSaveMessage } from "./username";
+import { reduceUsername, USERNAME_FAILED, USERNAME_TAKEN, usernameSaveMessage } from "./username";
 
 describe("reduceUsername", () => {
   test.each([

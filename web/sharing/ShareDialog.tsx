@@ -2,7 +2,7 @@
 // who may open the link, see and remove the people invited, copy the link.
 import "./sharing.css";
 import { Check, ChevronDown, Globe, Link2, Loader2, Lock, Plus, X } from "lucide-react";
-import { useRef, useState, type ClipboardEvent, type KeyboardEvent, type ReactNode } from "react";
+import { type ClipboardEvent, type KeyboardEvent, type ReactNode, useRef, useState } from "react";
 import { DialogHeader } from "../common/DialogHeader";
 import { Modal } from "../common/Modal";
 import { useEscape } from "../common/useEscape";
@@ -15,14 +15,27 @@ import type { AccessMode } from "./shareApi";
 import { chipText, splitPaste } from "./shareTokens";
 import { useNoteShare } from "./useNoteShare";
 
-const MODE_LABELS: Record<AccessMode, string> = { only_invited: "Only people invited", anyone_with_link: "Anyone with the link" };
+const MODE_LABELS: Record<AccessMode, string> = {
+  only_invited: "Only people invited",
+  anyone_with_link: "Anyone with the link",
+};
 const OWNER_COLOR = "#7c5cbf";
 const GUEST_COLOR = "#5f6368";
 
 /** The address a share's link opens in the web application. */
 export const sharedNoteUrl = (token: string) => `${webAppUrl}/shared/${token}`;
 
-function Person({ email, label, color, trailing }: { email: string; label: string; color: string; trailing: ReactNode }) {
+function Person({
+  email,
+  label,
+  color,
+  trailing,
+}: {
+  email: string;
+  label: string;
+  color: string;
+  trailing: ReactNode;
+}) {
   return (
     <li className="share-person">
       <span className="share-avatar" style={{ background: color }} aria-hidden>
@@ -126,9 +139,18 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
               <span className="share-caption">Recent</span>
               <div className="share-recent-list">
                 {state.recent.map((contact) => {
-                  const name = personLabel(contact.email, { displayName: contact.display_name, username: contact.username });
+                  const name = personLabel(contact.email, {
+                    displayName: contact.display_name,
+                    username: contact.username,
+                  });
                   return (
-                    <button key={contact.email} type="button" className="share-recent-chip" title={contact.email} onClick={() => state.addTexts([contact.email])}>
+                    <button
+                      key={contact.email}
+                      type="button"
+                      className="share-recent-chip"
+                      title={contact.email}
+                      onClick={() => state.addTexts([contact.email])}
+                    >
                       <span className="share-avatar small" style={{ background: GUEST_COLOR }} aria-hidden>
                         {initialOf(name)}
                       </span>
@@ -141,7 +163,14 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
             </div>
           )}
           <ul className="share-people" aria-label="People with access">
-            {owner && <Person email={owner} label={label(owner)} color={OWNER_COLOR} trailing={<span className="share-owner-tag">Owner</span>} />}
+            {owner && (
+              <Person
+                email={owner}
+                label={label(owner)}
+                color={OWNER_COLOR}
+                trailing={<span className="share-owner-tag">Owner</span>}
+              />
+            )}
             {state.invited.map((email) => (
               <Person
                 key={email}
@@ -149,7 +178,12 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
                 label={label(email)}
                 color={GUEST_COLOR}
                 trailing={
-                  <button type="button" className="icon-button share-remove" aria-label={`Remove ${email}`} onClick={() => void state.remove(email)}>
+                  <button
+                    type="button"
+                    className="icon-button share-remove"
+                    aria-label={`Remove ${email}`}
+                    onClick={() => void state.remove(email)}
+                  >
                     <X size={14} />
                   </button>
                 }
@@ -158,7 +192,13 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
           </ul>
           <div className="share-foot">
             <div className="share-access" ref={menuRef}>
-              <button type="button" className="share-access-button" aria-haspopup="menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((open) => !open)}>
+              <button
+                type="button"
+                className="share-access-button"
+                aria-haspopup="menu"
+                aria-expanded={menuOpen}
+                onClick={() => setMenuOpen((open) => !open)}
+              >
                 {state.mode === "anyone_with_link" ? <Globe size={14} aria-hidden /> : <Lock size={14} aria-hidden />}
                 {MODE_LABELS[state.mode]}
                 <ChevronDown size={14} aria-hidden />
@@ -183,7 +223,12 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
                 </div>
               )}
             </div>
-            <button type="button" className="button secondary" disabled={!state.share?.share_token} onClick={() => void copyLink()}>
+            <button
+              type="button"
+              className="button secondary"
+              disabled={!state.share?.share_token}
+              onClick={() => void copyLink()}
+            >
               <Link2 size={14} aria-hidden /> Copy link
             </button>
           </div>

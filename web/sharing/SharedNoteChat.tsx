@@ -1,12 +1,20 @@
 // The chat panel of the shared-note viewer: questions about this one note.
 import { ArrowUp, X } from "lucide-react";
-import { Fragment, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { Fragment, type KeyboardEvent, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { MarkdownView } from "../common/markdown/MarkdownView";
 import { useSharedNoteChat } from "./useSharedNoteChat";
 
 const INPUT_MAX_PX = 96;
 
-export function SharedNoteChat({ noteId, open, onClose }: { noteId: string | null; open: boolean; onClose: () => void }) {
+export function SharedNoteChat({
+  noteId,
+  open,
+  onClose,
+}: {
+  noteId: string | null;
+  open: boolean;
+  onClose: () => void;
+}) {
   const chat = useSharedNoteChat(noteId);
   const [text, setText] = useState("");
   const input = useRef<HTMLTextAreaElement>(null);
@@ -39,7 +47,12 @@ export function SharedNoteChat({ noteId, open, onClose }: { noteId: string | nul
   };
 
   return (
-    <aside className={`shared-chat ${open ? "open" : ""}`} aria-label="Ask about this note" aria-hidden={!open} inert={!open}>
+    <aside
+      className={`shared-chat ${open ? "open" : ""}`}
+      aria-label="Ask about this note"
+      aria-hidden={!open}
+      inert={!open}
+    >
       <div className="shared-chat-head">
         <span>Ask about this note</span>
         <button type="button" className="icon-button" aria-label="Close chat" onClick={onClose}>
@@ -82,8 +95,22 @@ export function SharedNoteChat({ noteId, open, onClose }: { noteId: string | nul
         <div ref={end} />
       </div>
       <div className="shared-chat-input">
-        <textarea ref={input} rows={1} placeholder="Ask something..." aria-label="Ask something" value={text} onChange={(e) => setText(e.target.value)} onKeyDown={onKeyDown} />
-        <button type="button" className="icon-button" aria-label="Send" disabled={!text.trim() || chat.busy} onClick={send}>
+        <textarea
+          ref={input}
+          rows={1}
+          placeholder="Ask something..."
+          aria-label="Ask something"
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+          onKeyDown={onKeyDown}
+        />
+        <button
+          type="button"
+          className="icon-button"
+          aria-label="Send"
+          disabled={!text.trim() || chat.busy}
+          onClick={send}
+        >
           <ArrowUp size={16} />
         </button>
       </div>

@@ -6,13 +6,20 @@ import { ArrowLeft, Check, Copy, FileText, Loader2, MessageCircle, Plus } from "
 import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { useAuth } from "../common/AuthProvider";
-import { failureText } from "../common/result";
 import { MarkdownView } from "../common/markdown/MarkdownView";
+import { failureText } from "../common/result";
 import { useTimedMark } from "../common/useTimedMark";
 import { initialOf } from "./people";
 import { markdownCopy, richCopyHtml, writeRichText } from "./richCopy";
-import { displayNames, hasOwnCopy, importSharedNote, loadSharedNote, type SharedNotePayload, type SharedSummary } from "./shareApi";
 import { SharedNoteChat } from "./SharedNoteChat";
+import {
+  displayNames,
+  hasOwnCopy,
+  importSharedNote,
+  loadSharedNote,
+  type SharedNotePayload,
+  type SharedSummary,
+} from "./shareApi";
 
 const NOTICE_MS = 3500;
 const COPIED_MS = 1600;
@@ -25,7 +32,9 @@ function templateName(summary: SharedSummary): string {
 function longDate(iso: string | null): string {
   if (!iso) return "";
   const moment = new Date(iso);
-  return Number.isNaN(moment.getTime()) ? "" : moment.toLocaleDateString(undefined, { day: "numeric", month: "long", year: "numeric" });
+  return Number.isNaN(moment.getTime())
+    ? ""
+    : moment.toLocaleDateString(undefined, { day: "numeric", month: "long", year: "numeric" });
 }
 
 type Load = { state: "loading" } | { state: "error"; message: string } | { state: "ready"; payload: SharedNotePayload };
@@ -136,10 +145,21 @@ function SharedNoteView({ token }: { token: string }) {
           <span className="shared-badge">Shared note</span>
           <span className="shared-note-bar-gap" />
           <button type="button" className="button secondary" disabled={added || adding} onClick={() => void add()}>
-            {added ? <Check size={14} aria-hidden /> : adding ? <Loader2 className="spin" size={14} aria-hidden /> : <Plus size={14} aria-hidden />}
+            {added ? (
+              <Check size={14} aria-hidden />
+            ) : adding ? (
+              <Loader2 className="spin" size={14} aria-hidden />
+            ) : (
+              <Plus size={14} aria-hidden />
+            )}
             {added ? "Added to your notes" : adding ? "Adding…" : "Add to my notes"}
           </button>
-          <button type="button" className="button secondary" aria-pressed={chatOpen} onClick={() => setChatOpen((open) => !open)}>
+          <button
+            type="button"
+            className="button secondary"
+            aria-pressed={chatOpen}
+            onClick={() => setChatOpen((open) => !open)}
+          >
             <MessageCircle size={14} aria-hidden /> Ask about this note
           </button>
         </div>
@@ -157,7 +177,13 @@ function SharedNoteView({ token }: { token: string }) {
         {summaries.length > 0 && (
           <div className="shared-tabs" role="tablist" aria-label="Summaries">
             {summaries.map((item, i) => (
-              <button key={item.id} type="button" role="tab" aria-selected={i === selected} onClick={() => setSelected(i)}>
+              <button
+                key={item.id}
+                type="button"
+                role="tab"
+                aria-selected={i === selected}
+                onClick={() => setSelected(i)}
+              >
                 {templateName(item)}
               </button>
             ))}
@@ -171,7 +197,11 @@ function SharedNoteView({ token }: { token: string }) {
           </div>
           {summary && (
             <div className="shared-copy">
-              <CopyButton label="Markdown" tooltip="Copy as Markdown" copy={() => navigator.clipboard.writeText(markdownCopy(title, markdown))} />
+              <CopyButton
+                label="Markdown"
+                tooltip="Copy as Markdown"
+                copy={() => navigator.clipboard.writeText(markdownCopy(title, markdown))}
+              />
               <CopyButton
                 label="Rich Text"
                 tooltip="Copy as Rich Text (for Docs, Word, Mail, …)"

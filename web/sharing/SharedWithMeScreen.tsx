@@ -6,11 +6,18 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAuth } from "../common/AuthProvider";
 import { DateRangePicker } from "../common/DateRangePicker";
-import { EmptyState } from "../common/EmptyState";
 import type { DateFilter } from "../common/dateWindows";
+import { EmptyState } from "../common/EmptyState";
 import { formatRelativeTime, formatShortDate } from "../common/formats";
-import { sharedWithMe, type SharedWithMe } from "./shareApi";
-import { filterShared, groupSharedByDay, NO_SHARED_FILTERS, pickSharedDay, sharedFiltersActive, type SharedFilters } from "./sharedFilters";
+import { type SharedWithMe, sharedWithMe } from "./shareApi";
+import {
+  filterShared,
+  groupSharedByDay,
+  NO_SHARED_FILTERS,
+  pickSharedDay,
+  type SharedFilters,
+  sharedFiltersActive,
+} from "./sharedFilters";
 
 const DATE_CHIPS: ReadonlyArray<{ key: Exclude<DateFilter, "custom">; label: string }> = [
   { key: "all", label: "All" },
@@ -63,11 +70,22 @@ export function SharedWithMeScreen() {
         </label>
         <div className="shared-chips" role="group" aria-label="Date">
           {DATE_CHIPS.map(({ key, label }) => (
-            <button key={key} type="button" className="shared-chip" aria-pressed={filters.date === key} onClick={() => setFilters((f) => ({ ...f, date: key }))}>
+            <button
+              key={key}
+              type="button"
+              className="shared-chip"
+              aria-pressed={filters.date === key}
+              onClick={() => setFilters((f) => ({ ...f, date: key }))}
+            >
               {label}
             </button>
           ))}
-          <button type="button" className="shared-chip" aria-pressed={filters.date === "custom"} onClick={() => setPicking(true)}>
+          <button
+            type="button"
+            className="shared-chip"
+            aria-pressed={filters.date === "custom"}
+            onClick={() => setPicking(true)}
+          >
             <Calendar size={13} aria-hidden />
             {start && end ? `${formatShortDate(start)} – ${formatShortDate(end)}` : "Custom"}
           </button>
@@ -83,13 +101,21 @@ export function SharedWithMeScreen() {
         <Loader2 className="spin shared-loading" size={20} aria-label="Loading shared notes" />
       ) : visible.length === 0 ? (
         active ? (
-          <EmptyState icon={<SearchX size={28} />} title="No matching notes" subtitle="Try a different search term or date range">
+          <EmptyState
+            icon={<SearchX size={28} />}
+            title="No matching notes"
+            subtitle="Try a different search term or date range"
+          >
             <button type="button" className="button secondary" onClick={() => setFilters(NO_SHARED_FILTERS)}>
               Clear filters
             </button>
           </EmptyState>
         ) : (
-          <EmptyState icon={<Users size={28} />} title="No shared notes" subtitle="When someone shares a note with you, it will appear here" />
+          <EmptyState
+            icon={<Users size={28} />}
+            title="No shared notes"
+            subtitle="When someone shares a note with you, it will appear here"
+          />
         )
       ) : (
         groups.map((group) => (
@@ -100,7 +126,11 @@ export function SharedWithMeScreen() {
                 const when = formatRelativeTime(share.created_at);
                 return (
                   <li key={share.share_token}>
-                    <button type="button" className="shared-row" onClick={() => navigate(`/shared/${encodeURIComponent(share.share_token)}`)}>
+                    <button
+                      type="button"
+                      className="shared-row"
+                      onClick={() => navigate(`/shared/${encodeURIComponent(share.share_token)}`)}
+                    >
                       <FileText size={16} aria-hidden />
                       <span className="shared-row-title">{share.title || "Untitled Note"}</span>
                       <span className="shared-row-meta">{[share.owner_name, when].filter(Boolean).join(" · ")}</span>

@@ -2,7 +2,7 @@
 // code comes when it is first opened.
 import type { ReactNode } from "react";
 import { lazyComponent } from "../common/lazyComponent";
-import { ShareDialogProvider, type ShareDialogProps } from "../notes";
+import { type ShareDialogProps, ShareDialogProvider } from "../notes";
 
 const ShareDialog = lazyComponent<ShareDialogProps>(() => import("./ShareDialog").then((m) => m.ShareDialog));
 const renderShareDialog = (props: ShareDialogProps) => <ShareDialog {...props} />;

@@ -5,7 +5,8 @@ import { escapeHtml, markdownToHtml } from "../assistant";
 const BLOCK_STYLE = "font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,sans-serif;line-height:1.6";
 
 /** "# " and the title, an empty line and the Markdown; the Markdown alone without a title. */
-export const markdownCopy = (title: string | null, markdown: string) => (title ? `# ${title}\n\n${markdown}` : markdown);
+export const markdownCopy = (title: string | null, markdown: string) =>
+  title ? `# ${title}\n\n${markdown}` : markdown;
 
 /** The HTML form: a styled block with the title as a heading over the converted Markdown. */
 export function richCopyHtml(title: string | null, markdown: string): string {
@@ -17,7 +18,12 @@ export function richCopyHtml(title: string | null, markdown: string): string {
 export async function writeRichText(html: string, text: string): Promise<void> {
   if (typeof ClipboardItem !== "undefined" && navigator.clipboard.write) {
     try {
-      await navigator.clipboard.write([new ClipboardItem({ "text/html": new Blob([html], { type: "text/html" }), "text/plain": new Blob([text], { type: "text/plain" }) })]);
+      await navigator.clipboard.write([
+        new ClipboardItem({
+          "text/html": new Blob([html], { type: "text/html" }),
+          "text/plain": new Blob([text], { type: "text/plain" }),
+        }),
+      ]);
       return;
     } catch (error) {
       console.warn("[shared-note] rich copy refused, copying text:", error);

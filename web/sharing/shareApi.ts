@@ -4,8 +4,8 @@
 // share, the viewer and the copy answer `{ data, error }`; the look-ups
 // answer what they found, nothing when they fail.
 import { functionFailure } from "../common/functionFailure";
-import { DONE, failedWith, succeeded, type Result } from "../common/result";
-import { functionRequest, type FunctionRequest } from "../shell/authorisedRequest";
+import { DONE, failedWith, type Result, succeeded } from "../common/result";
+import { type FunctionRequest, functionRequest } from "../shell/authorisedRequest";
 import { getBackendClient } from "../shell/backendClient";
 
 export type AccessMode = "only_invited" | "anyone_with_link";
@@ -44,7 +44,12 @@ export async function fetchShare(noteId: string): Promise<Result<Share | null>> 
   return error ? failedWith(error) : succeeded(data.share);
 }
 
-export function saveShare(request: { note_id: string; access_mode: AccessMode; emails?: string[]; usernames?: string[] }) {
+export function saveShare(request: {
+  note_id: string;
+  access_mode: AccessMode;
+  emails?: string[];
+  usernames?: string[];
+}) {
   return shareNoteCall<{ share: Share; not_found_usernames?: string[] }>({ method: "POST", body: request });
 }
 
@@ -53,7 +58,9 @@ export function removeInvitee(noteId: string, email: string) {
 }
 
 /** Lower-cased, trimmed, without blanks and repeats. */
-export const normalizedEmails = (emails: readonly string[]) => [...new Set(emails.map((e) => e.trim().toLowerCase()).filter(Boolean))];
+export const normalizedEmails = (emails: readonly string[]) => [
+  ...new Set(emails.map((e) => e.trim().toLowerCase()).filter(Boolean)),
+];
 
 /** The accounts behind addresses; an empty list when the look-up fails. */
 export async function shareParticipants(emails: readonly string[]): Promise<Participant[]> {
@@ -109,7 +116,11 @@ export async function recentContacts(userId: string, ownEmail: string | null): P
     if (emails.length === RECENT_LIMIT) break;
   }
   const found = new Map((await shareParticipants(emails)).map((row) => [row.email.toLowerCase(), row]));
-  return emails.map((email) => ({ email, display_name: found.get(email)?.display_name ?? null, username: found.get(email)?.username ?? null }));
+  return emails.map((email) => ({
+    email,
+    display_name: found.get(email)?.display_name ?? null,
+    username: found.get(email)?.username ?? null,
+  }));
 }
 
 export interface SharedWithMe {
@@ -135,7 +146,11 @@ export async function sharedWithMe(email: string): Promise<SharedWithMe[]> {
   type Row = Omit<SharedWithMe, "title" | "owner_name"> & { notes: { title: string | null } | null };
   const rows = (data as unknown as Row[] | null) ?? [];
   const names = await displayNames(rows.map((row) => row.owner_id));
-  return rows.map(({ notes, ...row }) => ({ ...row, title: notes?.title ?? null, owner_name: names.get(row.owner_id) ?? null }));
+  return rows.map(({ notes, ...row }) => ({
+    ...row,
+    title: notes?.title ?? null,
+    owner_name: names.get(row.owner_id) ?? null,
+  }));
 }
 
 export interface SharedSummary {
@@ -158,11 +173,20 @@ const refusal = (text: string) => failedWith(new Error(text));
 /** The shared note of a token; a failure's message is the text the viewer shows instead. */
 export async function loadSharedNote(shareToken: string): Promise<Result<SharedNotePayload>> {
   try {
-    const response = await functionRequest("get-shared-note", "keyAndBearerIfSignedIn", { method: "GET", query: { token: shareToken } });
-    const answer = (await response.json().catch(() => null)) as (Partial<SharedNotePayload> & { access_denied?: boolean; error?: string }) | null;
+    const response = await functionRequest("get-shared-note", "keyAndBearerIfSignedIn", {
+      method: "GET",
+      query: { token: shareToken },
+    });
+    const answer = (await response.json().catch(() => null)) as
+      | (Partial<SharedNotePayload> & { access_denied?: boolean; error?: string })
+      | null;
     if (answer?.access_denied) return refusal(ACCESS_RESTRICTED);
     if (!response.ok || !answer?.note) return refusal(answer?.error || "Failed to load note");
-    return succeeded({ note: answer.note, summaries: answer.summaries ?? [], owner: answer.owner ?? { id: null, display_name: null, email: null } });
+    return succeeded({
+      note: answer.note,
+      summaries: answer.summaries ?? [],
+      owner: answer.owner ?? { id: null, display_name: null, email: null },
+    });
   } catch (error) {
     console.error("[shared-note] load failed:", error);
     return refusal("Failed to load shared note");
@@ -171,7 +195,12 @@ export async function loadSharedNote(shareToken: string): Promise<Result<SharedN
 
 /** Whether the user already holds a copy of the note. */
 export async function hasOwnCopy(userId: string, noteId: string): Promise<boolean> {
-  const { data, error } = await getBackendClient().from("notes").select("id").eq("user_id", userId).eq("source_note_id", noteId).limit(1);
+  const { data, error } = await getBackendClient()
+    .from("notes")
+    .select("id")
+    .eq("user_id", userId)
+    .eq("source_note_id", noteId)
+    .limit(1);
   return !error && (data?.length ?? 0) > 0;
 }
 

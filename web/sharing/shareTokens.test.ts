@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { addTokens, inviteeLists, pendingAfterShare, splitPaste, type Invitee } from "./shareTokens";
+import { addTokens, type Invitee, inviteeLists, pendingAfterShare, splitPaste } from "./shareTokens";
 
 const email = (value: string): Invitee => ({ kind: "email", value });
 const user = (value: string): Invitee => ({ kind: "username", value });
@@ -10,11 +10,21 @@ describe("share tokens", () => {
     ["a user name with a leading @", ["@Grace"], [user("grace")], []],
     ["a bare word is a user name", ["linus"], [user("linus")], []],
     ["blank tokens and a lone @", ["", "   ", "@"], [], []],
-    ["repeats, also across case and the @", ["bob@x.io", "BOB@x.io", "@sam", "sam"], [email("bob@x.io"), user("sam")], []],
+    [
+      "repeats, also across case and the @",
+      ["bob@x.io", "BOB@x.io", "@sam", "sam"],
+      [email("bob@x.io"), user("sam")],
+      [],
+    ],
     ["an address with nothing after the @", ["bob@"], [], ["bob@"]],
     ["an address with two @", ["a@b@c"], [], ["a@b@c"]],
     ["a user name holding an @", ["@a@b.c"], [], ["@a@b.c"]],
-    ["a pasted list", splitPaste("ada@x.io; bob@y.io,\n@cy\tdee"), [email("ada@x.io"), email("bob@y.io"), user("cy"), user("dee")], []],
+    [
+      "a pasted list",
+      splitPaste("ada@x.io; bob@y.io,\n@cy\tdee"),
+      [email("ada@x.io"), email("bob@y.io"), user("cy"), user("dee")],
+      [],
+    ],
   ])("%s", (_case, texts, pending, invalid) => {
     expect(addTokens([], texts)).toEqual({ pending, invalid });
   });

@@ -25,7 +25,10 @@ export function parseToken(text: string): TokenParse {
 const same = (a: Invitee, b: Invitee) => a.kind === b.kind && a.value === b.value;
 
 /** The pending list with the tokens added (blank and repeated ones dropped), and the tokens refused. */
-export function addTokens(pending: readonly Invitee[], texts: readonly string[]): { pending: Invitee[]; invalid: string[] } {
+export function addTokens(
+  pending: readonly Invitee[],
+  texts: readonly string[],
+): { pending: Invitee[]; invalid: string[] } {
   const next = [...pending];
   const invalid: string[] = [];
   for (const text of texts) {
@@ -51,5 +54,11 @@ export function inviteeLists(pending: readonly Invitee[]): { emails?: string[]; 
 }
 
 /** The pending list once a share answered: the tokens sent leave it, except user names without an account; tokens added meanwhile stay. */
-export const pendingAfterShare = (pending: readonly Invitee[], sent: readonly Invitee[], notFound: readonly string[]): Invitee[] =>
-  pending.filter((item) => !sent.some((other) => same(other, item)) || (item.kind === "username" && notFound.includes(item.value)));
+export const pendingAfterShare = (
+  pending: readonly Invitee[],
+  sent: readonly Invitee[],
+  notFound: readonly string[],
+): Invitee[] =>
+  pending.filter(
+    (item) => !sent.some((other) => same(other, item)) || (item.kind === "username" && notFound.includes(item.value)),
+  );

@@ -25,8 +25,14 @@ describe("shared notes' filters", () => {
 
   test("search ignores case and blanks; the custom range holds its whole last day, future days too", () => {
     const now = new Date(2026, 2, 10, 12);
-    const list = [share("Budget Review", new Date(2026, 2, 12, 23, 30)), share(null, new Date(2026, 2, 13, 0, 0)), share("Plan", new Date(2026, 2, 11))];
-    expect(filterShared(list, { ...NO_SHARED_FILTERS, search: "  budget " }, now).map((s) => s.title)).toEqual(["Budget Review"]);
+    const list = [
+      share("Budget Review", new Date(2026, 2, 12, 23, 30)),
+      share(null, new Date(2026, 2, 13, 0, 0)),
+      share("Plan", new Date(2026, 2, 11)),
+    ];
+    expect(filterShared(list, { ...NO_SHARED_FILTERS, search: "  budget " }, now).map((s) => s.title)).toEqual([
+      "Budget Review",
+    ]);
     const custom = { ...NO_SHARED_FILTERS, date: "custom" as const, custom: { start: day(11), end: day(12) } };
     expect(filterShared(list, custom, now).map((s) => s.title)).toEqual(["Budget Review", "Plan"]);
   });

@@ -1,5 +1,5 @@
 // The "Shared with me" list's search, date filter and grouping by day.
-import { dateWindow, groupByLocalDay, inWindow, type CustomDays, type DateFilter } from "../common/dateWindows";
+import { type CustomDays, type DateFilter, dateWindow, groupByLocalDay, inWindow } from "../common/dateWindows";
 import type { SharedWithMe } from "./shareApi";
 
 export interface SharedFilters {
@@ -25,7 +25,11 @@ const momentOf = (share: SharedWithMe) => {
   return Number.isNaN(moment.getTime()) ? null : moment;
 };
 
-export function filterShared(shares: readonly SharedWithMe[], filters: SharedFilters, now = new Date()): SharedWithMe[] {
+export function filterShared(
+  shares: readonly SharedWithMe[],
+  filters: SharedFilters,
+  now = new Date(),
+): SharedWithMe[] {
   const needle = filters.search.trim().toLowerCase();
   const window = dateWindow(filters.date, filters.custom, now);
   return shares.filter((share) => {
@@ -37,4 +41,5 @@ export function filterShared(shares: readonly SharedWithMe[], filters: SharedFil
 }
 
 /** Shares by local day of their creation, newest day first. */
-export const groupSharedByDay = (shares: readonly SharedWithMe[], now = new Date(), locale?: string) => groupByLocalDay(shares, momentOf, now, locale);
+export const groupSharedByDay = (shares: readonly SharedWithMe[], now = new Date(), locale?: string) =>
+  groupByLocalDay(shares, momentOf, now, locale);

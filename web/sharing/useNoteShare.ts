@@ -5,8 +5,18 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useAuth } from "../common/AuthProvider";
 import type { KnownPerson } from "./people";
-import { fetchShare, normalizedEmails, recentContacts, removeInvitee, saveShare, shareParticipants, type AccessMode, type Participant, type Share } from "./shareApi";
-import { addTokens, chipText, inviteeLists, pendingAfterShare, type Invitee } from "./shareTokens";
+import {
+  type AccessMode,
+  fetchShare,
+  normalizedEmails,
+  type Participant,
+  recentContacts,
+  removeInvitee,
+  type Share,
+  saveShare,
+  shareParticipants,
+} from "./shareApi";
+import { addTokens, chipText, type Invitee, inviteeLists, pendingAfterShare } from "./shareTokens";
 
 export function useNoteShare(noteId: string) {
   const { user } = useAuth();
@@ -30,7 +40,8 @@ export function useNoteShare(noteId: string) {
     if (!alive.current || rows.length === 0) return;
     setKnown((map) => {
       const next = new Map(map);
-      for (const row of rows) next.set(row.email.toLowerCase(), { displayName: row.display_name, username: row.username });
+      for (const row of rows)
+        next.set(row.email.toLowerCase(), { displayName: row.display_name, username: row.username });
       return next;
     });
   }, []);
@@ -86,7 +97,10 @@ export function useNoteShare(noteId: string) {
   );
 
   const invited = share?.invited_emails ?? [];
-  const isTaken = (email: string) => email === ownerEmail || invited.includes(email) || pending.some((item) => item.kind === "email" && item.value === email);
+  const isTaken = (email: string) =>
+    email === ownerEmail ||
+    invited.includes(email) ||
+    pending.some((item) => item.kind === "email" && item.value === email);
 
   const submit = useCallback(async () => {
     if (sharing || (pending.length === 0 && !share)) return;
@@ -103,7 +117,11 @@ export function useNoteShare(noteId: string) {
     // What was typed or added while the request ran was not shared: it stays.
     setText((now) => (now === sentText ? "" : now));
     setPending((list) => pendingAfterShare(list, sent, missing));
-    setError(missing.length === 0 ? null : `No Nemba account found for ${missing.map((name) => chipText({ kind: "username", value: name })).join(", ")}.`);
+    setError(
+      missing.length === 0
+        ? null
+        : `No Nemba account found for ${missing.map((name) => chipText({ kind: "username", value: name })).join(", ")}.`,
+    );
   }, [sharing, pending, text, share, noteId, mode, take, reloadRecent]);
 
   const remove = useCallback(

@@ -13,7 +13,7 @@ vi.mock("./backendClient", () => ({
 }));
 vi.mock("./config", () => ({ backendUrl: "http://backend.test", backendKey: "public-key" }));
 
-import { authorisedHeaders, functionRequest, type FunctionRequest, type HeaderMode } from "./authorisedRequest";
+import { authorisedHeaders, type FunctionRequest, functionRequest, type HeaderMode } from "./authorisedRequest";
 
 const fetchMock = vi.fn<typeof fetch>();
 beforeEach(() => {
@@ -32,12 +32,42 @@ const JSON_BODY = { "Content-Type": "application/json" };
 describe("the headers of a direct request", () => {
   // Each call as it is made, signed in ("tok") or not: the headers sent, or null when nothing is sent.
   it.each<[string, HeaderMode, string | null, FunctionRequest, Record<string, string> | null]>([
-    ["a sign-in code, signed out", "publicKey", null, { method: "POST", body: { email: "a@b.c" } }, { ...KEY, ...JSON_BODY }],
-    ["a sign-in code never sends a session's token", "publicKey", "tok", { method: "POST", body: {} }, { ...KEY, ...JSON_BODY }],
-    ["the chat stream: the token alone", "bearer", "tok", { method: "POST", body: {}, headers: { Accept: "text/event-stream" } }, { ...BEARER, ...JSON_BODY, Accept: "text/event-stream" }],
+    [
+      "a sign-in code, signed out",
+      "publicKey",
+      null,
+      { method: "POST", body: { email: "a@b.c" } },
+      { ...KEY, ...JSON_BODY },
+    ],
+    [
+      "a sign-in code never sends a session's token",
+      "publicKey",
+      "tok",
+      { method: "POST", body: {} },
+      { ...KEY, ...JSON_BODY },
+    ],
+    [
+      "the chat stream: the token alone",
+      "bearer",
+      "tok",
+      { method: "POST", body: {}, headers: { Accept: "text/event-stream" } },
+      { ...BEARER, ...JSON_BODY, Accept: "text/event-stream" },
+    ],
     ["the chat stream, signed out", "bearer", null, { method: "POST", body: {} }, null],
-    ["a notes function with a body", "keyAndBearer", "tok", { method: "POST", body: { noteId: "n" } }, { ...KEY, ...BEARER, ...JSON_BODY }],
-    ["a notes function without a body has no content type", "keyAndBearer", "tok", { method: "GET" }, { ...KEY, ...BEARER }],
+    [
+      "a notes function with a body",
+      "keyAndBearer",
+      "tok",
+      { method: "POST", body: { noteId: "n" } },
+      { ...KEY, ...BEARER, ...JSON_BODY },
+    ],
+    [
+      "a notes function without a body has no content type",
+      "keyAndBearer",
+      "tok",
+      { method: "GET" },
+      { ...KEY, ...BEARER },
+    ],
     ["a share, signed out", "keyAndBearer", null, { method: "DELETE", body: {} }, null],
     ["the shared-note viewer, signed in", "keyAndBearerIfSignedIn", "tok", { method: "GET" }, { ...KEY, ...BEARER }],
     ["the shared-note viewer, signed out", "keyAndBearerIfSignedIn", null, { method: "GET" }, KEY],
@@ -71,6 +101,8 @@ describe("the headers of a direct request", () => {
 
   it("a request that gets no answer throws as fetch does", async () => {
     fetchMock.mockRejectedValue(new TypeError("Failed to fetch"));
-    await expect(functionRequest("auth-send-otp", "publicKey", { method: "POST", body: {} })).rejects.toThrow("Failed to fetch");
+    await expect(functionRequest("auth-send-otp", "publicKey", { method: "POST", body: {} })).rejects.toThrow(
+      "Failed to fetch",
+    );
   });
 });

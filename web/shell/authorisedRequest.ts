@@ -53,8 +53,16 @@ export interface FunctionRequest {
  * signed in; a request that gets no answer throws, as fetch does.
  */
 export async function functionRequest(name: string, mode: OpenMode, request: FunctionRequest): Promise<Response>;
-export async function functionRequest(name: string, mode: HeaderMode, request: FunctionRequest): Promise<Response | null>;
-export async function functionRequest(name: string, mode: HeaderMode, request: FunctionRequest): Promise<Response | null> {
+export async function functionRequest(
+  name: string,
+  mode: HeaderMode,
+  request: FunctionRequest,
+): Promise<Response | null>;
+export async function functionRequest(
+  name: string,
+  mode: HeaderMode,
+  request: FunctionRequest,
+): Promise<Response | null> {
   const credentials = await authorisedHeaders(mode);
   if (!credentials) return null;
   const headers = { ...credentials, ...request.headers };

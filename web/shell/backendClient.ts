@@ -8,8 +8,8 @@ import { RealtimeClient as DeferredRealtime } from "./deferredRealtime";
 import { SESSION_STORAGE_KEY } from "./storedSession";
 import { currentWindowKind } from "./windowKind";
 
-export { storedSession } from "./storedSession";
 export { isAuthRetryableFetchError } from "@supabase/supabase-js";
+export { storedSession } from "./storedSession";
 
 export type BackendClient = SupabaseClient;
 

@@ -32,14 +32,21 @@ function mismatches(native: NativeNames, catalogue: CatalogueNames): string[] {
   const missing = (names: string[], from: string[]) => names.filter((name) => !from.includes(name));
   return [
     ...missing(native.commands, catalogue.commands).map((n) => `native command "${n}" is missing from the catalogue`),
-    ...missing(catalogue.commands, native.commands).map((n) => `catalogue command "${n}" is not in the native command table`),
-    ...missing(catalogue.shellCommands, native.shellCommands).map((n) => `catalogue shell command "${n}" is not implemented by the shell`),
+    ...missing(catalogue.commands, native.commands).map(
+      (n) => `catalogue command "${n}" is not in the native command table`,
+    ),
+    ...missing(catalogue.shellCommands, native.shellCommands).map(
+      (n) => `catalogue shell command "${n}" is not implemented by the shell`,
+    ),
     ...missing(native.events, catalogue.nativeEvents).map((n) => `native event "${n}" is missing from the catalogue`),
-    ...missing(catalogue.nativeEvents, native.events).map((n) => `catalogue event "${n}" is never emitted by the native program`),
+    ...missing(catalogue.nativeEvents, native.events).map(
+      (n) => `catalogue event "${n}" is never emitted by the native program`,
+    ),
   ];
 }
 
-const isNameList = (value: unknown): value is string[] => Array.isArray(value) && value.every((v) => typeof v === "string");
+const isNameList = (value: unknown): value is string[] =>
+  Array.isArray(value) && value.every((v) => typeof v === "string");
 
 function nativeCatalogue(driver: string): NativeNames {
   const run = spawnSync(driver, ["--catalogue"], { input: "", encoding: "utf8", timeout: 30_000 });
@@ -52,7 +59,13 @@ function nativeCatalogue(driver: string): NativeNames {
     // Reported below with what the driver said.
   }
   const names = parsed as Partial<NativeNames> | null;
-  if (run.status !== 0 || !names || !isNameList(names.commands) || !isNameList(names.shellCommands) || !isNameList(names.events)) {
+  if (
+    run.status !== 0 ||
+    !names ||
+    !isNameList(names.commands) ||
+    !isNameList(names.shellCommands) ||
+    !isNameList(names.events)
+  ) {
     throw new Error(
       `${driver} --catalogue did not print {"commands": [...], "shellCommands": [...], "events": [...]} (${said})`,
     );
@@ -62,8 +75,16 @@ function nativeCatalogue(driver: string): NativeNames {
 
 describe("catalogue comparison", () => {
   it("names every kind of mismatch and nothing else", () => {
-    const native = { commands: ["alpha", "beta"], shellCommands: ["plugin:x|one", "plugin:x|two"], events: ["e:one", "e:two"] };
-    const catalogue = { commands: ["alpha", "gamma"], shellCommands: ["plugin:x|one", "plugin:x|tree"], nativeEvents: ["e:one", "e:too"] };
+    const native = {
+      commands: ["alpha", "beta"],
+      shellCommands: ["plugin:x|one", "plugin:x|two"],
+      events: ["e:one", "e:two"],
+    };
+    const catalogue = {
+      commands: ["alpha", "gamma"],
+      shellCommands: ["plugin:x|one", "plugin:x|tree"],
+      nativeEvents: ["e:one", "e:too"],
+    };
     expect(mismatches(native, catalogue)).toEqual([
       'native command "beta" is missing from the catalogue',
       'catalogue command "gamma" is not in the native command table',
@@ -71,7 +92,13 @@ describe("catalogue comparison", () => {
       'native event "e:two" is missing from the catalogue',
       'catalogue event "e:too" is never emitted by the native program',
     ]);
-    expect(mismatches(native, { commands: ["beta", "alpha"], shellCommands: ["plugin:x|two"], nativeEvents: ["e:two", "e:one"] })).toEqual([]);
+    expect(
+      mismatches(native, {
+        commands: ["beta", "alpha"],
+        shellCommands: ["plugin:x|two"],
+        nativeEvents: ["e:two", "e:one"],
+      }),
+    ).toEqual([]);
   });
 });
 

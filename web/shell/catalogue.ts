@@ -113,7 +113,6 @@ export interface ReminderInput {
   priority?: number | null;
 }
 
-
 /** A newer release that the updater's check found; `rid` is the handle its download takes. */
 export interface UpdateInfo {
   rid: number;
@@ -154,7 +153,9 @@ export const commands = {
   compressRecordingFile: command<PathArgs, RecordingResult>("compress_recording_file"),
   compressRecordingFileOpus: command<PathArgs, RecordingResult>("compress_recording_file_opus"),
   readRecordingFile: command<PathArgs, ArrayBuffer>("read_recording_file"),
-  readRecordingFileChunk: command<PathArgs & { offset: number; length: number }, ArrayBuffer>("read_recording_file_chunk"),
+  readRecordingFileChunk: command<PathArgs & { offset: number; length: number }, ArrayBuffer>(
+    "read_recording_file_chunk",
+  ),
   recordingFileSize: command<PathArgs, number>("recording_file_size"),
   recordingsDirPath: command<NoArgs, string>("recordings_dir_path"),
   listOrphanedRecordings: command<NoArgs, OrphanedRecording[]>("list_orphaned_recordings"),

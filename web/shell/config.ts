@@ -46,7 +46,9 @@ export const googleAuthHost: string = trimSlash(env.VITE_NEMBA_GOOGLE_AUTH_HOST 
 /** Host of Google's APIs, where its scope addresses live. */
 export const googleApiHost: string = trimSlash(env.VITE_NEMBA_GOOGLE_API_HOST || "https://www.googleapis.com");
 /** Host of the Microsoft identity platform. */
-export const microsoftAuthHost: string = trimSlash(env.VITE_NEMBA_MICROSOFT_AUTH_HOST || "https://login.microsoftonline.com");
+export const microsoftAuthHost: string = trimSlash(
+  env.VITE_NEMBA_MICROSOFT_AUTH_HOST || "https://login.microsoftonline.com",
+);
 
 // The product's public web site (its feedback page), the public REST API and
 // its documentation (the webhook reference is a page below it).

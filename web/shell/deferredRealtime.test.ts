@@ -1,5 +1,5 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { RealtimeClientOptions } from "@supabase/realtime-js";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const made: { endPoint: string; options: unknown; tokens: unknown[] }[] = [];
 
@@ -46,7 +46,9 @@ describe("the realtime stand-in", () => {
     void realtime.setAuth("token-2");
     const [first, second] = await Promise.all([realtime.load(), realtime.load()]);
     expect(first).toBe(second);
-    expect(made).toEqual([{ endPoint: "ws://backend/realtime/v1", options, tokens: ["token-1", undefined, "token-2"] }]);
+    expect(made).toEqual([
+      { endPoint: "ws://backend/realtime/v1", options, tokens: ["token-1", undefined, "token-2"] },
+    ]);
     void realtime.setAuth("token-3");
     expect(made[0].tokens).toEqual(["token-1", undefined, "token-2", "token-3"]);
     expect(realtime.loaded).toBe(true);

@@ -6,9 +6,9 @@
 // the same address and options and given them in the same order. The build
 // puts this module in the library's place (vite.config.ts).
 import type {
+  RealtimeClient as Realtime,
   RealtimeChannel,
   RealtimeChannelOptions,
-  RealtimeClient as Realtime,
   RealtimeClientOptions,
   RealtimeRemoveChannelResponse,
 } from "@supabase/realtime-js";

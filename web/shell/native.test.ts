@@ -41,7 +41,11 @@ describe("native bridge", () => {
     stopA();
     bridge.dispatch({ event: settings.name, payload: 1 });
     stopB();
-    expect(seen).toEqual([["a", null], ["b", null], ["b", 1]]);
+    expect(seen).toEqual([
+      ["a", null],
+      ["b", null],
+      ["b", 1],
+    ]);
     expect(calls).toEqual([
       [shellCommands.eventListen.name, { event: settings.name }],
       [shellCommands.eventUnlisten.name, { event: settings.name }],

@@ -3,13 +3,13 @@
 // every window or event call here is skipped. Commands and events are named
 // only by their catalogue entries (catalogue.ts).
 import {
-  shellCommands as sc,
-  nativeEvents,
   type BridgeEvent,
   type Command,
   type NoArgs,
+  nativeEvents,
   type Position,
   type Size,
+  shellCommands as sc,
   type Unit,
   type WindowOptions,
 } from "./catalogue";
@@ -134,21 +134,51 @@ export class ShellWindow {
     return { label: this.label };
   }
 
-  show() { return invoke(sc.windowShow, this.me); }
-  hide() { return invoke(sc.windowHide, this.me); }
-  close() { return invoke(sc.windowClose, this.me); }
-  minimize() { return invoke(sc.windowMinimize, this.me); }
-  unminimize() { return invoke(sc.windowUnminimize, this.me); }
-  toggleMaximize() { return invoke(sc.windowToggleMaximize, this.me); }
-  setFocus() { return invoke(sc.windowSetFocus, this.me); }
-  startDragging() { return invoke(sc.windowStartDragging, this.me); }
-  setAlwaysOnTop(value: boolean) { return invoke(sc.windowSetAlwaysOnTop, { ...this.me, value }); }
-  isVisible() { return invoke(sc.windowIsVisible, this.me); }
-  scaleFactor() { return invoke(sc.windowScaleFactor, this.me); }
-  outerPosition() { return invoke(sc.windowOuterPosition, this.me); }
-  outerSize() { return invoke(sc.windowOuterSize, this.me); }
-  currentMonitor() { return invoke(sc.windowCurrentMonitor, this.me); }
-  setSize(size: Size, unit: Unit = "Logical") { return invoke(sc.windowSetSize, { ...this.me, value: { type: unit, ...size } }); }
+  show() {
+    return invoke(sc.windowShow, this.me);
+  }
+  hide() {
+    return invoke(sc.windowHide, this.me);
+  }
+  close() {
+    return invoke(sc.windowClose, this.me);
+  }
+  minimize() {
+    return invoke(sc.windowMinimize, this.me);
+  }
+  unminimize() {
+    return invoke(sc.windowUnminimize, this.me);
+  }
+  toggleMaximize() {
+    return invoke(sc.windowToggleMaximize, this.me);
+  }
+  setFocus() {
+    return invoke(sc.windowSetFocus, this.me);
+  }
+  startDragging() {
+    return invoke(sc.windowStartDragging, this.me);
+  }
+  setAlwaysOnTop(value: boolean) {
+    return invoke(sc.windowSetAlwaysOnTop, { ...this.me, value });
+  }
+  isVisible() {
+    return invoke(sc.windowIsVisible, this.me);
+  }
+  scaleFactor() {
+    return invoke(sc.windowScaleFactor, this.me);
+  }
+  outerPosition() {
+    return invoke(sc.windowOuterPosition, this.me);
+  }
+  outerSize() {
+    return invoke(sc.windowOuterSize, this.me);
+  }
+  currentMonitor() {
+    return invoke(sc.windowCurrentMonitor, this.me);
+  }
+  setSize(size: Size, unit: Unit = "Logical") {
+    return invoke(sc.windowSetSize, { ...this.me, value: { type: unit, ...size } });
+  }
   setPosition(position: Position, unit: Unit = "Logical") {
     return invoke(sc.windowSetPosition, { ...this.me, value: { type: unit, ...position } });
   }

@@ -1,5 +1,5 @@
 // What a speaker profile is and what is kept of a voice.
-import { AudioWaveform, Shield, Trash2, Users, type LucideIcon } from "lucide-react";
+import { AudioWaveform, type LucideIcon, Shield, Trash2, Users } from "lucide-react";
 import { DialogActions } from "../common/DialogActions";
 import { DialogHeader } from "../common/DialogHeader";
 import { Modal } from "../common/Modal";
@@ -13,7 +13,7 @@ const POINTS: readonly { icon: LucideIcon; title: string; text: string }[] = [
   {
     icon: Users,
     title: "Why we keep it",
-    text: "The voiceprint lets Nemba recognise the same person across recordings, so speakers are labelled automatically instead of you tagging \"Speaker 1\" every time.",
+    text: 'The voiceprint lets Nemba recognise the same person across recordings, so speakers are labelled automatically instead of you tagging "Speaker 1" every time.',
   },
   {
     icon: Trash2,
@@ -34,7 +34,9 @@ export function SpeakerExplainerDialog({ onClose }: { onClose: () => void }) {
       <div className="speakers-explainer-body">
         <Users size={28} className="speakers-explainer-icon" />
         <h3>How voice recognition works</h3>
-        <p className="speakers-muted">Short version: Nemba stores a mathematical voiceprint, never a copy of anyone's voice.</p>
+        <p className="speakers-muted">
+          Short version: Nemba stores a mathematical voiceprint, never a copy of anyone's voice.
+        </p>
         <ul className="speakers-points">
           {POINTS.map(({ icon: Icon, title, text }) => (
             <li key={title}>

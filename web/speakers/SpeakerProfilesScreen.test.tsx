@@ -10,15 +10,28 @@ vi.mock("../common/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u1" } 
 import { SpeakerProfilesScreen } from "./SpeakerProfilesScreen";
 
 const row = (id: string, display_name: string, is_primary: boolean) => ({
-  id, display_name, is_primary, is_active: true, match_count: 1, created_at: "", updated_at: "",
+  id,
+  display_name,
+  is_primary,
+  is_active: true,
+  match_count: 1,
+  created_at: "",
+  updated_at: "",
 });
 
 async function screen() {
   service.list.mockResolvedValue({ data: [row("a", "Ada", true), row("b", "Bob", false)], error: null });
-  const view = render(<MemoryRouter><SpeakerProfilesScreen /></MemoryRouter>);
+  const view = render(
+    <MemoryRouter>
+      <SpeakerProfilesScreen />
+    </MemoryRouter>,
+  );
   await act(async () => undefined);
   const rows = () => [...view.container.querySelectorAll(".speakers-row")];
-  const primaries = () => rows().filter((r) => r.classList.contains("primary")).map((r) => r.querySelector(".speakers-name")?.textContent);
+  const primaries = () =>
+    rows()
+      .filter((r) => r.classList.contains("primary"))
+      .map((r) => r.querySelector(".speakers-name")?.textContent);
   const error = () => view.container.querySelector('[role="alert"]')?.textContent ?? null;
   return { view, rows, primaries, error };
 }
@@ -26,7 +39,12 @@ async function screen() {
 describe("SpeakerProfilesScreen", () => {
   it.each([
     ["a write that succeeds keeps the new primary", () => Promise.resolve({ data: null, error: null }), ["Bob"], null],
-    ["a scripted failure restores the list and shows why", () => Promise.resolve({ data: null, error: new Error("boom") }), ["Ada"], "Couldn't update your voice profile."],
+    [
+      "a scripted failure restores the list and shows why",
+      () => Promise.resolve({ data: null, error: new Error("boom") }),
+      ["Ada"],
+      "Couldn't update your voice profile.",
+    ],
   ])("%s", async (_case, answer, expected, message) => {
     service.markAsMe.mockImplementation(answer);
     const { view, rows, primaries, error } = await screen();
@@ -46,7 +64,9 @@ describe("SpeakerProfilesScreen", () => {
       setValue.call(input, "   ");
       input.dispatchEvent(new Event("input", { bubbles: true }));
     });
-    const save = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')].find((b) => b.textContent === "Save")!;
+    const save = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')].find(
+      (b) => b.textContent === "Save",
+    )!;
     expect(save.disabled).toBe(true);
     expect(service.rename).not.toHaveBeenCalled();
     view.unmount();

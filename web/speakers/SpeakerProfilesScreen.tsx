@@ -12,11 +12,11 @@ import {
   applyOptimistic,
   profileInitials,
   profileSubtitle,
+  type SpeakerProfile,
   speakerProfilesService as service,
   withMarkedAsMe,
   withRemoved,
   withRenamed,
-  type SpeakerProfile,
 } from "./speakerProfiles";
 
 export function SpeakerProfilesScreen() {
@@ -50,21 +50,39 @@ export function SpeakerProfilesScreen() {
 
   const markAsMe = (profile: SpeakerProfile) => {
     const before = current.current;
-    void applyOptimistic(before, withMarkedAsMe(before, profile.id), () => service.markAsMe(profile.id, profile.is_primary), show, setError,
-      "Couldn't update your voice profile.");
+    void applyOptimistic(
+      before,
+      withMarkedAsMe(before, profile.id),
+      () => service.markAsMe(profile.id, profile.is_primary),
+      show,
+      setError,
+      "Couldn't update your voice profile.",
+    );
   };
 
   const rename = async (profile: SpeakerProfile, name: string) => {
     const before = current.current;
-    await applyOptimistic(before, withRenamed(before, profile.id, name), () => service.rename(profile.id, name), show, setError,
-      "Couldn't rename voice profile.");
+    await applyOptimistic(
+      before,
+      withRenamed(before, profile.id, name),
+      () => service.rename(profile.id, name),
+      show,
+      setError,
+      "Couldn't rename voice profile.",
+    );
   };
 
   const remove = (profile: SpeakerProfile) => {
     setRemoving(null);
     const before = current.current;
-    void applyOptimistic(before, withRemoved(before, profile.id), () => service.remove(profile.id), show, setError,
-      "Couldn't remove voice profile.");
+    void applyOptimistic(
+      before,
+      withRemoved(before, profile.id),
+      () => service.remove(profile.id),
+      show,
+      setError,
+      "Couldn't remove voice profile.",
+    );
   };
 
   const openExplainer = () => setExplainerOpen(true);
@@ -76,7 +94,12 @@ export function SpeakerProfilesScreen() {
         backLabel="Settings"
         title="Speaker Profiles"
         besideTitle={
-          <button type="button" className="speakers-icon-button" aria-label="About speaker profiles and your privacy" onClick={openExplainer}>
+          <button
+            type="button"
+            className="speakers-icon-button"
+            aria-label="About speaker profiles and your privacy"
+            onClick={openExplainer}
+          >
             <Info size={16} />
           </button>
         }
@@ -98,7 +121,8 @@ export function SpeakerProfilesScreen() {
           <Users size={32} />
           <h2>No voice profiles yet</h2>
           <p className="speakers-muted">
-            As you record, Nemba learns to recognise recurring speakers and adds them here. Once a profile appears, you can mark which one is you.
+            As you record, Nemba learns to recognise recurring speakers and adds them here. Once a profile appears, you
+            can mark which one is you.
           </p>
           <button type="button" className="speakers-link" onClick={openExplainer}>
             <Shield size={14} /> How this works &amp; your privacy
@@ -108,7 +132,11 @@ export function SpeakerProfilesScreen() {
         <>
           <ul className="speakers-list">
             {profiles.map((profile) => (
-              <li key={profile.id} className={`speakers-row${profile.is_primary ? " primary" : ""}`} onClick={() => markAsMe(profile)}>
+              <li
+                key={profile.id}
+                className={`speakers-row${profile.is_primary ? " primary" : ""}`}
+                onClick={() => markAsMe(profile)}
+              >
                 <span className="speakers-badge">{profileInitials(profile.display_name)}</span>
                 <span className="speakers-text">
                   <span className="speakers-name-line">
@@ -118,10 +146,21 @@ export function SpeakerProfilesScreen() {
                   <span className="speakers-muted">{profileSubtitle(profile)}</span>
                 </span>
                 <span className="speakers-actions" onClick={(event) => event.stopPropagation()}>
-                  <button type="button" className="speakers-icon-button" title="Rename profile" aria-label="Rename profile" onClick={() => setRenaming(profile)}>
+                  <button
+                    type="button"
+                    className="speakers-icon-button"
+                    title="Rename profile"
+                    aria-label="Rename profile"
+                    onClick={() => setRenaming(profile)}
+                  >
                     <Pencil size={14} />
                   </button>
-                  <button type="button" className="speakers-icon-button" aria-label="Remove profile" onClick={() => setRemoving(profile)}>
+                  <button
+                    type="button"
+                    className="speakers-icon-button"
+                    aria-label="Remove profile"
+                    onClick={() => setRemoving(profile)}
+                  >
                     <Trash2 size={14} />
                   </button>
                 </span>
@@ -132,13 +171,18 @@ export function SpeakerProfilesScreen() {
             ))}
           </ul>
           <button type="button" className="speakers-link" onClick={openExplainer}>
-            <Shield size={14} /> Profiles are a mathematical voiceprint, not a saved recording of anyone's voice. Learn more.
+            <Shield size={14} /> Profiles are a mathematical voiceprint, not a saved recording of anyone's voice. Learn
+            more.
           </button>
         </>
       )}
 
       {renaming && (
-        <RenameProfileDialog currentName={renaming.display_name} onSave={(name) => rename(renaming, name)} onClose={() => setRenaming(null)} />
+        <RenameProfileDialog
+          currentName={renaming.display_name}
+          onSave={(name) => rename(renaming, name)}
+          onClose={() => setRenaming(null)}
+        />
       )}
       <ConfirmDialog
         open={removing !== null}

@@ -25,11 +25,11 @@ import {
   applyOptimistic,
   profileInitials,
   profileSubtitle,
+  type SpeakerProfile,
   speakerProfilesService as service,
   withMarkedAsMe,
   withRemoved,
   withRenamed,
-  type SpeakerProfile,
 } from "./speakerProfiles";
 
 const profile = (id: string, is_primary = false): SpeakerProfile => ({
@@ -64,24 +64,64 @@ describe("speakerProfilesService", () => {
   });
 
   it("orders the user's own first, then by recognitions (a missing count as 0), then by name", async () => {
-    const row = (id: string, match_count: number | null, is_primary = false) => ({ ...profile(id, is_primary), match_count });
+    const row = (id: string, match_count: number | null, is_primary = false) => ({
+      ...profile(id, is_primary),
+      match_count,
+    });
     // As the backend answers them: by name.
-    backend.answers.push({ data: [row("ann", 0), row("bob", null), row("cy", 0), row("me", null, true), row("seen", 3)], error: null });
+    backend.answers.push({
+      data: [row("ann", 0), row("bob", null), row("cy", 0), row("me", null, true), row("seen", 3)],
+      error: null,
+    });
     expect((await service.list()).data?.map((p) => p.id)).toEqual(["me", "seen", "ann", "bob", "cy"]);
   });
 
   it.each([
-    ["unmarking the primary", () => service.markAsMe("a", true), [[["update", { is_primary: false }], ["eq", "id", "a"]]]],
+    [
+      "unmarking the primary",
+      () => service.markAsMe("a", true),
+      [
+        [
+          ["update", { is_primary: false }],
+          ["eq", "id", "a"],
+        ],
+      ],
+    ],
     [
       "marking another, the old primary cleared first",
       () => service.markAsMe("b", false),
       [
-        [["update", { is_primary: false }], ["eq", "is_primary", true], ["neq", "id", "b"]],
-        [["update", { is_primary: true }], ["eq", "id", "b"]],
+        [
+          ["update", { is_primary: false }],
+          ["eq", "is_primary", true],
+          ["neq", "id", "b"],
+        ],
+        [
+          ["update", { is_primary: true }],
+          ["eq", "id", "b"],
+        ],
       ],
     ],
-    ["renaming", () => service.rename("a", "Mom"), [[["update", { display_name: "Mom" }], ["eq", "id", "a"]]]],
-    ["removing, which only deactivates", () => service.remove("a"), [[["update", { is_active: false, is_primary: false }], ["eq", "id", "a"]]]],
+    [
+      "renaming",
+      () => service.rename("a", "Mom"),
+      [
+        [
+          ["update", { display_name: "Mom" }],
+          ["eq", "id", "a"],
+        ],
+      ],
+    ],
+    [
+      "removing, which only deactivates",
+      () => service.remove("a"),
+      [
+        [
+          ["update", { is_active: false, is_primary: false }],
+          ["eq", "id", "a"],
+        ],
+      ],
+    ],
   ])("writes for %s", async (_case, write, expected) => {
     await write();
     expect(backend.requests.map((calls) => calls.slice(1))).toEqual(expected);
@@ -130,7 +170,14 @@ describe("the optimistic list changes", () => {
     const fail = vi.fn();
     backend.answers.push(failure ? { error: failure } : { error: null });
     const next = withMarkedAsMe(list, "c");
-    const result = await applyOptimistic(list, next, () => service.markAsMe("c", false), (l) => shown.push(l), fail, "Couldn't update your voice profile.");
+    const result = await applyOptimistic(
+      list,
+      next,
+      () => service.markAsMe("c", false),
+      (l) => shown.push(l),
+      fail,
+      "Couldn't update your voice profile.",
+    );
     expect(result).toBe(ok);
     expect(shown).toEqual(ok ? [next] : [next, list]);
     expect(fail.mock.calls).toEqual(ok ? [] : [["Couldn't update your voice profile."]]);

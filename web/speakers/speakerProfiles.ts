@@ -2,7 +2,7 @@
 // changes the screen applies before a write answers. The backend's row rules
 // keep the rows to the signed-in user's, so no query filters by user. Each
 // method answers `{ data, error }`.
-import { settle, throwIfFailed, type Result } from "../common/result";
+import { type Result, settle, throwIfFailed } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 
 export interface SpeakerProfile {
@@ -73,7 +73,9 @@ export const speakerProfilesService = {
  * stays within equal counts.
  */
 function inListOrder(list: SpeakerProfile[]): SpeakerProfile[] {
-  return [...list].sort((a, b) => Number(b.is_primary) - Number(a.is_primary) || (b.match_count ?? 0) - (a.match_count ?? 0));
+  return [...list].sort(
+    (a, b) => Number(b.is_primary) - Number(a.is_primary) || (b.match_count ?? 0) - (a.match_count ?? 0),
+  );
 }
 
 /** The list after a click on a profile: it alone is primary, or none is when it was. */

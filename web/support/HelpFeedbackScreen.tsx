@@ -2,8 +2,8 @@
 import { Camera, Loader2, Receipt, Send, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Link } from "react-router";
-import { HISTORY_BACK, ScreenHeader } from "../common/ScreenHeader";
 import { failureText } from "../common/result";
+import { HISTORY_BACK, ScreenHeader } from "../common/ScreenHeader";
 import { useLatest } from "../common/useLatest";
 import { useTimedMark } from "../common/useTimedMark";
 import { feedbackService } from "./feedbackService";
@@ -53,7 +53,12 @@ export function HelpFeedbackScreen() {
     setError(null);
     hideSent();
     setSending(true);
-    const result = await feedbackService.submit({ category, subject: subject.trim(), message: message.trim(), screenshotFiles: screenshots.map((s) => s.file) });
+    const result = await feedbackService.submit({
+      category,
+      subject: subject.trim(),
+      message: message.trim(),
+      screenshotFiles: screenshots.map((s) => s.file),
+    });
     setSending(false);
     if (result.error) {
       setError(failureText(result.error, "Failed to submit. Please try again."));
@@ -84,7 +89,14 @@ export function HelpFeedbackScreen() {
       <div className="support-label">Category</div>
       <div className="support-categories" role="radiogroup" aria-label="Category">
         {CATEGORIES.map(({ id, formLabel, icon: Icon }) => (
-          <button key={id} type="button" role="radio" aria-checked={id === category} className={id === category ? "on" : undefined} onClick={() => setCategory(id)}>
+          <button
+            key={id}
+            type="button"
+            role="radio"
+            aria-checked={id === category}
+            className={id === category ? "on" : undefined}
+            onClick={() => setCategory(id)}
+          >
             <Icon size={18} aria-hidden />
             {formLabel}
           </button>
@@ -94,7 +106,12 @@ export function HelpFeedbackScreen() {
 
       <label className="support-field">
         <span className="support-label">Subject</span>
-        <input value={subject} maxLength={SUBJECT_LIMIT} placeholder={chosen.placeholder} onChange={(e) => setSubject(e.target.value)} />
+        <input
+          value={subject}
+          maxLength={SUBJECT_LIMIT}
+          placeholder={chosen.placeholder}
+          onChange={(e) => setSubject(e.target.value)}
+        />
       </label>
 
       <label className="support-field">
@@ -129,7 +146,15 @@ export function HelpFeedbackScreen() {
             Add
           </button>
         )}
-        <input ref={chooser} type="file" accept={SCREENSHOT_ACCEPT} multiple hidden data-testid="screenshot-chooser" onChange={(e) => addFiles(e.target.files)} />
+        <input
+          ref={chooser}
+          type="file"
+          accept={SCREENSHOT_ACCEPT}
+          multiple
+          hidden
+          data-testid="screenshot-chooser"
+          onChange={(e) => addFiles(e.target.files)}
+        />
       </div>
 
       {error && (
@@ -143,7 +168,12 @@ export function HelpFeedbackScreen() {
         </div>
       )}
 
-      <button type="button" className="button primary support-submit" disabled={!canSubmit} onClick={() => void submit()}>
+      <button
+        type="button"
+        className="button primary support-submit"
+        disabled={!canSubmit}
+        onClick={() => void submit()}
+      >
         {sending ? <Loader2 size={16} className="spin" aria-hidden /> : <Send size={16} aria-hidden />}
         Submit
       </button>

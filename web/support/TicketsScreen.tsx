@@ -77,7 +77,14 @@ export function TicketsScreen() {
         lead="Track the status of your feedback, bug reports, and help requests."
         actions={
           <>
-            <button type="button" className="icon-button" title="Refresh" aria-label="Refresh" disabled={refreshing} onClick={refresh}>
+            <button
+              type="button"
+              className="icon-button"
+              title="Refresh"
+              aria-label="Refresh"
+              disabled={refreshing}
+              onClick={refresh}
+            >
               <RefreshCw size={16} className={refreshing ? "spin" : undefined} />
             </button>
             <Link to="/feedback" className="screen-header-link">

@@ -28,7 +28,12 @@ vi.mock("../shell/backendClient", () => ({
 
 const { feedbackService } = await import("./feedbackService");
 const shot = (name: string, type: string) => new File([new Uint8Array([1, 2, 3])], name, { type });
-const input = (files: File[]) => ({ category: "bug" as const, subject: "Crash", message: "It crashed", screenshotFiles: files });
+const input = (files: File[]) => ({
+  category: "bug" as const,
+  subject: "Crash",
+  message: "It crashed",
+  screenshotFiles: files,
+});
 
 afterEach(() => {
   Object.assign(backend, { userId: "u1", uploads: [], invoked: [], upload: async () => ({ error: null }) });
@@ -43,8 +48,16 @@ test("screenshots that fail to upload are left out and the ticket is still sent"
   };
   const result = await feedbackService.submit(input([shot("a.png", "image/png"), shot("b.webp", "image/webp")]));
   expect(result).toEqual({ data: "t1", error: null });
-  expect(backend.invoked).toEqual([{ name: "submit-feedback", body: { category: "bug", subject: "Crash", message: "It crashed", screenshotPaths: [] } }]);
-  expect(logged.mock.calls.map((call) => call[0]).sort()).toEqual(["[feedback] Screenshot upload error:", "[feedback] Screenshot upload failed:"]);
+  expect(backend.invoked).toEqual([
+    {
+      name: "submit-feedback",
+      body: { category: "bug", subject: "Crash", message: "It crashed", screenshotPaths: [] },
+    },
+  ]);
+  expect(logged.mock.calls.map((call) => call[0]).sort()).toEqual([
+    "[feedback] Screenshot upload error:",
+    "[feedback] Screenshot upload failed:",
+  ]);
 });
 
 test("uploaded screenshots are named by position and type under the user's folder", async () => {

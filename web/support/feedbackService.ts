@@ -1,7 +1,7 @@
 // Feedback with screenshots through the backend's "submit-feedback", and the
 // user's support tickets.
 import { functionFailure } from "../common/functionFailure";
-import { failedWith, succeeded, type Result } from "../common/result";
+import { failedWith, type Result, succeeded } from "../common/result";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import { screenshotPath } from "./screenshots";
 import type { FeedbackCategory } from "./tickets";
@@ -52,7 +52,9 @@ export const feedbackService = {
       const userId = await signedInUserId();
       if (!userId) return failedWith(new Error("Not authenticated"));
       const screenshotPaths = await uploadScreenshots(userId, screenshotFiles);
-      const { data, error } = await getBackendClient().functions.invoke("submit-feedback", { body: { category, subject, message, screenshotPaths } });
+      const { data, error } = await getBackendClient().functions.invoke("submit-feedback", {
+        body: { category, subject, message, screenshotPaths },
+      });
       if (error) return failedWith(await functionFailure(error));
       const ticketId = (data as { ticketId?: unknown } | null)?.ticketId;
       return succeeded(typeof ticketId === "string" ? ticketId : null);
@@ -64,7 +66,10 @@ export const feedbackService = {
   /** The user's tickets, newest first (the row rules keep them to the user's own). */
   async listTickets(): Promise<Result<SupportTicket[]>> {
     try {
-      const { data, error } = await getBackendClient().from("support_tickets").select("*").order("created_at", { ascending: false });
+      const { data, error } = await getBackendClient()
+        .from("support_tickets")
+        .select("*")
+        .order("created_at", { ascending: false });
       if (error) return failedWith(new Error(error.message));
       return succeeded((data ?? []) as SupportTicket[]);
     } catch (error) {

@@ -1,4 +1,5 @@
 // Help, feedback and support tickets.
+
+export { feedbackService, type SupportTicket } from "./feedbackService";
 export { HelpFeedbackScreen } from "./HelpFeedbackScreen";
 export { TicketsScreen } from "./TicketsScreen";
-export { feedbackService, type SupportTicket } from "./feedbackService";

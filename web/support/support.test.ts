@@ -7,11 +7,31 @@ const png = (n: number) => file(`shot-${n}.png`, "image/png");
 
 describe("screenshotsToAdd", () => {
   test.each([
-    ["five images with none chosen take the first three", 0, [png(1), png(2), png(3), png(4), png(5)], ["shot-1.png", "shot-2.png", "shot-3.png"]],
+    [
+      "five images with none chosen take the first three",
+      0,
+      [png(1), png(2), png(3), png(4), png(5)],
+      ["shot-1.png", "shot-2.png", "shot-3.png"],
+    ],
     ["five images with two chosen take one", 2, [png(1), png(2), png(3), png(4), png(5)], ["shot-1.png"]],
-    ["a PDF and two images keep the images", 0, [file("doc.pdf", "application/pdf"), png(1), png(2)], ["shot-1.png", "shot-2.png"]],
-    ["the limit counts files before they are sorted out", 1, [png(1), file("doc.pdf", "application/pdf"), png(2)], ["shot-1.png"]],
-    ["an SVG or a PDF named as a picture is no screenshot", 0, [file("a.svg", "image/svg+xml"), file("b.png", "application/pdf")], []],
+    [
+      "a PDF and two images keep the images",
+      0,
+      [file("doc.pdf", "application/pdf"), png(1), png(2)],
+      ["shot-1.png", "shot-2.png"],
+    ],
+    [
+      "the limit counts files before they are sorted out",
+      1,
+      [png(1), file("doc.pdf", "application/pdf"), png(2)],
+      ["shot-1.png"],
+    ],
+    [
+      "an SVG or a PDF named as a picture is no screenshot",
+      0,
+      [file("a.svg", "image/svg+xml"), file("b.png", "application/pdf")],
+      [],
+    ],
     ["nothing more once three are chosen", 3, [png(1)], []],
   ])("%s", (_what, chosen, files, kept) => {
     expect(screenshotsToAdd(chosen, files).map((f) => f.name)).toEqual(kept);

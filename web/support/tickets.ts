@@ -1,6 +1,6 @@
 // Feedback categories, ticket statuses and a ticket's age, as the help and
 // tickets screens show them.
-import { Bug, CheckCircle2, CircleDot, CircleHelp, Clock, MessageSquare, XCircle, type LucideIcon } from "lucide-react";
+import { Bug, CheckCircle2, CircleDot, CircleHelp, Clock, type LucideIcon, MessageSquare, XCircle } from "lucide-react";
 
 export type FeedbackCategory = "feedback" | "bug" | "help";
 export type TicketStatus = "open" | "in_progress" | "resolved" | "closed";
@@ -15,9 +15,30 @@ export interface CategoryInfo {
 }
 
 export const CATEGORIES: readonly CategoryInfo[] = [
-  { id: "feedback", formLabel: "Feedback", ticketLabel: "Feedback", icon: MessageSquare, description: "Share ideas or suggestions", placeholder: "e.g. Feature suggestion for templates" },
-  { id: "bug", formLabel: "Bug Report", ticketLabel: "Bug", icon: Bug, description: "Something isn't working", placeholder: "e.g. App crashes when recording" },
-  { id: "help", formLabel: "Help", ticketLabel: "Help", icon: CircleHelp, description: "Need assistance", placeholder: "e.g. Can't access my notes" },
+  {
+    id: "feedback",
+    formLabel: "Feedback",
+    ticketLabel: "Feedback",
+    icon: MessageSquare,
+    description: "Share ideas or suggestions",
+    placeholder: "e.g. Feature suggestion for templates",
+  },
+  {
+    id: "bug",
+    formLabel: "Bug Report",
+    ticketLabel: "Bug",
+    icon: Bug,
+    description: "Something isn't working",
+    placeholder: "e.g. App crashes when recording",
+  },
+  {
+    id: "help",
+    formLabel: "Help",
+    ticketLabel: "Help",
+    icon: CircleHelp,
+    description: "Need assistance",
+    placeholder: "e.g. Can't access my notes",
+  },
 ];
 
 export interface StatusInfo {
@@ -51,5 +72,9 @@ export function ticketAge(createdAt: string, now: Date = new Date(), locale?: st
   if (elapsed < DAY) return `${Math.floor(elapsed / HOUR)}h ago`;
   if (elapsed < 7 * DAY) return `${Math.floor(elapsed / DAY)}d ago`;
   const sameYear = created.getFullYear() === now.getFullYear();
-  return created.toLocaleDateString(locale, { month: "short", day: "numeric", ...(sameYear ? {} : { year: "numeric" }) });
+  return created.toLocaleDateString(locale, {
+    month: "short",
+    day: "numeric",
+    ...(sameYear ? {} : { year: "numeric" }),
+  });
 }

@@ -82,7 +82,9 @@ function PageMarker({ enabled, onVisible }: { enabled: boolean; onVisible: () =>
   useEffect(() => {
     const element = marker.current;
     if (!enabled || !element) return;
-    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && visible.current(), { threshold: 0.1 });
+    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && visible.current(), {
+      threshold: 0.1,
+    });
     observer.observe(element);
     return () => observer.disconnect();
   }, [enabled, visible]);

@@ -1,8 +1,8 @@
 import { act } from "react";
 import { MemoryRouter } from "react-router";
 import { describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
 import type { TaskRow } from "../notes";
+import { render } from "../testing/render";
 
 const toast = { success: vi.fn(), error: vi.fn() };
 vi.mock("../common/ToastProvider", () => ({ useToast: () => toast }));
@@ -21,7 +21,15 @@ vi.mock("./quickSend", () => ({
 import { TaskDetailSheet } from "./TaskDetailSheet";
 
 const task = (id: string, description: string): TaskRow =>
-  ({ id, note_id: "n1", status: "pending", completed_at: null, time_to_trigger: null, description, urgency: "high" }) as TaskRow;
+  ({
+    id,
+    note_id: "n1",
+    status: "pending",
+    completed_at: null,
+    time_to_trigger: null,
+    description,
+    urgency: "high",
+  }) as TaskRow;
 
 describe("the task detail sheet's send", () => {
   it("a send that ends after another task was opened completes its own task and leaves the other sheet open", async () => {
@@ -54,7 +62,12 @@ describe("the task detail sheet's send", () => {
     target.current = app;
     const view = render(
       <MemoryRouter>
-        <TaskDetailSheet task={task("t3", "Call back")} onClose={() => undefined} onComplete={() => undefined} onUncomplete={() => undefined} />
+        <TaskDetailSheet
+          task={task("t3", "Call back")}
+          onClose={() => undefined}
+          onComplete={() => undefined}
+          onUncomplete={() => undefined}
+        />
       </MemoryRouter>,
     );
     await act(async () => undefined);

@@ -9,7 +9,7 @@ import { DESKTOP_WORDS } from "../common/desktopWords";
 import { Modal } from "../common/Modal";
 import { useToast } from "../common/ToastProvider";
 import type { TaskDetailSlotProps, TaskRow } from "../notes";
-import { resolveSendTarget, sendTask, type SendTarget } from "./quickSend";
+import { resolveSendTarget, type SendTarget, sendTask } from "./quickSend";
 import { longDateText, relativeDueText, statusBadge, urgencyBadge } from "./taskText";
 import { asTask, noteTitleOf, type Task } from "./types";
 
@@ -37,7 +37,14 @@ export function TaskDetailSheet({ task, ...actions }: TaskDetailSheetProps) {
 
 type SendState = "idle" | "success" | "error";
 
-function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }: Omit<TaskDetailSheetProps, "task"> & { task: Task; target: SendTarget | null | undefined }) {
+function TaskCard({
+  task,
+  target,
+  onClose,
+  onComplete,
+  onUncomplete,
+  onDismiss,
+}: Omit<TaskDetailSheetProps, "task"> & { task: Task; target: SendTarget | null | undefined }) {
   const toast = useToast();
   const navigate = useNavigate();
   const [busy, setBusy] = useState(false);
@@ -101,7 +108,9 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
   return (
     <Modal label="Task" onClose={onClose} className="task-sheet">
       <header className="task-sheet-head">
-        <span className={`task-sheet-icon tone-${completed ? "green" : urgency.tone}`}>{completed ? <Check size={16} /> : <AlertCircle size={16} />}</span>
+        <span className={`task-sheet-icon tone-${completed ? "green" : urgency.tone}`}>
+          {completed ? <Check size={16} /> : <AlertCircle size={16} />}
+        </span>
         <span className={`task-badge tone-${urgency.tone}`}>{urgency.label}</span>
         <span className={`task-badge tone-${status.tone}`}>{status.label}</span>
         <button type="button" className="task-icon-button task-sheet-close" aria-label="Close" onClick={onClose}>
@@ -178,7 +187,12 @@ function TaskCard({ task, target, onClose, onComplete, onUncomplete, onDismiss }
           </button>
         )}
         {target && (
-          <button type="button" className="task-button" disabled={busy || state === "success"} onClick={() => void send()}>
+          <button
+            type="button"
+            className="task-button"
+            disabled={busy || state === "success"}
+            onClick={() => void send()}
+          >
             {busy ? (
               <>
                 <Loader2 size={14} className="spin" /> Adding…

@@ -2,7 +2,7 @@
 // (drawn over the plain text and uncovered from the left), the chips below it,
 // and a dismiss button over the chevron while the pointer is on the row.
 import { Check, ChevronRight, FileText, X } from "lucide-react";
-import { useEffect, useState, type MouseEvent } from "react";
+import { type MouseEvent, useEffect, useState } from "react";
 import { useLatest } from "../common/useLatest";
 import { shortDateText, urgencyBadge } from "./taskText";
 import { noteTitleOf, type Task } from "./types";
@@ -19,7 +19,14 @@ export interface TaskItemProps {
   onStrikeFinished: (taskId: string) => void;
 }
 
-export function TaskItem({ task, onToggle, onOpen, onDismiss, justCompleted = false, onStrikeFinished }: TaskItemProps) {
+export function TaskItem({
+  task,
+  onToggle,
+  onOpen,
+  onDismiss,
+  justCompleted = false,
+  onStrikeFinished,
+}: TaskItemProps) {
   const ticked = task.status === "completed";
   // While the row was just completed, the strike runs its own course; otherwise it follows the status.
   const [struck, setStruck] = useState(false);
@@ -60,7 +67,11 @@ export function TaskItem({ task, onToggle, onOpen, onDismiss, justCompleted = fa
       <div className="task-main">
         <div className="task-description">
           <span className="task-description-plain">{description}</span>
-          <span className="task-description-struck" aria-hidden="true" style={{ clipPath: `inset(0 ${(1 - strike) * 100}% 0 0)` }}>
+          <span
+            className="task-description-struck"
+            aria-hidden="true"
+            style={{ clipPath: `inset(0 ${(1 - strike) * 100}% 0 0)` }}
+          >
             {description}
           </span>
         </div>
@@ -76,7 +87,9 @@ export function TaskItem({ task, onToggle, onOpen, onDismiss, justCompleted = fa
         ) : (
           <>
             <div className="task-meta">
-              <span className={`task-chip tone-${urgencyBadge(task.urgency).tone}`}>{urgencyBadge(task.urgency).label}</span>
+              <span className={`task-chip tone-${urgencyBadge(task.urgency).tone}`}>
+                {urgencyBadge(task.urgency).label}
+              </span>
               {task.status === "triggered" && <span className="task-chip tone-blue">triggered</span>}
               {task.time_to_trigger && <span className="task-due">{shortDateText(task.time_to_trigger)}</span>}
               {noteTitle && (
@@ -91,7 +104,13 @@ export function TaskItem({ task, onToggle, onOpen, onDismiss, justCompleted = fa
       </div>
       <div className="task-end">
         <ChevronRight size={16} className="task-chevron" />
-        <button type="button" className="task-dismiss" title="Dismiss" aria-label="Dismiss" onClick={stop(() => onDismiss(task))}>
+        <button
+          type="button"
+          className="task-dismiss"
+          title="Dismiss"
+          aria-label="Dismiss"
+          onClick={stop(() => onDismiss(task))}
+        >
           <X size={14} />
         </button>
       </div>

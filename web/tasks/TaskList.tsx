@@ -6,7 +6,14 @@ import { TaskItem } from "./TaskItem";
 import { groupTasks } from "./taskOrder";
 import { asTask, type Task } from "./types";
 
-export function TaskList({ tasks, recentlyCompletedTaskIds, onToggle, onOpen, onDismiss, onStrikeFinished }: TaskListSlotProps) {
+export function TaskList({
+  tasks,
+  recentlyCompletedTaskIds,
+  onToggle,
+  onOpen,
+  onDismiss,
+  onStrikeFinished,
+}: TaskListSlotProps) {
   const { todo, completed } = groupTasks(tasks.map(asTask));
   const row = (task: Task) => (
     <TaskItem

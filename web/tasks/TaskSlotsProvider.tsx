@@ -2,7 +2,7 @@
 // code comes when a note page first shows them.
 import type { ReactNode } from "react";
 import { lazyComponent } from "../common/lazyComponent";
-import { NotePageSlotsProvider, type NotePageSlots } from "../notes";
+import { type NotePageSlots, NotePageSlotsProvider } from "../notes";
 
 const TASK_SLOTS: NotePageSlots = {
   TaskList: lazyComponent(() => import("./TaskList").then((m) => m.TaskList)),

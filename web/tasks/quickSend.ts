@@ -1,7 +1,7 @@
 // Sending a task to the user's default task app in one press: which app that
 // is (only when it can be used here now), and the send itself.
 import { DESKTOP_WORDS } from "../common/desktopWords";
-import { failedWith, succeeded, type Result } from "../common/result";
+import { failedWith, type Result, succeeded } from "../common/result";
 import { getUserSettings } from "../common/userSettings";
 import { taskAppService } from "../integrations";
 import type { Task } from "./types";
@@ -37,5 +37,9 @@ export async function sendTask(task: Task, target: SendTarget): Promise<Result<s
   }
   const { data: pushed, error } = await taskAppService.pushTaskToApp(task.id, target.id);
   if (error) return failedWith(error);
-  return succeeded(target.id === "linear" && pushed.providerTaskId ? `Created ${pushed.providerTaskId} in Linear` : `Added to ${target.name}`);
+  return succeeded(
+    target.id === "linear" && pushed.providerTaskId
+      ? `Created ${pushed.providerTaskId} in Linear`
+      : `Added to ${target.name}`,
+  );
 }

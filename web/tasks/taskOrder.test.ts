@@ -16,12 +16,21 @@ describe("task order", () => {
   it.each([
     [
       "urgency first; an unknown urgency ranks with low and ties keep their input order",
-      [task("high", { urgency: "high" }), task("critical", { urgency: "critical" }), task("odd", { urgency: "someday" }), task("low", { urgency: "low" })],
+      [
+        task("high", { urgency: "high" }),
+        task("critical", { urgency: "critical" }),
+        task("odd", { urgency: "someday" }),
+        task("low", { urgency: "low" }),
+      ],
       ["critical", "high", "odd", "low"],
     ],
     [
       "equal urgency: by due time, a task without one last",
-      [task("none", { urgency: "medium" }), task("late", { urgency: "medium", time_to_trigger: "2026-03-02T10:00:00Z" }), task("early", { urgency: "medium", time_to_trigger: "2026-03-01T10:00:00+02:00" })],
+      [
+        task("none", { urgency: "medium" }),
+        task("late", { urgency: "medium", time_to_trigger: "2026-03-02T10:00:00Z" }),
+        task("early", { urgency: "medium", time_to_trigger: "2026-03-01T10:00:00+02:00" }),
+      ],
       ["early", "late", "none"],
     ],
     [

@@ -6,7 +6,8 @@ import type { Task } from "./types";
 const URGENCY_RANK: Record<string, number> = { critical: 0, high: 1, medium: 2, low: 3 };
 const LOWEST_RANK = 3;
 
-const urgencyRank = (urgency: unknown) => (typeof urgency === "string" ? (URGENCY_RANK[urgency] ?? LOWEST_RANK) : LOWEST_RANK);
+const urgencyRank = (urgency: unknown) =>
+  typeof urgency === "string" ? (URGENCY_RANK[urgency] ?? LOWEST_RANK) : LOWEST_RANK;
 
 /** Milliseconds of an ISO text, or null when it is missing or unreadable. */
 const timeOf = (value: unknown): number | null => {
@@ -41,4 +42,5 @@ export function groupTasks<T extends Task>(tasks: readonly T[]): { todo: T[]; co
 }
 
 /** Tasks still to do: neither completed nor dismissed. */
-export const pendingCount = (tasks: readonly Task[]) => tasks.filter((t) => t.status !== "completed" && t.status !== "dismissed").length;
+export const pendingCount = (tasks: readonly Task[]) =>
+  tasks.filter((t) => t.status !== "completed" && t.status !== "dismissed").length;

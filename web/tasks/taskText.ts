@@ -1,6 +1,7 @@
 // The texts and badges of a task: dates, the relative due time, and the
 // urgency and status badges (an unknown value shows as the mildest one).
 import { formatShortDateTime } from "../common/formats";
+
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 const DAY = 24 * HOUR;
@@ -15,7 +16,14 @@ const dateOf = (iso: string | null | undefined): Date | null => {
 export function longDateText(iso: string | null | undefined): string {
   const date = dateOf(iso);
   if (!date) return "";
-  return date.toLocaleString(undefined, { weekday: "short", month: "short", day: "numeric", year: "numeric", hour: "numeric", minute: "2-digit" });
+  return date.toLocaleString(undefined, {
+    weekday: "short",
+    month: "short",
+    day: "numeric",
+    year: "numeric",
+    hour: "numeric",
+    minute: "2-digit",
+  });
 }
 
 /** "Mar 14, 9:30 AM" in the user's locale; "" for no value. */
@@ -32,7 +40,14 @@ export function relativeDueText(dueIso: string, now: number = Date.now()): strin
   const distance = due.getTime() - now;
   const size = Math.abs(distance);
   const past = distance < 0;
-  const amount = size >= DAY ? `${Math.floor(size / DAY)}d` : size >= HOUR ? `${Math.floor(size / HOUR)}h` : size >= MINUTE ? `${Math.floor(size / MINUTE)}m` : null;
+  const amount =
+    size >= DAY
+      ? `${Math.floor(size / DAY)}d`
+      : size >= HOUR
+        ? `${Math.floor(size / HOUR)}h`
+        : size >= MINUTE
+          ? `${Math.floor(size / MINUTE)}m`
+          : null;
   if (amount === null) return past ? "Just now" : "Now";
   return past ? `${amount} ago` : `in ${amount}`;
 }
@@ -57,5 +72,7 @@ const STATUS_BADGES: Record<string, Badge> = {
   dismissed: { label: "Dismissed", tone: "grey" },
 };
 
-export const urgencyBadge = (urgency: unknown): Badge => (typeof urgency === "string" && URGENCY_BADGES[urgency]) || URGENCY_BADGES.low;
-export const statusBadge = (status: unknown): Badge => (typeof status === "string" && STATUS_BADGES[status]) || STATUS_BADGES.pending;
+export const urgencyBadge = (urgency: unknown): Badge =>
+  (typeof urgency === "string" && URGENCY_BADGES[urgency]) || URGENCY_BADGES.low;
+export const statusBadge = (status: unknown): Badge =>
+  (typeof status === "string" && STATUS_BADGES[status]) || STATUS_BADGES.pending;

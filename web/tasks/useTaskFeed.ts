@@ -2,8 +2,8 @@
 // current by the "tasks-updates" channel while the screen is shown.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { subscribeToTables, type TableChange } from "../common/realtimeChannel";
-import { getBackendClient } from "../shell/backendClient";
 import type { TaskRow } from "../notes";
+import { getBackendClient } from "../shell/backendClient";
 
 export const PAGE_SIZE = 30;
 const SELECT = "*, notes(title)";

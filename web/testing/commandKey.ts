@@ -1,6 +1,6 @@
 // For unit tests with a scripted shell: names a command by its catalogue key
 // ("stopRecording"), so that tests script and read calls without bare names.
-import { commands, type Command } from "../shell/catalogue";
+import { type Command, commands } from "../shell/catalogue";
 
 export type CommandKey = keyof typeof commands;
 

@@ -54,7 +54,8 @@ export function UpdateAboutRow({ recordingActive = false }: { recordingActive?: 
         disabled={checking || status === "downloading" || status === "unconfigured"}
         onClick={() => void check()}
       >
-        <Icon size={14} className={checking ? "spin" : undefined} aria-hidden /> {checking ? "Checking…" : "Check for updates"}
+        <Icon size={14} className={checking ? "spin" : undefined} aria-hidden />{" "}
+        {checking ? "Checking…" : "Check for updates"}
       </button>
     );
   }

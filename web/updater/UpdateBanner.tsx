@@ -33,7 +33,13 @@ export function UpdateBanner({ recordingActive = false }: { recordingActive?: bo
           <button type="button" className="update-banner-action" onClick={() => void install()}>
             Install
           </button>
-          <button type="button" className="update-banner-close" title="Later" aria-label="Later" onClick={() => setLater(true)}>
+          <button
+            type="button"
+            className="update-banner-close"
+            title="Later"
+            aria-label="Later"
+            onClick={() => setLater(true)}
+          >
             <X size={14} aria-hidden />
           </button>
         </>
@@ -41,7 +47,13 @@ export function UpdateBanner({ recordingActive = false }: { recordingActive?: bo
       {status === "downloading" && (
         <div className="update-banner-text">
           <div className="update-banner-title">{`Downloading update… ${percent}%`}</div>
-          <div className="update-banner-bar" role="progressbar" aria-valuenow={percent} aria-valuemin={0} aria-valuemax={100}>
+          <div
+            className="update-banner-bar"
+            role="progressbar"
+            aria-valuenow={percent}
+            aria-valuemin={0}
+            aria-valuemax={100}
+          >
             <div className="update-banner-fill" style={{ width: `${percent}%` }} />
           </div>
         </div>

@@ -1,7 +1,7 @@
 // The update state for the signed-in part of the application: created at
 // sign-in, it reads the running version and looks for an update once, quietly,
 // a few seconds later.
-import { createContext, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
+import { createContext, type ReactNode, useContext, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { shellUpdaterDeps } from "./shellUpdater";
 import { createUpdaterStore, type UpdaterDeps, type UpdaterValue } from "./updaterStore";
 

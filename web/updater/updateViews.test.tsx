@@ -86,7 +86,11 @@ describe("UpdateAboutRow", () => {
     { status: "idle", line: "Version 0.1.8", action: "Check for updates" },
     { status: "checking", line: "Version 0.1.8", action: "Checking…" },
     { status: "uptodate", line: "Version 0.1.8 — you're up to date", action: "Check for updates" },
-    { status: "unconfigured", line: "Version 0.1.8 — this build does not check for updates", action: "Check for updates" },
+    {
+      status: "unconfigured",
+      line: "Version 0.1.8 — this build does not check for updates",
+      action: "Check for updates",
+    },
     { status: "available", line: "Version 0.1.8 — update to 0.1.10 available", action: "Install" },
     { status: "downloading", line: "Downloading 0.1.10… 50%", action: "Check for updates" },
     { status: "ready", line: "Version 0.1.10 installed — restart to apply", action: "Restart" },

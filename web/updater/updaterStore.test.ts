@@ -43,11 +43,41 @@ describe("check", () => {
   });
 
   it.each([
-    { name: "no update channel, silent", failure: "Updates are not configured: this build has no update signing key", silent: true, status: "unconfigured", error: null },
-    { name: "no update channel, asked", failure: "Updates are not configured: this build has no update address", silent: false, status: "unconfigured", error: null },
-    { name: "outside the shell", failure: new Error("not running inside the desktop shell"), silent: true, status: "unconfigured", error: null },
-    { name: "the bridge named", failure: new TypeError("window.__NEMBA_IPC__ is undefined"), silent: false, status: "unconfigured", error: null },
-    { name: "a native failure", failure: "The server answered 404 for https://x/latest.json", silent: true, status: "error", error: "The server answered 404 for https://x/latest.json" },
+    {
+      name: "no update channel, silent",
+      failure: "Updates are not configured: this build has no update signing key",
+      silent: true,
+      status: "unconfigured",
+      error: null,
+    },
+    {
+      name: "no update channel, asked",
+      failure: "Updates are not configured: this build has no update address",
+      silent: false,
+      status: "unconfigured",
+      error: null,
+    },
+    {
+      name: "outside the shell",
+      failure: new Error("not running inside the desktop shell"),
+      silent: true,
+      status: "unconfigured",
+      error: null,
+    },
+    {
+      name: "the bridge named",
+      failure: new TypeError("window.__NEMBA_IPC__ is undefined"),
+      silent: false,
+      status: "unconfigured",
+      error: null,
+    },
+    {
+      name: "a native failure",
+      failure: "The server answered 404 for https://x/latest.json",
+      silent: true,
+      status: "error",
+      error: "The server answered 404 for https://x/latest.json",
+    },
     { name: "a failure without text", failure: {}, silent: true, status: "error", error: "Update check failed." },
   ])("a failure: $name", async ({ failure, silent, status, error }) => {
     const store = createUpdaterStore(deps({ check: () => Promise.reject(failure) }));
@@ -57,7 +87,8 @@ describe("check", () => {
 
   it("drops a second check while one runs, and clears the last error", async () => {
     let answer: (value: UpdateInfo | null) => void = () => undefined;
-    const check = vi.fn()
+    const check = vi
+      .fn()
       .mockRejectedValueOnce("offline")
       .mockImplementationOnce(() => new Promise<UpdateInfo | null>((resolve) => (answer = resolve)));
     const store = createUpdaterStore(deps({ check }));
@@ -113,7 +144,13 @@ describe("install", () => {
 
   it("stays at 0 % while the download gives no length", async () => {
     const seen: unknown[] = [];
-    await run([{ event: "Started", data: { contentLength: null } }, { event: "Progress", data: { chunkLength: 50 } }], seen);
+    await run(
+      [
+        { event: "Started", data: { contentLength: null } },
+        { event: "Progress", data: { chunkLength: 50 } },
+      ],
+      seen,
+    );
     expect(seen).toEqual([
       { downloaded: 0, contentLength: 0, fraction: 0 },
       { downloaded: 50, contentLength: 0, fraction: 0 },

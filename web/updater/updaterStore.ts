@@ -61,7 +61,13 @@ function messageOf(error: unknown): string | null {
 }
 
 export function createUpdaterStore(deps: UpdaterDeps) {
-  let snapshot: UpdaterSnapshot = { version: UNKNOWN_VERSION, status: "idle", update: null, progress: null, error: null };
+  let snapshot: UpdaterSnapshot = {
+    version: UNKNOWN_VERSION,
+    status: "idle",
+    update: null,
+    progress: null,
+    error: null,
+  };
   let checking = false;
   const listeners = new Set<() => void>();
 

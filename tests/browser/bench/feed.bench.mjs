@@ -9,9 +9,9 @@
 //   node tests/browser/bench/feed.bench.mjs [--rounds N]
 import { rm } from "node:fs/promises";
 import { availableParallelism } from "node:os";
+import { seedMeetingNotes } from "../../../tools/local-backend/bench/seedNotes.js";
 import { createBackend } from "../../../tools/local-backend/src/app.js";
 import { readSettings } from "../../../tools/local-backend/src/settings.js";
-import { seedMeetingNotes } from "../../../tools/local-backend/bench/seedNotes.js";
 import { openBrowser } from "../lib/browser.mjs";
 import { serveStatic } from "../lib/static-server.mjs";
 import { signInThroughUi, waitForLayout } from "../lib/ui.mjs";
@@ -29,7 +29,9 @@ const PASSWORD = "bench-password";
 // Helpers installed in every page the benchmark loads.
 function benchHelpers() {
   window.__long = [];
-  new PerformanceObserver((list) => window.__long.push(...list.getEntries().map((e) => [Math.round(e.startTime), Math.round(e.duration)]))).observe({ type: "longtask", buffered: true });
+  new PerformanceObserver((list) =>
+    window.__long.push(...list.getEntries().map((e) => [Math.round(e.startTime), Math.round(e.duration)])),
+  ).observe({ type: "longtask", buffered: true });
   /** When the feed shows `count` rows (each holding `text`, if given): the time once that frame was painted. */
   const rowsPainted = (count, text) =>
     new Promise((resolve) => {
@@ -48,7 +50,10 @@ function benchHelpers() {
     });
   /** The resource timing of the last feed query whose address contains `part`. */
   const answerOf = (part) => {
-    const last = performance.getEntriesByType("resource").filter((e) => e.name.includes("/rest/v1/notes") && e.name.includes(part)).at(-1);
+    const last = performance
+      .getEntriesByType("resource")
+      .filter((e) => e.name.includes("/rest/v1/notes") && e.name.includes(part))
+      .at(-1);
     return last ? { start: last.startTime, end: last.responseEnd } : null;
   };
   /** Arms the measurement of the next keystroke in the search box to the list of `count` results holding `text`. */
@@ -68,14 +73,23 @@ function benchHelpers() {
 }
 
 async function seed(db, userId) {
-  await db.query("insert into public.labels (user_id, name, color, position) select $1, 'Label ' || i, (array['red','blue','green','teal'])[1 + i % 4], i from generate_series(0, 11) i", [userId]);
-  await db.query(`insert into public.audio_files (user_id, storage_path, duration_sec) select $1::uuid, $1::text || '/' || i || '/recording.ogg', 1800 + i from generate_series(1, ${NOTES}) i`, [userId]);
+  await db.query(
+    "insert into public.labels (user_id, name, color, position) select $1, 'Label ' || i, (array['red','blue','green','teal'])[1 + i % 4], i from generate_series(0, 11) i",
+    [userId],
+  );
+  await db.query(
+    `insert into public.audio_files (user_id, storage_path, duration_sec) select $1::uuid, $1::text || '/' || i || '/recording.ogg', 1800 + i from generate_series(1, ${NOTES}) i`,
+    [userId],
+  );
   await seedMeetingNotes(db, userId, NOTES);
   await db.query(
     "insert into public.note_labels (note_id, label_id, user_id) select n.id, l.id, $1 from public.notes n cross join lateral (select id from public.labels where n.id is not null order by random() limit 2) l",
     [userId],
   );
-  await db.query("insert into public.tasks (user_id, note_id, description, status) select $1, id, 'Follow up', (array['pending','completed'])[1 + (random() * 1)::int] from public.notes", [userId]);
+  await db.query(
+    "insert into public.tasks (user_id, note_id, description, status) select $1, id, 'Follow up', (array['pending','completed'])[1 + (random() * 1)::int] from public.notes",
+    [userId],
+  );
   await db.query("analyze");
 }
 
@@ -100,7 +114,10 @@ try {
   await seed(backend.context.db, user.id);
   dir = await buildWeb(base);
   site = await serveStatic(dir);
-  browser = await openBrowser({ answers: { "plugin:window|get_all_windows": { value: ["main"] } }, viewport: { width: 900, height: 1000 } });
+  browser = await openBrowser({
+    answers: { "plugin:window|get_all_windows": { value: ["main"] } },
+    viewport: { width: 900, height: 1000 },
+  });
   const { page } = browser;
   await browser.context.addInitScript(benchHelpers);
   await signInThroughUi(page, site.url, EMAIL, PASSWORD);
@@ -118,7 +135,23 @@ try {
     await page.evaluate(() => window.__bench.armSearch(50, "7"));
     await page.keyboard.press("7");
     const run = await page.evaluate(() => window.__searchRun);
-    if (process.env.FEED_BENCH_TRACE) console.log(painted.toFixed(0), JSON.stringify(await page.evaluate(() => performance.getEntriesByType("resource").filter((e) => e.name.includes("/rest/") || e.name.includes("/auth/")).map((e) => [e.name.slice(e.name.indexOf("/v1/") + 4, e.name.indexOf("/v1/") + 40), Math.round(e.startTime), Math.round(e.responseEnd)]))), JSON.stringify(await page.evaluate(() => window.__long)));
+    if (process.env.FEED_BENCH_TRACE)
+      console.log(
+        painted.toFixed(0),
+        JSON.stringify(
+          await page.evaluate(() =>
+            performance
+              .getEntriesByType("resource")
+              .filter((e) => e.name.includes("/rest/") || e.name.includes("/auth/"))
+              .map((e) => [
+                e.name.slice(e.name.indexOf("/v1/") + 4, e.name.indexOf("/v1/") + 40),
+                Math.round(e.startTime),
+                Math.round(e.responseEnd),
+              ]),
+          ),
+        ),
+        JSON.stringify(await page.evaluate(() => window.__long)),
+      );
     if (round < 0) continue;
     firstPage.paint.push(painted - answer.end);
     firstPage.answer.push(answer.end - answer.start);
@@ -143,11 +176,23 @@ try {
       self.set(key, (self.get(key) ?? 0) + dt[i] / 1000);
     });
     console.log("painted - answer", painted - answer.end);
-    console.log([...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => `${v.toFixed(1)} ms ${k}`).join("\n"));
+    console.log(
+      [...self.entries()]
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 25)
+        .map(([k, v]) => `${v.toFixed(1)} ms ${k}`)
+        .join("\n"),
+    );
   }
-  console.log(`machine: ${availableParallelism()} cores (nproc); ${NOTES} notes of one user; min / median / max of ${ROUNDS} rounds`);
-  console.log(`feed: first page painted after its answer: ${summary(firstPage.paint)} (the answer itself: ${summary(firstPage.answer)})`);
-  console.log(`feed: a search keystroke to the settled list: ${summary(search.settled)} (of which answer to paint: ${summary(search.paint)}; the search waits 300 ms after the last keystroke)`);
+  console.log(
+    `machine: ${availableParallelism()} cores (nproc); ${NOTES} notes of one user; min / median / max of ${ROUNDS} rounds`,
+  );
+  console.log(
+    `feed: first page painted after its answer: ${summary(firstPage.paint)} (the answer itself: ${summary(firstPage.answer)})`,
+  );
+  console.log(
+    `feed: a search keystroke to the settled list: ${summary(search.settled)} (of which answer to paint: ${summary(search.paint)}; the search waits 300 ms after the last keystroke)`,
+  );
 } finally {
   await browser?.close();
   await site?.close();

@@ -11,19 +11,27 @@ import { parseArgs } from "node:util";
 import { startSuite } from "../lib/harness.mjs";
 import { signInThroughUi, waitForLayout } from "../lib/ui.mjs";
 
-const { values } = parseArgs({ options: { rounds: { type: "string", default: "5" }, segments: { type: "string", default: "3000" } } });
+const { values } = parseArgs({
+  options: { rounds: { type: "string", default: "5" }, segments: { type: "string", default: "3000" } },
+});
 const ROUNDS = Number(values.rounds);
 const SEGMENTS = Number(values.segments);
 const MEETING_SECONDS = 3 * 3600;
 const EMAIL = "bench@example.test";
-const WORDS = "we should ship the release once the review is done and the numbers look right for the quarter".split(" ");
+const WORDS = "we should ship the release once the review is done and the numbers look right for the quarter".split(
+  " ",
+);
 
 function meeting() {
   const utterances = [];
   for (let i = 0; i < SEGMENTS; i++) {
     const length = 8 + ((i * 7) % 23);
     const text = Array.from({ length }, (_, w) => WORDS[(i + w * 3) % WORDS.length]).join(" ");
-    utterances.push({ speaker: `SPEAKER_${i % 4}`, start: Math.round((i * MEETING_SECONDS * 10) / SEGMENTS) / 10, text });
+    utterances.push({
+      speaker: `SPEAKER_${i % 4}`,
+      start: Math.round((i * MEETING_SECONDS * 10) / SEGMENTS) / 10,
+      text,
+    });
   }
   return utterances;
 }
@@ -70,7 +78,9 @@ async function round(suite, noteId) {
     await page.goto(`${suite.appUrl}/notes/${noteId}`);
     await page.locator(".note-title").waitFor();
     // From the start of the page load to the note's title painted.
-    const opened = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(performance.now())))));
+    const opened = await page.evaluate(
+      () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(performance.now())))),
+    );
     // From the press on "Capture" to the transcript painted.
     const capture = await page.evaluate(
       () =>
@@ -79,7 +89,9 @@ async function round(suite, noteId) {
           const start = performance.now();
           tab.click();
           const painted = () =>
-            document.querySelector(".transcript-row") ? requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start))) : requestAnimationFrame(painted);
+            document.querySelector(".transcript-row")
+              ? requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)))
+              : requestAnimationFrame(painted);
           painted();
         }),
     );
@@ -118,7 +130,9 @@ try {
       recording_markers: markers,
     },
   });
-  console.log(`note page of a 3-hour meeting: ${SEGMENTS} segments, 60 markers; nproc ${cpus().length}; Chromium headless, software rendering`);
+  console.log(
+    `note page of a 3-hour meeting: ${SEGMENTS} segments, 60 markers; nproc ${cpus().length}; Chromium headless, software rendering`,
+  );
   const results = [];
   for (let i = 0; i < ROUNDS; i++) {
     const r = await round(suite, noteId);

@@ -10,7 +10,13 @@ export const PUBLIC_KEY = "sb_publishable_nemba_local_development_key_000";
 /** webApp: the folder of the web build the backend serves as the web application's pages. */
 export async function startBackend({ env = {}, webApp } = {}) {
   const port = await freePort();
-  const args = [`${repo}tools/local-backend/src/main.js`, "--port", String(port), "--test-control", ...(webApp ? ["--web-app", webApp] : [])];
+  const args = [
+    `${repo}tools/local-backend/src/main.js`,
+    "--port",
+    String(port),
+    "--test-control",
+    ...(webApp ? ["--web-app", webApp] : []),
+  ];
   const { child } = await startUntilLine("node", args, {
     ready: /^listening on (http:\/\/127\.0\.0\.1:\d+)$/,
     env,
@@ -32,7 +38,8 @@ export async function startBackend({ env = {}, webApp } = {}) {
       if (method !== "GET") throw error;
       response = await send(method, path, body);
     }
-    if (!response.ok && response.status !== 404) throw new Error(`/__test/${path}: HTTP ${response.status} ${await response.text()}`);
+    if (!response.ok && response.status !== 404)
+      throw new Error(`/__test/${path}: HTTP ${response.status} ${await response.text()}`);
     const text = await response.text();
     return { status: response.status, value: text ? JSON.parse(text) : null };
   };
@@ -56,7 +63,11 @@ export async function startBackend({ env = {}, webApp } = {}) {
     call: async (method, path, { token, body } = {}) => {
       const response = await fetch(`${url}${path}`, {
         method,
-        headers: { apikey: PUBLIC_KEY, "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+        headers: {
+          apikey: PUBLIC_KEY,
+          "Content-Type": "application/json",
+          ...(token ? { Authorization: `Bearer ${token}` } : {}),
+        },
         body: body === undefined ? undefined : JSON.stringify(body),
       });
       const text = await response.text();

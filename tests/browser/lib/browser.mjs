@@ -20,7 +20,12 @@ const FLAGS = [
  * Opens a browser with the fake shell bridge in every page.
  * options: { label: window label, answers: scripted command answers, shell: false for a plain browser }
  */
-export async function openBrowser({ label = "main", answers = {}, shell = true, viewport = { width: 900, height: 800 } } = {}) {
+export async function openBrowser({
+  label = "main",
+  answers = {},
+  shell = true,
+  viewport = { width: 900, height: 800 },
+} = {}) {
   const profile = await mkdtemp(join(tmpdir(), "nemba-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",

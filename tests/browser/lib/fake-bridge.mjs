@@ -11,7 +11,10 @@ export function fakeBridgeScript(config) {
     label: config.label,
     listeners,
     invoke(command, payload) {
-      calls.push({ command, payload: payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) ? "[bytes]" : payload });
+      calls.push({
+        command,
+        payload: payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) ? "[bytes]" : payload,
+      });
       if (command === "plugin:event|listen") listening.add(payload.event);
       if (command === "plugin:event|unlisten") listening.delete(payload.event);
       if (command === "plugin:event|emit") ipc.dispatch({ event: payload.event, payload: payload.payload });
@@ -45,14 +48,16 @@ export function fakeBridgeScript(config) {
 }
 
 export const DEFAULT_ANSWERS = {
-  "microphone_permission_status": { value: 3 },
-  "request_system_audio_permission": { value: true },
+  microphone_permission_status: { value: 3 },
+  request_system_audio_permission: { value: true },
   "plugin:app|version": { value: "0.1.8" },
 };
 
 /** Test-side helpers for a page that carries the fake bridge. */
 export const shell = {
   calls: (page) => page.evaluate(() => window.__NEMBA_FAKE_SHELL__.calls),
-  deliver: (page, event, payload) => page.evaluate(([e, p]) => window.__NEMBA_FAKE_SHELL__.deliver(e, p), [event, payload]),
-  answer: (page, command, answer) => page.evaluate(([c, a]) => (window.__NEMBA_FAKE_SHELL__.answers[c] = a), [command, answer]),
+  deliver: (page, event, payload) =>
+    page.evaluate(([e, p]) => window.__NEMBA_FAKE_SHELL__.deliver(e, p), [event, payload]),
+  answer: (page, command, answer) =>
+    page.evaluate(([c, a]) => (window.__NEMBA_FAKE_SHELL__.answers[c] = a), [command, answer]),
 };

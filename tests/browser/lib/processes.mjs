@@ -7,7 +7,10 @@ export function startUntilLine(command, args, { ready, env, cwd, timeoutMs = 30_
     const child = spawn(command, args, { cwd, env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
     let output = "";
     let done = false;
-    const timer = setTimeout(() => finish(new Error(`${command} did not become ready in ${timeoutMs} ms:\n${output}`)), timeoutMs);
+    const timer = setTimeout(
+      () => finish(new Error(`${command} did not become ready in ${timeoutMs} ms:\n${output}`)),
+      timeoutMs,
+    );
     function finish(error, line) {
       if (done) return;
       done = true;
@@ -41,7 +44,9 @@ export function runToEnd(command, args, { env, cwd }) {
     child.stdout.on("data", (c) => (output += c));
     child.stderr.on("data", (c) => (output += c));
     child.once("error", reject);
-    child.once("exit", (code) => (code === 0 ? resolve(output) : reject(new Error(`${command} ${args.join(" ")} failed (${code}):\n${output}`))));
+    child.once("exit", (code) =>
+      code === 0 ? resolve(output) : reject(new Error(`${command} ${args.join(" ")} failed (${code}):\n${output}`)),
+    );
   });
 }
 

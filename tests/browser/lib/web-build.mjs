@@ -16,9 +16,22 @@ export const webBuildDir = () => mkdtemp(join(tmpdir(), "nemba-web-"));
 /** Builds into `outDir` (a new folder when not given) and answers the folder. */
 export async function buildWeb(backendUrl, outDir) {
   outDir ??= await webBuildDir();
-  await runToEnd("node", [join(webDir, "node_modules/vite/bin/vite.js"), "build", "--outDir", outDir, "--emptyOutDir", "--bypass-lock", "--logLevel", "warn"], {
-    cwd: webDir,
-    env: { VITE_NEMBA_BACKEND_URL: backendUrl, VITE_NEMBA_E2E: "1" },
-  });
+  await runToEnd(
+    "node",
+    [
+      join(webDir, "node_modules/vite/bin/vite.js"),
+      "build",
+      "--outDir",
+      outDir,
+      "--emptyOutDir",
+      "--bypass-lock",
+      "--logLevel",
+      "warn",
+    ],
+    {
+      cwd: webDir,
+      env: { VITE_NEMBA_BACKEND_URL: backendUrl, VITE_NEMBA_E2E: "1" },
+    },
+  );
   return outDir;
 }

@@ -37,8 +37,14 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   await seeText(page, "A verification code has been sent to your email.");
   await seeText(page, "Check your email");
   // The key icon stands under the "Back" line, not beside it.
-  const [back, key] = await Promise.all([page.getByRole("button", { name: "Back" }).boundingBox(), page.locator(".step-icon").boundingBox()]);
-  assert.ok(key.y >= back.y + back.height, `the key icon at ${key.y} lies below the Back line ending at ${back.y + back.height}`);
+  const [back, key] = await Promise.all([
+    page.getByRole("button", { name: "Back" }).boundingBox(),
+    page.locator(".step-icon").boundingBox(),
+  ]);
+  assert.ok(
+    key.y >= back.y + back.height,
+    `the key icon at ${key.y} lies below the Back line ending at ${back.y + back.height}`,
+  );
 
   // A resent sign-up code carries the password again (the account does not exist yet).
   await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();
@@ -58,7 +64,11 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   const { code } = await suite.backend.lastCode(email);
   await page.getByPlaceholder("Enter 6-digit code").fill("");
   await page.getByPlaceholder("Enter 6-digit code").pressSequentially(`${code.slice(0, 3)}-a${code.slice(3)}99`);
-  assert.equal(await page.getByPlaceholder("Enter 6-digit code").inputValue(), code, "only the first six digits are kept");
+  assert.equal(
+    await page.getByPlaceholder("Enter 6-digit code").inputValue(),
+    code,
+    "only the first six digits are kept",
+  );
   assert.equal(await verify.isDisabled(), false);
   await verify.click();
 
@@ -70,7 +80,10 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   assert.deepEqual(sends[0].body, { email, password: "[redacted]", type: "signup" });
 
   // The permission bootstrap ran once signed in, inside the (fake) shell.
-  await until(async () => (await page.evaluate(() => localStorage.getItem("nemba_sysaudio_login_prompted"))) === "1", "system-audio prompt");
+  await until(
+    async () => (await page.evaluate(() => localStorage.getItem("nemba_sysaudio_login_prompted"))) === "1",
+    "system-audio prompt",
+  );
   const commands = (await shell.calls(page)).map((c) => c.command);
   assert.ok(commands.includes("microphone_permission_status"));
   assert.ok(commands.includes("request_system_audio_permission"));
@@ -118,17 +131,24 @@ test("an expiring access token is refreshed without the user noticing", async ()
   const after = (await suite.backend.requests()).slice(logStart);
   const refresh = after.find((r) => r.path === "/auth/v1/token" && r.query === "?grant_type=refresh_token");
   assert.equal(refresh?.status, 200, "the session was refreshed");
-  assert.ok(after.filter((r) => r.path.startsWith("/rest/")).every((r) => r.status === 200), "no request met an expired token");
+  assert.ok(
+    after.filter((r) => r.path.startsWith("/rest/")).every((r) => r.status === 200),
+    "no request met an expired token",
+  );
 
   const now = await sessionKey(page);
   assert.notEqual(now.refresh_token, before.refresh_token, "refresh tokens rotate");
-  const reuse = await suite.backend.call("POST", "/auth/v1/token?grant_type=refresh_token", { body: { refresh_token: before.refresh_token } });
+  const reuse = await suite.backend.call("POST", "/auth/v1/token?grant_type=refresh_token", {
+    body: { refresh_token: before.refresh_token },
+  });
   assert.equal(reuse.status, 400);
   assert.equal(reuse.body.msg, "Invalid Refresh Token: Already Used");
 });
 
 test("a nemba URL with tokens signs in only while a browser sign-in is waiting", async () => {
-  const [seeded] = (await suite.backend.seed({ users: [{ email: "ada@example.test", password: "right-pass", session: true }] })).users;
+  const [seeded] = (
+    await suite.backend.seed({ users: [{ email: "ada@example.test", password: "right-pass", session: true }] })
+  ).users;
   const { session } = seeded;
   const link = `nemba://auth-callback#access_token=${session.access_token}&refresh_token=${session.refresh_token}&expires_in=${session.expires_in}&token_type=bearer`;
   const browser = await suite.open();
@@ -139,14 +159,22 @@ test("a nemba URL with tokens signs in only while a browser sign-in is waiting",
 
   // Not started from the program: ignored with a console line that names no token, and nothing shown.
   assert.equal(await shell.deliver(page, "deep-link://new-url", [link]), true);
-  await until(() => browser.console.some((line) => line.includes("[deep-link] ignored a sign-in URL")), "the console line");
+  await until(
+    () => browser.console.some((line) => line.includes("[deep-link] ignored a sign-in URL")),
+    "the console line",
+  );
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(pathname(page), "/login");
   assert.equal(await page.getByRole("alert").count(), 0);
-  assert.ok(!browser.console.some((line) => line.includes(session.access_token) || line.includes(session.refresh_token)));
+  assert.ok(
+    !browser.console.some((line) => line.includes(session.access_token) || line.includes(session.refresh_token)),
+  );
 
   await page.getByRole("button", { name: "Continue with Google" }).click();
-  const opened = await until(async () => (await shell.calls(page)).find((c) => c.command === "plugin:opener|open_url"), "the system browser");
+  const opened = await until(
+    async () => (await shell.calls(page)).find((c) => c.command === "plugin:opener|open_url"),
+    "the system browser",
+  );
   const authorize = new URL(opened.payload.url);
   assert.equal(`${authorize.origin}${authorize.pathname}`, `${suite.backend.url}/auth/v1/authorize`);
   assert.equal(authorize.searchParams.get("provider"), "google");
@@ -160,7 +188,9 @@ test("a nemba URL with tokens signs in only while a browser sign-in is waiting",
 });
 
 test("a browser sign-in that comes back after five minutes is refused with a word, never the tokens", async () => {
-  const [seeded] = (await suite.backend.seed({ users: [{ email: "ada@example.test", password: "right-pass", session: true }] })).users;
+  const [seeded] = (
+    await suite.backend.seed({ users: [{ email: "ada@example.test", password: "right-pass", session: true }] })
+  ).users;
   const { session } = seeded;
   const link = `nemba://auth-callback#access_token=${session.access_token}&refresh_token=${session.refresh_token}`;
   const browser = await suite.open();
@@ -170,7 +200,10 @@ test("a browser sign-in that comes back after five minutes is refused with a wor
   await seeText(page, "Welcome to Nemba");
   await until(() => shell.deliver(page, "deep-link://new-url", []), "the deep-link subscription");
   await page.getByRole("button", { name: "Continue with Apple" }).click();
-  await until(async () => (await shell.calls(page)).some((c) => c.command === "plugin:opener|open_url"), "the system browser");
+  await until(
+    async () => (await shell.calls(page)).some((c) => c.command === "plugin:opener|open_url"),
+    "the system browser",
+  );
 
   await page.clock.fastForward("05:01");
   await shell.deliver(page, "deep-link://new-url", [link]);
@@ -178,7 +211,9 @@ test("a browser sign-in that comes back after five minutes is refused with a wor
   assert.equal(pathname(page), "/login");
   const shown = await page.locator("body").innerText();
   assert.ok(!shown.includes(session.access_token) && !shown.includes(session.refresh_token));
-  assert.ok(!browser.console.some((line) => line.includes(session.access_token) || line.includes(session.refresh_token)));
+  assert.ok(
+    !browser.console.some((line) => line.includes(session.access_token) || line.includes(session.refresh_token)),
+  );
   assert.equal(await sessionKey(page), null);
 });
 
@@ -202,7 +237,9 @@ test("a provider error from an incoming URL is shown as text", async () => {
   await page.goto(`${suite.appUrl}/login`);
   await seeText(page, "Welcome to Nemba");
   await until(() => shell.deliver(page, "deep-link://new-url", []), "the deep-link subscription");
-  await shell.deliver(page, "deep-link://new-url", ["nemba://auth-callback#error=access_denied&error_description=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E"]);
+  await shell.deliver(page, "deep-link://new-url", [
+    "nemba://auth-callback#error=access_denied&error_description=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E",
+  ]);
   await page.getByRole("alert").filter({ hasText: "<img src=x onerror=alert(1)>" }).waitFor();
   assert.equal(await page.locator(".login-card img").count(), 1, "only the logo is an image");
 });
@@ -218,7 +255,10 @@ test("below 640 pixels the sidebar is a drawer behind the menu button", async ()
   await menu.click();
   assert.equal(await drawer.evaluate((el) => el.classList.contains("open")), true);
   await page.getByRole("link", { name: "Templates" }).click();
-  await until(async () => pathname(page) === "/templates" && !(await drawer.evaluate((el) => el.classList.contains("open"))), "the drawer to close on navigation");
+  await until(
+    async () => pathname(page) === "/templates" && !(await drawer.evaluate((el) => el.classList.contains("open"))),
+    "the drawer to close on navigation",
+  );
 
   await menu.click();
   await page.setViewportSize({ width: 640, height: 700 });
@@ -227,7 +267,7 @@ test("below 640 pixels the sidebar is a drawer behind the menu button", async ()
   await page.locator(".sidebar-email", { hasText: "ada@example.test" }).waitFor();
 });
 
-test("a failing code function shows its error text, or \"Request failed\"", async () => {
+test('a failing code function shows its error text, or "Request failed"', async () => {
   const { page } = await suite.open();
   await page.goto(`${suite.appUrl}/login`);
   await page.getByRole("button", { name: "Continue with Email" }).click();
@@ -235,13 +275,21 @@ test("a failing code function shows its error text, or \"Request failed\"", asyn
   await page.getByPlaceholder("Email address").fill("new.user@example.test");
   await page.getByPlaceholder("Password (min 6 characters)").fill("secret-pass");
 
-  await suite.backend.fail({ method: "POST", path: "/functions/v1/auth-send-otp", status: 429, body: { error: "Too many requests, try again later" } });
+  await suite.backend.fail({
+    method: "POST",
+    path: "/functions/v1/auth-send-otp",
+    status: 429,
+    body: { error: "Too many requests, try again later" },
+  });
   await page.getByRole("button", { name: "Create Account" }).click();
   await page.getByRole("alert").filter({ hasText: "Too many requests, try again later" }).waitFor();
 
   await suite.backend.fail({ method: "POST", path: "/functions/v1/auth-send-otp", status: 500, body: {} });
   await page.getByRole("button", { name: "Create Account" }).click();
-  await page.getByRole("alert").filter({ hasText: /^Request failed$/ }).waitFor();
+  await page
+    .getByRole("alert")
+    .filter({ hasText: /^Request failed$/ })
+    .waitFor();
   await seeText(page, "Create your account");
 });
 
@@ -254,7 +302,10 @@ test("password reset with an e-mail code, then sign-in with the new password", a
   await page.getByPlaceholder("Password", { exact: true }).fill("typed-before");
   await page.getByRole("button", { name: "Forgot password?" }).click();
   await seeText(page, "Reset password");
-  await until(async () => (await focusedPlaceholder(page)) === "Email address", "the address field focused on the reset step");
+  await until(
+    async () => (await focusedPlaceholder(page)) === "Email address",
+    "the address field focused on the reset step",
+  );
   await page.getByPlaceholder("Email address").fill("ada@example.test");
   await page.getByRole("button", { name: "Send Reset Code" }).click();
   await seeText(page, "If an account exists, a reset code has been sent.");
@@ -265,10 +316,13 @@ test("password reset with an e-mail code, then sign-in with the new password", a
   await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();
   await seeText(page, "A new code has been sent to your email.");
   const sends = (await suite.backend.requests()).filter((r) => r.path === "/functions/v1/auth-send-otp");
-  assert.deepEqual(sends.map((r) => r.body), [
-    { email: "ada@example.test", type: "reset_password" },
-    { email: "ada@example.test", type: "reset_password" },
-  ]);
+  assert.deepEqual(
+    sends.map((r) => r.body),
+    [
+      { email: "ada@example.test", type: "reset_password" },
+      { email: "ada@example.test", type: "reset_password" },
+    ],
+  );
 
   const { code } = await suite.backend.lastCode("ada@example.test");
   await page.getByPlaceholder("Enter 6-digit code").fill(code);
@@ -277,7 +331,11 @@ test("password reset with an e-mail code, then sign-in with the new password", a
   await seeText(page, "Password reset successfully!");
   await seeText(page, "Password reset. You can now sign in.");
   await seeText(page, "Welcome back");
-  assert.equal(await page.getByPlaceholder("Password", { exact: true }).inputValue(), "", "the password fields are cleared");
+  assert.equal(
+    await page.getByPlaceholder("Password", { exact: true }).inputValue(),
+    "",
+    "the password fields are cleared",
+  );
   assert.equal(await page.getByPlaceholder("Email address").inputValue(), "ada@example.test");
 
   await page.getByPlaceholder("Password", { exact: true }).fill("new-pass-1");
@@ -293,5 +351,8 @@ test("in a plain browser a provider sign-in that cannot open the system browser 
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(await page.getByRole("alert").count(), 0);
   assert.equal(pathname(page), "/login");
-  assert.deepEqual(browser.console.filter((line) => line.startsWith("pageerror")), []);
+  assert.deepEqual(
+    browser.console.filter((line) => line.startsWith("pageerror")),
+    [],
+  );
 });

@@ -42,8 +42,10 @@ async function signedIn(answers = {}) {
   return browser;
 }
 
-const requests = async (method, path) => (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
-const openedUrls = async (page) => (await shell.calls(page)).filter((c) => c.command === OPEN_URL).map((c) => c.payload.url);
+const requests = async (method, path) =>
+  (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
+const openedUrls = async (page) =>
+  (await shell.calls(page)).filter((c) => c.command === OPEN_URL).map((c) => c.payload.url);
 const script = (body) => suite.backend.script(body);
 const settle = () => new Promise((r) => setTimeout(r, 600));
 
@@ -59,7 +61,11 @@ test("upcoming events on the backend fill the feed's strip; only a web join addr
   await strip.getByText("Design review", { exact: true }).waitFor({ timeout: TIMEOUT });
   await strip.getByText("Odd link", { exact: true }).waitFor();
   assert.deepEqual(await strip.locator(".feed-event-title").allTextContents(), ["Design review", "Odd link"]);
-  assert.equal(await strip.getByRole("button", { name: "Join", exact: true }).count(), 1, "no Join for a javascript: address");
+  assert.equal(
+    await strip.getByRole("button", { name: "Join", exact: true }).count(),
+    1,
+    "no Join for a javascript: address",
+  );
   await strip.getByRole("button", { name: "Join", exact: true }).click();
   await until(async () => (await openedUrls(page)).includes("https://meet.example/abc"), "the join address opened");
   assert.equal(await page.getByTestId("recording-overlay").count(), 0, "Join does not pick the card");
@@ -83,13 +89,18 @@ test("the Calendars screen connects through a callback with the flow's state and
   const state = new URL(authUrl).searchParams.get("state");
   assert.match(state, /^[0-9a-z]+\.desktop\.google$/);
   assert.equal(new URL(authUrl).searchParams.get("redirect_uri"), `${suite.backend.url}/auth/calendars`);
-  assert.ok(await page.getByRole("button", { name: /Google Calendar/ }).isDisabled(), "the button waits for the callback");
+  assert.ok(
+    await page.getByRole("button", { name: /Google Calendar/ }).isDisabled(),
+    "the button waits for the callback",
+  );
 
   const connects = () => requests("POST", "/functions/v1/calendar-auth");
   const callback = (query) => shell.deliver(page, DEEP_LINK, [`nemba://auth/google-calendar?${query}`]);
   assert.ok(await callback("code=FORGED-CODE&state=forged.desktop.google"));
   // Google's state on Outlook's callback, and Outlook's callback without a state while no Outlook sign-in waits.
-  await shell.deliver(page, DEEP_LINK, [`nemba://auth/outlook-calendar?code=OUTLOOK-CODE&state=${encodeURIComponent(state)}`]);
+  await shell.deliver(page, DEEP_LINK, [
+    `nemba://auth/outlook-calendar?code=OUTLOOK-CODE&state=${encodeURIComponent(state)}`,
+  ]);
   await shell.deliver(page, DEEP_LINK, ["nemba://auth/outlook-calendar?code=OUTLOOK-CODE"]);
   await settle();
   assert.equal((await connects()).length, 0, "no sign-in answers these");
@@ -98,7 +109,11 @@ test("the Calendars screen connects through a callback with the flow's state and
   await callback(`code=GOOD-CODE&state=${encodeURIComponent(state)}`);
   const [connect] = await until(async () => ((await connects()).length ? connects() : null), "the connect call");
   // The backend's request log keeps no codes.
-  assert.deepEqual(connect.body, { action: "connect", code: "[redacted]", redirectUri: `${suite.backend.url}/auth/calendars` });
+  assert.deepEqual(connect.body, {
+    action: "connect",
+    code: "[redacted]",
+    redirectUri: `${suite.backend.url}/auth/calendars`,
+  });
   await seeText(page, "Google Calendar");
   await seeText(page, "me@gmail.test");
   await seeText(page, "Add Calendar");
@@ -109,7 +124,10 @@ test("the Calendars screen connects through a callback with the flow's state and
   await settle();
   assert.equal((await connects()).length, 1);
   assert.equal((await suite.backend.table("calendar_connections")).length, 1);
-  assert.ok(!log.some((line) => /GOOD-CODE|FORGED-CODE|OUTLOOK-CODE|desktop\.google/.test(line)), "no code or state in the console");
+  assert.ok(
+    !log.some((line) => /GOOD-CODE|FORGED-CODE|OUTLOOK-CODE|desktop\.google/.test(line)),
+    "no code or state in the console",
+  );
 
   await page.getByRole("button", { name: "Disconnect" }).click();
   await page.getByRole("button", { name: /Google Calendar/ }).waitFor({ timeout: TIMEOUT });
@@ -117,10 +135,18 @@ test("the Calendars screen connects through a callback with the flow's state and
 });
 
 test("the meeting picker pages past events, switches tabs, links the note; the chip shows and unlinks it", async () => {
-  const past = Array.from({ length: 35 }, (_, i) => ({ at: -(i + 1) * HOUR, title: `Past ${String(i + 1).padStart(2, "0")}` }));
-  const { events } = await seedCalendar([...past, { at: 26 * HOUR, title: "Tomorrow's planning", location: "Room <b>4</b>" }]);
+  const past = Array.from({ length: 35 }, (_, i) => ({
+    at: -(i + 1) * HOUR,
+    title: `Past ${String(i + 1).padStart(2, "0")}`,
+  }));
+  const { events } = await seedCalendar([
+    ...past,
+    { at: 26 * HOUR, title: "Tomorrow's planning", location: "Room <b>4</b>" },
+  ]);
   const noteId = randomUUID();
-  await suite.backend.seed({ rows: { notes: [{ id: noteId, user_id: me.id, title: "Quarterly notes", status: "ready" }] } });
+  await suite.backend.seed({
+    rows: { notes: [{ id: noteId, user_id: me.id, title: "Quarterly notes", status: "ready" }] },
+  });
   const { page } = await signedIn();
   await page.goto(`${suite.appUrl}/notes/${noteId}`);
   await page.locator(".note-title").waitFor({ timeout: TIMEOUT });
@@ -172,9 +198,9 @@ const WAV = "/home/u/.local/share/com.quietbrookstudio.nemba/recordings/nemba_re
 const OGG = WAV.replace(/\.wav$/, ".ogg");
 const OGG_SIZE = 4096;
 const RECORDER = {
-  "compress_recording_file_opus": { value: { filePath: OGG, durationSec: 3, fileSize: OGG_SIZE, sampleRate: 48000 } },
-  "recording_file_size": { value: OGG_SIZE },
-  "read_recording_file_chunk": { fileBytes: OGG_SIZE },
+  compress_recording_file_opus: { value: { filePath: OGG, durationSec: 3, fileSize: OGG_SIZE, sampleRate: 48000 } },
+  recording_file_size: { value: OGG_SIZE },
+  read_recording_file_chunk: { fileBytes: OGG_SIZE },
 };
 
 async function recordOnce(page, { chooseInOverlay } = {}) {
@@ -186,7 +212,9 @@ async function recordOnce(page, { chooseInOverlay } = {}) {
     await picker.getByText(chooseInOverlay, { exact: true }).click();
     await page.getByTestId("recording-overlay").getByText(chooseInOverlay).waitFor();
   }
-  await shell.answer(page, "stop_recording", { value: { filePath: WAV, durationSec: 3, fileSize: 96044, sampleRate: 48000 } });
+  await shell.answer(page, "stop_recording", {
+    value: { filePath: WAV, durationSec: 3, fileSize: 96044, sampleRate: 48000 },
+  });
   await page.getByRole("button", { name: "Stop", exact: true }).click();
 }
 
@@ -217,6 +245,10 @@ test("an uploaded recording's note is linked to the event chosen on the overlay,
 
   await until(async () => (await page.locator(".rec-upload").count()) === 0, "the first upload to finish", 60_000);
   await recordOnce(page, { chooseInOverlay: "Just too early" });
-  await until(async () => (await links()).length === 2 && (await links()).every((id) => id !== null), "the chosen link", 60_000);
+  await until(
+    async () => (await links()).length === 2 && (await links()).every((id) => id !== null),
+    "the chosen link",
+    60_000,
+  );
   assert.deepEqual((await links()).map(title).sort(), ["Just too early", "Standup"]);
 });

@@ -20,7 +20,8 @@ async function scriptChat(script) {
   await suite.backend.script({ function: "chat", ...script });
 }
 
-const chatRequests = async () => (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/chat");
+const chatRequests = async () =>
+  (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/chat");
 
 async function openChat(path = "/chat") {
   const browser = await suite.open();
@@ -65,7 +66,11 @@ test("an answer streamed in small pieces grows in place and ends complete, with 
   await seeText(page, "When is the launch?");
   await page.getByRole("button", { name: "Copy", exact: true }).click();
   await page.getByRole("button", { name: "Copied", exact: true }).waitFor();
-  assert.equal(await page.getByRole("button", { name: "Copy formatted" }).count(), 1, "only the button pressed reads Copied");
+  assert.equal(
+    await page.getByRole("button", { name: "Copy formatted" }).count(),
+    1,
+    "only the button pressed reads Copied",
+  );
 
   // The new conversation heads the history with the stream's title, and is idle.
   await page.getByRole("button", { name: "Chat history" }).click();
@@ -78,20 +83,20 @@ test("an answer streamed in small pieces grows in place and ends complete, with 
   const token = me.session.access_token;
   assert.ok(!lines.some((line) => line.includes(token)), "no console line carries the access token");
   const stored = await suite.backend.table("chat_messages");
-  assert.deepEqual(
-    stored.map((m) => [m.role, m.status, m.content]).sort(),
-    [
-      ["assistant", "complete", pieces.join("")],
-      ["user", "complete", "When is the launch?"],
-    ],
-  );
+  assert.deepEqual(stored.map((m) => [m.role, m.status, m.content]).sort(), [
+    ["assistant", "complete", pieces.join("")],
+    ["user", "complete", "When is the launch?"],
+  ]);
 });
 
 test("a failed answer keeps its text and Retry asks again in the same conversation; a question that never reached the backend is retried too", async () => {
   await scriptChat({ deltas: ["Half an ans"], error: "Model overloaded" });
   const { page } = await openChat();
   await page.locator(".model-picker-button").click();
-  await page.getByRole("dialog", { name: "Choose model" }).getByRole("button", { name: /^Thorough/ }).click();
+  await page
+    .getByRole("dialog", { name: "Choose model" })
+    .getByRole("button", { name: /^Thorough/ })
+    .click();
 
   await ask(page, "What changed in the budget?");
   await seeText(page, "Couldn't generate a response.");
@@ -100,7 +105,12 @@ test("a failed answer keeps its text and Retry asks again in the same conversati
 
   await scriptChat({ deltas: ["The budget grew by ", "ten percent."] });
   await page.getByRole("button", { name: "Retry" }).click();
-  await until(async () => (await answers(page).count()) === 2 && (await answerText(page, 1).innerText()).trim() === "The budget grew by ten percent.", "the second answer");
+  await until(
+    async () =>
+      (await answers(page).count()) === 2 &&
+      (await answerText(page, 1).innerText()).trim() === "The budget grew by ten percent.",
+    "the second answer",
+  );
   await page.getByRole("button", { name: "Copy", exact: true }).waitFor();
 
   const [first, second] = await chatRequests();
@@ -109,7 +119,12 @@ test("a failed answer keeps its text and Retry asks again in the same conversati
   assert.equal(first.body.modelId, "nemba-thorough");
   assert.deepEqual(second.body, { chatId: chat.id, message: "What changed in the budget?", modelId: "nemba-thorough" });
   const stored = await suite.backend.table("chat_messages");
-  assert.deepEqual(stored.map((m) => `${m.role}:${m.status}`).sort(), ["assistant:complete", "assistant:error", "user:complete", "user:complete"]);
+  assert.deepEqual(stored.map((m) => `${m.role}:${m.status}`).sort(), [
+    "assistant:complete",
+    "assistant:error",
+    "user:complete",
+    "user:complete",
+  ]);
 
   // Refused before any answer began: the question itself is marked and sent again.
   await scriptChat({ status: 503, body: "busy" });
@@ -117,7 +132,11 @@ test("a failed answer keeps its text and Retry asks again in the same conversati
   const failed = page.locator(".chat-message.question", { hasText: "And the timeline?" });
   await failed.getByText("Couldn't send.").waitFor({ timeout: TIMEOUT });
   await failed.getByRole("button", { name: "Retry" }).click();
-  await until(async () => (await answers(page).count()) === 3 && (await answerText(page, 2).innerText()).trim() === NO_ASSISTANT_ANSWER, "the answer after the resend");
+  await until(
+    async () =>
+      (await answers(page).count()) === 3 && (await answerText(page, 2).innerText()).trim() === NO_ASSISTANT_ANSWER,
+    "the answer after the resend",
+  );
   assert.equal(await page.getByText("Couldn't send.").count(), 0);
   assert.equal(await page.locator(".chat-message.question", { hasText: "And the timeline?" }).count(), 1);
 });
@@ -125,9 +144,16 @@ test("a failed answer keeps its text and Retry asks again in the same conversati
 test("a stored model the catalogue no longer lists shows as Auto, goes as Auto and is answered; the stored choice stays", async () => {
   await suite.backend.seed({ rows: { user_settings: [{ user_id: me.id, chat_model: "nemba-retired" }] } });
   const { page } = await openChat();
-  await until(async () => (await page.locator(".model-picker-button").innerText()).trim() === "Auto", "the picker showing Auto");
+  await until(
+    async () => (await page.locator(".model-picker-button").innerText()).trim() === "Auto",
+    "the picker showing Auto",
+  );
   await ask(page, "What is left to do?");
-  await until(async () => (await answers(page).count()) === 1 && (await answerText(page, 0).innerText()).trim() === NO_ASSISTANT_ANSWER, "the answer");
+  await until(
+    async () =>
+      (await answers(page).count()) === 1 && (await answerText(page, 0).innerText()).trim() === NO_ASSISTANT_ANSWER,
+    "the answer",
+  );
   assert.equal(await page.getByText("Couldn't send.").count(), 0);
   const [request] = await chatRequests();
   assert.deepEqual(request.body, { message: "What is left to do?" });
@@ -137,14 +163,20 @@ test("a stored model the catalogue no longer lists shows as Auto, goes as Auto a
 
 test("a conversation about a note survives a reload and is deleted whole", async () => {
   const noteId = randomUUID();
-  await suite.backend.seed({ rows: { notes: [{ id: noteId, user_id: me.id, title: "Quarterly planning", status: "ready" }] } });
+  await suite.backend.seed({
+    rows: { notes: [{ id: noteId, user_id: me.id, title: "Quarterly planning", status: "ready" }] },
+  });
   const { page } = await openChat(`/chat?noteId=${noteId}`);
   // The note is the context and the query has left the address.
   await page.locator(".chat-context-bar", { hasText: "Quarterly planning" }).waitFor({ timeout: TIMEOUT });
   await until(() => new URL(page.url()).search === "", "the query to leave the address");
 
   await ask(page, "Who owns the roadmap?");
-  await until(async () => (await answers(page).count()) === 1 && (await answerText(page, 0).innerText()).trim() === NO_ASSISTANT_ANSWER, "the answer");
+  await until(
+    async () =>
+      (await answers(page).count()) === 1 && (await answerText(page, 0).innerText()).trim() === NO_ASSISTANT_ANSWER,
+    "the answer",
+  );
   const [request] = await chatRequests();
   assert.deepEqual(request.body, { message: "Who owns the roadmap?", noteIds: [noteId] });
 
@@ -159,11 +191,15 @@ test("a conversation about a note survives a reload and is deleted whole", async
   await page.getByRole("button", { name: "Chat history" }).click();
   await page.getByRole("button", { name: "Delete Who owns the roadmap?" }).click();
   const dialog = page.getByRole("dialog", { name: "Delete Chat" });
-  await dialog.getByText("Are you sure you want to delete this chat? All messages will be permanently removed.").waitFor();
+  await dialog
+    .getByText("Are you sure you want to delete this chat? All messages will be permanently removed.")
+    .waitFor();
   await dialog.getByRole("button", { name: "Delete" }).click();
   await seeText(page, "No chats yet");
   // Back on the start view, and nothing left on the backend.
-  await page.getByText("Start a conversation with AI about your notes. Get summaries, answers, and insights.").waitFor();
+  await page
+    .getByText("Start a conversation with AI about your notes. Get summaries, answers, and insights.")
+    .waitFor();
   await until(async () => (await suite.backend.table("chats")).length === 0, "the chat row to go");
   assert.deepEqual(await suite.backend.table("chat_messages"), []);
   const deletes = (await suite.backend.requests()).filter((r) => r.method === "DELETE");

@@ -7,7 +7,10 @@ import { openSignedIn, seeText, until } from "../lib/ui.mjs";
 let user;
 const EMAIL = "linus@example.test";
 const LIMIT = "You've reached the maximum of 25 active API keys. Revoke one to create another.";
-const suite = oneUserSuite({ email: EMAIL, password: "right-pass", session: true }, (seededUser) => (user = seededUser));
+const suite = oneUserSuite(
+  { email: EMAIL, password: "right-pass", session: true },
+  (seededUser) => (user = seededUser),
+);
 
 const openScreen = (path, title) => openSignedIn(suite, { email: EMAIL, password: "right-pass", path, title });
 
@@ -39,12 +42,15 @@ test("a new API key is shown in full once and never again; a revoked key stays r
 
   await shown.getByRole("button", { name: "I've saved it" }).click();
   await until(async () => (await shown.count()) === 0, "the key dialog closed");
-  assert.deepEqual(await keyRows(page).evaluateAll((rows) => rows.map((r) => r.innerText.replace(/\s+/g, " ").trim())), [
-    `Production CLI ${fullKey.slice(0, 18)}…${fullKey.slice(-4)} Last used Never`,
-  ]);
+  assert.deepEqual(
+    await keyRows(page).evaluateAll((rows) => rows.map((r) => r.innerText.replace(/\s+/g, " ").trim())),
+    [`Production CLI ${fullKey.slice(0, 18)}…${fullKey.slice(-4)} Last used Never`],
+  );
   const leftBehind = async () => {
     const text = await page.content();
-    const storage = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }));
+    const storage = await page.evaluate(
+      () => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }),
+    );
     return [text, storage, lines.join("\n")].some((t) => t.includes(fullKey.slice(18)));
   };
   assert.equal(await leftBehind(), false, "nothing on the page, in storage or in the console holds the key");
@@ -54,7 +60,9 @@ test("a new API key is shown in full once and never again; a revoked key stays r
 
   await page.getByRole("button", { name: "Revoke Production CLI" }).click();
   const confirm = page.getByRole("dialog", { name: 'Revoke "Production CLI"?' });
-  await confirm.getByText("Any application or agent using this key will immediately lose access. This cannot be undone.").waitFor();
+  await confirm
+    .getByText("Any application or agent using this key will immediately lose access. This cannot be undone.")
+    .waitFor();
   await confirm.getByRole("button", { name: "Revoke key" }).click();
   await seeText(page, "No API keys yet");
   const [revoked] = await keys();
@@ -62,10 +70,17 @@ test("a new API key is shown in full once and never again; a revoked key stays r
 
   // Neither its owner nor anyone else can bring it back or change it.
   for (const body of [{ revoked_at: null }, { revoked_at: "2030-01-01T00:00:00Z" }, { name: "renamed" }]) {
-    await suite.backend.call("PATCH", `/rest/v1/api_keys?id=eq.${revoked.id}`, { token: user.session.access_token, body });
+    await suite.backend.call("PATCH", `/rest/v1/api_keys?id=eq.${revoked.id}`, {
+      token: user.session.access_token,
+      body,
+    });
   }
   const after = (await keys())[0];
-  assert.deepEqual([after.revoked_at, after.name], [revoked.revoked_at, "Production CLI"], "a revoked key is never changed again");
+  assert.deepEqual(
+    [after.revoked_at, after.name],
+    [revoked.revoked_at, "Production CLI"],
+    "a revoked key is never changed again",
+  );
   await page.reload();
   await seeText(page, "No API keys yet");
 });
@@ -89,7 +104,11 @@ test("a 26th active key is refused with the limit message; after a revoke one mo
 
   const dialog = await createKey(page, "one too many");
   await dialog.getByText(LIMIT).waitFor();
-  assert.equal(await dialog.getByPlaceholder("e.g. Production CLI, Claude Desktop").inputValue(), "one too many", "the dialog keeps its input");
+  assert.equal(
+    await dialog.getByPlaceholder("e.g. Production CLI, Claude Desktop").inputValue(),
+    "one too many",
+    "the dialog keeps its input",
+  );
   // Blank and over-long names never reach the backend.
   await dialog.getByPlaceholder("e.g. Production CLI, Claude Desktop").fill("   ");
   assert.equal(await dialog.getByRole("button", { name: "Create key" }).isDisabled(), true);
@@ -132,7 +151,10 @@ test("the webhook endpoint: created, edited with its secret kept, paused, unsign
   await until(async () => (await page.locator(".developers-summary").count()) === 1, "the endpoint card");
   assert.equal(await summary(), "2 events · signed");
   let row = await stored();
-  assert.deepEqual([row.url, row.secret, row.events, row.enabled], ["HTTPS://hooks.example.com/webhooks/nemba", "s3cret", ["note.created", "note.failed"], true]);
+  assert.deepEqual(
+    [row.url, row.secret, row.events, row.enabled],
+    ["HTTPS://hooks.example.com/webhooks/nemba", "s3cret", ["note.created", "note.failed"], true],
+  );
   assert.equal(await page.getByRole("button", { name: "New endpoint" }).count(), 0);
 
   // Editing: the secret is never read back; left blank it stays as stored.
@@ -154,7 +176,10 @@ test("the webhook endpoint: created, edited with its secret kept, paused, unsign
   await until(async () => (await summary()) === "2 events · paused", "the unsigned summary");
   assert.equal((await stored()).secret, null);
   const reads = (await suite.backend.requests()).filter((r) => r.path === "/rest/v1/webhook_endpoints");
-  assert.ok(reads.length > 0 && reads.every((r) => !/[=,]secret\b/.test(decodeURIComponent(r.query))), "the secret is never selected");
+  assert.ok(
+    reads.length > 0 && reads.every((r) => !/[=,]secret\b/.test(decodeURIComponent(r.query))),
+    "the secret is never selected",
+  );
 
   // A failed save keeps the dialog open with its input.
   await page.locator(".developers-card-open").click();
@@ -170,7 +195,9 @@ test("the webhook endpoint: created, edited with its secret kept, paused, unsign
 
   await page.getByRole("button", { name: "Delete webhook" }).click();
   const confirm = page.getByRole("dialog", { name: "Delete webhook?" });
-  await confirm.getByText("Nemba will stop sending events to https://hooks.example.com/v2. This cannot be undone.").waitFor();
+  await confirm
+    .getByText("Nemba will stop sending events to https://hooks.example.com/v2. This cannot be undone.")
+    .waitFor();
   assert.equal(await editor("Edit Webhook").count(), 0, "the delete button does not open the editor");
   await confirm.getByRole("button", { name: "Delete" }).click();
   await seeText(page, "No webhook yet");
@@ -181,7 +208,9 @@ test("a second endpoint for the same user is refused with the one-endpoint messa
   const { page } = await openScreen("/settings/webhooks", "Webhooks");
   await page.getByRole("button", { name: "New endpoint" }).click();
   // Another device made one meanwhile.
-  await suite.backend.seed({ rows: { webhook_endpoints: [{ user_id: user.id, url: "https://other.example.com/in" }] } });
+  await suite.backend.seed({
+    rows: { webhook_endpoints: [{ user_id: user.id, url: "https://other.example.com/in" }] },
+  });
   const form = page.getByRole("dialog", { name: "New Webhook" });
   await form.getByPlaceholder("https://example.com/webhooks/nemba").fill("https://hooks.example.com/in");
   await form.getByRole("button", { name: "Save" }).click();

@@ -34,10 +34,18 @@ afterEach(async () => suite.closeBrowsers());
 function note(title, { daysAgo = 0, user = me, ...fields } = {}) {
   const at = new Date();
   at.setHours(12, 0, 0, 0);
-  return { id: randomUUID(), user_id: user.id, title, status: "ready", recorded_at: new Date(at.getTime() - daysAgo * DAY).toISOString(), ...fields };
+  return {
+    id: randomUUID(),
+    user_id: user.id,
+    title,
+    status: "ready",
+    recorded_at: new Date(at.getTime() - daysAgo * DAY).toISOString(),
+    ...fields,
+  };
 }
 const seedRows = (rows) => suite.backend.seed({ rows });
-const rest = (method, path, body, user = me) => suite.backend.call(method, `/rest/v1/${path}`, { token: user.session.access_token, body });
+const rest = (method, path, body, user = me) =>
+  suite.backend.call(method, `/rest/v1/${path}`, { token: user.session.access_token, body });
 
 /** Counts the realtime channel's joins that the backend answered with the feed's bindings. */
 function watchJoins(page) {
@@ -45,7 +53,8 @@ function watchJoins(page) {
   page.on("websocket", (socket) =>
     socket.on("framereceived", ({ payload }) => {
       const text = String(payload);
-      if (text.includes("phx_reply") && text.includes("realtime:notes-updates") && text.includes("postgres_changes")) joins += 1;
+      if (text.includes("phx_reply") && text.includes("realtime:notes-updates") && text.includes("postgres_changes"))
+        joins += 1;
     }),
   );
   return { joined: (count = 1) => until(() => joins >= count, "the feed's realtime channel") };
@@ -61,12 +70,15 @@ async function openFeed(answers = {}) {
 }
 
 const titles = (page) => page.locator(".feed-note .feed-note-name").allTextContents();
-const row = (page, title) => page.locator(".feed-note", { has: page.locator(".feed-note-name", { hasText: new RegExp(`^${title}$`) }) });
+const row = (page, title) =>
+  page.locator(".feed-note", { has: page.locator(".feed-note-name", { hasText: new RegExp(`^${title}$`) }) });
 /** Waits until the feed shows exactly these titles, in this order. */
 async function expectTitles(page, expected, what = `the titles ${expected.join(", ")}`) {
-  await until(async () => JSON.stringify(await titles(page)) === JSON.stringify(expected), what).catch(async (error) => {
-    assert.deepEqual(await titles(page), expected, error.message);
-  });
+  await until(async () => JSON.stringify(await titles(page)) === JSON.stringify(expected), what).catch(
+    async (error) => {
+      assert.deepEqual(await titles(page), expected, error.message);
+    },
+  );
 }
 
 test("a note inserted on the backend appears without a reload, changes and goes; another user's note never shows", async () => {
@@ -80,7 +92,10 @@ test("a note inserted on the backend appears without a reload, changes and goes;
   await seedRows({ notes: [mine] });
   await expectTitles(page, ["Weekly sync"], "my new note, pushed");
 
-  assert.equal((await rest("PATCH", `notes?id=eq.${mine.id}`, { title: "Weekly sync (renamed)", status: "processing" })).status, 204);
+  assert.equal(
+    (await rest("PATCH", `notes?id=eq.${mine.id}`, { title: "Weekly sync (renamed)", status: "processing" })).status,
+    204,
+  );
   await expectTitles(page, ["Weekly sync (renamed)"], "the pushed update");
   await row(page, "Weekly sync \\(renamed\\)").getByText("Processing", { exact: true }).waitFor();
 
@@ -93,7 +108,9 @@ test("a note inserted on the backend appears without a reload, changes and goes;
 });
 
 test("paging loads 20 notes at a time and stops after a short page", async () => {
-  await seedRows({ notes: Array.from({ length: 45 }, (_, i) => note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i })) });
+  await seedRows({
+    notes: Array.from({ length: 45 }, (_, i) => note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i })),
+  });
   const { page } = await openFeed();
   await until(async () => (await titles(page)).length === 20, "the first page");
   assert.deepEqual((await titles(page)).slice(0, 2), ["Note 01", "Note 02"], "newest first");
@@ -103,7 +120,9 @@ test("paging loads 20 notes at a time and stops after a short page", async () =>
   }
   await page.locator(".feed-marker").scrollIntoViewIfNeeded();
   await new Promise((r) => setTimeout(r, 500));
-  const further = (await suite.backend.requests()).filter((r) => r.method === "GET" && r.path === "/rest/v1/notes" && new URLSearchParams(r.query).has("or"));
+  const further = (await suite.backend.requests()).filter(
+    (r) => r.method === "GET" && r.path === "/rest/v1/notes" && new URLSearchParams(r.query).has("or"),
+  );
   assert.equal(further.length, 2, "no page after the short one");
   assert.equal((await titles(page)).length, 45);
 });
@@ -111,7 +130,9 @@ test("paging loads 20 notes at a time and stops after a short page", async () =>
 test("after live inserts and deletes, further pages neither skip nor repeat a note, ties on time included", async () => {
   // Six notes recorded and created at one moment across the end of the first page: their order is settled by id alone.
   const created_at = new Date().toISOString();
-  const seeded = Array.from({ length: 25 }, (_, i) => note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i < 17 ? i : i < 23 ? 17 : i - 5, created_at }));
+  const seeded = Array.from({ length: 25 }, (_, i) =>
+    note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i < 17 ? i : i < 23 ? 17 : i - 5, created_at }),
+  );
   await seedRows({ notes: seeded });
   const { page, channel } = await openFeed();
   await until(async () => (await titles(page)).length === 20, "the first page");
@@ -128,7 +149,11 @@ test("after live inserts and deletes, further pages neither skip nor repeat a no
   await page.locator(".feed-marker").scrollIntoViewIfNeeded();
   const kept = [...seeded.filter((n) => n !== gone), late];
   const order = (a, b) => Date.parse(b.recorded_at) - Date.parse(a.recorded_at) || (a.id < b.id ? 1 : -1);
-  await expectTitles(page, kept.sort(order).map((n) => n.title), "every note once, in the feed's order");
+  await expectTitles(
+    page,
+    kept.sort(order).map((n) => n.title),
+    "every note once, in the feed's order",
+  );
 });
 
 test("a feed that could not be read says the server cannot be reached, not that there are no notes, and loads once the connection is back", async () => {
@@ -166,7 +191,12 @@ test("search, date, label and status filters, and the archive, each show their n
   await seedRows({
     labels: [client, internal],
     notes: Object.values(notes),
-    note_labels: [link(notes.review, client), link(notes.review, internal), link(notes.planning, client), link(notes.design, internal)],
+    note_labels: [
+      link(notes.review, client),
+      link(notes.review, internal),
+      link(notes.planning, client),
+      link(notes.design, internal),
+    ],
   });
   const { page } = await openFeed();
   const all = ["Budget review", "Design sync", "Budget planning", "Offsite", "Roadmap", "Hiring loop"];
@@ -180,30 +210,52 @@ test("search, date, label and status filters, and the archive, each show their n
     await page.keyboard.press("Escape");
   };
   const cases = [
-    ["search (case-insensitive, after a pause)", (p) => p.getByPlaceholder("Search notes...").fill("BUDGET"), ["Budget review", "Budget planning"]],
+    [
+      "search (case-insensitive, after a pause)",
+      (p) => p.getByPlaceholder("Search notes...").fill("BUDGET"),
+      ["Budget review", "Budget planning"],
+    ],
     ["today", (p) => p.getByRole("button", { name: "Today", exact: true }).click(), ["Budget review"]],
-    ["past 7 days (today and the seven days before)", (p) => p.getByRole("button", { name: "Past 7 days" }).click(), ["Budget review", "Design sync", "Budget planning", "Offsite"]],
+    [
+      "past 7 days (today and the seven days before)",
+      (p) => p.getByRole("button", { name: "Past 7 days" }).click(),
+      ["Budget review", "Design sync", "Budget planning", "Offsite"],
+    ],
     ["every selected label", () => pickLabels("All", "Client", "Internal"), ["Budget review"]],
-    ["any selected label", () => pickLabels("Any", "Client", "Internal"), ["Budget review", "Design sync", "Budget planning"]],
+    [
+      "any selected label",
+      () => pickLabels("Any", "Client", "Internal"),
+      ["Budget review", "Design sync", "Budget planning"],
+    ],
     ["processing notes", (p) => p.getByRole("button", { name: "Processing · 1" }).click(), ["Design sync"]],
     ["failed notes", (p) => p.getByRole("button", { name: "Failed · 1" }).click(), ["Hiring loop"]],
-    ["search and date together", async (p) => {
-      await p.getByPlaceholder("Search notes...").fill("budget");
-      await p.getByRole("button", { name: "Today", exact: true }).click();
-    }, ["Budget review"]],
-    ["a custom range of today alone", async (p) => {
-      await p.getByRole("button", { name: "Custom" }).click();
-      const picker = p.getByRole("dialog", { name: "Select Date Range" });
-      const today = picker.locator(".date-range-day.today");
-      await today.click();
-      await today.click();
-      await picker.getByRole("button", { name: "Apply" }).click();
-    }, ["Budget review"]],
+    [
+      "search and date together",
+      async (p) => {
+        await p.getByPlaceholder("Search notes...").fill("budget");
+        await p.getByRole("button", { name: "Today", exact: true }).click();
+      },
+      ["Budget review"],
+    ],
+    [
+      "a custom range of today alone",
+      async (p) => {
+        await p.getByRole("button", { name: "Custom" }).click();
+        const picker = p.getByRole("dialog", { name: "Select Date Range" });
+        const today = picker.locator(".date-range-day.today");
+        await today.click();
+        await today.click();
+        await picker.getByRole("button", { name: "Apply" }).click();
+      },
+      ["Budget review"],
+    ],
   ];
   for (const [name, apply, expected] of cases) {
     await apply(page);
     await expectTitles(page, expected, name);
-    await page.getByText(`${expected.length} ${expected.length === 1 ? "note" : "notes"} found`).waitFor({ timeout: TIMEOUT });
+    await page
+      .getByText(`${expected.length} ${expected.length === 1 ? "note" : "notes"} found`)
+      .waitFor({ timeout: TIMEOUT });
     await page.getByRole("button", { name: "Clear", exact: true }).click();
     await expectTitles(page, all, `all notes again after "${name}"`);
   }
@@ -224,7 +276,10 @@ test("labels are created, renamed, reordered, deleted and put on a note; a dupli
   await seedRows({ notes: [kept] });
   const { page } = await openFeed();
   await expectTitles(page, ["Planning call"]);
-  const stored = async () => (await suite.backend.table("labels")).sort((a, b) => a.position - b.position).map((l) => [l.name, l.color, l.position]);
+  const stored = async () =>
+    (await suite.backend.table("labels"))
+      .sort((a, b) => a.position - b.position)
+      .map((l) => [l.name, l.color, l.position]);
 
   await page.getByRole("button", { name: "Labels", exact: true }).click();
   await page.getByRole("dialog", { name: "Filter by labels" }).getByText("No labels yet").waitFor();
@@ -232,7 +287,10 @@ test("labels are created, renamed, reordered, deleted and put on a note; a dupli
   const manager = page.getByRole("dialog", { name: "Labels", exact: true });
   const editor = (title) => page.getByRole("dialog", { name: title });
   const create = async (name, color) => {
-    await manager.getByRole("button", { name: /^(New label|Create a label)$/ }).first().click();
+    await manager
+      .getByRole("button", { name: /^(New label|Create a label)$/ })
+      .first()
+      .click();
     await editor("New label").getByLabel("Name").fill(name);
     if (color) await editor("New label").getByRole("radio", { name: color }).click();
     await editor("New label").getByRole("button", { name: "Save" }).click();
@@ -241,7 +299,11 @@ test("labels are created, renamed, reordered, deleted and put on a note; a dupli
   await create("  Internal  ");
   await create("Urgent", "Orange");
   await until(async () => (await stored()).length === 3, "three labels");
-  assert.deepEqual(await stored(), [["Client", "red", 0], ["Internal", "blue", 1], ["Urgent", "orange", 2]]);
+  assert.deepEqual(await stored(), [
+    ["Client", "red", 0],
+    ["Internal", "blue", 1],
+    ["Urgent", "orange", 2],
+  ]);
 
   await manager.getByRole("button", { name: /^Client/ }).click();
   await editor("Edit label").getByLabel("Name").fill("Clients");
@@ -256,8 +318,14 @@ test("labels are created, renamed, reordered, deleted and put on a note; a dupli
 
   const rowOf = (name) => manager.locator(".label-row", { hasText: name });
   await rowOf("Urgent").dragTo(rowOf("Clients"));
-  await until(async () => JSON.stringify((await stored()).map(([n]) => n)) === JSON.stringify(["Urgent", "Clients", "Internal"]), "the new order");
-  assert.deepEqual((await stored()).map(([, , p]) => p), [0, 1, 2]);
+  await until(
+    async () => JSON.stringify((await stored()).map(([n]) => n)) === JSON.stringify(["Urgent", "Clients", "Internal"]),
+    "the new order",
+  );
+  assert.deepEqual(
+    (await stored()).map(([, , p]) => p),
+    [0, 1, 2],
+  );
 
   await rowOf("Internal").hover();
   await rowOf("Internal").getByRole("button", { name: "Delete label" }).click();
@@ -287,19 +355,27 @@ test("labels are created, renamed, reordered, deleted and put on a note; a dupli
   await row(page, "Planning call").getByText("Urgent", { exact: true }).waitFor();
 
   const byId = new Map((await suite.backend.table("labels")).map((l) => [l.id, l.name]));
-  const links = (await suite.backend.table("note_labels")).filter((l) => l.note_id === kept.id).map((l) => byId.get(l.label_id)).sort();
+  const links = (await suite.backend.table("note_labels"))
+    .filter((l) => l.note_id === kept.id)
+    .map((l) => byId.get(l.label_id))
+    .sort();
   assert.deepEqual(links, ["Follow-up", "Urgent"]);
 });
 
 async function putAudio(path, user = me) {
   const response = await fetch(`${suite.backend.url}/storage/v1/object/audio/${path}`, {
     method: "POST",
-    headers: { apikey: "sb_publishable_nemba_local_development_key_000", Authorization: `Bearer ${user.session.access_token}`, "Content-Type": "audio/ogg" },
+    headers: {
+      apikey: "sb_publishable_nemba_local_development_key_000",
+      Authorization: `Bearer ${user.session.access_token}`,
+      "Content-Type": "audio/ogg",
+    },
     body: new Uint8Array(64),
   });
   assert.equal(response.status, 200, await response.text());
 }
-const audioObjects = async () => (await (await fetch(`${suite.backend.url}/__test/storage/objects?bucket=audio`)).json()).map((o) => o.name).sort();
+const audioObjects = async () =>
+  (await (await fetch(`${suite.backend.url}/__test/storage/objects?bucket=audio`)).json()).map((o) => o.name).sort();
 
 async function rowAction(page, title, action) {
   await row(page, title).hover();
@@ -332,7 +408,13 @@ test("archive, unarchive and delete, one note or the selected ones; deleting kee
   await expectTitles(page, ["Keep me", "Delete me", "Shares audio", "Archive me"]);
 
   // A failed delete leaves the note and every recording in place.
-  await suite.backend.fail({ method: "DELETE", path: "/rest/v1/notes", status: 500, body: { message: "boom" }, times: 1 });
+  await suite.backend.fail({
+    method: "DELETE",
+    path: "/rest/v1/notes",
+    status: 500,
+    body: { message: "boom" },
+    times: 1,
+  });
   await rowAction(page, "Delete me", "Delete");
   await page.getByRole("dialog", { name: "Delete Note" }).getByRole("button", { name: "Delete" }).click();
   await page.getByRole("dialog", { name: "Delete Note" }).waitFor({ state: "detached" });
@@ -341,13 +423,25 @@ test("archive, unarchive and delete, one note or the selected ones; deleting kee
   assert.ok((await titles(page)).includes("Delete me"));
 
   await rowAction(page, "Delete me", "Delete");
-  await page.getByRole("dialog", { name: "Delete Note" }).getByText("This permanently deletes the note and its recordings. To hide it without deleting, use Archive instead.").waitFor();
+  await page
+    .getByRole("dialog", { name: "Delete Note" })
+    .getByText(
+      "This permanently deletes the note and its recordings. To hide it without deleting, use Archive instead.",
+    )
+    .waitFor();
   await page.getByRole("dialog", { name: "Delete Note" }).getByRole("button", { name: "Delete" }).click();
   await expectTitles(page, ["Keep me", "Shares audio", "Archive me"]);
   assert.equal(await stored(doomed), undefined);
   await until(async () => (await suite.backend.table("audio_files")).length === 1, "the unshared audio record deleted");
-  assert.deepEqual((await suite.backend.table("audio_files")).map((a) => a.id), [shared.id]);
-  assert.deepEqual(await audioObjects(), [shared.storage_path], "the unshared object and its sibling removed, the shared one kept");
+  assert.deepEqual(
+    (await suite.backend.table("audio_files")).map((a) => a.id),
+    [shared.id],
+  );
+  assert.deepEqual(
+    await audioObjects(),
+    [shared.storage_path],
+    "the unshared object and its sibling removed, the shared one kept",
+  );
 
   await page.getByRole("button", { name: "Select notes" }).click();
   await row(page, "Keep me").click();
@@ -364,25 +458,48 @@ test("archive, unarchive and delete, one note or the selected ones; deleting kee
   await page.getByText("2 selected").waitFor();
   await page.getByRole("button", { name: "Delete selected notes" }).click();
   const bulk = page.getByRole("dialog", { name: "Delete Notes" });
-  await bulk.getByText("This permanently deletes 2 notes and their recordings. To hide them without deleting, use Archive instead.").waitFor();
+  await bulk
+    .getByText(
+      "This permanently deletes 2 notes and their recordings. To hide them without deleting, use Archive instead.",
+    )
+    .waitFor();
   await bulk.getByRole("button", { name: "Delete" }).click();
   await seeText(page, "Nothing archived");
-  assert.deepEqual((await suite.backend.table("notes")).map((n) => n.title), ["Shares audio"]);
+  assert.deepEqual(
+    (await suite.backend.table("notes")).map((n) => n.title),
+    ["Shares audio"],
+  );
 });
 
 test("a queued recording retried from the feed finishes without a second note; an empty one can only be deleted", async () => {
   const dir = "/home/u/.local/share/com.quietbrookstudio.nemba/recordings";
   const size = 6 * 1024 * 1024 + 10;
-  const entry = (stem, fields) => ({ filePath: `${dir}/${stem}.ogg`, fileSize: size, durationSec: 65, sampleRate: 48000, createdAt: new Date().toISOString(), status: "failed", ...fields });
+  const entry = (stem, fields) => ({
+    filePath: `${dir}/${stem}.ogg`,
+    fileSize: size,
+    durationSec: 65,
+    sampleRate: 48000,
+    createdAt: new Date().toISOString(),
+    status: "failed",
+    ...fields,
+  });
   const queued = [
-    entry("nemba_recording_1767000001", { id: "retried", error: "Upload was interrupted. Please retry.", recordedAt: "2026-01-02T09:00:00.000Z" }),
-    entry("nemba_recording_1767000002", { id: "empty", error: "This recording is empty (no audio was captured). It can't be uploaded — discard it.", rawError: "WAV is empty (no audio samples)" }),
+    entry("nemba_recording_1767000001", {
+      id: "retried",
+      error: "Upload was interrupted. Please retry.",
+      recordedAt: "2026-01-02T09:00:00.000Z",
+    }),
+    entry("nemba_recording_1767000002", {
+      id: "empty",
+      error: "This recording is empty (no audio was captured). It can't be uploaded — discard it.",
+      rawError: "WAV is empty (no audio samples)",
+    }),
   ];
   const browser = await suite.open({
     answers: {
       "plugin:window|get_all_windows": { value: ["main"] },
-      "recording_file_size": { value: size },
-      "read_recording_file_chunk": { fileBytes: size },
+      recording_file_size: { value: size },
+      read_recording_file_chunk: { fileBytes: size },
     },
   });
   const { page } = browser;
@@ -395,14 +512,25 @@ test("a queued recording retried from the feed finishes without a second note; a
   await rowOf("retried").getByText("Upload failed — click to retry").waitFor();
   await page.getByRole("button", { name: "Upload failed · 2" }).waitFor();
   await rowOf("empty").getByText("Empty recording — nothing to upload").waitFor();
-  assert.equal(await rowOf("empty").getByRole("button", { name: "Upload now" }).count(), 0, "an empty recording cannot be retried");
+  assert.equal(
+    await rowOf("empty").getByRole("button", { name: "Upload now" }).count(),
+    0,
+    "an empty recording cannot be retried",
+  );
 
   const queue = () => page.evaluate(() => JSON.parse(localStorage.getItem("nemba_pending_recordings") ?? "[]"));
   const calls = async (command) => (await shell.calls(page)).filter((c) => c.command === command);
-  const requests = async (method, path) => (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
+  const requests = async (method, path) =>
+    (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
   const sizesBefore = (await calls("recording_file_size")).length;
 
-  await suite.backend.fail({ method: "POST", path: "/functions/v1/create-note-from-upload", status: 503, body: { error: "busy" }, times: 1 });
+  await suite.backend.fail({
+    method: "POST",
+    path: "/functions/v1/create-note-from-upload",
+    status: 503,
+    body: { error: "busy" },
+    times: 1,
+  });
   await rowOf("retried").getByRole("button", { name: "Upload now" }).click();
   await rowOf("retried").getByText("Details").waitFor({ timeout: 60_000 });
   const [failed] = (await queue()).filter((e) => e.id === "retried");
@@ -416,7 +544,10 @@ test("a queued recording retried from the feed finishes without a second note; a
   await rowOf("retried").locator(".feed-pending-main").click();
   await rowOf("retried").waitFor({ state: "detached", timeout: 60_000 });
   await expectTitles(page, ["Untitled Note"], "the new note in the feed");
-  assert.deepEqual((await requests("POST", "/functions/v1/create-note-from-upload")).map((r) => r.status), [503, 200]);
+  assert.deepEqual(
+    (await requests("POST", "/functions/v1/create-note-from-upload")).map((r) => r.status),
+    [503, 200],
+  );
   assert.equal((await requests("POST", "/storage/v1/upload/resumable")).length, 1, "one upload");
   assert.equal((await calls("recording_file_size")).length, sizesBefore + 1);
   const notes = await suite.backend.table("notes");
@@ -426,15 +557,26 @@ test("a queued recording retried from the feed finishes without a second note; a
   await rowOf("empty").getByRole("button", { name: "Delete recording" }).click();
   await pending.waitFor({ state: "detached" });
   assert.deepEqual(await queue(), []);
-  assert.deepEqual((await calls("cleanup_recording_file")).map((c) => c.payload.path), [queued[1].filePath]);
+  assert.deepEqual(
+    (await calls("cleanup_recording_file")).map((c) => c.payload.path),
+    [queued[1].filePath],
+  );
 });
 
 test("two ready notes merge into one, oldest first, with the originals archived; a failed merge keeps the selection", async () => {
-  const audio = (n) => ({ id: randomUUID(), user_id: me.id, storage_path: `${me.id}/${n}/recording.ogg`, duration_sec: 60 });
+  const audio = (n) => ({
+    id: randomUUID(),
+    user_id: me.id,
+    storage_path: `${me.id}/${n}/recording.ogg`,
+    duration_sec: 60,
+  });
   const [a1, b1] = [audio("a"), audio("b")];
   const first = note("Standup part 1", { daysAgo: 1, audio_file_id: a1.id, audio_file_ids: [a1.id] });
   const second = note("Standup part 2", { daysAgo: 0, audio_file_id: b1.id, audio_file_ids: [b1.id] });
-  const busy = note("Still processing", { status: "processing", recorded_at: new Date(Date.parse(second.recorded_at) - 3_600_000).toISOString() });
+  const busy = note("Still processing", {
+    status: "processing",
+    recorded_at: new Date(Date.parse(second.recorded_at) - 3_600_000).toISOString(),
+  });
   await seedRows({ audio_files: [a1, b1], notes: [first, second, busy] });
   const { page } = await openFeed();
   await expectTitles(page, ["Standup part 2", "Still processing", "Standup part 1"]);
@@ -450,18 +592,40 @@ test("two ready notes merge into one, oldest first, with the originals archived;
   assert.equal(await mergeButton.isDisabled(), false);
 
   const alerts = await collectAlerts(page);
-  await suite.backend.fail({ method: "POST", path: "/functions/v1/merge-notes", status: 500, body: { error: "merge exploded" }, times: 1 });
+  await suite.backend.fail({
+    method: "POST",
+    path: "/functions/v1/merge-notes",
+    status: 500,
+    body: { error: "merge exploded" },
+    times: 1,
+  });
   await mergeButton.click();
-  await page.getByRole("dialog", { name: "Merge 2 notes?" }).getByRole("button", { name: "Merge into one note" }).click();
+  await page
+    .getByRole("dialog", { name: "Merge 2 notes?" })
+    .getByRole("button", { name: "Merge into one note" })
+    .click();
   await until(() => alerts.length === 1, "the alert");
   assert.deepEqual(alerts, ["merge exploded"]);
   await page.getByText("2 selected").waitFor();
 
   await mergeButton.click();
-  await page.getByRole("dialog", { name: "Merge 2 notes?" }).getByRole("button", { name: "Merge & archive originals" }).click();
-  await expectTitles(page, ["Still processing", "Standup part 1 + Standup part 2"], "the merged note, filed at the first one's time, in place of the originals");
-  const merges = (await suite.backend.requests()).filter((r) => r.path === "/functions/v1/merge-notes" && r.status === 200);
-  assert.deepEqual(merges.map((r) => r.body.noteIds), [[first.id, second.id]], "oldest first");
+  await page
+    .getByRole("dialog", { name: "Merge 2 notes?" })
+    .getByRole("button", { name: "Merge & archive originals" })
+    .click();
+  await expectTitles(
+    page,
+    ["Still processing", "Standup part 1 + Standup part 2"],
+    "the merged note, filed at the first one's time, in place of the originals",
+  );
+  const merges = (await suite.backend.requests()).filter(
+    (r) => r.path === "/functions/v1/merge-notes" && r.status === 200,
+  );
+  assert.deepEqual(
+    merges.map((r) => r.body.noteIds),
+    [[first.id, second.id]],
+    "oldest first",
+  );
   assert.equal(await page.locator(".feed-selection-bar").count(), 0, "selection mode ended");
 
   await page.getByRole("button", { name: "Archived" }).click();

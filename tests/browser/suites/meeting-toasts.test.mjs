@@ -12,7 +12,9 @@ let userId;
 const EMAIL = "toasts@example.test";
 const NATIVE = {
   "plugin:window|get_all_windows": { value: ["main"] },
-  "plugin:window|primary_monitor": { value: { name: "X", position: { x: 0, y: 0 }, size: { width: 3840, height: 2160 }, scaleFactor: 2 } },
+  "plugin:window|primary_monitor": {
+    value: { name: "X", position: { x: 0, y: 0 }, size: { width: 3840, height: 2160 }, scaleFactor: 2 },
+  },
 };
 const MARKS = "nemba_desktop_calendar_notified_v2";
 
@@ -27,8 +29,11 @@ async function signedIn() {
 }
 
 const created = async (page) =>
-  (await shell.calls(page)).filter((c) => c.command === "plugin:webview|create_webview_window").map((c) => c.payload.options);
-const eventReads = async () => (await suite.backend.requests()).filter((r) => r.method === "GET" && r.path === "/rest/v1/calendar_events").length;
+  (await shell.calls(page))
+    .filter((c) => c.command === "plugin:webview|create_webview_window")
+    .map((c) => c.payload.options);
+const eventReads = async () =>
+  (await suite.backend.requests()).filter((r) => r.method === "GET" && r.path === "/rest/v1/calendar_events").length;
 
 async function seedEvent(start, extra = {}) {
   const connection = { id: "11111111-1111-4111-8111-111111111111", user_id: userId, provider: "google" };
@@ -102,7 +107,10 @@ test("an upcoming event gets one toast 10 s before its start, placed top right, 
 
 test("the detector's events: one detected-meeting toast per burst, and the auto-stop countdown while recording", async () => {
   const { page, console: lines } = await signedIn();
-  await until(() => shell.deliver(page, "nemba:meeting:started", { app: "Zoom", source: "both" }), "the meeting listener");
+  await until(
+    () => shell.deliver(page, "nemba:meeting:started", { app: "Zoom", source: "both" }),
+    "the meeting listener",
+  );
   await until(async () => (await created(page)).length === 1, "the detected-meeting toast");
   const [options] = await created(page);
   assert.match(options.label, /^meeting-toast-detected-\d{10}$/);
@@ -125,7 +133,10 @@ test("the detector's events: one detected-meeting toast per burst, and the auto-
 
   await shell.deliver(page, "nemba:meeting:ended", { reason: "mic-released" });
   await page.getByRole("alert").filter({ hasText: "Microphone released" }).waitFor();
-  await page.getByRole("alert").filter({ hasText: /Stopping recording in \d+s/ }).waitFor();
+  await page
+    .getByRole("alert")
+    .filter({ hasText: /Stopping recording in \d+s/ })
+    .waitFor();
 });
 
 test("the toast window counts down, starts a note in the main window, and never calls the backend", async () => {
@@ -133,16 +144,30 @@ test("the toast window counts down, starts a note in the main window, and never 
   await page.clock.install();
   const before = (await suite.backend.requests()).length;
   const start = new Date(Date.now() + 100_000).toISOString();
-  const query = new URLSearchParams({ "nemba-window": "meeting-toast", eventId: "e1", title: "<img src=x onerror=alert(1)>", start, join: "javascript:alert(1)", durationMs: "60000" });
+  const query = new URLSearchParams({
+    "nemba-window": "meeting-toast",
+    eventId: "e1",
+    title: "<img src=x onerror=alert(1)>",
+    start,
+    join: "javascript:alert(1)",
+    durationMs: "60000",
+  });
   await page.goto(`${suite.appUrl}/index.html?${query}`);
   await page.getByText("<img src=x onerror=alert(1)>", { exact: true }).waitFor();
   await page.getByText("Starts in 2 min").waitFor();
-  assert.equal(await page.getByRole("button", { name: "Join meeting" }).count(), 0, "only web addresses are offered to join");
+  assert.equal(
+    await page.getByRole("button", { name: "Join meeting" }).count(),
+    0,
+    "only web addresses are offered to join",
+  );
   await page.getByRole("button", { name: "Dismiss" }).waitFor();
 
   // The button pulses without end, so it is never "stable" for a normal click.
   await page.getByRole("button", { name: "Start note-taking" }).click({ force: true });
-  await until(async () => (await shell.calls(page)).some((c) => c.command === "plugin:window|close"), "the toast to close");
+  await until(
+    async () => (await shell.calls(page)).some((c) => c.command === "plugin:window|close"),
+    "the toast to close",
+  );
   await page.getByRole("button", { name: "Start note-taking" }).click({ force: true });
   const calls = (await shell.calls(page)).filter((c) => c.command !== "plugin:event|listen");
   assert.deepEqual(calls, [
@@ -160,7 +185,14 @@ test("the toast window counts down, starts a note in the main window, and never 
 test("an unattended toast closes itself when its display time runs out", async () => {
   const { page } = await suite.open({ label: "meeting-toast-e2", answers: NATIVE });
   await page.clock.install();
-  const query = new URLSearchParams({ "nemba-window": "meeting-toast", eventId: "e2", title: "Standup", start: "", join: "https://meet.example.test/x", durationMs: "1000" });
+  const query = new URLSearchParams({
+    "nemba-window": "meeting-toast",
+    eventId: "e2",
+    title: "Standup",
+    start: "",
+    join: "https://meet.example.test/x",
+    durationMs: "1000",
+  });
   await page.goto(`${suite.appUrl}/index.html?${query}`);
   await page.getByText("Starting soon").waitFor();
   const width = () => page.getByTestId("toast-progress").evaluate((bar) => parseFloat(bar.style.width));
@@ -172,7 +204,14 @@ test("an unattended toast closes itself when its display time runs out", async (
   assert.ok(Math.abs(first - (await width()) - 10) < 1.5, `${first} → ${await width()}`);
   assert.ok(!(await shell.calls(page)).some((c) => c.command === "plugin:window|close"));
   await page.clock.runFor(3_000);
-  await until(async () => (await shell.calls(page)).filter((c) => c.command === "plugin:window|close").length === 1, "the toast to close");
+  await until(
+    async () => (await shell.calls(page)).filter((c) => c.command === "plugin:window|close").length === 1,
+    "the toast to close",
+  );
   await page.getByRole("button", { name: "Join meeting" }).click();
-  assert.equal((await shell.calls(page)).filter((c) => c.command === "plugin:window|close").length, 1, "closing happens once");
+  assert.equal(
+    (await shell.calls(page)).filter((c) => c.command === "plugin:window|close").length,
+    1,
+    "closing happens once",
+  );
 });

@@ -12,7 +12,7 @@ import { after, afterEach, before, beforeEach, test } from "node:test";
 import { PUBLIC_KEY } from "../lib/backend.mjs";
 import { shell } from "../lib/fake-bridge.mjs";
 import { startSuite } from "../lib/harness.mjs";
-import { TIMEOUT, pathname, seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { pathname, seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let user;
@@ -26,7 +26,21 @@ before(async () => {
   // Three seconds of a tone as Ogg Opus, the kind of object the program uploads.
   const folder = mkdtempSync(join(tmpdir(), "nemba-note-page-"));
   const file = join(folder, "tone.ogg");
-  execFileSync("ffmpeg", ["-loglevel", "error", "-f", "lavfi", "-i", "sine=f=440:d=3", "-ac", "1", "-c:a", "libopus", "-b:a", "24k", file]);
+  execFileSync("ffmpeg", [
+    "-loglevel",
+    "error",
+    "-f",
+    "lavfi",
+    "-i",
+    "sine=f=440:d=3",
+    "-ac",
+    "1",
+    "-c:a",
+    "libopus",
+    "-b:a",
+    "24k",
+    file,
+  ]);
   recording = readFileSync(file);
   rmSync(folder, { recursive: true, force: true });
 });
@@ -52,12 +66,18 @@ async function seedNote(note, { audio = false, summaries = [], tasks = [], marke
     const storagePath = `${user.id}/${crypto.randomUUID()}/recording.ogg`;
     const response = await fetch(`${suite.backend.url}/storage/v1/object/audio/${storagePath}`, {
       method: "POST",
-      headers: { Authorization: `Bearer ${user.session.access_token}`, apikey: PUBLIC_KEY, "Content-Type": "audio/ogg" },
+      headers: {
+        Authorization: `Bearer ${user.session.access_token}`,
+        apikey: PUBLIC_KEY,
+        "Content-Type": "audio/ogg",
+      },
       body: recording,
     });
     assert.equal(response.status, 200, await response.text());
     const audioId = crypto.randomUUID();
-    rows.audio_files = [{ id: audioId, user_id: user.id, storage_path: storagePath, duration_sec: 3, mime_type: "audio/ogg" }];
+    rows.audio_files = [
+      { id: audioId, user_id: user.id, storage_path: storagePath, duration_sec: 3, mime_type: "audio/ogg" },
+    ];
     Object.assign(note, { audio_file_id: audioId, audio_file_ids: [audioId] });
   }
   rows.notes = [{ id, user_id: user.id, ...note }];
@@ -83,7 +103,8 @@ const menuEntry = async (page, name) => {
   await page.getByRole("button", { name: "Note menu" }).click();
   return page.getByRole("menuitem", { name });
 };
-const requests = async (method, path) => (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
+const requests = async (method, path) =>
+  (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
 const row = async (table, id) => (await suite.backend.table(table)).find((r) => r.id === id);
 
 test("the note opens on Recall; Capture shows the transcript with markers, Action counts open tasks", async () => {
@@ -91,7 +112,12 @@ test("the note opens on Recall; Capture shows the transcript with markers, Actio
     { title: "Planning", status: "ready", transcript: "plain", transcript_json: { utterances } },
     {
       summaries: [
-        { template_id: MEETING_NOTES, title: "Meeting recap", content: "## Decisions\n- **Ship** on Friday", created_at: "2026-01-01T10:00:00Z" },
+        {
+          template_id: MEETING_NOTES,
+          title: "Meeting recap",
+          content: "## Decisions\n- **Ship** on Friday",
+          created_at: "2026-01-01T10:00:00Z",
+        },
         { template_id: null, title: null, content: "Second summary body", created_at: "2026-01-01T11:00:00Z" },
       ],
       tasks: [
@@ -115,7 +141,9 @@ test("the note opens on Recall; Capture shows the transcript with markers, Actio
 
   await tab(page, "Capture").click();
   await seeText(page, "Transcript");
-  const lines = await page.locator(".transcript-row").evaluateAll((rows) => rows.map((r) => r.innerText.replace(/\s+/g, " ").trim()));
+  const lines = await page
+    .locator(".transcript-row")
+    .evaluateAll((rows) => rows.map((r) => r.innerText.replace(/\s+/g, " ").trim()));
   assert.deepEqual(lines, [
     "00:05 A Welcome to the planning meeting.",
     "00:12 Numbers",
@@ -131,14 +159,21 @@ test("the note opens on Recall; Capture shows the transcript with markers, Actio
 });
 
 test("another user's note is never shown", async () => {
-  const [other] = (await suite.backend.seed({ users: [{ email: "other@example.test", password: "other-pass" }] })).users;
+  const [other] = (await suite.backend.seed({ users: [{ email: "other@example.test", password: "other-pass" }] }))
+    .users;
   const noteId = crypto.randomUUID();
-  await suite.backend.seed({ rows: { notes: [{ id: noteId, user_id: other.id, title: "Not yours", status: "ready" }] } });
+  await suite.backend.seed({
+    rows: { notes: [{ id: noteId, user_id: other.id, title: "Not yours", status: "ready" }] },
+  });
   const browser = await suite.open();
   await signInThroughUi(browser.page, suite.appUrl, EMAIL, PASSWORD);
   await waitForLayout(browser.page, EMAIL);
   await browser.page.goto(`${suite.appUrl}/notes/${noteId}`);
-  await until(async () => pathname(browser.page) === "/" || (await browser.page.getByText("This note could not be opened").count()) > 0, "the page to refuse");
+  await until(
+    async () =>
+      pathname(browser.page) === "/" || (await browser.page.getByText("This note could not be opened").count()) > 0,
+    "the page to refuse",
+  );
   assert.equal(await browser.page.getByText("Not yours").count(), 0);
 });
 
@@ -166,14 +201,21 @@ async function scriptFunction(script) {
 
 test("a summary is generated from a template, edited and deleted", async () => {
   const noteId = await seedNote({ title: "Review", status: "ready", transcript: "We reviewed the plan." });
-  await scriptFunction({ function: "generate-summary", noteId, summary: { title: "Review notes", content: "First **point**\n- item one" } });
+  await scriptFunction({
+    function: "generate-summary",
+    noteId,
+    summary: { title: "Review notes", content: "First **point**\n- item one" },
+  });
   const { page } = await openNote(noteId);
 
   await seeText(page, "No summaries yet");
   await page.getByRole("button", { name: "Generate Summary" }).click();
   await seeText(page, "Select a Template");
   await page.locator(".template-picker-row", { hasText: "Meeting Notes" }).click();
-  await page.getByRole("dialog", { name: "Select a Template" }).getByRole("button", { name: "Generate Summary" }).click();
+  await page
+    .getByRole("dialog", { name: "Select a Template" })
+    .getByRole("button", { name: "Generate Summary" })
+    .click();
   await page.locator(".summary-title", { hasText: "Review notes" }).waitFor({ timeout: TIMEOUT });
   assert.equal(await page.locator(".summary-content strong").textContent(), "point");
   const [generated] = await requests("POST", "/functions/v1/generate-summary");
@@ -197,30 +239,56 @@ test("a summary is generated from a template, edited and deleted", async () => {
   await page.getByRole("button", { name: "Save", exact: true }).click();
   await page.locator(".summary-title", { hasText: "Edited notes" }).waitFor();
   const edited = await row("note_summaries", summary.id);
-  assert.deepEqual({ title: edited.title, content: edited.content }, { title: "Edited notes", content: "First **point**\n- item one\n- item two" });
+  assert.deepEqual(
+    { title: edited.title, content: edited.content },
+    { title: "Edited notes", content: "First **point**\n- item one\n- item two" },
+  );
 
   await page.getByRole("button", { name: "Meeting Notes" }).click();
   await page.getByRole("menuitem", { name: "Delete Summary" }).click();
   await seeText(page, 'Delete "Meeting Notes"? This cannot be undone.');
-  await page.getByRole("dialog", { name: "Delete Summary" }).getByRole("button", { name: "Delete", exact: true }).click();
+  await page
+    .getByRole("dialog", { name: "Delete Summary" })
+    .getByRole("button", { name: "Delete", exact: true })
+    .click();
   await seeText(page, "No summaries yet");
   await until(async () => !(await row("note_summaries", summary.id)), "the summary row to go");
 });
 
 test("a note is retranscribed and its recording plays through a signed address with byte ranges", async () => {
-  const noteId = await seedNote({ title: "Interview", status: "ready", transcript: "old words", transcript_json: { utterances: [{ speaker: "A", start: 1, text: "old words" }] } }, { audio: true });
+  const noteId = await seedNote(
+    {
+      title: "Interview",
+      status: "ready",
+      transcript: "old words",
+      transcript_json: { utterances: [{ speaker: "A", start: 1, text: "old words" }] },
+    },
+    { audio: true },
+  );
   const { page } = await openNote(noteId);
 
   await tab(page, "Capture").click();
   await page.getByRole("button", { name: "Play" }).click();
-  const played = await until(() => page.evaluate(() => document.querySelector("audio")?.currentTime ?? 0).then((t) => (t > 1 ? t : 0)), "the recording to play past one second");
+  const played = await until(
+    () => page.evaluate(() => document.querySelector("audio")?.currentTime ?? 0).then((t) => (t > 1 ? t : 0)),
+    "the recording to play past one second",
+  );
   assert.ok(played > 1);
   const src = await page.evaluate(() => document.querySelector("audio").src);
   assert.match(src, /\/storage\/v1\/object\/sign\/audio\/.+\/recording\.ogg\?token=/);
-  const reads = (await suite.backend.requests()).filter((r) => r.method === "GET" && r.path.startsWith("/storage/v1/object/sign/audio/"));
-  assert.ok(reads.some((r) => r.status === 206), `range answers: ${JSON.stringify(reads.map((r) => r.status))}`);
+  const reads = (await suite.backend.requests()).filter(
+    (r) => r.method === "GET" && r.path.startsWith("/storage/v1/object/sign/audio/"),
+  );
+  assert.ok(
+    reads.some((r) => r.status === 206),
+    `range answers: ${JSON.stringify(reads.map((r) => r.status))}`,
+  );
 
-  await scriptFunction({ function: "process-note", noteId, transcript: [{ speaker: "A", start: 1, text: "new words" }] });
+  await scriptFunction({
+    function: "process-note",
+    noteId,
+    transcript: [{ speaker: "A", start: 1, text: "new words" }],
+  });
   await (await menuEntry(page, "Retranscribe")).click();
   await seeText(page, "Retranscribe this note?");
   await page.getByRole("button", { name: "Retranscribe", exact: true }).click();
@@ -230,7 +298,11 @@ test("a note is retranscribed and its recording plays through a signed address w
 });
 
 test("retranscription is not offered for a merged note or a note without its audio", async () => {
-  const merged = await seedNote({ title: "Merged", status: "ready", audio_file_ids: [crypto.randomUUID(), crypto.randomUUID()] });
+  const merged = await seedNote({
+    title: "Merged",
+    status: "ready",
+    audio_file_ids: [crypto.randomUUID(), crypto.randomUUID()],
+  });
   const { page } = await openNote(merged);
   await page.getByRole("button", { name: "Note menu" }).click();
   await page.getByRole("menuitem", { name: "Delete Note" }).waitFor();
@@ -242,12 +314,16 @@ test("retranscription is not offered for a merged note or a note without its aud
 test("Delete Audio keeps a recording another note still plays, on the merged note and on the one it was merged from", async () => {
   const firstId = await seedNote({ title: "Part one", status: "ready" }, { audio: true });
   const secondId = await seedNote({ title: "Part two", status: "ready" }, { audio: true });
-  const merge = await suite.backend.call("POST", "/functions/v1/merge-notes", { token: user.session.access_token, body: { noteIds: [firstId, secondId] } });
+  const merge = await suite.backend.call("POST", "/functions/v1/merge-notes", {
+    token: user.session.access_token,
+    body: { noteIds: [firstId, secondId] },
+  });
   assert.equal(merge.status, 200, JSON.stringify(merge.body));
   const merged = (await suite.backend.table("notes")).find((n) => n.id !== firstId && n.id !== secondId);
   const [first, second] = merged.audio_file_ids;
   const pathOf = new Map((await suite.backend.table("audio_files")).map((f) => [f.id, f.storage_path]));
-  const objects = async () => (await (await fetch(`${suite.backend.url}/__test/storage/objects?bucket=audio`)).json()).map((o) => o.name).sort();
+  const objects = async () =>
+    (await (await fetch(`${suite.backend.url}/__test/storage/objects?bucket=audio`)).json()).map((o) => o.name).sort();
   const both = [pathOf.get(first), pathOf.get(second)].sort();
 
   const { page } = await openNote(firstId);
@@ -257,7 +333,10 @@ test("Delete Audio keeps a recording another note still plays, on the merged not
   };
   const plays = async () => {
     await page.getByRole("button", { name: "Play" }).click();
-    await until(() => page.evaluate(() => (document.querySelector("audio")?.currentTime ?? 0) > 0.5), "the recording to play");
+    await until(
+      () => page.evaluate(() => (document.querySelector("audio")?.currentTime ?? 0) > 0.5),
+      "the recording to play",
+    );
   };
   const deleteAudio = async () => {
     await (await menuEntry(page, "Delete Audio")).click();
@@ -291,7 +370,10 @@ test("Delete Audio keeps a recording another note still plays, on the merged not
   await seeText(page, "Merged from 2 recordings");
   await plays();
   await deleteAudio();
-  await until(async () => JSON.stringify(await objects()) === JSON.stringify([pathOf.get(second)]), "only the second recording left");
+  await until(
+    async () => JSON.stringify(await objects()) === JSON.stringify([pathOf.get(second)]),
+    "only the second recording left",
+  );
   assert.equal((await row("audio_files", second)).audio_deleted, false);
 
   await show(secondId);
@@ -315,7 +397,9 @@ test("a note that could not be read is not taken for a missing one: the page say
 
 test("speakers are named for one utterance or for all of theirs", async () => {
   const noteId = await seedNote({ title: "Sync", status: "ready", transcript: "t", transcript_json: { utterances } });
-  await suite.backend.seed({ rows: { speaker_profiles: [{ user_id: user.id, display_name: "Ada Lovelace", match_count: 3 }] } });
+  await suite.backend.seed({
+    rows: { speaker_profiles: [{ user_id: user.id, display_name: "Ada Lovelace", match_count: 3 }] },
+  });
   const { page } = await openNote(noteId);
   await tab(page, "Capture").click();
 
@@ -332,9 +416,17 @@ test("speakers are named for one utterance or for all of theirs", async () => {
   await dialog.getByRole("textbox").fill("  Bea  ");
   await dialog.getByRole("textbox").press("Enter");
   await until(async () => (await names()).join() === "Ada Lovelace,Bea,Ada Lovelace", "B's one utterance renamed");
-  await until(async () => JSON.stringify((await row("notes", noteId)).speaker_labels) === JSON.stringify({ A: "Ada Lovelace", B__1: "Bea" }), "the names stored");
+  await until(
+    async () =>
+      JSON.stringify((await row("notes", noteId)).speaker_labels) ===
+      JSON.stringify({ A: "Ada Lovelace", B__1: "Bea" }),
+    "the names stored",
+  );
   const named = await requests("POST", "/functions/v1/speakers");
-  assert.deepEqual(named.map((r) => r.body), [{ note_id: noteId, raw_label: "A", display_name: "Ada Lovelace" }]);
+  assert.deepEqual(
+    named.map((r) => r.body),
+    [{ note_id: noteId, raw_label: "A", display_name: "Ada Lovelace" }],
+  );
 });
 
 test("hostile markdown in a summary renders as inert text; an allowed link opens through the shell's opener", async () => {
@@ -344,18 +436,28 @@ test("hostile markdown in a summary renders as inert text; an allowed link opens
     "[click me](javascript:window.__pwned='link')",
     "[docs](https://example.com/docs)",
   ].join("\n");
-  const noteId = await seedNote({ title: "Hostile", status: "ready" }, { summaries: [{ title: "Injected", content: hostile }] });
+  const noteId = await seedNote(
+    { title: "Hostile", status: "ready" },
+    { summaries: [{ title: "Injected", content: hostile }] },
+  );
   const { page } = await openNote(noteId);
   const body = page.locator(".summary-content");
   await body.waitFor();
   assert.equal(await body.locator("script, img, [onerror]").count(), 0);
-  assert.deepEqual(await body.locator("a").evaluateAll((links) => links.map((a) => a.getAttribute("href"))), ["https://example.com/docs"]);
+  assert.deepEqual(await body.locator("a").evaluateAll((links) => links.map((a) => a.getAttribute("href"))), [
+    "https://example.com/docs",
+  ]);
   await page.getByText("click me").click();
   assert.match(await body.innerText(), /<script>window.__pwned = 'script'<\/script>/);
   assert.match(await body.innerText(), /<img src="x" onerror=/);
   await page.getByRole("link", { name: "docs" }).click();
-  await until(async () => (await shell.calls(page)).some((c) => c.command === "plugin:opener|open_url"), "the opener's call");
-  const opened = (await shell.calls(page)).filter((c) => c.command === "plugin:opener|open_url").map((c) => c.payload.url);
+  await until(
+    async () => (await shell.calls(page)).some((c) => c.command === "plugin:opener|open_url"),
+    "the opener's call",
+  );
+  const opened = (await shell.calls(page))
+    .filter((c) => c.command === "plugin:opener|open_url")
+    .map((c) => c.payload.url);
   assert.deepEqual(opened, ["https://example.com/docs"]);
   assert.equal(await page.evaluate(() => window.__pwned ?? null), null);
   assert.equal(pathname(page), `/notes/${noteId}`);
@@ -369,7 +471,13 @@ test("the Templates screen finds by category, creates a template once, stars a b
   await page.goto(`${suite.appUrl}/templates`);
   await seeText(page, "Manage summary templates for processing your notes");
   const card = (name) => page.locator(".template-card", { has: page.locator(".template-row-name", { hasText: name }) });
-  const tabCount = async (name) => Number(await page.getByRole("tab", { name: new RegExp(`^${name}`) }).locator(".tab-count").textContent());
+  const tabCount = async (name) =>
+    Number(
+      await page
+        .getByRole("tab", { name: new RegExp(`^${name}`) })
+        .locator(".tab-count")
+        .textContent(),
+    );
   await card("Sales Call").waitFor({ timeout: TIMEOUT });
   assert.equal(await tabCount("Recommended"), 4);
 
@@ -389,16 +497,21 @@ test("the Templates screen finds by category, creates a template once, stars a b
   // A template whose sections all lack a title is stored without sections: the backend adapts its structure.
   await seeText(page, "Adaptive template — Nemba will choose the best structure based on the recording content.");
   const [created] = (await suite.backend.table("summary_templates")).filter((t) => t.user_id === user.id);
-  assert.deepEqual({ name: created.name, category: created.category, context: created.context, sections: created.sections }, {
-    name: "Retro",
-    category: "general",
-    context: null,
-    sections: [],
-  });
+  assert.deepEqual(
+    { name: created.name, category: created.category, context: created.context, sections: created.sections },
+    {
+      name: "Retro",
+      category: "general",
+      context: null,
+      sections: [],
+    },
+  );
   await page.getByRole("dialog", { name: "Retro" }).getByRole("button", { name: "Close" }).click();
 
   // The feed reports the insert too; a later row arriving through it shows the first was not listed twice.
-  await suite.backend.seed({ rows: { summary_templates: [{ user_id: user.id, name: "Standup", category: "meeting", sections: [] }] } });
+  await suite.backend.seed({
+    rows: { summary_templates: [{ user_id: user.id, name: "Standup", category: "meeting", sections: [] }] },
+  });
   await page.getByRole("tab", { name: /^My Templates/ }).click();
   await card("Standup").waitFor({ timeout: TIMEOUT });
   assert.equal(await card("Retro").count(), 1);
@@ -420,7 +533,10 @@ test("the Templates screen finds by category, creates a template once, stars a b
 
   await card("Retro").getByRole("button", { name: "Delete" }).click();
   await seeText(page, 'Delete "Retro"? This cannot be undone.');
-  await page.getByRole("dialog", { name: "Delete Template" }).getByRole("button", { name: "Delete", exact: true }).click();
+  await page
+    .getByRole("dialog", { name: "Delete Template" })
+    .getByRole("button", { name: "Delete", exact: true })
+    .click();
   await until(async () => (await card("Retro").count()) === 0, "the card to go");
   await until(async () => !(await row("summary_templates", created.id)), "the template row to go");
 });

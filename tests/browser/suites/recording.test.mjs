@@ -18,9 +18,9 @@ const UUID = "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}";
 
 const NATIVE = {
   "plugin:window|get_all_windows": { value: ["main"] },
-  "compress_recording_file_opus": { value: { filePath: OGG, durationSec: 3.4, fileSize: OGG_SIZE, sampleRate: 48000 } },
-  "recording_file_size": { value: OGG_SIZE },
-  "read_recording_file_chunk": { fileBytes: OGG_SIZE },
+  compress_recording_file_opus: { value: { filePath: OGG, durationSec: 3.4, fileSize: OGG_SIZE, sampleRate: 48000 } },
+  recording_file_size: { value: OGG_SIZE },
+  read_recording_file_chunk: { fileBytes: OGG_SIZE },
 };
 const STOPPED = { value: { filePath: WAV, durationSec: 3.4, fileSize: 326444, sampleRate: 48000 } };
 
@@ -38,9 +38,12 @@ async function signedIn() {
 
 const commands = async (page) => (await shell.calls(page)).map((c) => c.command);
 const recorderCommands = async (page) =>
-  (await commands(page)).filter((c) => !c.startsWith("plugin:") && !c.includes("permission") && c !== "list_orphaned_recordings");
+  (await commands(page)).filter(
+    (c) => !c.startsWith("plugin:") && !c.includes("permission") && c !== "list_orphaned_recordings",
+  );
 const queue = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("nemba_pending_recordings") ?? "[]"));
-const requests = async (method, path) => (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
+const requests = async (method, path) =>
+  (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
 const noteRequests = () => requests("POST", "/functions/v1/create-note-from-upload");
 
 async function recordAndStop(page) {
@@ -61,23 +64,44 @@ test("start, pause, resume and stop make a note with the exact request", async (
   const { page } = await signedIn();
   const before = await recordAndStop(page);
 
-  const [create] = await until(async () => {
-    const found = await noteRequests();
-    return found.length && found[0].status === 200 ? found : null;
-  }, "the note request", UPLOAD_WAIT_MS);
-  assert.deepEqual(Object.keys(create.body), ["storagePath", "source", "durationSec", "fileSizeBytes", "mimeType", "recordedAt"]);
+  const [create] = await until(
+    async () => {
+      const found = await noteRequests();
+      return found.length && found[0].status === 200 ? found : null;
+    },
+    "the note request",
+    UPLOAD_WAIT_MS,
+  );
+  assert.deepEqual(Object.keys(create.body), [
+    "storagePath",
+    "source",
+    "durationSec",
+    "fileSizeBytes",
+    "mimeType",
+    "recordedAt",
+  ]);
   assert.match(create.body.storagePath, new RegExp(`^${userId}/${UUID}/recording\\.ogg$`));
-  assert.deepEqual({ ...create.body, storagePath: null, recordedAt: null }, {
-    storagePath: null,
-    source: "mic",
-    durationSec: 3,
-    fileSizeBytes: OGG_SIZE,
-    mimeType: "audio/ogg",
-    recordedAt: null,
-  });
-  assert.ok(Math.abs(Date.parse(create.body.recordedAt) - Date.now()) < 60_000, "recordedAt is the start of the recording");
+  assert.deepEqual(
+    { ...create.body, storagePath: null, recordedAt: null },
+    {
+      storagePath: null,
+      source: "mic",
+      durationSec: 3,
+      fileSizeBytes: OGG_SIZE,
+      mimeType: "audio/ogg",
+      recordedAt: null,
+    },
+  );
+  assert.ok(
+    Math.abs(Date.parse(create.body.recordedAt) - Date.now()) < 60_000,
+    "recordedAt is the start of the recording",
+  );
 
-  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the upload card to finish", UPLOAD_WAIT_MS);
+  await until(
+    async () => (await page.locator(".rec-upload").count()) === 0,
+    "the upload card to finish",
+    UPLOAD_WAIT_MS,
+  );
   assert.deepEqual((await recorderCommands(page)).slice(before), [
     "discard_recording",
     "start_recording",
@@ -91,7 +115,9 @@ test("start, pause, resume and stop make a note with the exact request", async (
   ]);
   const start = (await shell.calls(page)).find((c) => c.command === "start_recording");
   assert.deepEqual(start.payload, { captureSystemAudio: true });
-  const chunks = (await shell.calls(page)).filter((c) => c.command === "read_recording_file_chunk").map((c) => c.payload);
+  const chunks = (await shell.calls(page))
+    .filter((c) => c.command === "read_recording_file_chunk")
+    .map((c) => c.payload);
   assert.deepEqual(chunks, [
     { path: OGG, offset: 0, length: 6 * 1024 * 1024 },
     { path: OGG, offset: 6 * 1024 * 1024, length: OGG_SIZE - 6 * 1024 * 1024 },
@@ -101,7 +127,10 @@ test("start, pause, resume and stop make a note with the exact request", async (
   assert.equal(notes.length, 1);
   assert.equal(notes[0].user_id, userId);
   const markers = await suite.backend.table("recording_markers");
-  assert.deepEqual(markers.map((m) => [m.note_id, m.user_id, m.type, m.label]), [[notes[0].id, userId, "tag", "Highlight"]]);
+  assert.deepEqual(
+    markers.map((m) => [m.note_id, m.user_id, m.type, m.label]),
+    [[notes[0].id, userId, "tag", "Highlight"]],
+  );
   assert.deepEqual(await queue(page), [], "the finished recording leaves the queue");
 
   // The indicator window was created as a transparent always-on-top pill, then closed.
@@ -126,13 +155,23 @@ test("start, pause, resume and stop make a note with the exact request", async (
       visibleOnAllWorkspaces: true,
     },
   );
-  const pushes = (await shell.calls(page)).filter((c) => c.command === "plugin:event|emit" && c.payload.event === "nemba:indicator:state");
-  assert.ok(pushes.some((p) => p.payload.payload.phase === "paused"), "the pause reached the indicator");
+  const pushes = (await shell.calls(page)).filter(
+    (c) => c.command === "plugin:event|emit" && c.payload.event === "nemba:indicator:state",
+  );
+  assert.ok(
+    pushes.some((p) => p.payload.payload.phase === "paused"),
+    "the pause reached the indicator",
+  );
 });
 
 test("a backend failure mid-upload leaves a queue entry that a retry finishes without a second note", async () => {
   const { page } = await signedIn();
-  await suite.backend.fail({ method: "POST", path: "/functions/v1/create-note-from-upload", status: 503, body: { error: "busy" } });
+  await suite.backend.fail({
+    method: "POST",
+    path: "/functions/v1/create-note-from-upload",
+    status: 503,
+    body: { error: "busy" },
+  });
   await recordAndStop(page);
 
   // The card's title; the feed's pending row shows the failure as well.
@@ -148,21 +187,46 @@ test("a backend failure mid-upload leaves a queue entry that a retry finishes wi
   const compressions = (await commands(page)).filter((c) => c === "compress_recording_file_opus").length;
 
   await page.getByRole("button", { name: "Retry", exact: true }).click();
-  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the retried card to finish", UPLOAD_WAIT_MS);
+  await until(
+    async () => (await page.locator(".rec-upload").count()) === 0,
+    "the retried card to finish",
+    UPLOAD_WAIT_MS,
+  );
 
-  assert.deepEqual((await noteRequests()).map((r) => r.status), [503, 200]);
-  assert.equal((await noteRequests())[1].body.storagePath, failed.storagePath, "the retry creates the note from the stored object");
+  assert.deepEqual(
+    (await noteRequests()).map((r) => r.status),
+    [503, 200],
+  );
+  assert.equal(
+    (await noteRequests())[1].body.storagePath,
+    failed.storagePath,
+    "the retry creates the note from the stored object",
+  );
   assert.equal((await requests("POST", "/storage/v1/upload/resumable")).length, uploadsBefore, "no second upload");
   assert.equal((await suite.backend.requests()).filter((r) => r.method === "PATCH").length, patchesBefore);
-  assert.equal((await commands(page)).filter((c) => c === "compress_recording_file_opus").length, compressions, "no second compression");
+  assert.equal(
+    (await commands(page)).filter((c) => c === "compress_recording_file_opus").length,
+    compressions,
+    "no second compression",
+  );
   assert.equal((await suite.backend.table("notes")).length, 1);
-  assert.equal((await suite.backend.table("recording_markers")).length, 1, "the markers were saved once, after the note");
+  assert.equal(
+    (await suite.backend.table("recording_markers")).length,
+    1,
+    "the markers were saved once, after the note",
+  );
   assert.deepEqual(await queue(page), []);
 });
 
 test("while its upload card creates the note, the recording's pending row says it is uploading and offers no second run", async () => {
   const { page } = await signedIn();
-  await suite.backend.fail({ method: "POST", path: "/functions/v1/create-note-from-upload", status: 503, body: { error: "busy" }, times: 1 });
+  await suite.backend.fail({
+    method: "POST",
+    path: "/functions/v1/create-note-from-upload",
+    status: 503,
+    body: { error: "busy" },
+    times: 1,
+  });
   await recordAndStop(page);
   const entry = page.getByRole("region", { name: "Pending Uploads" }).locator(".feed-pending-row");
   await entry.getByText("Upload failed — click to retry").waitFor({ timeout: UPLOAD_WAIT_MS });
@@ -188,11 +252,22 @@ test("while its upload card creates the note, the recording's pending row says i
   await entry.locator(".feed-pending-main").click({ force: true });
 
   release();
-  await until(async () => (await page.locator(".rec-upload").count()) === 0, "the retried card to finish", UPLOAD_WAIT_MS);
+  await until(
+    async () => (await page.locator(".rec-upload").count()) === 0,
+    "the retried card to finish",
+    UPLOAD_WAIT_MS,
+  );
   await entry.waitFor({ state: "detached" });
   assert.equal(creates, 1);
-  assert.deepEqual((await noteRequests()).map((r) => r.status), [503, 200]);
-  assert.equal((await commands(page)).filter((c) => c === "recording_file_size").length, sizeReads, "the row started no run of its own");
+  assert.deepEqual(
+    (await noteRequests()).map((r) => r.status),
+    [503, 200],
+  );
+  assert.equal(
+    (await commands(page)).filter((c) => c === "recording_file_size").length,
+    sizeReads,
+    "the row started no run of its own",
+  );
   assert.equal((await suite.backend.table("notes")).length, 1);
 });
 
@@ -205,21 +280,30 @@ test("the indicator window mirrors the pushed state and sends its commands back"
   await time.waitFor();
   assert.equal(await time.textContent(), "00:00", "before the first push");
 
-  await until(() => shell.deliver(page, "nemba:indicator:state", { phase: "paused", elapsed: 42, meetingTitle: "Weekly sync" }), "the state listener");
+  await until(
+    () => shell.deliver(page, "nemba:indicator:state", { phase: "paused", elapsed: 42, meetingTitle: "Weekly sync" }),
+    "the state listener",
+  );
   await page.getByText("Paused", { exact: true }).waitFor();
   await page.getByText("Weekly sync", { exact: true }).waitFor();
   await new Promise((r) => setTimeout(r, 1200));
   assert.equal(await time.textContent(), "00:42", "a paused pill does not count on");
-  const sizes = (await shell.calls(page)).filter((c) => c.command === "plugin:window|set_size").map((c) => c.payload.value.width);
+  const sizes = (await shell.calls(page))
+    .filter((c) => c.command === "plugin:window|set_size")
+    .map((c) => c.payload.value.width);
   assert.equal(sizes.at(-1), 320, "a meeting title widens the pill");
 
   await shell.deliver(page, "nemba:indicator:state", { phase: "recording", elapsed: 50, meetingTitle: null });
   await until(async () => (await time.textContent()) === "00:51", "the pill counting on between pushes");
-  const widths = (await shell.calls(page)).filter((c) => c.command === "plugin:window|set_size").map((c) => c.payload.value.width);
+  const widths = (await shell.calls(page))
+    .filter((c) => c.command === "plugin:window|set_size")
+    .map((c) => c.payload.value.width);
   assert.equal(widths.at(-1), 200);
 
   for (const name of ["Pause", "Stop recording", "Open Nemba"]) await page.getByRole("button", { name }).click();
-  const emitted = (await shell.calls(page)).filter((c) => c.command === "plugin:event|emit").map((c) => [c.payload.event, c.payload.payload]);
+  const emitted = (await shell.calls(page))
+    .filter((c) => c.command === "plugin:event|emit")
+    .map((c) => [c.payload.event, c.payload.payload]);
   assert.deepEqual(emitted, [
     ["nemba:indicator:toggle-pause", null],
     ["nemba:indicator:stop", null],
@@ -238,13 +322,19 @@ test("the main window carries out the indicator's commands", async () => {
   await page.locator(".rec-pill", { hasText: "Paused" }).waitFor();
   await shell.deliver(page, "nemba:indicator:open", null);
   await page.getByRole("button", { name: "Resume" }).waitFor();
-  const focus = (await commands(page)).filter((c) => ["plugin:window|show", "plugin:window|unminimize", "plugin:window|set_focus"].includes(c));
+  const focus = (await commands(page)).filter((c) =>
+    ["plugin:window|show", "plugin:window|unminimize", "plugin:window|set_focus"].includes(c),
+  );
   assert.deepEqual(focus, ["plugin:window|show", "plugin:window|unminimize", "plugin:window|set_focus"]);
 
   await shell.answer(page, "stop_recording", STOPPED);
   await shell.answer(page, "plugin:window|get_all_windows", { value: ["main", "recording-indicator"] });
   await shell.deliver(page, "nemba:indicator:stop", null);
-  await until(async () => (await noteRequests()).some((r) => r.status === 200), "the note from a stop in the pill", UPLOAD_WAIT_MS);
+  await until(
+    async () => (await noteRequests()).some((r) => r.status === 200),
+    "the note from a stop in the pill",
+    UPLOAD_WAIT_MS,
+  );
   const closed = (await shell.calls(page)).find((c) => c.command === "plugin:window|close");
   assert.deepEqual(closed.payload, { label: "recording-indicator" });
 });
@@ -253,8 +343,13 @@ test("a photo and a highlight open over the whole window; a click in the top str
   const { page } = await signedIn();
   await page.getByRole("button", { name: "Quick note" }).click();
   await page.getByRole("button", { name: "Pause" }).waitFor();
-  const png = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
-  await page.locator(".rec-sheet input[type=file]").setInputFiles({ name: "shot.png", mimeType: "image/png", buffer: png });
+  const png = Buffer.from(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+    "base64",
+  );
+  await page
+    .locator(".rec-sheet input[type=file]")
+    .setInputFiles({ name: "shot.png", mimeType: "image/png", buffer: png });
   await page.getByRole("button", { name: "Highlight" }).click();
 
   const topStrip = async () => {
@@ -282,7 +377,7 @@ test("a photo and a highlight open over the whole window; a click in the top str
   await overlayStays();
 });
 
-test("in a plain browser \"Quick note\" shows the error view and leaves no failure unhandled", async () => {
+test('in a plain browser "Quick note" shows the error view and leaves no failure unhandled', async () => {
   const browser = await suite.open({ shell: false });
   const { page } = browser;
   await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
@@ -291,5 +386,8 @@ test("in a plain browser \"Quick note\" shows the error view and leaves no failu
   await page.getByText("Something went wrong").waitFor();
   await page.getByText(/Could not access microphone/).waitFor();
   await new Promise((r) => setTimeout(r, 300));
-  assert.deepEqual(browser.console.filter((line) => line.startsWith("pageerror")), []);
+  assert.deepEqual(
+    browser.console.filter((line) => line.startsWith("pageerror")),
+    [],
+  );
 });

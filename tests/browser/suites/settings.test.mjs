@@ -1,9 +1,9 @@
 // The theme and the user settings row, in Chromium against the local backend.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { oneUserSuite } from "../lib/one-user-suite.mjs";
 import { shell } from "../lib/fake-bridge.mjs";
-import { TIMEOUT, pathname, seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { oneUserSuite } from "../lib/one-user-suite.mjs";
+import { pathname, seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
 let userId;
 const EMAIL = "ada@example.test";
@@ -11,7 +11,8 @@ const suite = oneUserSuite({ email: EMAIL, password: "right-pass" }, (user) => (
 
 const isDark = (page) => page.evaluate(() => document.documentElement.classList.contains("dark"));
 // The scheme is applied by an effect after the change: wait for it rather than race it.
-const expectDark = (page, dark) => until(async () => (await isDark(page)) === dark, dark ? "the dark scheme" : "the light scheme");
+const expectDark = (page, dark) =>
+  until(async () => (await isDark(page)) === dark, dark ? "the dark scheme" : "the light scheme");
 const storedMode = (page) => page.evaluate(() => localStorage.getItem("nemba_theme_mode"));
 const settingsRow = async () => (await suite.backend.table("user_settings")).find((r) => r.user_id === userId);
 /** The Settings screen's theme buttons. */
@@ -22,9 +23,15 @@ async function chooseTheme(page, label) {
 const hook = (page, name, arg) =>
   page.evaluate(
     async ([n, a]) => {
-      await new Promise((r) => (function wait() { window.__NEMBA_E2E__ ? r() : setTimeout(wait, 20); })());
+      await new Promise((r) =>
+        (function wait() {
+          window.__NEMBA_E2E__ ? r() : setTimeout(wait, 20);
+        })(),
+      );
       const result = await window.__NEMBA_E2E__[n](a);
-      return result && typeof result === "object" && "error" in result ? { error: result.error ? result.error.message : null } : result ?? null;
+      return result && typeof result === "object" && "error" in result
+        ? { error: result.error ? result.error.message : null }
+        : (result ?? null);
     },
     [name, arg],
   );
@@ -46,19 +53,34 @@ test("the theme follows the user's row at sign-in and the theme chosen in Settin
   await chooseTheme(page, "Light");
   await expectDark(page, false);
   assert.equal(await storedMode(page), "light");
-  const row = await until(async () => ((await settingsRow()).theme_mode === "light" ? settingsRow() : null), "the light theme written");
+  const row = await until(
+    async () => ((await settingsRow()).theme_mode === "light" ? settingsRow() : null),
+    "the light theme written",
+  );
   assert.equal(row.chat_model, "kept", "other columns stay as they are");
 
   await page.reload();
   await waitForLayout(page, EMAIL);
   await new Promise((r) => setTimeout(r, 300));
   await expectDark(page, false);
-  assert.equal(await page.getByRole("group", { name: "Theme" }).getByRole("button", { name: "Light" }).getAttribute("aria-pressed"), "true");
+  assert.equal(
+    await page
+      .getByRole("group", { name: "Theme" })
+      .getByRole("button", { name: "Light" })
+      .getAttribute("aria-pressed"),
+    "true",
+  );
 
   // With the backend unreadable the stored choice alone carries the theme.
   await chooseTheme(page, "Dark");
   await until(async () => (await settingsRow()).theme_mode === "dark", "the dark theme written");
-  await suite.backend.fail({ method: "GET", path: "/rest/v1/user_settings", status: 500, body: { message: "down" }, times: 20 });
+  await suite.backend.fail({
+    method: "GET",
+    path: "/rest/v1/user_settings",
+    status: 500,
+    body: { message: "down" },
+    times: 20,
+  });
   await page.reload();
   await waitForLayout(page, EMAIL);
   await expectDark(page, true);
@@ -69,13 +91,20 @@ test("saving a setting writes the row and reads back; a unique clash retries as 
   await page.goto(`${suite.appUrl}/login`);
   assert.deepEqual(await hook(page, "saveUserSettings", { chatModel: "m1" }), { error: "Not authenticated" });
   assert.equal((await hook(page, "getUserSettings")).chatModel, "auto", "signed out: defaults");
-  assert.deepEqual((await suite.backend.requests()).filter((r) => r.path.startsWith("/rest/")), [], "signed out: nothing written");
+  assert.deepEqual(
+    (await suite.backend.requests()).filter((r) => r.path.startsWith("/rest/")),
+    [],
+    "signed out: nothing written",
+  );
 
   await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
   await waitForLayout(page, EMAIL);
   assert.equal((await hook(page, "getUserSettings")).audioStorageMode, "cloud_and_local", "no row yet: defaults");
 
-  assert.deepEqual(await hook(page, "saveUserSettings", { chatModel: "m1", autoTranscribe: false, defaultTaskProvider: null }), { error: null });
+  assert.deepEqual(
+    await hook(page, "saveUserSettings", { chatModel: "m1", autoTranscribe: false, defaultTaskProvider: null }),
+    { error: null },
+  );
   let row = await settingsRow();
   assert.equal(row.chat_model, "m1");
   assert.equal(row.auto_transcribe, false);
@@ -90,14 +119,27 @@ test("saving a setting writes the row and reads back; a unique clash retries as 
     method: "POST",
     path: "/rest/v1/user_settings",
     status: 409,
-    body: { code: "23505", details: null, hint: null, message: 'duplicate key value violates unique constraint "user_settings_pkey"' },
+    body: {
+      code: "23505",
+      details: null,
+      hint: null,
+      message: 'duplicate key value violates unique constraint "user_settings_pkey"',
+    },
   });
   assert.deepEqual(await hook(page, "saveUserSettings", { vocabulary: "Nemba, PGlite" }), { error: null });
   row = await settingsRow();
   assert.equal(row.vocabulary, "Nemba, PGlite");
   assert.equal(row.chat_model, "m1");
-  const writes = (await suite.backend.requests()).filter((r) => r.path === "/rest/v1/user_settings" && r.method !== "GET").slice(-2);
-  assert.deepEqual(writes.map((r) => [r.method, r.status]), [["POST", 409], ["PATCH", 204]]);
+  const writes = (await suite.backend.requests())
+    .filter((r) => r.path === "/rest/v1/user_settings" && r.method !== "GET")
+    .slice(-2);
+  assert.deepEqual(
+    writes.map((r) => [r.method, r.status]),
+    [
+      ["POST", 409],
+      ["PATCH", 204],
+    ],
+  );
 });
 
 test("a small window applies the stored theme and never talks to the backend", async () => {
@@ -112,7 +154,10 @@ test("a small window applies the stored theme and never talks to the backend", a
   assert.equal(await page.evaluate(() => getComputedStyle(document.body).overflow), "hidden");
   assert.equal((await suite.backend.requests()).length, before, "no backend request from the small window");
   assert.equal(await storedMode(page), "dark", "the small window never writes the mode");
-  assert.deepEqual(lines.filter((l) => l.startsWith("pageerror")), []);
+  assert.deepEqual(
+    lines.filter((l) => l.startsWith("pageerror")),
+    [],
+  );
 });
 
 // ---- the Settings screen ----
@@ -125,11 +170,14 @@ async function openSettings(page) {
   await page.goto(`${suite.appUrl}/settings`);
   await page.getByRole("region", { name: "Account" }).waitFor({ timeout: TIMEOUT });
 }
-const settingsRowOf = (page, title) => page.locator(".settings-row", { has: page.locator(".settings-row-title", { hasText: title }) });
+const settingsRowOf = (page, title) =>
+  page.locator(".settings-row", { has: page.locator(".settings-row-title", { hasText: title }) });
 const dialog = (page, name) => page.getByRole("dialog", { name });
 async function chooseModel(page, rowTitle, label) {
   await settingsRowOf(page, rowTitle).locator(".model-picker-button").click();
-  await dialog(page, "Choose model").getByRole("button", { name: new RegExp(`^${label}`) }).click();
+  await dialog(page, "Choose model")
+    .getByRole("button", { name: new RegExp(`^${label}`) })
+    .click();
 }
 async function fillDialog(page, rowTitle, dialogName, text) {
   await settingsRowOf(page, rowTitle).click();
@@ -138,13 +186,15 @@ async function fillDialog(page, rowTitle, dialogName, text) {
   await box.getByRole("button", { name: "Save" }).click();
   await box.waitFor({ state: "detached" });
 }
-const retention = (page, title) => page.getByRole("group", { name: "Audio retention mode" }).getByRole("button", { name: title });
+const retention = (page, title) =>
+  page.getByRole("group", { name: "Audio retention mode" }).getByRole("button", { name: title });
 const untilRow = (what, columns) =>
   until(async () => {
     const row = await settingsRow();
     return row && Object.entries(columns).every(([column, value]) => row[column] === value) ? row : null;
   }, what);
-const writesOfSettings = async () => (await suite.backend.requests()).filter((r) => r.path === "/rest/v1/user_settings" && r.method !== "GET");
+const writesOfSettings = async () =>
+  (await suite.backend.requests()).filter((r) => r.path === "/rest/v1/user_settings" && r.method !== "GET");
 
 test("each Settings control saves its own column, the first creating the row, and all read back after a reload", async () => {
   const { page } = await suite.open();
@@ -158,22 +208,49 @@ test("each Settings control saves its own column, the first creating the row, an
 
   const steps = [
     ["summary model", () => chooseModel(page, "Summary model", "Scribe"), { summary_model: "nemba-scribe" }],
-    ["output language", async () => {
-      await page.getByRole("button", { name: "Output language: Auto" }).click();
-      await page.getByRole("listbox", { name: "Output language" }).getByRole("button", { name: /^Deutsch/ }).click();
-    }, { summary_language: "German" }],
-    ["auto-transcribe", () => page.getByRole("switch", { name: "Auto Transcribe" }).click(), { auto_transcribe: false }],
-    ["display name", () => fillDialog(page, "Display Name", "Edit Display Name", "  Ada Lovelace  "), { display_name: "Ada Lovelace" }],
+    [
+      "output language",
+      async () => {
+        await page.getByRole("button", { name: "Output language: Auto" }).click();
+        await page
+          .getByRole("listbox", { name: "Output language" })
+          .getByRole("button", { name: /^Deutsch/ })
+          .click();
+      },
+      { summary_language: "German" },
+    ],
+    [
+      "auto-transcribe",
+      () => page.getByRole("switch", { name: "Auto Transcribe" }).click(),
+      { auto_transcribe: false },
+    ],
+    [
+      "display name",
+      () => fillDialog(page, "Display Name", "Edit Display Name", "  Ada Lovelace  "),
+      { display_name: "Ada Lovelace" },
+    ],
     ["glossary", () => fillDialog(page, "Glossary", "Glossary", " Nemba, PGlite "), { vocabulary: "Nemba, PGlite" }],
     ["username", () => fillDialog(page, "Username", "Edit Username", "ada.l"), { username: "ada.l" }],
     ["audio retention", () => retention(page, "Cloud only").click(), { audio_storage_mode: "cloud_only" }],
-    ["display name cleared", () => fillDialog(page, "Display Name", "Edit Display Name", "   "), { display_name: null }],
+    [
+      "display name cleared",
+      () => fillDialog(page, "Display Name", "Edit Display Name", "   "),
+      { display_name: null },
+    ],
   ];
   for (const [what, act, columns] of steps) {
     await act();
     await untilRow(what, columns);
   }
-  assert.deepEqual((await writesOfSettings()).map((w) => w.method), ["POST", ...Array(steps.length).fill(null).map((_, i) => (steps[i][0] === "username" ? "POST" : "PATCH"))]);
+  assert.deepEqual(
+    (await writesOfSettings()).map((w) => w.method),
+    [
+      "POST",
+      ...Array(steps.length)
+        .fill(null)
+        .map((_, i) => (steps[i][0] === "username" ? "POST" : "PATCH")),
+    ],
+  );
   // System audio capture is this computer's preference, kept in browser storage.
   await page.getByRole("switch", { name: "Capture System Audio" }).click();
   assert.equal(await page.evaluate(() => localStorage.getItem("nemba_capture_system_audio")), "0");
@@ -183,7 +260,10 @@ test("each Settings control saves its own column, the first creating the row, an
   await openSettings(page);
   // A picker shows "Auto" until the model catalogue has arrived.
   const pickerShows = (rowTitle, label) =>
-    until(async () => (await settingsRowOf(page, rowTitle).locator(".model-picker-button").innerText()).includes(label), `${rowTitle}: ${label}`);
+    until(
+      async () => (await settingsRowOf(page, rowTitle).locator(".model-picker-button").innerText()).includes(label),
+      `${rowTitle}: ${label}`,
+    );
   await pickerShows("Chat model", "Swift");
   await pickerShows("Summary model", "Scribe");
   await page.getByRole("button", { name: "Output language: Deutsch" }).waitFor();
@@ -202,7 +282,8 @@ test("each Settings control saves its own column, the first creating the row, an
 });
 
 test("the username field keeps only what a handle may hold; a taken name keeps the dialog open; the glossary stops at 600", async () => {
-  const [{ id: bobId }] = (await suite.backend.seed({ users: [{ email: "bob@example.test", password: "right-pass" }] })).users;
+  const [{ id: bobId }] = (await suite.backend.seed({ users: [{ email: "bob@example.test", password: "right-pass" }] }))
+    .users;
   await suite.backend.seed({ rows: { user_settings: [{ user_id: bobId, username: "grace" }] } });
   const { page } = await suite.open();
   await signIn(page);
@@ -227,7 +308,11 @@ test("the username field keeps only what a handle may hold; a taken name keeps t
   assert.equal(await settingsRow(), undefined, "nothing stored");
 
   await field.fill("ada");
-  assert.equal(await box.getByText("That username is already taken. Try another.").count(), 0, "typing clears the error");
+  assert.equal(
+    await box.getByText("That username is already taken. Try another.").count(),
+    0,
+    "typing clears the error",
+  );
   await page.keyboard.press("Escape");
   await box.waitFor({ state: "detached" });
   assert.equal(await settingsRowOf(page, "Username").locator(".settings-row-line").innerText(), "Not set");
@@ -242,7 +327,9 @@ test("the username field keeps only what a handle may hold; a taken name keeps t
 });
 
 test("a mode without a cloud copy asks first and turns auto-transcribe on; the others switch at once", async () => {
-  await suite.backend.seed({ rows: { user_settings: [{ user_id: userId, auto_transcribe: false, audio_storage_mode: "cloud_only" }] } });
+  await suite.backend.seed({
+    rows: { user_settings: [{ user_id: userId, auto_transcribe: false, audio_storage_mode: "cloud_only" }] },
+  });
   const { page } = await suite.open();
   await signIn(page);
   await openSettings(page);
@@ -283,20 +370,32 @@ test("a mode without a cloud copy asks first and turns auto-transcribe on; the o
 });
 
 const WORKING = {
-  available: true, started: true, permissionGranted: true, frames: 86400, peak: 0.25, sampleRate: 48000,
+  available: true,
+  started: true,
+  permissionGranted: true,
+  frames: 86400,
+  peak: 0.25,
+  sampleRate: 48000,
   message: "Working — Nemba heard this computer's audio for 1.8 seconds. System audio will be recorded.",
-  diagnostics: "server=1(0) monitor=1 stream=1(0) connect=1(0) running=1(0) callbacks=45 frames=86400 channels=2 rate=48000 source=alsa_output.pci-0000_00_1f.3.analog-stereo.monitor err=(none)",
+  diagnostics:
+    "server=1(0) monitor=1 stream=1(0) connect=1(0) running=1(0) callbacks=45 frames=86400 channels=2 rate=48000 source=alsa_output.pci-0000_00_1f.3.analog-stereo.monitor err=(none)",
 };
 const SILENT = {
-  ...WORKING, peak: 0.0002,
-  message: "Nemba listened for 1.8 seconds but heard only silence. Play something through the default output (and check in the sound settings that its monitor is not muted), then test again.",
+  ...WORKING,
+  peak: 0.0002,
+  message:
+    "Nemba listened for 1.8 seconds but heard only silence. Play something through the default output (and check in the sound settings that its monitor is not muted), then test again.",
   diagnostics: "",
 };
 
 test("the system-audio self test shows working, silent and failed results; the recordings folder is revealed", async () => {
   const folder = "/home/ada/.local/share/com.quietbrookstudio.nemba/recordings";
   const { page } = await suite.open({
-    answers: { system_audio_self_test: { value: WORKING }, recordings_dir_path: { value: folder }, reveal_in_finder: { value: true } },
+    answers: {
+      system_audio_self_test: { value: WORKING },
+      recordings_dir_path: { value: folder },
+      reveal_in_finder: { value: true },
+    },
   });
   await signIn(page);
   await openSettings(page);
@@ -320,12 +419,22 @@ test("the system-audio self test shows working, silent and failed results; the r
   assert.doesNotMatch(await result.locator(".settings-selftest-message").getAttribute("class"), /working/);
   assert.equal(await result.locator("pre").count(), 0, "no diagnostics when empty");
 
-  await shell.answer(page, "system_audio_self_test", { error: "system_audio_self_test failed: the worker pool stopped" });
+  await shell.answer(page, "system_audio_self_test", {
+    error: "system_audio_self_test failed: the worker pool stopped",
+  });
   await runTest();
   assert.equal(await result.locator(".settings-selftest-message").innerText(), "System-audio test failed.");
-  await result.getByText("Where to look: your desktop's sound settings, or a volume control such as pavucontrol.").waitFor();
-  assert.equal(await result.getByRole("link").count() + (await result.getByRole("button").count()), 0, "said, not offered: nothing here opens that page");
-  const tests = (await shell.calls(page)).map((c) => c.command).filter((c) => c === "request_system_audio_permission" || c === "system_audio_self_test");
+  await result
+    .getByText("Where to look: your desktop's sound settings, or a volume control such as pavucontrol.")
+    .waitFor();
+  assert.equal(
+    (await result.getByRole("link").count()) + (await result.getByRole("button").count()),
+    0,
+    "said, not offered: nothing here opens that page",
+  );
+  const tests = (await shell.calls(page))
+    .map((c) => c.command)
+    .filter((c) => c === "request_system_audio_permission" || c === "system_audio_self_test");
   assert.deepEqual(tests, Array(3).fill(["request_system_audio_permission", "system_audio_self_test"]).flat());
 
   await settingsRowOf(page, "Recordings folder").click();
@@ -334,12 +443,16 @@ test("the system-audio self test shows working, silent and failed results; the r
 });
 
 test("account deletion shows the backend's refusal, then deletes everything of the user and signs out", async () => {
-  const [{ id: bobId }] = (await suite.backend.seed({ users: [{ email: "bob@example.test", password: "right-pass" }] })).users;
+  const [{ id: bobId }] = (await suite.backend.seed({ users: [{ email: "bob@example.test", password: "right-pass" }] }))
+    .users;
   const noteId = (n) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
   await suite.backend.seed({
     rows: {
       user_settings: [{ user_id: userId, display_name: "Ada" }, { user_id: bobId }],
-      notes: [{ id: noteId(1), user_id: userId, title: "Standup" }, { id: noteId(2), user_id: bobId, title: "Bob's" }],
+      notes: [
+        { id: noteId(1), user_id: userId, title: "Standup" },
+        { id: noteId(2), user_id: bobId, title: "Bob's" },
+      ],
       labels: [{ id: noteId(3), user_id: userId, name: "Work" }],
       speaker_profiles: [{ id: noteId(4), user_id: userId, display_name: "Me" }],
     },
@@ -348,7 +461,12 @@ test("account deletion shows the backend's refusal, then deletes everything of t
   await signIn(page);
   await openSettings(page);
 
-  await suite.backend.fail({ method: "POST", path: "/functions/v1/delete-account", status: 500, body: { error: "Deletion is paused for maintenance" } });
+  await suite.backend.fail({
+    method: "POST",
+    path: "/functions/v1/delete-account",
+    status: 500,
+    body: { error: "Deletion is paused for maintenance" },
+  });
   await page.getByRole("region", { name: "Danger Zone" }).getByRole("button", { name: "Delete" }).click();
   const confirm = dialog(page, "Delete your account?");
   await confirm.getByRole("button", { name: "Delete forever" }).click();
@@ -363,9 +481,17 @@ test("account deletion shows the backend's refusal, then deletes everything of t
   await page.getByText("Welcome to Nemba").waitFor();
 
   for (const table of ["user_settings", "notes", "labels", "speaker_profiles", "support_tickets"]) {
-    assert.deepEqual((await suite.backend.table(table)).filter((r) => r.user_id === userId), [], table);
+    assert.deepEqual(
+      (await suite.backend.table(table)).filter((r) => r.user_id === userId),
+      [],
+      table,
+    );
   }
-  assert.equal((await suite.backend.table("notes")).filter((r) => r.user_id === bobId).length, 1, "other users keep theirs");
+  assert.equal(
+    (await suite.backend.table("notes")).filter((r) => r.user_id === bobId).length,
+    1,
+    "other users keep theirs",
+  );
   await page.reload();
   await page.getByText("Welcome to Nemba").waitFor();
   assert.equal(pathname(page), "/login", "no session is left in the page");
@@ -383,13 +509,22 @@ test("notification switches and the silence timeout each write their column and 
   // No row yet: the first change makes one holding only that column besides the key.
   await page.getByRole("switch", { name: "Action item reminders" }).click();
   const created = await untilRow("the row created", { notify_tasks: false });
-  assert.deepEqual([created.notify_calendar_events, created.notify_meeting_start, created.silence_timeout_min], [true, true, 10]);
+  assert.deepEqual(
+    [created.notify_calendar_events, created.notify_meeting_start, created.silence_timeout_min],
+    [true, true, 10],
+  );
 
   const timeout = page.getByRole("radiogroup", { name: "Silence timeout in minutes" });
   const steps = [
     [() => page.getByRole("switch", { name: "Calendar event reminders" }).click(), { notify_calendar_events: false }],
-    [() => page.getByRole("switch", { name: "Prompt me when a meeting starts" }).click(), { notify_meeting_start: false }],
-    [() => page.getByRole("switch", { name: "Auto-stop when the meeting ends" }).click(), { auto_stop_on_meeting_end: false }],
+    [
+      () => page.getByRole("switch", { name: "Prompt me when a meeting starts" }).click(),
+      { notify_meeting_start: false },
+    ],
+    [
+      () => page.getByRole("switch", { name: "Auto-stop when the meeting ends" }).click(),
+      { auto_stop_on_meeting_end: false },
+    ],
     [() => timeout.getByRole("radio", { name: "Off", exact: true }).click(), { silence_timeout_min: 0 }],
     [() => timeout.getByRole("radio", { name: "5 min", exact: true }).click(), { silence_timeout_min: 5 }],
     [() => page.getByRole("switch", { name: "Action item reminders" }).click(), { notify_tasks: true }],
@@ -403,7 +538,12 @@ test("notification switches and the silence timeout each write their column and 
   await page.getByRole("heading", { name: "Notifications" }).waitFor();
   const checked = async (name) => page.getByRole("switch", { name }).getAttribute("aria-checked");
   assert.deepEqual(
-    [await checked("Calendar event reminders"), await checked("Action item reminders"), await checked("Prompt me when a meeting starts"), await checked("Auto-stop when the meeting ends")],
+    [
+      await checked("Calendar event reminders"),
+      await checked("Action item reminders"),
+      await checked("Prompt me when a meeting starts"),
+      await checked("Auto-stop when the meeting ends"),
+    ],
     ["false", "true", "false", "false"],
   );
   assert.equal(await timeout.getByRole("radio", { name: "5 min", exact: true }).getAttribute("aria-checked"), "true");
@@ -429,9 +569,12 @@ test("speaker profiles are marked as me, renamed and removed, and put back when 
   await page.getByRole("heading", { name: "Speaker Profiles" }).waitFor();
 
   const rows = page.locator(".speakers-row");
-  const shown = async () => (await rows.locator(".speakers-name").allInnerTexts());
+  const shown = async () => await rows.locator(".speakers-name").allInnerTexts();
   const row = (name) => rows.filter({ has: page.locator(".speakers-name", { hasText: name }) });
-  const primaries = async () => (await suite.backend.table("speaker_profiles")).filter((p) => p.is_primary && p.is_active).map((p) => p.display_name);
+  const primaries = async () =>
+    (await suite.backend.table("speaker_profiles"))
+      .filter((p) => p.is_primary && p.is_active)
+      .map((p) => p.display_name);
   await until(async () => (await shown()).length === 3, "the profiles");
   assert.deepEqual(await shown(), ["Grace", "Me", "ana maria lopez"]);
   assert.equal(await row("ana maria lopez").locator(".speakers-badge").innerText(), "AM");
@@ -451,21 +594,36 @@ test("speaker profiles are marked as me, renamed and removed, and put back when 
     await box.waitFor({ state: "detached" });
   };
   await rename("Grace", "Grace Hopper");
-  await until(async () => (await suite.backend.table("speaker_profiles")).some((p) => p.display_name === "Grace Hopper"), "the new name");
+  await until(
+    async () => (await suite.backend.table("speaker_profiles")).some((p) => p.display_name === "Grace Hopper"),
+    "the new name",
+  );
 
   await row("ana maria lopez").hover();
   await row("ana maria lopez").getByRole("button", { name: "Remove profile" }).click();
   await dialog(page, "Remove voice profile?").getByRole("button", { name: "Remove" }).click();
-  await until(async () => (await suite.backend.table("speaker_profiles")).find((p) => p.id === id(3)).is_active === false, "the profile deactivated");
+  await until(
+    async () => (await suite.backend.table("speaker_profiles")).find((p) => p.id === id(3)).is_active === false,
+    "the profile deactivated",
+  );
   assert.deepEqual(await shown(), ["Grace Hopper", "Me"], "the list keeps its order until it is read again");
 
   // A failed write puts the list back and says so.
-  await suite.backend.fail({ method: "PATCH", path: "/rest/v1/speaker_profiles", status: 500, body: { message: "down" }, times: 2 });
+  await suite.backend.fail({
+    method: "PATCH",
+    path: "/rest/v1/speaker_profiles",
+    status: 500,
+    body: { message: "down" },
+    times: 2,
+  });
   await rename("Me", "Not me");
   await page.getByText("Couldn't rename voice profile.").waitFor();
   assert.deepEqual(await shown(), ["Grace Hopper", "Me"]);
   await row("Grace Hopper").click();
-  await until(async () => (await page.locator(".speakers-row.primary .speakers-name").allInnerTexts()).join() === "Me", "the primary put back");
+  await until(
+    async () => (await page.locator(".speakers-row.primary .speakers-name").allInnerTexts()).join() === "Me",
+    "the primary put back",
+  );
 
   await page.reload();
   await until(async () => (await shown()).length === 2, "the profiles after a reload");

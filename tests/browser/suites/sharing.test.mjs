@@ -7,7 +7,7 @@
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { startSuite } from "../lib/harness.mjs";
-import { TIMEOUT, pathname, seeText, signInOnPage, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { pathname, seeText, signInOnPage, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let owner;
@@ -27,8 +27,18 @@ beforeEach(async () => {
   await suite.backend.seed({
     rows: {
       user_settings: [{ user_id: owner.id, display_name: "Olive Owner", username: "olive" }],
-      notes: [{ id: NOTE, user_id: owner.id, title: "Roadmap review", status: "ready", transcript: "We reviewed the roadmap." }],
-      note_summaries: [{ note_id: NOTE, user_id: owner.id, title: "Roadmap recap", content: "## Decisions\n- **Ship** in May" }],
+      notes: [
+        {
+          id: NOTE,
+          user_id: owner.id,
+          title: "Roadmap review",
+          status: "ready",
+          transcript: "We reviewed the roadmap.",
+        },
+      ],
+      note_summaries: [
+        { note_id: NOTE, user_id: owner.id, title: "Roadmap recap", content: "## Decisions\n- **Ship** in May" },
+      ],
     },
   });
 });
@@ -83,7 +93,10 @@ test("a note shared by address appears in the invitee's Shared with me and opens
     data.setData("text/plain", "ann@example.test; ben@example.test");
     input.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
   });
-  await until(async () => (await dialog.locator(".share-chip").allTextContents()).join() === "ann@example.test,ben@example.test", "two pasted chips");
+  await until(
+    async () => (await dialog.locator(".share-chip").allTextContents()).join() === "ann@example.test,ben@example.test",
+    "two pasted chips",
+  );
   await field.press("Backspace");
   await field.press("Backspace");
   await until(async () => (await dialog.locator(".share-chip").count()) === 0, "the chips taken back");
@@ -124,7 +137,10 @@ test("a note shared by address appears in the invitee's Shared with me and opens
       other.page.evaluate(async () => {
         const [item] = await navigator.clipboard.read();
         if (!item.types.includes("text/html")) return null;
-        return { html: await (await item.getType("text/html")).text(), text: await (await item.getType("text/plain")).text() };
+        return {
+          html: await (await item.getType("text/html")).text(),
+          text: await (await item.getType("text/plain")).text(),
+        };
       }),
     "the rich copy on the clipboard",
   );
@@ -152,7 +168,8 @@ test("a link opens for a stranger only while anyone with it may; going back reti
   await seeText(stranger.page, "Access restricted. This note is only accessible to invited people.");
 
   // A refused change shows the mode the share still has.
-  const posts = async () => (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/share-note").length;
+  const posts = async () =>
+    (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/share-note").length;
   const before = await posts();
   await suite.backend.fail({ method: "POST", path: "/functions/v1/share-note", status: 500, times: 1 });
   await dialog.getByRole("button", { name: "Only people invited" }).click();
@@ -162,16 +179,26 @@ test("a link opens for a stranger only while anyone with it may; going back reti
   assert.equal((await shareRow()).access_mode, "only_invited");
 
   await chooseMode(dialog, "Only people invited", "Anyone with the link");
-  const open = await until(async () => ((await shareRow()).access_mode === "anyone_with_link" ? shareRow() : null), "the link mode");
+  const open = await until(
+    async () => ((await shareRow()).access_mode === "anyone_with_link" ? shareRow() : null),
+    "the link mode",
+  );
   assert.equal(open.share_token, first.share_token);
   await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: suite.appUrl });
   await dialog.getByRole("button", { name: "Copy link" }).click();
-  await until(async () => (await page.evaluate(() => navigator.clipboard.readText())) === `${suite.backend.url}/shared/${open.share_token}`, "the copied link");
+  await until(
+    async () =>
+      (await page.evaluate(() => navigator.clipboard.readText())) === `${suite.backend.url}/shared/${open.share_token}`,
+    "the copied link",
+  );
   await view(open.share_token);
   await stranger.page.locator(".shared-note-title", { hasText: "Roadmap recap" }).waitFor({ timeout: TIMEOUT });
 
   await chooseMode(dialog, "Anyone with the link", "Only people invited");
-  const closed = await until(async () => ((await shareRow()).access_mode === "only_invited" ? shareRow() : null), "the invite-only mode");
+  const closed = await until(
+    async () => ((await shareRow()).access_mode === "only_invited" ? shareRow() : null),
+    "the invite-only mode",
+  );
   assert.notEqual(closed.share_token, open.share_token);
   assert.ok(Buffer.from(closed.share_token, "base64url").length >= 16);
   await view(open.share_token);
@@ -184,7 +211,10 @@ test("a link opens for a stranger only while anyone with it may; going back reti
 
 /** The owner's share of the note, changed straight through the backend; answers its token. */
 async function shareNote(body) {
-  const { status, body: answer } = await suite.backend.call("POST", "/functions/v1/share-note", { token: owner.session.access_token, body: { note_id: NOTE, ...body } });
+  const { status, body: answer } = await suite.backend.call("POST", "/functions/v1/share-note", {
+    token: owner.session.access_token,
+    body: { note_id: NOTE, ...body },
+  });
   assert.equal(status, 200);
   return answer.share.share_token;
 }
@@ -209,7 +239,9 @@ test("Add to my notes makes exactly one copy however often it is pressed", async
   const copies = (await suite.backend.table("notes")).filter((note) => note.source_note_id === NOTE);
   assert.equal(copies.length, 1);
   assert.equal(copies[0].user_id, guest.id);
-  const imports = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/import-shared-note");
+  const imports = (await suite.backend.requests()).filter(
+    (r) => r.method === "POST" && r.path === "/functions/v1/import-shared-note",
+  );
   assert.equal(imports.length, 1);
 });
 
@@ -227,7 +259,10 @@ test("the shared note's chat panel streams a scripted answer about this note", a
 
   await page.locator(".shared-chat-message.user", { hasText: "When do we ship?" }).waitFor({ timeout: TIMEOUT });
   const answer = page.locator(".shared-chat-message.assistant");
-  await until(async () => (await answer.innerText().catch(() => "")) === "The team will ship in May.", "the streamed answer");
+  await until(
+    async () => (await answer.innerText().catch(() => "")) === "The team will ship in May.",
+    "the streamed answer",
+  );
   assert.equal(await answer.locator("strong").textContent(), "ship");
   assert.equal(await input.inputValue(), "");
   const [call] = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/chat");
@@ -250,8 +285,13 @@ test("a link reader's question is answered; once the share went back to invited 
   await input.fill("And the budget?");
   await input.press("Enter");
   await seeText(page, "You can't ask about this note.");
-  assert.deepEqual(await page.locator(".shared-chat-message.user").allTextContents(), ["When do we ship?", "And the budget?"]);
-  const statuses = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/chat").map((r) => r.status);
+  assert.deepEqual(await page.locator(".shared-chat-message.user").allTextContents(), [
+    "When do we ship?",
+    "And the budget?",
+  ]);
+  const statuses = (await suite.backend.requests())
+    .filter((r) => r.method === "POST" && r.path === "/functions/v1/chat")
+    .map((r) => r.status);
   assert.deepEqual(statuses, [200, 404]);
 });
 
@@ -278,5 +318,8 @@ test("the copied link opens in a browser without a session: its sign-in leads to
   await until(async () => (await shareRow()).access_mode === "only_invited", "the invite-only mode");
   await reader.page.reload();
   await seeText(reader.page, "Access restricted. This note is only accessible to invited people.");
-  assert.deepEqual(reader.console.filter((line) => /Content.Security.Policy|pageerror/i.test(line)), []);
+  assert.deepEqual(
+    reader.console.filter((line) => /Content.Security.Policy|pageerror/i.test(line)),
+    [],
+  );
 });

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { startSuite } from "../lib/harness.mjs";
-import { TIMEOUT, pathname, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { pathname, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let userId;
@@ -24,7 +24,10 @@ beforeEach(async () => {
 afterEach(async () => suite.closeBrowsers());
 
 // A 1×1 PNG; the other "images" only need their declared type.
-const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+);
 const file = (name, mimeType, buffer = PNG) => ({ name, mimeType, buffer });
 
 async function openFeedback(page) {
@@ -43,7 +46,14 @@ test("feedback with screenshots becomes a ticket that its owner sees listed", as
   await suite.backend.seed({
     rows: {
       support_tickets: [
-        { user_id: userId, category: "help", subject: "Older question", message: "How do labels work?", status: "in_progress", created_at: threeDaysAgo },
+        {
+          user_id: userId,
+          category: "help",
+          subject: "Older question",
+          message: "How do labels work?",
+          status: "in_progress",
+          created_at: threeDaysAgo,
+        },
         { user_id: bobId, category: "bug", subject: "Bob's ticket", message: "Not Ada's", status: "escalated" },
       ],
     },
@@ -65,9 +75,17 @@ test("feedback with screenshots becomes a ticket that its owner sees listed", as
 
   // Only raster images are taken, and only as many as fit.
   const chooser = page.getByTestId("screenshot-chooser");
-  await chooser.setInputFiles([file("notes.pdf", "application/pdf"), file("one.png", "image/png"), file("two.PNG", "image/jpeg")]);
+  await chooser.setInputFiles([
+    file("notes.pdf", "application/pdf"),
+    file("one.png", "image/png"),
+    file("two.PNG", "image/jpeg"),
+  ]);
   await until(async () => (await thumbnails(page).count()) === 2, "two thumbnails");
-  await chooser.setInputFiles([file("drawing.svg", "image/svg+xml"), file("three.gif", "image/gif"), file("four.webp", "image/webp")]);
+  await chooser.setInputFiles([
+    file("drawing.svg", "image/svg+xml"),
+    file("three.gif", "image/gif"),
+    file("four.webp", "image/webp"),
+  ]);
   assert.equal(await thumbnails(page).count(), 2, "an SVG is no screenshot, and it used the one free place");
   await chooser.setInputFiles([file("three.gif", "image/gif"), file("four.webp", "image/webp")]);
   await until(async () => (await thumbnails(page).count()) === 3, "three thumbnails");
@@ -80,13 +98,21 @@ test("feedback with screenshots becomes a ticket that its owner sees listed", as
   assert.equal(await page.getByPlaceholder("e.g. App crashes when recording").inputValue(), "", "the form is cleared");
   assert.equal(await message.inputValue(), "");
   assert.equal(await thumbnails(page).count(), 0);
-  assert.equal(await page.getByRole("radio", { name: "Bug Report" }).getAttribute("aria-checked"), "true", "the category stays");
+  assert.equal(
+    await page.getByRole("radio", { name: "Bug Report" }).getAttribute("aria-checked"),
+    "true",
+    "the category stays",
+  );
 
   const [ticket] = (await ticketsOf(userId)).filter((t) => t.subject === "Crash when recording");
   assert.deepEqual([ticket.category, ticket.message, ticket.status], ["bug", "It stopped after ten minutes.", "open"]);
   assert.equal(ticket.screenshot_paths.length, 2);
   assert.match(ticket.screenshot_paths[0], new RegExp(`^${userId}/\\d+_0\\.png$`));
-  assert.match(ticket.screenshot_paths[1], new RegExp(`^${userId}/\\d+_1\\.jpg$`), "the extension follows the type, not the name");
+  assert.match(
+    ticket.screenshot_paths[1],
+    new RegExp(`^${userId}/\\d+_1\\.jpg$`),
+    "the extension follows the type, not the name",
+  );
   const objects = (await suite.backend.call("GET", "/__test/storage/objects?bucket=feedback-screenshots")).body;
   assert.deepEqual(
     objects.map((o) => [o.name, o.content_type]),
@@ -116,17 +142,31 @@ test("failures are shown where they happen and keep what the user had", async ()
 
   await page.getByPlaceholder("e.g. Feature suggestion for templates").fill("Dark mode for the tray");
   await page.getByPlaceholder("Tell us more about your experience...").fill("Please.");
-  await suite.backend.fail({ method: "POST", path: "/functions/v1/submit-feedback", status: 503, body: { error: "The ticket desk is closed" } });
+  await suite.backend.fail({
+    method: "POST",
+    path: "/functions/v1/submit-feedback",
+    status: 503,
+    body: { error: "The ticket desk is closed" },
+  });
   await submitButton(page).click();
   await page.getByRole("alert").getByText("The ticket desk is closed").waitFor();
-  assert.equal(await page.getByPlaceholder("e.g. Feature suggestion for templates").inputValue(), "Dark mode for the tray", "the form keeps its contents");
+  assert.equal(
+    await page.getByPlaceholder("e.g. Feature suggestion for templates").inputValue(),
+    "Dark mode for the tray",
+    "the form keeps its contents",
+  );
   await submitButton(page).click();
   await page.getByText("Thank you! Your message has been sent.").waitFor();
   assert.equal(await page.getByRole("alert").count(), 0, "a new try clears the error");
 
   await page.getByRole("link", { name: "My Tickets" }).click();
   await page.locator(".ticket-card").first().waitFor();
-  await suite.backend.fail({ method: "GET", path: "/rest/v1/support_tickets", status: 500, body: { message: "tickets unreachable" } });
+  await suite.backend.fail({
+    method: "GET",
+    path: "/rest/v1/support_tickets",
+    status: 500,
+    body: { message: "tickets unreachable" },
+  });
   await page.getByRole("button", { name: "Refresh" }).click();
   await page.getByRole("alert").getByText("tickets unreachable").waitFor();
   assert.equal(await page.locator(".ticket-card").count(), 1, "the list stays as it was");

@@ -8,7 +8,7 @@ import { randomUUID } from "node:crypto";
 import { test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
 import { oneUserSuite } from "../lib/one-user-suite.mjs";
-import { TIMEOUT, pathname, seeText, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { pathname, seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
 let me;
 const EMAIL = "tasks@example.test";
@@ -17,7 +17,8 @@ const PASSWORD = "tasks-pass";
 const suite = oneUserSuite({ email: EMAIL, password: PASSWORD, session: true }, (user) => (me = user));
 
 const seedRows = (rows) => suite.backend.seed({ rows });
-const rest = (method, path, body) => suite.backend.call(method, `/rest/v1/${path}`, { token: me.session.access_token, body });
+const rest = (method, path, body) =>
+  suite.backend.call(method, `/rest/v1/${path}`, { token: me.session.access_token, body });
 const taskRow = async (id) => (await suite.backend.table("tasks")).find((t) => t.id === id);
 
 async function seedNote(title) {
@@ -25,7 +26,13 @@ async function seedNote(title) {
   await seedRows({ notes: [{ id, user_id: me.id, title, status: "ready" }] });
   return id;
 }
-const task = (noteId, description, fields = {}) => ({ id: randomUUID(), user_id: me.id, note_id: noteId, description, ...fields });
+const task = (noteId, description, fields = {}) => ({
+  id: randomUUID(),
+  user_id: me.id,
+  note_id: noteId,
+  description,
+  ...fields,
+});
 
 /** Tasks in input order that the list must show in another order (dismissed one left out). */
 function orderFixture(noteId) {
@@ -46,7 +53,8 @@ async function signIn(answers = {}, { remindersConnected = false } = {}) {
   const browser = await suite.open({ answers });
   await signInThroughUi(browser.page, suite.appUrl, EMAIL, PASSWORD);
   await waitForLayout(browser.page, EMAIL);
-  if (remindersConnected) await browser.page.evaluate(() => localStorage.setItem("nemba.reminders.appleConnected.v1", "1"));
+  if (remindersConnected)
+    await browser.page.evaluate(() => localStorage.setItem("nemba.reminders.appleConnected.v1", "1"));
   return browser;
 }
 
@@ -63,13 +71,20 @@ async function openActions(page) {
 
 /** The list as shown: headings and descriptions in order. */
 const listed = (page) =>
-  page.locator(".task-group, .task-row .task-description-plain").evaluateAll((nodes) => nodes.map((n) => n.textContent.trim()));
+  page
+    .locator(".task-group, .task-row .task-description-plain")
+    .evaluateAll((nodes) => nodes.map((n) => n.textContent.trim()));
 async function expectListed(page, expected, what) {
-  await until(async () => JSON.stringify(await listed(page)) === JSON.stringify(expected), what).catch(async (error) => {
-    assert.deepEqual(await listed(page), expected, error.message);
-  });
+  await until(async () => JSON.stringify(await listed(page)) === JSON.stringify(expected), what).catch(
+    async (error) => {
+      assert.deepEqual(await listed(page), expected, error.message);
+    },
+  );
 }
-const rowOf = (page, description) => page.locator(".task-row", { has: page.locator(".task-description-plain", { hasText: new RegExp(`^${description}$`) }) });
+const rowOf = (page, description) =>
+  page.locator(".task-row", {
+    has: page.locator(".task-description-plain", { hasText: new RegExp(`^${description}$`) }),
+  });
 
 test("the note page lists its tasks in order; complete, reopen and dismiss are written and changes come back live", async () => {
   const noteId = await seedNote("Planning");
@@ -79,14 +94,38 @@ test("the note page lists its tasks in order; complete, reopen and dismiss are w
   await openActionTab(page, noteId);
   await expectListed(
     page,
-    ["To Do (5)", "Fix outage", "Book travel", "Order lunch", "Plan offsite", "Write minutes", "Completed", "Sent invoice", "Filed report"],
+    [
+      "To Do (5)",
+      "Fix outage",
+      "Book travel",
+      "Order lunch",
+      "Plan offsite",
+      "Write minutes",
+      "Completed",
+      "Sent invoice",
+      "Filed report",
+    ],
     "the list in its order",
   );
 
   await rowOf(page, "Book travel").getByRole("button", { name: "Mark as completed" }).click();
   await until(async () => (await taskRow(byName["Book travel"].id)).status === "completed", "the completion written");
   assert.ok((await taskRow(byName["Book travel"].id)).completed_at, "completed_at written");
-  await expectListed(page, ["To Do (4)", "Fix outage", "Order lunch", "Plan offsite", "Write minutes", "Completed", "Book travel", "Sent invoice", "Filed report"], "the completed task moved");
+  await expectListed(
+    page,
+    [
+      "To Do (4)",
+      "Fix outage",
+      "Order lunch",
+      "Plan offsite",
+      "Write minutes",
+      "Completed",
+      "Book travel",
+      "Sent invoice",
+      "Filed report",
+    ],
+    "the completed task moved",
+  );
 
   await rowOf(page, "Book travel").getByRole("button", { name: "Mark as pending" }).click();
   await until(async () => {
@@ -100,8 +139,29 @@ test("the note page lists its tasks in order; complete, reopen and dismiss are w
   assert.equal(await rowOf(page, "Write minutes").count(), 0);
 
   // A change made elsewhere arrives through the note's task feed.
-  assert.equal((await rest("PATCH", `tasks?id=eq.${byName["Plan offsite"].id}`, { status: "completed", completed_at: "2026-03-01T10:00:00Z" })).status, 204);
-  await expectListed(page, ["To Do (3)", "Fix outage", "Book travel", "Order lunch", "Completed", "Plan offsite", "Sent invoice", "Filed report"], "the pushed completion");
+  assert.equal(
+    (
+      await rest("PATCH", `tasks?id=eq.${byName["Plan offsite"].id}`, {
+        status: "completed",
+        completed_at: "2026-03-01T10:00:00Z",
+      })
+    ).status,
+    204,
+  );
+  await expectListed(
+    page,
+    [
+      "To Do (3)",
+      "Fix outage",
+      "Book travel",
+      "Order lunch",
+      "Completed",
+      "Plan offsite",
+      "Sent invoice",
+      "Filed report",
+    ],
+    "the pushed completion",
+  );
 
   // The sheet shows the task's fields and completes it.
   await rowOf(page, "Fix outage").click();
@@ -110,7 +170,10 @@ test("the note page lists its tasks in order; complete, reopen and dismiss are w
   await sheet.getByText("Pending", { exact: true }).waitFor();
   await sheet.getByText("No date", { exact: true }).waitFor();
   await sheet.getByRole("button", { name: "Mark as Complete" }).click();
-  await until(async () => (await taskRow(byName["Fix outage"].id)).status === "completed", "the sheet's completion written");
+  await until(
+    async () => (await taskRow(byName["Fix outage"].id)).status === "completed",
+    "the sheet's completion written",
+  );
   assert.equal(await sheet.count(), 0, "the sheet closed");
 });
 
@@ -125,14 +188,22 @@ test("the Actions screen lists every note's tasks with their note and follows th
   const { page } = await signIn();
   await openActions(page);
   await seeText(page, "2 pending");
-  await expectListed(page, ["To Do (2)", "Ship the build", "Update the board", "Completed", "Archive old tickets"], "the first page in order");
+  await expectListed(
+    page,
+    ["To Do (2)", "Ship the build", "Update the board", "Completed", "Archive old tickets"],
+    "the first page in order",
+  );
   await rowOf(page, "Ship the build").getByText("Standup").waitFor();
   await rowOf(page, "Update the board").getByText("Columns are stale").waitFor();
 
   // Inserted, changed, dismissed and deleted on the backend: all shown live.
   const added = task(standup, "Call the vendor", { urgency: "critical" });
   await seedRows({ tasks: [task(standup, "Dismissed at birth", { status: "dismissed" }), added] });
-  await expectListed(page, ["To Do (3)", "Call the vendor", "Ship the build", "Update the board", "Completed", "Archive old tickets"], "the inserted task");
+  await expectListed(
+    page,
+    ["To Do (3)", "Call the vendor", "Ship the build", "Update the board", "Completed", "Archive old tickets"],
+    "the inserted task",
+  );
   await rowOf(page, "Call the vendor").getByText("Standup").waitFor();
   await rest("PATCH", `tasks?id=eq.${second.id}`, { description: "Update the roadmap board" });
   await rest("PATCH", `tasks?id=eq.${first.id}`, { status: "dismissed" });
@@ -141,10 +212,14 @@ test("the Actions screen lists every note's tasks with their note and follows th
   await expectListed(page, ["To Do (2)", "Call the vendor", "Update the roadmap board"], "the pushed changes");
   await seeText(page, "2 pending");
 
-  for (const name of ["Call the vendor", "Update the roadmap board"]) await rowOf(page, name).getByRole("button", { name: "Mark as completed" }).click();
+  for (const name of ["Call the vendor", "Update the roadmap board"])
+    await rowOf(page, name).getByRole("button", { name: "Mark as completed" }).click();
   await seeText(page, "All caught up!");
   await seeText(page, "0 pending");
-  await until(async () => (await taskRow(added.id)).status === "completed" && (await taskRow(second.id)).status === "completed", "both completions written");
+  await until(
+    async () => (await taskRow(added.id)).status === "completed" && (await taskRow(second.id)).status === "completed",
+    "both completions written",
+  );
 
   await rowOf(page, "Call the vendor").hover();
   await rowOf(page, "Call the vendor").getByRole("button", { name: "Dismiss" }).click();
@@ -155,7 +230,11 @@ test("the Actions screen lists every note's tasks with their note and follows th
 test("the Actions screen loads 30 tasks at a time and stops after a short page", async () => {
   const noteId = await seedNote("Big meeting");
   await seedRows({
-    tasks: Array.from({ length: 35 }, (_, i) => task(noteId, `Task ${String(i + 1).padStart(2, "0")}`, { time_to_trigger: new Date(Date.UTC(2030, 0, 1 + i)).toISOString() })),
+    tasks: Array.from({ length: 35 }, (_, i) =>
+      task(noteId, `Task ${String(i + 1).padStart(2, "0")}`, {
+        time_to_trigger: new Date(Date.UTC(2030, 0, 1 + i)).toISOString(),
+      }),
+    ),
   });
   const { page } = await signIn();
   await openActions(page);
@@ -166,7 +245,9 @@ test("the Actions screen loads 30 tasks at a time and stops after a short page",
   await page.locator(".actions-marker").scrollIntoViewIfNeeded();
   await new Promise((r) => setTimeout(r, 500));
   const offsets = (await suite.backend.requests())
-    .filter((r) => r.method === "GET" && r.path === "/rest/v1/tasks" && new URLSearchParams(r.query).get("limit") === "30")
+    .filter(
+      (r) => r.method === "GET" && r.path === "/rest/v1/tasks" && new URLSearchParams(r.query).get("limit") === "30",
+    )
     .map((r) => new URLSearchParams(r.query).get("offset") ?? "0");
   assert.deepEqual(offsets, ["0", "30"]);
   await seeText(page, "35 pending");
@@ -175,7 +256,11 @@ test("the Actions screen loads 30 tasks at a time and stops after a short page",
 test("Add to Tasks sends the task's fields through the bridge, reports a failure and completes the task on success", async () => {
   const noteId = await seedNote("Vendor call");
   const due = "2030-03-14T09:30:00+00:00";
-  const item = task(noteId, 'Send the "final" quote', { urgency: "high", context: "They asked twice", time_to_trigger: due });
+  const item = task(noteId, 'Send the "final" quote', {
+    urgency: "high",
+    context: "They asked twice",
+    time_to_trigger: due,
+  });
   await seedRows({ tasks: [item], user_settings: [{ user_id: me.id, default_task_provider: "apple_reminders" }] });
   const { page } = await signIn(
     { reminders_available: { value: true }, add_task_to_reminders: { error: "Task list error: not allowed" } },
@@ -189,7 +274,9 @@ test("Add to Tasks sends the task's fields through the bridge, reports a failure
   await sheet.getByRole("button", { name: "Add to Tasks" }).click();
   await seeText(page, "Couldn't add to Tasks");
   await sheet
-    .getByText("Couldn't add to Tasks. Check that Evolution Data Server is running and has a default task list (Evolution shows it under Tasks).")
+    .getByText(
+      "Couldn't add to Tasks. Check that Evolution Data Server is running and has a default task list (Evolution shows it under Tasks).",
+    )
     .waitFor();
   assert.equal((await taskRow(item.id)).status, "pending", "a failed send leaves the task as it was");
 
@@ -207,7 +294,9 @@ test("Add to Tasks sends the task's fields through the bridge, reports a failure
     const p = (n) => String(n).padStart(2, "0");
     return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
   }, due);
-  assert.deepEqual(sends[1].payload, { reminder: { title: 'Send the "final" quote', notes: "They asked twice", dueIso: local, priority: 1 } });
+  assert.deepEqual(sends[1].payload, {
+    reminder: { title: 'Send the "final" quote', notes: "They asked twice", dueIso: local, priority: 1 },
+  });
   assert.match(sends[1].payload.reminder.dueIso, /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}$/);
 });
 
@@ -216,10 +305,16 @@ test("Add to a connected cloud app pushes through the backend; without a connect
   const item = task(noteId, "File the bug", { urgency: "medium" });
   await seedRows({
     tasks: [item],
-    task_management_connections: [{ user_id: me.id, provider: "linear", target_team_id: "team-1", target_team_name: "Engineering" }],
+    task_management_connections: [
+      { user_id: me.id, provider: "linear", target_team_id: "team-1", target_team_name: "Engineering" },
+    ],
     user_settings: [{ user_id: me.id, default_task_provider: "linear" }],
   });
-  await suite.backend.script({ function: "task-management-push", providerTaskId: "ENG-42", url: "https://linear.example/ENG-42" });
+  await suite.backend.script({
+    function: "task-management-push",
+    providerTaskId: "ENG-42",
+    url: "https://linear.example/ENG-42",
+  });
   const { page } = await signIn();
   await openActions(page);
   await rowOf(page, "File the bug").click();
@@ -227,8 +322,13 @@ test("Add to a connected cloud app pushes through the backend; without a connect
   await sheet.getByRole("button", { name: "Add to Linear" }).click();
   await seeText(page, "Created ENG-42 in Linear");
   await until(async () => (await taskRow(item.id)).status === "completed", "the pushed task completed");
-  const pushes = (await suite.backend.requests()).filter((r) => r.method === "POST" && r.path === "/functions/v1/task-management-push");
-  assert.deepEqual(pushes.map((r) => r.body), [{ taskId: item.id, provider: "linear" }]);
+  const pushes = (await suite.backend.requests()).filter(
+    (r) => r.method === "POST" && r.path === "/functions/v1/task-management-push",
+  );
+  assert.deepEqual(
+    pushes.map((r) => r.body),
+    [{ taskId: item.id, provider: "linear" }],
+  );
   await rowOf(page, "File the bug").getByRole("button", { name: "Mark as pending" }).waitFor();
 
   // A default app without a connection: the sheet sends the user to the task apps instead.

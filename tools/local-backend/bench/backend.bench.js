@@ -56,8 +56,18 @@ try {
   // Two rounds first to warm the server up, then the measured ones, the three ways in turn.
   for (let round = -2; round < rounds; round++) {
     const copied = await time(() => copyFile(source, join(work, `copy-${round}.ogg`)));
-    const posted = await time(() => uploadOnce(backend.url, user.token, `${user.id}/post-${round}/recording.ogg`, recording));
-    const resumed = await time(() => uploadResumable(backend.url, user.token, `${user.id}/tus-${round}/recording.ogg`, recording.length, (offset, length) => recording.subarray(offset, offset + length)));
+    const posted = await time(() =>
+      uploadOnce(backend.url, user.token, `${user.id}/post-${round}/recording.ogg`, recording),
+    );
+    const resumed = await time(() =>
+      uploadResumable(
+        backend.url,
+        user.token,
+        `${user.id}/tus-${round}/recording.ogg`,
+        recording.length,
+        (offset, length) => recording.subarray(offset, offset + length),
+      ),
+    );
     if (round < 0) continue;
     copies.push(copied);
     posts.push(posted);
@@ -65,19 +75,27 @@ try {
   }
   const [copy, post, resumable] = [median(copies), median(posts), median(resumables)];
   const least = (values) => Math.min(...values).toFixed(1);
-  console.log(`15 MB recording, median (least) of ${rounds}: file copy ${copy.toFixed(1)} (${least(copies)}) ms, one POST ${post.toFixed(1)} (${least(posts)}) ms, resumable in 6 MiB chunks ${resumable.toFixed(1)} (${least(resumables)}) ms`);
-  console.log(`resumable / one POST: ${(resumable / post).toFixed(2)}x; one POST / file copy: ${(post / copy).toFixed(2)}x`);
+  console.log(
+    `15 MB recording, median (least) of ${rounds}: file copy ${copy.toFixed(1)} (${least(copies)}) ms, one POST ${post.toFixed(1)} (${least(posts)}) ms, resumable in 6 MiB chunks ${resumable.toFixed(1)} (${least(resumables)}) ms`,
+  );
+  console.log(
+    `resumable / one POST: ${(resumable / post).toFixed(2)}x; one POST / file copy: ${(post / copy).toFixed(2)}x`,
+  );
 
   let peak = 0;
   const sampler = setInterval(() => (peak = Math.max(peak, backend.memory().rss)), 50);
   const pattern = randomBytes(1024 * 1024);
-  const largeMs = await time(() => uploadResumable(backend.url, user.token, `${user.id}/large/recording.ogg`, largeBytes, generated(pattern)));
+  const largeMs = await time(() =>
+    uploadResumable(backend.url, user.token, `${user.id}/large/recording.ogg`, largeBytes, generated(pattern)),
+  );
   clearInterval(sampler);
   console.log(
     `resumable upload of ${(largeBytes / 2 ** 30).toFixed(2)} GiB in 6 MiB chunks: ${(largeMs / 1000).toFixed(1)} s (${(largeBytes / 2 ** 20 / (largeMs / 1000)).toFixed(0)} MiB/s), ` +
       `resident memory at most ${peak.toFixed(0)} MiB during it, ${backend.memory().rss.toFixed(0)} MiB after`,
   );
-  console.log(`resident memory at the end: ${backend.memory().rss.toFixed(0)} MiB, peak since start ${backend.memory().peak.toFixed(0)} MiB`);
+  console.log(
+    `resident memory at the end: ${backend.memory().rss.toFixed(0)} MiB, peak since start ${backend.memory().peak.toFixed(0)} MiB`,
+  );
 } finally {
   await backend.stop();
   await rm(work, { recursive: true, force: true });

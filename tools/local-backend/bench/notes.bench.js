@@ -30,17 +30,31 @@ try {
   });
   const [user] = (await seeded.json()).users;
   const { db } = backend.context;
-  await db.query("insert into public.labels (user_id, name, position) select $1, 'Label ' || i, i from generate_series(1, 12) i", [user.id]);
-  await db.query(`insert into public.audio_files (user_id, storage_path, duration_sec) select $1::uuid, $1::text || '/' || i || '/recording.ogg', 1800 from generate_series(1, ${NOTES}) i`, [user.id]);
+  await db.query(
+    "insert into public.labels (user_id, name, position) select $1, 'Label ' || i, i from generate_series(1, 12) i",
+    [user.id],
+  );
+  await db.query(
+    `insert into public.audio_files (user_id, storage_path, duration_sec) select $1::uuid, $1::text || '/' || i || '/recording.ogg', 1800 from generate_series(1, ${NOTES}) i`,
+    [user.id],
+  );
   await seedMeetingNotes(db, user.id, NOTES);
   await db.query(
     "insert into public.note_labels (note_id, label_id, user_id) select n.id, l.id, $1 from public.notes n cross join lateral (select id from public.labels order by random() limit 3) l",
     [user.id],
   );
-  const utterances = Array.from({ length: SEGMENTS }, (_, i) => ({ speaker: `Speaker ${(i % 4) + 1}`, start: i * 3.6, text: "A sentence or two of what was said at this point of the meeting." }));
+  const utterances = Array.from({ length: SEGMENTS }, (_, i) => ({
+    speaker: `Speaker ${(i % 4) + 1}`,
+    start: i * 3.6,
+    text: "A sentence or two of what was said at this point of the meeting.",
+  }));
   const { rows } = await db.query("select id from public.notes order by recorded_at desc limit 1");
   const longNote = rows[0].id;
-  await db.query("update public.notes set transcript_json = $2, transcript = $3 where id = $1", [longNote, JSON.stringify({ utterances }), utterances.map((u) => `${u.speaker}: ${u.text}`).join("\n")]);
+  await db.query("update public.notes set transcript_json = $2, transcript = $3 where id = $1", [
+    longNote,
+    JSON.stringify({ utterances }),
+    utterances.map((u) => `${u.speaker}: ${u.text}`).join("\n"),
+  ]);
   await db.query("analyze");
 
   const headers = { apikey: settings.publicKey, Authorization: `Bearer ${user.session.access_token}` };
@@ -54,7 +68,11 @@ try {
   const feed = `notes?select=${FEED_SELECT}&user_id=eq.${user.id}&archived_at=is.null&order=recorded_at.desc.nullslast,created_at.desc&offset=0&limit=20`;
   const search = `notes?select=${FEED_SELECT}&user_id=eq.${user.id}&archived_at=is.null&title=ilike.*meeting%2042*&order=recorded_at.desc.nullslast,created_at.desc&limit=50`;
   const notePage = `notes?select=*,audio_files(*)&id=eq.${longNote}`;
-  const figures = { "feed: first page of 20": [], "feed: a search keystroke (50 rows)": [], "note page: the note of 3,000 segments": [] };
+  const figures = {
+    "feed: first page of 20": [],
+    "feed: a search keystroke (50 rows)": [],
+    "note page: the note of 3,000 segments": [],
+  };
   for (let round = -2; round < rounds; round++) {
     const times = [await timed(feed), await timed(search), await timed(notePage)];
     if (round >= 0) Object.values(figures).forEach((list, i) => list.push(times[i]));

@@ -4,7 +4,10 @@
 // own on one Google connection.
 /** Makes the notes of the user's `count` audio files (already inserted) and their events. */
 export async function seedMeetingNotes(db, userId, count) {
-  await db.query("insert into public.calendar_connections (id, user_id, provider) values ('00000000-0000-4000-8000-000000000001', $1, 'google')", [userId]);
+  await db.query(
+    "insert into public.calendar_connections (id, user_id, provider) values ('00000000-0000-4000-8000-000000000001', $1, 'google')",
+    [userId],
+  );
   await db.query(
     `insert into public.notes (user_id, title, status, audio_file_id, audio_file_ids, recorded_at)
      select $1, 'Meeting ' || row_number() over (), 'ready', id, array[id], now() - (row_number() over ()) * interval '3 hours' from public.audio_files`,

@@ -20,7 +20,10 @@ export function endAnswer(req, res, status, headers, body) {
   }
   const text = body ?? "";
   const bodyless = body === undefined || status === 204 || status === 304;
-  res.writeHead(status, bodyless || hasLength(headers) ? headers : { ...headers, "Content-Length": String(Buffer.byteLength(text)) });
+  res.writeHead(
+    status,
+    bodyless || hasLength(headers) ? headers : { ...headers, "Content-Length": String(Buffer.byteLength(text)) },
+  );
   if (!bodyless && text.length) res.write(text);
   return new Promise((resolve) => {
     let left = DISCARD_BYTES;

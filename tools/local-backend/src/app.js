@@ -12,8 +12,8 @@ import { loadCatalog } from "./catalog.js";
 import { codeStore } from "./codes.js";
 import { openDatabase } from "./db.js";
 import { accountFunctions } from "./functions/account.js";
-import { calendarFunctions } from "./functions/calendar.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
+import { calendarFunctions } from "./functions/calendar.js";
 import { chatFunctions } from "./functions/chat.js";
 import { noteFunctions } from "./functions/notes.js";
 import { processingJobs } from "./functions/processing.js";
@@ -21,7 +21,7 @@ import { sharingFunctions } from "./functions/sharing.js";
 import { speakerFunctions } from "./functions/speakers.js";
 import { summaryFunctions } from "./functions/summaries.js";
 import { taskAppFunctions } from "./functions/task-apps.js";
-import { HttpError, corsHeaders, json, originAllowed, readBody } from "./http.js";
+import { corsHeaders, HttpError, json, originAllowed, readBody } from "./http.js";
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
@@ -46,7 +46,10 @@ export async function createBackend(given) {
   const scratch = given.dataDir ? null : await mkdtemp(join(tmpdir(), "nemba-local-backend-"));
   const dataDir = given.dataDir ?? scratch;
   await mkdir(dataDir, { recursive: true, mode: 0o700 });
-  const settings = { ...given, jwtSecret: await signingSecret({ configured: given.jwtSecret, dataDir: given.dataDir }) };
+  const settings = {
+    ...given,
+    jwtSecret: await signingSecret({ configured: given.jwtSecret, dataDir: given.dataDir }),
+  };
   const db = await openDatabase({ dataDir });
   const files = await openFileStore(join(dataDir, "storage"));
   const sweepFiles = async () => files.sweep(await namedFiles(db));
@@ -75,7 +78,17 @@ export async function createBackend(given) {
     ...rpcModule(context),
     ...restModule(context),
     ...storageModule(context),
-    ...functionsModule(context, [authOtpFunctions, accountFunctions, noteFunctions, summaryFunctions, speakerFunctions, calendarFunctions, taskAppFunctions, chatFunctions, sharingFunctions]),
+    ...functionsModule(context, [
+      authOtpFunctions,
+      accountFunctions,
+      noteFunctions,
+      summaryFunctions,
+      speakerFunctions,
+      calendarFunctions,
+      taskAppFunctions,
+      chatFunctions,
+      sharingFunctions,
+    ]),
     ...(testing ? testControlModule(context) : []),
     ...webAppModule(context),
   ]);
@@ -89,7 +102,9 @@ export async function createBackend(given) {
     }
     const found = match(req.method, url.pathname);
     if (!found.route) {
-      return found.pathMatched ? json(405, { message: "Method not allowed" }) : json(404, { message: "Not found", path: url.pathname });
+      return found.pathMatched
+        ? json(405, { message: "Method not allowed" })
+        : json(404, { message: "Not found", path: url.pathname });
     }
     const ctx = { url, params: found.params, body: bodyCache };
     return found.route.handler(req, ctx);
@@ -104,7 +119,8 @@ export async function createBackend(given) {
       result = await answer(req, url, bodyCache);
     } catch (error) {
       if (error instanceof HttpError) result = json(error.status, error.body, error.headers);
-      else if (isPostgresError(error) && postgresStatus(error.code) < 500) result = json(postgresStatus(error.code), { code: error.code, message: error.message });
+      else if (isPostgresError(error) && postgresStatus(error.code) < 500)
+        result = json(postgresStatus(error.code), { code: error.code, message: error.message });
       else {
         console.error("[local-backend] request failed:", error?.message ?? error);
         result = json(500, { message: "Internal error" });
@@ -112,7 +128,14 @@ export async function createBackend(given) {
     }
     if (context.requestLog && !url.pathname.startsWith("/__test/") && req.method !== "OPTIONS") {
       const body = bodyDigest(raw, req.headers["content-type"]);
-      context.requestLog.add({ method: req.method, path: url.pathname, query: url.search, status: result.status, body, time: Date.now() });
+      context.requestLog.add({
+        method: req.method,
+        path: url.pathname,
+        query: url.search,
+        status: result.status,
+        body,
+        time: Date.now(),
+      });
     }
     const headers = { ...corsHeaders(req), ...result.headers };
     if (result.stream && req.method !== "HEAD") {

@@ -12,7 +12,10 @@ export function bearerToken(req) {
 export function requireApiKey(req, settings) {
   const key = req.headers.apikey ?? new URL(req.url, "http://x").searchParams.get("apikey");
   if (key !== settings.publicKey) {
-    throw new HttpError(401, { message: "Invalid API key", hint: "Double check your Supabase `anon` or `service_role` API key." });
+    throw new HttpError(401, {
+      message: "Invalid API key",
+      hint: "Double check your Supabase `anon` or `service_role` API key.",
+    });
   }
 }
 
@@ -34,6 +37,12 @@ export function callerOfToken(token, settings) {
 export function identifyCaller(req, settings, { apiKey = true } = {}) {
   if (apiKey || !bearerToken(req)) requireApiKey(req, settings);
   const caller = callerOfToken(bearerToken(req), settings);
-  if (caller.error) throw new HttpError(401, { code: caller.expired ? "PGRST303" : "PGRST301", details: null, hint: null, message: caller.error });
+  if (caller.error)
+    throw new HttpError(401, {
+      code: caller.expired ? "PGRST303" : "PGRST301",
+      details: null,
+      hint: null,
+      message: caller.error,
+    });
   return caller;
 }

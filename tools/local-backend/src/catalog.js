@@ -29,11 +29,18 @@ export async function loadCatalog(db) {
      order by k.conname`);
   const tables = new Map();
   for (const row of rows) {
-    if (!tables.has(row.table_name)) tables.set(row.table_name, { name: row.table_name, columns: new Map(), primaryKey: [] });
+    if (!tables.has(row.table_name))
+      tables.set(row.table_name, { name: row.table_name, columns: new Map(), primaryKey: [] });
     tables.get(row.table_name).columns.set(row.column_name, { name: row.column_name, type: row.column_type });
   }
   for (const key of keys) tables.get(key.table_name)?.primaryKey.push(key.column_name);
-  const relations = foreignKeys.map((k) => ({ name: k.name, table: k.table_name, columns: k.columns, refTable: k.ref_table, refColumns: k.ref_columns }));
+  const relations = foreignKeys.map((k) => ({
+    name: k.name,
+    table: k.table_name,
+    columns: k.columns,
+    refTable: k.ref_table,
+    refColumns: k.ref_columns,
+  }));
   return { tables, foreignKeys: relations };
 }
 

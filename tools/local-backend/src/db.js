@@ -13,11 +13,17 @@ import { POSTGRES_SETTINGS } from "./postgres-settings.js";
 
 const schemaUrl = new URL("./schema.sql", import.meta.url);
 const makerPath = fileURLToPath(new URL("./make-database.js", import.meta.url));
-const pgliteVersion = JSON.parse(await readFile(new URL("../node_modules/@electric-sql/pglite/package.json", import.meta.url), "utf8")).version;
+const pgliteVersion = JSON.parse(
+  await readFile(new URL("../node_modules/@electric-sql/pglite/package.json", import.meta.url), "utf8"),
+).version;
 const run = promisify(execFile);
 
 const sha256 = (text) => createHash("sha256").update(text).digest("hex");
-const exists = (path) => stat(path).then(() => true, () => false);
+const exists = (path) =>
+  stat(path).then(
+    () => true,
+    () => false,
+  );
 
 /**
  * A new database with the schema in `target`. A new PGlite database is made
@@ -28,7 +34,10 @@ const exists = (path) => stat(path).then(() => true, () => false);
  */
 async function makeDatabase(target, schemaVersion) {
   const root = join(process.env.XDG_CACHE_HOME || join(homedir(), ".cache"), "nemba", "local-backend");
-  const template = join(root, `template-${sha256(`${schemaVersion} ${pgliteVersion} ${POSTGRES_SETTINGS}`).slice(0, 24)}`);
+  const template = join(
+    root,
+    `template-${sha256(`${schemaVersion} ${pgliteVersion} ${POSTGRES_SETTINGS}`).slice(0, 24)}`,
+  );
   if (!(await exists(join(template, "PG_VERSION")))) {
     await mkdir(root, { recursive: true });
     const work = await mkdtemp(join(root, "making-"));
@@ -71,7 +80,10 @@ export async function openDatabase({ dataDir }) {
     asCaller(caller, fn) {
       return pg.transaction(async (tx) => {
         // One statement: setting "role" locally is SET LOCAL ROLE.
-        await tx.query("select set_config('request.jwt.claim.sub', $1, true), set_config('role', $2, true)", [caller.userId ?? "", caller.userId ? "authenticated" : "anon"]);
+        await tx.query("select set_config('request.jwt.claim.sub', $1, true), set_config('role', $2, true)", [
+          caller.userId ?? "",
+          caller.userId ? "authenticated" : "anon",
+        ]);
         return fn(tx);
       });
     },

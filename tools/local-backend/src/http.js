@@ -1,5 +1,6 @@
 // Small HTTP helpers shared by the modules: CORS, JSON answers, bodies.
-export const EXPOSED_HEADERS = "Location, Upload-Offset, Upload-Length, Tus-Resumable, Retry-After, Content-Range, Content-Location, Accept-Ranges, Content-Length";
+export const EXPOSED_HEADERS =
+  "Location, Upload-Offset, Upload-Length, Tus-Resumable, Retry-After, Content-Range, Content-Location, Accept-Ranges, Content-Length";
 
 // The program's own pages, and pages served from this machine's loopback
 // (where the browser tests serve the web build). No other page may call.
@@ -19,7 +20,9 @@ export function corsHeaders(req) {
     "Access-Control-Allow-Origin": origin,
     Vary: "Origin",
     "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE, HEAD, OPTIONS",
-    "Access-Control-Allow-Headers": req.headers["access-control-request-headers"] || "authorization, apikey, content-type, prefer, accept, x-client-info",
+    "Access-Control-Allow-Headers":
+      req.headers["access-control-request-headers"] ||
+      "authorization, apikey, content-type, prefer, accept, x-client-info",
     "Access-Control-Expose-Headers": EXPOSED_HEADERS,
     "Access-Control-Max-Age": "600",
   };
@@ -27,7 +30,11 @@ export function corsHeaders(req) {
 
 /** An answer the router writes: status, headers, and a JSON value or raw text. */
 export function json(status, value, headers = {}) {
-  return { status, headers: { "Content-Type": "application/json; charset=utf-8", ...headers }, body: value === undefined ? "" : JSON.stringify(value) };
+  return {
+    status,
+    headers: { "Content-Type": "application/json; charset=utf-8", ...headers },
+    body: value === undefined ? "" : JSON.stringify(value),
+  };
 }
 
 export function empty(status, headers = {}) {
@@ -102,7 +109,8 @@ const invalidJson = (message) => new HttpError(400, { code: "PGRST102", message,
 export function parseJson(buffer) {
   if (buffer.length === 0) return undefined;
   const text = buffer.toString("utf8");
-  if (nestedDeeperThan(text, MAX_JSON_DEPTH)) throw invalidJson(`The JSON body is nested more than ${MAX_JSON_DEPTH} levels deep`);
+  if (nestedDeeperThan(text, MAX_JSON_DEPTH))
+    throw invalidJson(`The JSON body is nested more than ${MAX_JSON_DEPTH} levels deep`);
   try {
     return JSON.parse(text);
   } catch {

@@ -30,5 +30,10 @@ export const isPostgresError = (error) => typeof error?.severity === "string" &&
  */
 export function plainPostgresError(error) {
   if (error.code !== "26000") return error;
-  return { code: "54001", message: "The request is too complex for the database: it nests too deeply", detail: null, hint: null };
+  return {
+    code: "54001",
+    message: "The request is too complex for the database: it nests too deeply",
+    detail: null,
+    hint: null,
+  };
 }

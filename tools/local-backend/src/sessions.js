@@ -26,7 +26,11 @@ export function publicUser(row) {
 export function sessionStore({ db, settings, clock = () => Date.now() }) {
   async function refreshTokenFor(sessionId, userId) {
     const token = randomToken();
-    await db.query("insert into auth.refresh_tokens (token_digest, session_id, user_id) values ($1, $2, $3)", [digest(token), sessionId, userId]);
+    await db.query("insert into auth.refresh_tokens (token_digest, session_id, user_id) values ($1, $2, $3)", [
+      digest(token),
+      sessionId,
+      userId,
+    ]);
     return token;
   }
 
@@ -70,15 +74,20 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
 
     /** Exchanges a refresh token once; reuse of a spent token ends its session. */
     async refresh(refreshToken) {
-      const { rows } = await db.query("select * from auth.refresh_tokens where token_digest = $1", [digest(refreshToken)]);
+      const { rows } = await db.query("select * from auth.refresh_tokens where token_digest = $1", [
+        digest(refreshToken),
+      ]);
       const found = rows[0];
-      if (!found) return { error: "refresh_token_not_found", message: "Invalid Refresh Token: Refresh Token Not Found" };
+      if (!found)
+        return { error: "refresh_token_not_found", message: "Invalid Refresh Token: Refresh Token Not Found" };
       if (found.revoked) {
         await db.query("delete from auth.sessions where id = $1", [found.session_id]);
         return { error: "refresh_token_already_used", message: "Invalid Refresh Token: Already Used" };
       }
       await db.query("update auth.refresh_tokens set revoked = true where token_digest = $1", [found.token_digest]);
-      return { session: await answer(found.user_id, found.session_id, await refreshTokenFor(found.session_id, found.user_id)) };
+      return {
+        session: await answer(found.user_id, found.session_id, await refreshTokenFor(found.session_id, found.user_id)),
+      };
     },
 
     async sessionExists(sessionId) {
@@ -88,7 +97,8 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
 
     async end(claims, scope) {
       if (scope === "global") await db.query("delete from auth.sessions where user_id = $1", [claims.sub]);
-      else if (scope === "others") await db.query("delete from auth.sessions where user_id = $1 and id <> $2", [claims.sub, claims.session_id]);
+      else if (scope === "others")
+        await db.query("delete from auth.sessions where user_id = $1 and id <> $2", [claims.sub, claims.session_id]);
       else await db.query("delete from auth.sessions where id = $1", [claims.session_id]);
     },
 

@@ -11,7 +11,9 @@ export const DIGEST_CHARS = 4096;
 function redact(value) {
   if (Array.isArray(value)) return value.map(redact);
   if (value && typeof value === "object") {
-    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, SECRET_FIELDS.has(k) ? (v ? "[redacted]" : v) : redact(v)]));
+    return Object.fromEntries(
+      Object.entries(value).map(([k, v]) => [k, SECRET_FIELDS.has(k) ? (v ? "[redacted]" : v) : redact(v)]),
+    );
   }
   return value;
 }
@@ -55,7 +57,14 @@ export function scriptedFailures() {
   let list = [];
   return {
     add(failure) {
-      list.push({ method: failure.method?.toUpperCase() ?? null, path: failure.path, status: failure.status, body: failure.body, headers: failure.headers ?? {}, times: failure.times ?? 1 });
+      list.push({
+        method: failure.method?.toUpperCase() ?? null,
+        path: failure.path,
+        status: failure.status,
+        body: failure.body,
+        headers: failure.headers ?? {},
+        times: failure.times ?? 1,
+      });
     },
     /** The failure to answer with instead of handling the request, if one is scripted. */
     take(method, pathname) {
@@ -83,7 +92,9 @@ export function functionScripts() {
       list.push({ ...script, times: script.times ?? 1 });
     },
     take(name, noteId = null, accept = () => true) {
-      const found = list.find((s) => s.function === name && s.times > 0 && (!s.noteId || s.noteId === noteId) && accept(s));
+      const found = list.find(
+        (s) => s.function === name && s.times > 0 && (!s.noteId || s.noteId === noteId) && accept(s),
+      );
       if (!found) return null;
       found.times -= 1;
       list = list.filter((s) => s.times > 0);

@@ -10,7 +10,10 @@ const script = fileURLToPath(new URL("../../../scripts/local-backend", import.me
 
 /** Starts `scripts/local-backend --port 0 ...args`; resolves once it listens. */
 export function startChild(args = [], { env = {} } = {}) {
-  const child = spawn(script, ["--port", "0", ...args], { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(script, ["--port", "0", ...args], {
+    env: { ...process.env, ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   const lines = [];
   const waiting = [];
   let stderr = "";

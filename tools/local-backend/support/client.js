@@ -32,7 +32,11 @@ export const authHeaders = (token) => ({ apikey: PUBLIC_KEY, Authorization: `Bea
 
 /** Signs up through the e-mail code the backend prints on its console, then signs in: the session. */
 export async function signUpFromConsole(backend, email, password = "pass-123") {
-  const jsonPost = (path, value) => send(backend.url, "POST", path, { headers: { apikey: PUBLIC_KEY, "Content-Type": "application/json" }, body: Buffer.from(JSON.stringify(value)) });
+  const jsonPost = (path, value) =>
+    send(backend.url, "POST", path, {
+      headers: { apikey: PUBLIC_KEY, "Content-Type": "application/json" },
+      body: Buffer.from(JSON.stringify(value)),
+    });
   await jsonPost("/functions/v1/auth-send-otp", { email, password, type: "signup" });
   const printed = email.trim().toLowerCase().replace(/[.+]/g, "\\$&");
   const line = await backend.nextLine(new RegExp(`code for ${printed}: \\d{6}$`));
@@ -48,14 +52,24 @@ export async function signUpFromConsole(backend, email, password = "pass-123") {
 export async function uploadResumable(base, token, objectName, length, chunkAt, chunkBytes = CHUNK_BYTES) {
   const tus = { ...authHeaders(token), "Tus-Resumable": "1.0.0" };
   const created = await send(base, "POST", "/storage/v1/upload/resumable", {
-    headers: { ...tus, "x-upsert": "true", "Upload-Length": String(length), "Upload-Metadata": `bucketName ${b64("audio")},objectName ${b64(objectName)},contentType ${b64("audio/ogg")}` },
+    headers: {
+      ...tus,
+      "x-upsert": "true",
+      "Upload-Length": String(length),
+      "Upload-Metadata": `bucketName ${b64("audio")},objectName ${b64(objectName)},contentType ${b64("audio/ogg")}`,
+    },
   });
   if (created.status !== 201) throw new Error(`create: ${created.status} ${created.body}`);
   const location = created.headers.location;
   for (let offset = 0; offset < length; offset += chunkBytes) {
     const size = Math.min(chunkBytes, length - offset);
     const answer = await send(base, "PATCH", location, {
-      headers: { ...tus, "Upload-Offset": String(offset), "Content-Type": "application/offset+octet-stream", "Content-Length": String(size) },
+      headers: {
+        ...tus,
+        "Upload-Offset": String(offset),
+        "Content-Type": "application/offset+octet-stream",
+        "Content-Length": String(size),
+      },
       body: chunkAt(offset, size),
     });
     if (answer.status !== 204) throw new Error(`PATCH at ${offset}: ${answer.status} ${answer.body}`);
@@ -66,7 +80,12 @@ export async function uploadResumable(base, token, objectName, length, chunkAt, 
 /** One POST of the whole object. */
 export async function uploadOnce(base, token, objectName, bytes) {
   const answer = await send(base, "POST", `/storage/v1/object/audio/${objectName}`, {
-    headers: { ...authHeaders(token), "Content-Type": "audio/ogg", "x-upsert": "true", "Content-Length": String(bytes.length) },
+    headers: {
+      ...authHeaders(token),
+      "Content-Type": "audio/ogg",
+      "x-upsert": "true",
+      "Content-Length": String(bytes.length),
+    },
     body: bytes,
   });
   if (answer.status !== 200) throw new Error(`POST: ${answer.status} ${answer.body}`);

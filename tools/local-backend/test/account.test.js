@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { beforeEach, describe, test } from "node:test";
-import { KEY, backend, base, call, id, seedUsers, useBackend } from "./harness.js";
+import { backend, base, call, id, KEY, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
@@ -26,16 +26,23 @@ async function rowsOf(userId) {
   const { rows: columns } = await db.query(
     "select table_schema, table_name, column_name from information_schema.columns where table_schema in ('public', 'auth', 'storage') and column_name in ('user_id', 'owner', 'owner_id') and (table_schema, table_name) in (select table_schema, table_name from information_schema.tables where table_type = 'BASE TABLE')",
   );
-  const counts = { "auth.users": (await db.query("select count(*)::int as n from auth.users where id = $1", [userId])).rows[0].n };
+  const counts = {
+    "auth.users": (await db.query("select count(*)::int as n from auth.users where id = $1", [userId])).rows[0].n,
+  };
   for (const { table_schema: schema, table_name: table, column_name: column } of columns) {
-    const { rows } = await db.query(`select count(*)::int as n from "${schema}"."${table}" where "${column}" = $1`, [userId]);
+    const { rows } = await db.query(`select count(*)::int as n from "${schema}"."${table}" where "${column}" = $1`, [
+      userId,
+    ]);
     counts[`${schema}.${table}`] = rows[0].n;
   }
   return counts;
 }
 
 async function objectFiles(userId) {
-  const { rows } = await backend.context.db.query("select file_id::text as file from storage.objects where owner = $1", [userId]);
+  const { rows } = await backend.context.db.query(
+    "select file_id::text as file from storage.objects where owner = $1",
+    [userId],
+  );
   return rows.map((row) => backend.context.files.objectPath(row.file));
 }
 
@@ -46,7 +53,10 @@ beforeEach(async () => {
 
 describe("delete-account", () => {
   test("leaves nothing of the caller and touches nobody else", async () => {
-    for (const [user, n] of [[ada, 0], [bob, 10]]) {
+    for (const [user, n] of [
+      [ada, 0],
+      [bob, 10],
+    ]) {
       await call("POST", "/__test/seed", {
         body: {
           rows: {
@@ -61,11 +71,16 @@ describe("delete-account", () => {
       });
       await upload(user, "audio", `${user.id}/1/recording.ogg`, "audio/ogg");
       await upload(user, "feedback-screenshots", `${user.id}/1_0.png`, "image/png");
-      const sent = await call("POST", "/functions/v1/submit-feedback", { ...as(user), body: { subject: "s", message: "m", screenshotPaths: [`${user.id}/1_0.png`] } });
+      const sent = await call("POST", "/functions/v1/submit-feedback", {
+        ...as(user),
+        body: { subject: "s", message: "m", screenshotPaths: [`${user.id}/1_0.png`] },
+      });
       assert.equal(sent.status, 200);
     }
     // Bob's copy of a note Ada shared outlives her note.
-    await call("POST", "/__test/seed", { body: { rows: { notes: [{ id: id(20), user_id: bob.id, title: "Imported", source_note_id: id(1) }] } } });
+    await call("POST", "/__test/seed", {
+      body: { rows: { notes: [{ id: id(20), user_id: bob.id, title: "Imported", source_note_id: id(1) }] } },
+    });
     const adaFiles = await objectFiles(ada.id);
     const bobFiles = await objectFiles(bob.id);
     const bobBefore = await rowsOf(bob.id);
@@ -78,8 +93,22 @@ describe("delete-account", () => {
     assert.deepEqual(adaFiles.filter(existsSync), []);
     assert.deepEqual(await rowsOf(bob.id), bobBefore);
     assert.deepEqual(bobFiles.filter(existsSync), bobFiles);
-    assert.equal((await call("POST", "/auth/v1/token?grant_type=password", { body: { email: "ada@example.test", password: "pass-123" } })).status, 400);
-    assert.equal((await call("POST", "/auth/v1/token?grant_type=password", { body: { email: "bob@example.test", password: "pass-123" } })).status, 200);
+    assert.equal(
+      (
+        await call("POST", "/auth/v1/token?grant_type=password", {
+          body: { email: "ada@example.test", password: "pass-123" },
+        })
+      ).status,
+      400,
+    );
+    assert.equal(
+      (
+        await call("POST", "/auth/v1/token?grant_type=password", {
+          body: { email: "bob@example.test", password: "pass-123" },
+        })
+      ).status,
+      200,
+    );
   });
 
   test("is refused without a session", async () => {
@@ -95,18 +124,38 @@ describe("submit-feedback", () => {
   test("stores a ticket with its screenshots that only its owner reads", async () => {
     await upload(ada, "feedback-screenshots", `${ada.id}/5_0.png`, "image/png");
     await upload(ada, "feedback-screenshots", `${ada.id}/5_1.jpg`, "image/jpeg");
-    const body = { category: "bug", subject: " Crash ", message: " It crashed ", screenshotPaths: [`${ada.id}/5_0.png`, `${ada.id}/5_1.jpg`] };
+    const body = {
+      category: "bug",
+      subject: " Crash ",
+      message: " It crashed ",
+      screenshotPaths: [`${ada.id}/5_0.png`, `${ada.id}/5_1.jpg`],
+    };
     const sent = await call("POST", "/functions/v1/submit-feedback", { ...as(ada), body });
     assert.equal(sent.status, 200);
     assert.equal(sent.body.success, true);
     const columns = "id,category,subject,message,status,screenshot_paths";
     assert.deepEqual((await call("GET", `/rest/v1/support_tickets?select=${columns}`, as(ada))).body, [
-      { id: sent.body.ticketId, category: "bug", subject: "Crash", message: "It crashed", status: "open", screenshot_paths: body.screenshotPaths },
+      {
+        id: sent.body.ticketId,
+        category: "bug",
+        subject: "Crash",
+        message: "It crashed",
+        status: "open",
+        screenshot_paths: body.screenshotPaths,
+      },
     ]);
     assert.deepEqual((await call("GET", "/rest/v1/support_tickets", as(bob))).body, []);
     assert.deepEqual((await call("GET", "/rest/v1/support_tickets")).body, []);
     // The ticket is the backend's to write: its owner cannot change or add one.
-    assert.equal((await call("PATCH", `/rest/v1/support_tickets?id=eq.${sent.body.ticketId}`, { ...as(ada), body: { status: "resolved" } })).status, 403);
+    assert.equal(
+      (
+        await call("PATCH", `/rest/v1/support_tickets?id=eq.${sent.body.ticketId}`, {
+          ...as(ada),
+          body: { status: "resolved" },
+        })
+      ).status,
+      403,
+    );
     assert.equal((await call("POST", "/rest/v1/support_tickets", { ...as(ada), body: { message: "x" } })).status, 403);
   });
 
@@ -147,11 +196,29 @@ describe("speaker profiles", () => {
         },
       },
     });
-    const patch = (user, rowId, body) => call("PATCH", `/rest/v1/speaker_profiles?id=eq.${rowId}`, { ...as(user), body, headers: { Prefer: "return=representation" } });
+    const patch = (user, rowId, body) =>
+      call("PATCH", `/rest/v1/speaker_profiles?id=eq.${rowId}`, {
+        ...as(user),
+        body,
+        headers: { Prefer: "return=representation" },
+      });
     const columns = "id,display_name,is_active,is_primary,match_count,created_at,updated_at";
-    const read = async (user) => (await call("GET", `/rest/v1/speaker_profiles?select=${columns}&is_active=eq.true&order=is_primary.desc,match_count.desc.nullslast,display_name.asc`, as(user))).body;
-    assert.deepEqual((await read(ada)).map((p) => p.display_name), ["Grace", "Me"]);
-    assert.deepEqual((await read(bob)).map((p) => p.display_name), ["Bob"]);
+    const read = async (user) =>
+      (
+        await call(
+          "GET",
+          `/rest/v1/speaker_profiles?select=${columns}&is_active=eq.true&order=is_primary.desc,match_count.desc.nullslast,display_name.asc`,
+          as(user),
+        )
+      ).body;
+    assert.deepEqual(
+      (await read(ada)).map((p) => p.display_name),
+      ["Grace", "Me"],
+    );
+    assert.deepEqual(
+      (await read(bob)).map((p) => p.display_name),
+      ["Bob"],
+    );
 
     // Mark as me: the other primary first, then this one; two at once are refused.
     assert.equal((await patch(ada, id(1), { is_primary: true })).status, 409);
@@ -168,6 +235,9 @@ describe("speaker profiles", () => {
     // Bob neither changes Ada's profiles nor moves his own to her.
     assert.deepEqual((await patch(bob, id(1), { display_name: "Taken" })).body, []);
     assert.equal((await patch(bob, id(3), { user_id: ada.id })).status, 403);
-    assert.equal((await call("GET", "/__test/tables/speaker_profiles")).body.find((p) => p.id === id(1)).display_name, "Ada");
+    assert.equal(
+      (await call("GET", "/__test/tables/speaker_profiles")).body.find((p) => p.id === id(1)).display_name,
+      "Ada",
+    );
   });
 });

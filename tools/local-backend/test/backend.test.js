@@ -4,7 +4,7 @@ import { beforeEach, describe, test } from "node:test";
 import { createBackend } from "../src/app.js";
 import { parseQuery } from "../src/rest/query.js";
 import { buildSelect } from "../src/rest/sql.js";
-import { KEY, backend, base, call, seedUsers, settings, useBackend } from "./harness.js";
+import { backend, base, call, KEY, seedUsers, settings, useBackend } from "./harness.js";
 
 useBackend();
 
@@ -32,7 +32,10 @@ describe("REST dialect", () => {
     });
   });
 
-  const subjects = async (query) => (await call("GET", `/rest/v1/support_tickets?select=subject&${query}`, { token: ada.session.access_token })).body.map((r) => r.subject);
+  const subjects = async (query) =>
+    (
+      await call("GET", `/rest/v1/support_tickets?select=subject&${query}`, { token: ada.session.access_token })
+    ).body.map((r) => r.subject);
 
   test("filters, ordering and paging, limited to the caller's rows", async () => {
     const cases = [
@@ -53,7 +56,11 @@ describe("REST dialect", () => {
     await call("POST", "/__test/seed", { body: { rows: { user_settings: [{ user_id: cy.id, display_name: "Cy" }] } } });
     const table = backend.context.catalog.tables.get("user_settings");
     const order = async (text) => {
-      const statement = buildSelect(backend.context.catalog, table, parseQuery(new URLSearchParams(`select=display_name&order=${text}`)));
+      const statement = buildSelect(
+        backend.context.catalog,
+        table,
+        parseQuery(new URLSearchParams(`select=display_name&order=${text}`)),
+      );
       return (await backend.context.db.query(statement.text, statement.values)).rows[0].body.map((r) => r.display_name);
     };
     const cases = [
@@ -69,12 +76,21 @@ describe("REST dialect", () => {
     const token = ada.session.access_token;
     const isNull = await call("GET", "/rest/v1/user_settings?select=display_name&vocabulary=is.null", { token });
     assert.deepEqual(isNull.body, [{ display_name: "Ada" }]);
-    const one = await call("GET", "/rest/v1/user_settings?select=display_name", { token, headers: { Accept: "application/vnd.pgrst.object+json" } });
+    const one = await call("GET", "/rest/v1/user_settings?select=display_name", {
+      token,
+      headers: { Accept: "application/vnd.pgrst.object+json" },
+    });
     assert.deepEqual(one.body, { display_name: "Ada" });
-    const none = await call("GET", "/rest/v1/support_tickets?select=*", { token, headers: { Accept: "application/vnd.pgrst.object+json" } });
+    const none = await call("GET", "/rest/v1/support_tickets?select=*", {
+      token,
+      headers: { Accept: "application/vnd.pgrst.object+json" },
+    });
     assert.equal(none.status, 406);
     assert.equal(none.body.code, "PGRST116");
-    const counted = await call("GET", "/rest/v1/support_tickets?select=id&limit=1", { token, headers: { Prefer: "count=exact" } });
+    const counted = await call("GET", "/rest/v1/support_tickets?select=id&limit=1", {
+      token,
+      headers: { Prefer: "count=exact" },
+    });
     assert.equal(counted.headers.get("content-range"), "0-0/3");
   });
 
@@ -91,9 +107,15 @@ describe("REST dialect", () => {
     const clash = await call("POST", "/rest/v1/user_settings", { token, body: { user_id: ada.id } });
     assert.equal(clash.status, 409);
     assert.equal(clash.body.code, "23505");
-    const username = await call("PATCH", `/rest/v1/user_settings?user_id=eq.${bob.id}`, { token: bob.session.access_token, body: { username: "taken" } });
+    const username = await call("PATCH", `/rest/v1/user_settings?user_id=eq.${bob.id}`, {
+      token: bob.session.access_token,
+      body: { username: "taken" },
+    });
     assert.equal(username.status, 204);
-    const taken = await call("PATCH", `/rest/v1/user_settings?user_id=eq.${ada.id}`, { token, body: { username: "taken" } });
+    const taken = await call("PATCH", `/rest/v1/user_settings?user_id=eq.${ada.id}`, {
+      token,
+      body: { username: "taken" },
+    });
     assert.equal(taken.status, 409);
   });
 
@@ -135,43 +157,112 @@ describe("auth, functions and the surface", () => {
   beforeEach(() => call("POST", "/__test/reset"));
 
   test("sign-up by code, password grant, refresh rotation, logout", async () => {
-    const send = await call("POST", "/functions/v1/auth-send-otp", { body: { email: "New@Example.test ", password: "pass-123", type: "signup" } });
+    const send = await call("POST", "/functions/v1/auth-send-otp", {
+      body: { email: "New@Example.test ", password: "pass-123", type: "signup" },
+    });
     assert.deepEqual(send.body, { success: true });
-    const wrong = await call("POST", "/functions/v1/auth-verify-otp", { body: { email: "new@example.test", code: "000000x", type: "signup" } });
+    const wrong = await call("POST", "/functions/v1/auth-verify-otp", {
+      body: { email: "new@example.test", code: "000000x", type: "signup" },
+    });
     assert.deepEqual([wrong.status, wrong.body], [400, { error: "Invalid or expired code" }]);
     const { code } = (await call("GET", "/__test/last-code?email=new@example.test")).body;
-    assert.equal((await call("POST", "/functions/v1/auth-verify-otp", { body: { email: "new@example.test", code, type: "signup" } })).status, 200);
-    assert.equal((await call("POST", "/functions/v1/auth-verify-otp", { body: { email: "new@example.test", code, type: "signup" } })).status, 400, "a code works once");
+    assert.equal(
+      (
+        await call("POST", "/functions/v1/auth-verify-otp", {
+          body: { email: "new@example.test", code, type: "signup" },
+        })
+      ).status,
+      200,
+    );
+    assert.equal(
+      (
+        await call("POST", "/functions/v1/auth-verify-otp", {
+          body: { email: "new@example.test", code, type: "signup" },
+        })
+      ).status,
+      400,
+      "a code works once",
+    );
 
-    const bad = await call("POST", "/auth/v1/token?grant_type=password", { body: { email: "new@example.test", password: "nope" } });
+    const bad = await call("POST", "/auth/v1/token?grant_type=password", {
+      body: { email: "new@example.test", password: "nope" },
+    });
     assert.deepEqual([bad.status, bad.body.msg], [400, "Invalid login credentials"]);
-    const session = (await call("POST", "/auth/v1/token?grant_type=password", { body: { email: "new@example.test", password: "pass-123" } })).body;
+    const session = (
+      await call("POST", "/auth/v1/token?grant_type=password", {
+        body: { email: "new@example.test", password: "pass-123" },
+      })
+    ).body;
     assert.equal(session.user.email, "new@example.test");
     assert.equal((await call("GET", "/auth/v1/user", { token: session.access_token })).body.id, session.user.id);
 
-    const next = await call("POST", "/auth/v1/token?grant_type=refresh_token", { body: { refresh_token: session.refresh_token } });
+    const next = await call("POST", "/auth/v1/token?grant_type=refresh_token", {
+      body: { refresh_token: session.refresh_token },
+    });
     assert.equal(next.status, 200);
-    const reused = await call("POST", "/auth/v1/token?grant_type=refresh_token", { body: { refresh_token: session.refresh_token } });
+    const reused = await call("POST", "/auth/v1/token?grant_type=refresh_token", {
+      body: { refresh_token: session.refresh_token },
+    });
     assert.equal(reused.body.msg, "Invalid Refresh Token: Already Used");
-    const afterReuse = await call("POST", "/auth/v1/token?grant_type=refresh_token", { body: { refresh_token: next.body.refresh_token } });
+    const afterReuse = await call("POST", "/auth/v1/token?grant_type=refresh_token", {
+      body: { refresh_token: next.body.refresh_token },
+    });
     assert.equal(afterReuse.status, 400, "reuse of a spent token ends its session");
 
-    const fresh = (await call("POST", "/auth/v1/token?grant_type=password", { body: { email: "new@example.test", password: "pass-123" } })).body;
+    const fresh = (
+      await call("POST", "/auth/v1/token?grant_type=password", {
+        body: { email: "new@example.test", password: "pass-123" },
+      })
+    ).body;
     assert.equal((await call("POST", "/auth/v1/logout?scope=global", { token: fresh.access_token })).status, 204);
     assert.equal((await call("GET", "/auth/v1/user", { token: fresh.access_token })).status, 403);
-    assert.equal((await call("POST", "/auth/v1/token?grant_type=refresh_token", { body: { refresh_token: fresh.refresh_token } })).status, 400);
+    assert.equal(
+      (await call("POST", "/auth/v1/token?grant_type=refresh_token", { body: { refresh_token: fresh.refresh_token } }))
+        .status,
+      400,
+    );
   });
 
   test("password reset by code ends the old sessions", async () => {
     const [ada] = await seedUsers("ada@example.test");
-    assert.equal((await call("POST", "/functions/v1/auth-send-otp", { body: { email: "nobody@example.test", type: "reset_password" } })).status, 200);
+    assert.equal(
+      (
+        await call("POST", "/functions/v1/auth-send-otp", {
+          body: { email: "nobody@example.test", type: "reset_password" },
+        })
+      ).status,
+      200,
+    );
     await call("POST", "/functions/v1/auth-send-otp", { body: { email: "ada@example.test", type: "reset_password" } });
     const { code } = (await call("GET", "/__test/last-code?email=ada@example.test")).body;
-    const short = await call("POST", "/functions/v1/auth-verify-otp", { body: { email: "ada@example.test", code, type: "reset_password", new_password: "12345" } });
+    const short = await call("POST", "/functions/v1/auth-verify-otp", {
+      body: { email: "ada@example.test", code, type: "reset_password", new_password: "12345" },
+    });
     assert.deepEqual(short.body, { error: "Password must be at least 6 characters" });
-    assert.equal((await call("POST", "/functions/v1/auth-verify-otp", { body: { email: "ada@example.test", code, type: "reset_password", new_password: "new-pass" } })).status, 200);
-    assert.equal((await call("POST", "/auth/v1/token?grant_type=refresh_token", { body: { refresh_token: ada.session.refresh_token } })).status, 400);
-    assert.equal((await call("POST", "/auth/v1/token?grant_type=password", { body: { email: "ada@example.test", password: "new-pass" } })).status, 200);
+    assert.equal(
+      (
+        await call("POST", "/functions/v1/auth-verify-otp", {
+          body: { email: "ada@example.test", code, type: "reset_password", new_password: "new-pass" },
+        })
+      ).status,
+      200,
+    );
+    assert.equal(
+      (
+        await call("POST", "/auth/v1/token?grant_type=refresh_token", {
+          body: { refresh_token: ada.session.refresh_token },
+        })
+      ).status,
+      400,
+    );
+    assert.equal(
+      (
+        await call("POST", "/auth/v1/token?grant_type=password", {
+          body: { email: "ada@example.test", password: "new-pass" },
+        })
+      ).status,
+      200,
+    );
   });
 
   test("feedback and account deletion act for the caller", async () => {
@@ -183,9 +274,15 @@ describe("auth, functions and the surface", () => {
       body: { category: "bug", subject: "s", message: "m" },
     });
     assert.equal(sent.status, 200);
-    const tickets = (await call("GET", "/rest/v1/support_tickets?select=id,category,screenshot_paths,status", { token: ada.session.access_token })).body;
+    const tickets = (
+      await call("GET", "/rest/v1/support_tickets?select=id,category,screenshot_paths,status", {
+        token: ada.session.access_token,
+      })
+    ).body;
     assert.deepEqual(tickets, [{ id: sent.body.ticketId, category: "bug", screenshot_paths: [], status: "open" }]);
-    assert.deepEqual((await call("POST", "/functions/v1/delete-account", { token: ada.session.access_token })).body, { success: true });
+    assert.deepEqual((await call("POST", "/functions/v1/delete-account", { token: ada.session.access_token })).body, {
+      success: true,
+    });
     assert.deepEqual((await call("GET", "/__test/tables/support_tickets")).body, []);
   });
 
@@ -200,14 +297,37 @@ describe("auth, functions and the surface", () => {
     const noKey = await fetch(`${base}/rest/v1/user_settings`, { headers: { Origin: "http://127.0.0.1:5173" } });
     assert.equal(noKey.status, 401);
     assert.equal(noKey.headers.get("access-control-allow-origin"), "http://127.0.0.1:5173");
-    assert.match(noKey.headers.get("access-control-expose-headers"), /Location, Upload-Offset, Upload-Length, Tus-Resumable, Retry-After/);
+    assert.match(
+      noKey.headers.get("access-control-expose-headers"),
+      /Location, Upload-Offset, Upload-Length, Tus-Resumable, Retry-After/,
+    );
 
-    await call("POST", "/__test/fail", { body: { method: "POST", path: "/functions/v1/auth-send-otp", status: 429, body: { error: "Too many requests" }, headers: { "Retry-After": "3" } } });
-    const limited = await call("POST", "/functions/v1/auth-send-otp", { body: { email: "a@b.c", type: "reset_password" } });
-    assert.deepEqual([limited.status, limited.body, limited.headers.get("retry-after")], [429, { error: "Too many requests" }, "3"]);
-    assert.equal((await call("POST", "/functions/v1/auth-send-otp", { body: { email: "a@b.c", type: "reset_password" } })).status, 200, "once only");
+    await call("POST", "/__test/fail", {
+      body: {
+        method: "POST",
+        path: "/functions/v1/auth-send-otp",
+        status: 429,
+        body: { error: "Too many requests" },
+        headers: { "Retry-After": "3" },
+      },
+    });
+    const limited = await call("POST", "/functions/v1/auth-send-otp", {
+      body: { email: "a@b.c", type: "reset_password" },
+    });
+    assert.deepEqual(
+      [limited.status, limited.body, limited.headers.get("retry-after")],
+      [429, { error: "Too many requests" }, "3"],
+    );
+    assert.equal(
+      (await call("POST", "/functions/v1/auth-send-otp", { body: { email: "a@b.c", type: "reset_password" } })).status,
+      200,
+      "once only",
+    );
     const log = (await call("GET", "/__test/requests")).body.map((r) => [r.method, r.path, r.status]);
-    assert.deepEqual(log.slice(-2), [["POST", "/functions/v1/auth-send-otp", 429], ["POST", "/functions/v1/auth-send-otp", 200]]);
+    assert.deepEqual(log.slice(-2), [
+      ["POST", "/functions/v1/auth-send-otp", 429],
+      ["POST", "/functions/v1/auth-send-otp", 200],
+    ]);
   });
 });
 
@@ -234,7 +354,9 @@ describe("a data folder", () => {
       return { status: response.status, session: await response.json() };
     };
     const objectAt = (at, session) =>
-      fetch(`${at}/storage/v1/object/authenticated/audio/${session.user.id}/kept.ogg`, { headers: { apikey: KEY, Authorization: `Bearer ${session.access_token}` } });
+      fetch(`${at}/storage/v1/object/authenticated/audio/${session.user.id}/kept.ogg`, {
+        headers: { apikey: KEY, Authorization: `Bearer ${session.access_token}` },
+      });
     try {
       const first = await start();
       await fetch(`${first.at}/__test/seed`, {
@@ -253,18 +375,27 @@ describe("a data folder", () => {
       const seeded = await fetch(`${first.at}/__test/seed`, {
         method: "POST",
         headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ rows: { notes: [{ id: leftProcessing, user_id: session.user.id, status: "processing" }] } }),
+        body: JSON.stringify({
+          rows: { notes: [{ id: leftProcessing, user_id: session.user.id, status: "processing" }] },
+        }),
       });
       assert.equal(seeded.status, 200);
       await first.server.close();
-      assert.equal((await stat(join(dataDir, "jwt-secret"))).mode & 0o777, 0o600, "the secret is readable by its owner only");
+      assert.equal(
+        (await stat(join(dataDir, "jwt-secret"))).mode & 0o777,
+        0o600,
+        "the secret is readable by its owner only",
+      );
 
       const second = await start();
       assert.equal((await signIn(second.at)).status, 200);
-      const user = await fetch(`${second.at}/auth/v1/user`, { headers: { apikey: KEY, Authorization: `Bearer ${session.access_token}` } });
+      const user = await fetch(`${second.at}/auth/v1/user`, {
+        headers: { apikey: KEY, Authorization: `Bearer ${session.access_token}` },
+      });
       assert.equal(user.status, 200, "a token of the first run is valid: the secret was kept");
       assert.equal(await (await objectAt(second.at, session)).text(), "OggS");
-      const statusOf = async () => (await (await fetch(`${second.at}/__test/tables/notes`)).json()).find((n) => n.id === leftProcessing)?.status;
+      const statusOf = async () =>
+        (await (await fetch(`${second.at}/__test/tables/notes`)).json()).find((n) => n.id === leftProcessing)?.status;
       for (const started = Date.now(); (await statusOf()) === "processing"; ) {
         assert.ok(Date.now() - started < 10_000, "a note left processing by the first run is finished by the second");
         await new Promise((resolve) => setTimeout(resolve, 50));
@@ -275,7 +406,11 @@ describe("a data folder", () => {
       await writeFile(join(dataDir, "schema-version"), "an older schema");
       const third = await start();
       assert.equal((await signIn(third.at)).status, 400);
-      assert.deepEqual(await readdir(join(dataDir, "storage", "objects")), [], "the old objects' files went with their rows");
+      assert.deepEqual(
+        await readdir(join(dataDir, "storage", "objects")),
+        [],
+        "the old objects' files went with their rows",
+      );
       await third.server.close();
     } finally {
       for (const backend of running) await backend.close();

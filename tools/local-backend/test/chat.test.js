@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
 import { NO_ASSISTANT_ANSWER } from "../src/functions/chat.js";
-import { KEY, base, call, script, seedUsers, useBackend } from "./harness.js";
+import { base, call, KEY, script, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
@@ -15,7 +15,11 @@ const rows = async (table) => (await call("GET", `/__test/tables/${table}`)).bod
 async function ask(body, user = ada) {
   const response = await fetch(`${base}/functions/v1/chat`, {
     method: "POST",
-    headers: { "Content-Type": "application/json", Accept: "text/event-stream", ...(user ? { Authorization: `Bearer ${user.session.access_token}` } : {}) },
+    headers: {
+      "Content-Type": "application/json",
+      Accept: "text/event-stream",
+      ...(user ? { Authorization: `Bearer ${user.session.access_token}` } : {}),
+    },
     body: JSON.stringify(body),
   });
   const writes = [];
@@ -26,7 +30,10 @@ async function ask(body, user = ada) {
     .filter(Boolean)
     .map((block) => {
       const lines = block.split(/\r?\n/);
-      const name = lines.find((line) => line.startsWith("event:")).slice(6).trim();
+      const name = lines
+        .find((line) => line.startsWith("event:"))
+        .slice(6)
+        .trim();
       return { name, data: JSON.parse(lines.find((line) => line.startsWith("data:")).slice(5)) };
     });
   return { status: response.status, type: response.headers.get("content-type"), writes, text, events };
@@ -38,14 +45,19 @@ beforeEach(async () => {
 });
 
 test("the catalogue is restored on reset and readable by signed-in callers only, enabled models first by sort order", async () => {
-  const signedIn = await call("GET", "/rest/v1/llm_models?select=id,use_cases&enabled=eq.true&order=sort_order.asc", { token: ada.session.access_token });
+  const signedIn = await call("GET", "/rest/v1/llm_models?select=id,use_cases&enabled=eq.true&order=sort_order.asc", {
+    token: ada.session.access_token,
+  });
   assert.equal(signedIn.status, 200);
   assert.deepEqual(
     signedIn.body.map((model) => model.id),
     ["nemba-swift", "nemba-thorough", "nemba-scribe"],
   );
   const anonymous = await call("GET", "/rest/v1/llm_models?select=id");
-  assert.ok(anonymous.status === 401 || (anonymous.status === 200 && anonymous.body.length === 0), `anon read answered ${anonymous.status}`);
+  assert.ok(
+    anonymous.status === 401 || (anonymous.status === 200 && anonymous.body.length === 0),
+    `anon read answered ${anonymous.status}`,
+  );
 });
 
 describe("chat", () => {
@@ -63,7 +75,10 @@ describe("chat", () => {
     assert.equal(delta.text, NO_ASSISTANT_ANSWER);
 
     const [chat] = await rows("chats");
-    assert.deepEqual([chat.id, chat.user_id, chat.status, chat.model_id, chat.title], [meta.chatId, ada.id, "idle", "nemba-swift", meta.title]);
+    assert.deepEqual(
+      [chat.id, chat.user_id, chat.status, chat.model_id, chat.title],
+      [meta.chatId, ada.id, "idle", "nemba-swift", meta.title],
+    );
     const messages = (await rows("chat_messages")).sort((a, b) => a.created_at.localeCompare(b.created_at));
     assert.deepEqual(
       messages.map((m) => [m.chat_id, m.role, m.status, m.content]),
@@ -78,13 +93,25 @@ describe("chat", () => {
   test("a scripted answer streams its pieces in order, written in small pieces in CRLF form, continuing the chat", async () => {
     const first = await ask({ message: "Hello", modelId: "nemba-thorough" });
     const chatId = first.events[0].data.chatId;
-    await script({ function: "chat", deltas: ["Grüße ", "aus ", "Zürich ☕"], lineEnd: "\r\n", chunkBytes: 7, delayMs: 10 });
+    await script({
+      function: "chat",
+      deltas: ["Grüße ", "aus ", "Zürich ☕"],
+      lineEnd: "\r\n",
+      chunkBytes: 7,
+      delayMs: 10,
+    });
     const answer = await ask({ chatId, message: "Again" });
     assert.ok(answer.writes.length > 1, "the answer came in several writes");
     assert.match(answer.text, /\r\n\r\n/);
     assert.deepEqual(
       answer.events.map((event) => [event.name, event.data.text]),
-      [["meta", undefined], ["delta", "Grüße "], ["delta", "aus "], ["delta", "Zürich ☕"], ["done", undefined]],
+      [
+        ["meta", undefined],
+        ["delta", "Grüße "],
+        ["delta", "aus "],
+        ["delta", "Zürich ☕"],
+        ["done", undefined],
+      ],
     );
     const meta = answer.events[0].data;
     assert.equal(meta.chatId, chatId);
@@ -109,14 +136,28 @@ describe("chat", () => {
 
   test("refusals: no session, another user's chat, a label or note the caller may not use, an unknown model, no message", async () => {
     const adas = (await ask({ message: "Mine" })).events[0].data.chatId;
-    const noSession = await fetch(`${base}/functions/v1/chat`, { method: "POST", headers: { "Content-Type": "application/json" }, body: '{"message":"hi"}' });
+    const noSession = await fetch(`${base}/functions/v1/chat`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: '{"message":"hi"}',
+    });
     assert.equal(noSession.status, 401);
     const keyOnly = await call("POST", "/functions/v1/chat", { body: { message: "hi" } });
     assert.equal(keyOnly.status, 401);
-    assert.equal((await call("POST", "/functions/v1/chat", { headers: { Authorization: "Bearer forged" }, body: { message: "hi" } })).status, 401);
+    assert.equal(
+      (
+        await call("POST", "/functions/v1/chat", {
+          headers: { Authorization: "Bearer forged" },
+          body: { message: "hi" },
+        })
+      ).status,
+      401,
+    );
 
     const { body: seeded } = await call("POST", "/__test/seed", {
-      body: { rows: { labels: [{ user_id: ada.id, name: "Ada's" }], notes: [{ user_id: ada.id, title: "Ada's note" }] } },
+      body: {
+        rows: { labels: [{ user_id: ada.id, name: "Ada's" }], notes: [{ user_id: ada.id, title: "Ada's note" }] },
+      },
     });
     assert.ok(seeded);
     const adasLabel = (await rows("labels"))[0].id;
@@ -129,7 +170,11 @@ describe("chat", () => {
       [{ message: "  " }, 400, "message is required"],
     ];
     for (const [body, status, error] of cases) {
-      const refused = await call("POST", "/functions/v1/chat", { token: bob.session.access_token, headers: { apikey: KEY }, body });
+      const refused = await call("POST", "/functions/v1/chat", {
+        token: bob.session.access_token,
+        headers: { apikey: KEY },
+        body,
+      });
       assert.deepEqual([refused.status, refused.body], [status, { error }], JSON.stringify(body));
     }
     const messages = await rows("chat_messages");

@@ -35,8 +35,23 @@ beforeEach(async () => {
       rows: {
         audio_files: [{ id: ids.audio, user_id: ada.id, storage_path: `${ada.id}/a/recording.ogg`, duration_sec: 75 }],
         notes: [
-          { id: ids.sync, user_id: ada.id, title: "Weekly sync", status: "ready", audio_file_id: ids.audio, audio_file_ids: [ids.audio], recorded_at: "2026-03-02T10:00:00Z" },
-          { id: ids.retro, user_id: ada.id, title: "Sprint retro", status: "processing", recorded_at: "2026-03-01T09:00:00Z", archived_at: "2026-03-03T00:00:00Z" },
+          {
+            id: ids.sync,
+            user_id: ada.id,
+            title: "Weekly sync",
+            status: "ready",
+            audio_file_id: ids.audio,
+            audio_file_ids: [ids.audio],
+            recorded_at: "2026-03-02T10:00:00Z",
+          },
+          {
+            id: ids.retro,
+            user_id: ada.id,
+            title: "Sprint retro",
+            status: "processing",
+            recorded_at: "2026-03-01T09:00:00Z",
+            archived_at: "2026-03-03T00:00:00Z",
+          },
           { id: ids.bobsNote, user_id: bob.id, title: "Bob's plans", audio_file_ids: [] },
           { id: ids.bobsSharedNote, user_id: bob.id, title: "Bob's shared notes", transcript: "shared" },
         ],
@@ -57,14 +72,33 @@ beforeEach(async () => {
           { id: ids.bobsConnection, user_id: bob.id, provider: "outlook" },
         ],
         calendar_events: [
-          { id: ids.standup, calendar_connection_id: ids.connection, title: "Standup", start_time: "2026-03-02T10:00:00Z", end_time: "2026-03-02T10:15:00Z" },
-          { id: ids.bobsEvent, calendar_connection_id: ids.bobsConnection, title: "Bob's event", start_time: "2026-03-02T11:00:00Z", end_time: "2026-03-02T12:00:00Z" },
+          {
+            id: ids.standup,
+            calendar_connection_id: ids.connection,
+            title: "Standup",
+            start_time: "2026-03-02T10:00:00Z",
+            end_time: "2026-03-02T10:15:00Z",
+          },
+          {
+            id: ids.bobsEvent,
+            calendar_connection_id: ids.bobsConnection,
+            title: "Bob's event",
+            start_time: "2026-03-02T11:00:00Z",
+            end_time: "2026-03-02T12:00:00Z",
+          },
         ],
         note_calendar_events: [
           { note_id: ids.sync, calendar_event_id: ids.standup, user_id: ada.id },
           { note_id: ids.retro, calendar_event_id: ids.bobsEvent, user_id: ada.id },
         ],
-        note_shares: [{ note_id: ids.bobsSharedNote, owner_id: bob.id, invited_emails: ["ada@example.test"], share_token: "share-1" }],
+        note_shares: [
+          {
+            note_id: ids.bobsSharedNote,
+            owner_id: bob.id,
+            invited_emails: ["ada@example.test"],
+            share_token: "share-1",
+          },
+        ],
       },
     },
   });
@@ -72,32 +106,62 @@ beforeEach(async () => {
 
 describe("embedded resources", () => {
   test("the feed's select: many-to-one, one-to-many and two levels deep, under the row rules at every level", async () => {
-    const { status, body } = await get(`notes?select=${FEED_SELECT}&user_id=eq.${ada.id}&order=recorded_at.desc.nullslast,created_at.desc&note_labels.order=created_at&offset=0&limit=20`);
+    const { status, body } = await get(
+      `notes?select=${FEED_SELECT}&user_id=eq.${ada.id}&order=recorded_at.desc.nullslast,created_at.desc&note_labels.order=created_at&offset=0&limit=20`,
+    );
     assert.equal(status, 200);
-    assert.deepEqual(body.map((n) => n.title), ["Weekly sync", "Sprint retro"]);
+    assert.deepEqual(
+      body.map((n) => n.title),
+      ["Weekly sync", "Sprint retro"],
+    );
     const [sync, retro] = body;
     assert.deepEqual([sync.audio_files.id, sync.audio_files.duration_sec], [ids.audio, 75]);
     assert.equal(sync.status, "ready", "the note's own columns stay beside its embeds");
     assert.deepEqual(sync.note_calendar_events, [{ calendar_events: { title: "Standup" } }]);
-    assert.deepEqual(sync.note_labels.map((l) => l.labels?.name ?? null), ["Work", "Home", null]);
+    assert.deepEqual(
+      sync.note_labels.map((l) => l.labels?.name ?? null),
+      ["Work", "Home", null],
+    );
     assert.equal(retro.audio_files, null);
-    assert.deepEqual(retro.note_calendar_events, [{ calendar_events: null }], "another user's event stays out of the link");
+    assert.deepEqual(
+      retro.note_calendar_events,
+      [{ calendar_events: null }],
+      "another user's event stays out of the link",
+    );
   });
 
   test("column lists, aliases, !inner with embedded filters, and is.null on an embed", async () => {
     const cases = [
-      [`notes?select=title,audio:audio_files(storage_path)&id=eq.${ids.sync}`, [{ title: "Weekly sync", audio: { storage_path: `${ada.id}/a/recording.ogg` } }]],
-      [`notes?select=title,note_labels!inner(label_id)&note_labels.label_id=eq.${ids.home}`, [{ title: "Weekly sync", note_labels: [{ label_id: ids.home }] }]],
-      [`notes?select=title,note_labels(label_id)&note_labels.label_id=eq.${ids.home}&user_id=eq.${ada.id}&order=title`, [
-        { title: "Sprint retro", note_labels: [] },
-        { title: "Weekly sync", note_labels: [{ label_id: ids.home }] },
-      ]],
-      [`notes?select=title,audio_files(id)&audio_files=not.is.null`, [{ title: "Weekly sync", audio_files: { id: ids.audio } }]],
-      [`note_calendar_events?select=calendar_event_id,calendar_events(*)&note_id=eq.${ids.sync}`, (rows) => rows.length === 1 && rows[0].calendar_events.title === "Standup"],
-      [`labels?select=name,links:note_labels(note:note_id)&order=position&links.limit=1`, [
-        { name: "Work", links: [{ note: ids.sync }] },
-        { name: "Home", links: [{ note: ids.sync }] },
-      ]],
+      [
+        `notes?select=title,audio:audio_files(storage_path)&id=eq.${ids.sync}`,
+        [{ title: "Weekly sync", audio: { storage_path: `${ada.id}/a/recording.ogg` } }],
+      ],
+      [
+        `notes?select=title,note_labels!inner(label_id)&note_labels.label_id=eq.${ids.home}`,
+        [{ title: "Weekly sync", note_labels: [{ label_id: ids.home }] }],
+      ],
+      [
+        `notes?select=title,note_labels(label_id)&note_labels.label_id=eq.${ids.home}&user_id=eq.${ada.id}&order=title`,
+        [
+          { title: "Sprint retro", note_labels: [] },
+          { title: "Weekly sync", note_labels: [{ label_id: ids.home }] },
+        ],
+      ],
+      [
+        `notes?select=title,audio_files(id)&audio_files=not.is.null`,
+        [{ title: "Weekly sync", audio_files: { id: ids.audio } }],
+      ],
+      [
+        `note_calendar_events?select=calendar_event_id,calendar_events(*)&note_id=eq.${ids.sync}`,
+        (rows) => rows.length === 1 && rows[0].calendar_events.title === "Standup",
+      ],
+      [
+        `labels?select=name,links:note_labels(note:note_id)&order=position&links.limit=1`,
+        [
+          { name: "Work", links: [{ note: ids.sync }] },
+          { name: "Home", links: [{ note: ids.sync }] },
+        ],
+      ],
     ];
     for (const [path, expected] of cases) {
       const { status, body } = await get(path);
@@ -108,13 +172,25 @@ describe("embedded resources", () => {
   });
 
   test("a shared note's row is visible to its invitees, embedded or not; nothing else of its owner's is", async () => {
-    const shared = await get(`note_shares?select=share_token,note_id,owner_id,created_at,notes(title)&invited_emails=cs.{ada@example.test}&order=created_at.desc`);
-    assert.deepEqual(shared.body.map((s) => [s.share_token, s.notes.title]), [["share-1", "Bob's shared notes"]]);
+    const shared = await get(
+      `note_shares?select=share_token,note_id,owner_id,created_at,notes(title)&invited_emails=cs.{ada@example.test}&order=created_at.desc`,
+    );
+    assert.deepEqual(
+      shared.body.map((s) => [s.share_token, s.notes.title]),
+      [["share-1", "Bob's shared notes"]],
+    );
     const notes = await get("notes?select=title&order=title");
-    assert.deepEqual(notes.body.map((n) => n.title), ["Bob's shared notes", "Sprint retro", "Weekly sync"]);
+    assert.deepEqual(
+      notes.body.map((n) => n.title),
+      ["Bob's shared notes", "Sprint retro", "Weekly sync"],
+    );
     const bobs = await call("GET", "/rest/v1/note_shares?select=share_token", { token: bob.session.access_token });
     assert.deepEqual(bobs.body, [{ share_token: "share-1" }], "the owner reads the share too");
-    const written = await call("PATCH", `/rest/v1/notes?id=eq.${ids.bobsSharedNote}`, { token: ada.session.access_token, headers: { Prefer: "return=representation" }, body: { title: "mine now" } });
+    const written = await call("PATCH", `/rest/v1/notes?id=eq.${ids.bobsSharedNote}`, {
+      token: ada.session.access_token,
+      headers: { Prefer: "return=representation" },
+      body: { title: "mine now" },
+    });
     assert.deepEqual(written.body, [], "an invitee reads, never writes");
   });
 
@@ -174,8 +250,20 @@ describe("filters and counts", () => {
   });
 
   test("bad filters are refused, never run", async () => {
-    const cases = ["or=(status.eq.ready", "or=(nocolumn.eq.1)", "title=regex.x", "select=title::regclass", "and=()", "labels.name=eq.x"];
-    for (const query of cases) assert.equal((await get(`notes?${query.startsWith("select") ? query : `select=id&${query}`}`)).status, 400, query);
+    const cases = [
+      "or=(status.eq.ready",
+      "or=(nocolumn.eq.1)",
+      "title=regex.x",
+      "select=title::regclass",
+      "and=()",
+      "labels.name=eq.x",
+    ];
+    for (const query of cases)
+      assert.equal(
+        (await get(`notes?${query.startsWith("select") ? query : `select=id&${query}`}`)).status,
+        400,
+        query,
+      );
   });
 });
 
@@ -204,10 +292,20 @@ describe("writes", () => {
       });
     await upsert({ user_id: ada.id, starred_template_ids: [id(1)], updated_at: new Date().toISOString() });
     const second = await upsert({ user_id: ada.id, default_template_id: id(2), updated_at: new Date().toISOString() });
-    assert.deepEqual(second.body, [{ default_template_id: id(2), starred_template_ids: [id(1)] }], "an upsert keeps the columns it does not name");
-    const removed = await call("DELETE", `/rest/v1/note_labels?note_id=eq.${ids.sync}&label_id=not.in.(${ids.work})`, { token: token(), headers: prefer });
+    assert.deepEqual(
+      second.body,
+      [{ default_template_id: id(2), starred_template_ids: [id(1)] }],
+      "an upsert keeps the columns it does not name",
+    );
+    const removed = await call("DELETE", `/rest/v1/note_labels?note_id=eq.${ids.sync}&label_id=not.in.(${ids.work})`, {
+      token: token(),
+      headers: prefer,
+    });
     assert.deepEqual(removed.body.map((r) => r.label_id).sort(), [ids.home, ids.bobsLabel].sort());
-    const duplicate = await call("POST", "/rest/v1/labels", { token: token(), body: { user_id: ada.id, name: "Work", color: "red" } });
+    const duplicate = await call("POST", "/rest/v1/labels", {
+      token: token(),
+      body: { user_id: ada.id, name: "Work", color: "red" },
+    });
     assert.deepEqual([duplicate.status, duplicate.body.code], [409, "23505"]);
     assert.match(duplicate.body.message, /duplicate/);
   });
@@ -225,7 +323,11 @@ describe("writes", () => {
       const answer = await call("POST", `/rest/v1/${table}`, { token: token(), body: row });
       assert.equal(answer.status, 403, `${table} ${JSON.stringify(row)}: ${JSON.stringify(answer.body)}`);
     }
-    const builtIn = await call("PATCH", `/rest/v1/summary_templates?id=eq.${id(1)}`, { token: token(), headers: prefer, body: { name: "Mine" } });
+    const builtIn = await call("PATCH", `/rest/v1/summary_templates?id=eq.${id(1)}`, {
+      token: token(),
+      headers: prefer,
+      body: { name: "Mine" },
+    });
     assert.deepEqual(builtIn.body, [], "built-in templates are read only");
   });
 });

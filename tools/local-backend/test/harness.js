@@ -2,8 +2,8 @@
 // the file's tests and stopped after them, with a JSON caller. `backend` and
 // `base` are live bindings: read them inside tests and hooks.
 import assert from "node:assert/strict";
-import { after, before } from "node:test";
 import { randomBytes } from "node:crypto";
+import { after, before } from "node:test";
 import { createBackend } from "../src/app.js";
 import { readSettings } from "../src/settings.js";
 
@@ -24,7 +24,12 @@ export function useBackend() {
 export async function call(method, path, { token, body, headers = {} } = {}) {
   const response = await fetch(base + path, {
     method,
-    headers: { apikey: KEY, "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}), ...headers },
+    headers: {
+      apikey: KEY,
+      "Content-Type": "application/json",
+      ...(token ? { Authorization: `Bearer ${token}` } : {}),
+      ...headers,
+    },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const text = await response.text();
@@ -39,7 +44,9 @@ export const script = async (body) => assert.equal((await call("POST", "/__test/
 
 /** Seeds users with password "pass-123", each with a session. */
 export async function seedUsers(...emails) {
-  const { body } = await call("POST", "/__test/seed", { body: { users: emails.map((email) => ({ email, password: "pass-123", session: true })) } });
+  const { body } = await call("POST", "/__test/seed", {
+    body: { users: emails.map((email) => ({ email, password: "pass-123", session: true })) },
+  });
   return body.users;
 }
 

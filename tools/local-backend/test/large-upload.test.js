@@ -43,19 +43,25 @@ test("a 2 GiB resumable upload completes in bounded memory and byte for byte", {
     const received = createHash("sha256");
     let size = 0;
     const download = await new Promise((resolve, reject) => {
-      get(`${backend.url}/storage/v1/object/authenticated/audio/${name}`, { headers: authHeaders(user.token) }, (res) => {
-        res.on("data", (chunk) => {
-          size += chunk.length;
-          received.update(chunk);
-        });
-        res.on("end", () => resolve(res.statusCode));
-        res.on("error", reject);
-      }).on("error", reject);
+      get(
+        `${backend.url}/storage/v1/object/authenticated/audio/${name}`,
+        { headers: authHeaders(user.token) },
+        (res) => {
+          res.on("data", (chunk) => {
+            size += chunk.length;
+            received.update(chunk);
+          });
+          res.on("end", () => resolve(res.statusCode));
+          res.on("error", reject);
+        },
+      ).on("error", reject);
     });
     assert.equal(download, 200);
     assert.equal(size, LENGTH);
     assert.equal(received.digest("hex"), sent.digest("hex"));
-    const probed = await send(backend.url, "HEAD", `/storage/v1/object/authenticated/audio/${name}`, { headers: authHeaders(user.token) });
+    const probed = await send(backend.url, "HEAD", `/storage/v1/object/authenticated/audio/${name}`, {
+      headers: authHeaders(user.token),
+    });
     assert.equal(probed.headers["content-length"], String(LENGTH));
     console.log(`resident memory at most ${peak.toFixed(0)} MiB`);
     assert.ok(peak < MEMORY_BOUND_MIB, `resident memory reached ${peak.toFixed(0)} MiB`);

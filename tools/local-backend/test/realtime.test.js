@@ -8,7 +8,7 @@ import { createClient } from "@supabase/supabase-js";
 import WebSocket from "ws";
 import { signJwt } from "../src/jwt.js";
 import { matchesFilter, parseChangeFilter } from "../src/realtime/filters.js";
-import { KEY, base, call, seedUsers, settings, useBackend } from "./harness.js";
+import { base, call, KEY, seedUsers, settings, useBackend } from "./harness.js";
 
 // Only a failing wait lasts this long; a loaded machine may be slow to push.
 const WAIT_MS = 15000;
@@ -16,7 +16,11 @@ const WAIT_MS = 15000;
 useBackend();
 
 const insertNote = (user, fields) =>
-  call("POST", "/rest/v1/notes", { token: user.session.access_token, headers: { Prefer: "return=representation" }, body: fields }).then((r) => r.body[0]);
+  call("POST", "/rest/v1/notes", {
+    token: user.session.access_token,
+    headers: { Prefer: "return=representation" },
+    body: fields,
+  }).then((r) => r.body[0]);
 
 /** Collects values as they arrive; next(test) waits for the first unclaimed one that passes. */
 function inbox() {
@@ -54,7 +58,8 @@ function inbox() {
 const FORMS = [
   {
     vsn: "1.0.0",
-    encode: (m) => JSON.stringify({ topic: m.topic, event: m.event, payload: m.payload, ref: m.ref, join_ref: m.join_ref }),
+    encode: (m) =>
+      JSON.stringify({ topic: m.topic, event: m.event, payload: m.payload, ref: m.ref, join_ref: m.join_ref }),
     decode: (text) => JSON.parse(text),
   },
   {
@@ -89,7 +94,10 @@ async function rawSocket(form, query = `apikey=${KEY}&vsn=${form.vsn}`) {
 }
 
 function realtimeClient() {
-  return createClient(base, KEY, { realtime: { transport: WebSocket }, auth: { persistSession: false, autoRefreshToken: false } });
+  return createClient(base, KEY, {
+    realtime: { transport: WebSocket },
+    auth: { persistSession: false, autoRefreshToken: false },
+  });
 }
 
 async function signedIn(email) {
@@ -123,23 +131,51 @@ describe("realtime channel protocol", () => {
     test(`vsn ${form.vsn}: heartbeat, join with bindings echoed, a change, leave`, async () => {
       const socket = await rawSocket(form);
       const heartbeat = await socket.request("phoenix", "heartbeat", {});
-      assert.deepEqual(heartbeat, { join_ref: null, ref: heartbeat.ref, topic: "phoenix", event: "phx_reply", payload: { status: "ok", response: {} } });
+      assert.deepEqual(heartbeat, {
+        join_ref: null,
+        ref: heartbeat.ref,
+        topic: "phoenix",
+        event: "phx_reply",
+        payload: { status: "ok", response: {} },
+      });
 
       const bindings = [
         { event: "*", schema: "public", table: "notes", filter: `user_id=eq.${ada.id}` },
         { event: "DELETE", schema: "public", table: "notes" },
       ];
-      const join = await socket.request("realtime:feed", "phx_join", {
-        config: { broadcast: { ack: false, self: false }, presence: { key: "", enabled: false }, postgres_changes: bindings, private: false },
-        access_token: ada.session.access_token,
-      }, "1");
+      const join = await socket.request(
+        "realtime:feed",
+        "phx_join",
+        {
+          config: {
+            broadcast: { ack: false, self: false },
+            presence: { key: "", enabled: false },
+            postgres_changes: bindings,
+            private: false,
+          },
+          access_token: ada.session.access_token,
+        },
+        "1",
+      );
       assert.equal(join.join_ref, "1");
       assert.equal(join.payload.status, "ok");
       const echoed = join.payload.response.postgres_changes;
-      assert.deepEqual(echoed.map(({ id: _id, ...rest }) => rest), bindings, "bindings come back exactly as given");
-      assert.ok(echoed.every((b) => Number.isInteger(b.id)) && echoed[0].id !== echoed[1].id, "each binding has its own id");
+      assert.deepEqual(
+        echoed.map(({ id: _id, ...rest }) => rest),
+        bindings,
+        "bindings come back exactly as given",
+      );
+      assert.ok(
+        echoed.every((b) => Number.isInteger(b.id)) && echoed[0].id !== echoed[1].id,
+        "each binding has its own id",
+      );
       const system = await socket.received.next((m) => m.event === "system");
-      assert.deepEqual(system.payload, { extension: "postgres_changes", status: "ok", message: "Subscribed to PostgreSQL", channel: "feed" });
+      assert.deepEqual(system.payload, {
+        extension: "postgres_changes",
+        status: "ok",
+        message: "Subscribed to PostgreSQL",
+        channel: "feed",
+      });
 
       const note = await insertNote(ada, { title: "wire" });
       const change = await socket.received.next((m) => m.event === "postgres_changes", "the insert");
@@ -147,22 +183,39 @@ describe("realtime channel protocol", () => {
       assert.deepEqual(change.payload.ids, [echoed[0].id], "only the bindings the change meets");
       const { data } = change.payload;
       assert.deepEqual(
-        { schema: data.schema, table: data.table, type: data.type, errors: data.errors, record: { id: data.record.id, title: data.record.title } },
+        {
+          schema: data.schema,
+          table: data.table,
+          type: data.type,
+          errors: data.errors,
+          record: { id: data.record.id, title: data.record.title },
+        },
         { schema: "public", table: "notes", type: "INSERT", errors: null, record: { id: note.id, title: "wire" } },
       );
       assert.ok(!Number.isNaN(Date.parse(data.commit_timestamp)));
-      assert.deepEqual(data.columns.find((c) => c.name === "audio_file_ids"), { name: "audio_file_ids", type: "_uuid" });
+      assert.deepEqual(
+        data.columns.find((c) => c.name === "audio_file_ids"),
+        { name: "audio_file_ids", type: "_uuid" },
+      );
       assert.equal(data.old_record, undefined);
 
       await call("DELETE", `/rest/v1/notes?id=eq.${note.id}`, { token: ada.session.access_token });
       const deletion = await socket.received.next((m) => m.event === "postgres_changes", "the delete");
       assert.deepEqual(deletion.payload.ids.sort(), echoed.map((b) => b.id).sort());
-      assert.deepEqual([deletion.payload.data.type, deletion.payload.data.old_record, deletion.payload.data.record], ["DELETE", { id: note.id }, undefined]);
+      assert.deepEqual(
+        [deletion.payload.data.type, deletion.payload.data.old_record, deletion.payload.data.record],
+        ["DELETE", { id: note.id }, undefined],
+      );
 
       const leave = await socket.request("realtime:feed", "phx_leave", {}, "1");
       assert.equal(leave.payload.status, "ok");
       await socket.received.next((m) => m.event === "phx_close" && m.topic === "realtime:feed");
-      const afterLeave = await socket.request("realtime:feed", "access_token", { access_token: ada.session.access_token }, "1");
+      const afterLeave = await socket.request(
+        "realtime:feed",
+        "access_token",
+        { access_token: ada.session.access_token },
+        "1",
+      );
       assert.deepEqual(afterLeave.payload, { status: "error", response: { reason: "unmatched topic" } });
       socket.ws.close();
     });
@@ -170,15 +223,37 @@ describe("realtime channel protocol", () => {
 
   test("joins that cannot stand are refused with a reason; bad connections are refused", async () => {
     const socket = await rawSocket(FORMS[1]);
-    const expired = signJwt({ sub: ada.id, role: "authenticated", exp: Math.floor(Date.now() / 1000) - 10 }, settings.jwtSecret);
+    const expired = signJwt(
+      { sub: ada.id, role: "authenticated", exp: Math.floor(Date.now() / 1000) - 10 },
+      settings.jwtSecret,
+    );
     const cases = [
       [{ access_token: "not-a-token" }, /^Invalid token/],
       [{ access_token: expired }, /^Token has expired$/],
-      [{ config: { postgres_changes: [{ event: "*", schema: "public", table: "no_such_table" }] } }, /no table public.no_such_table/],
-      [{ config: { postgres_changes: [{ event: "TRUNCATE", schema: "public", table: "notes" }] } }, /invalid postgres_changes event/],
-      [{ config: { postgres_changes: [{ event: "*", schema: "public", table: "notes", filter: "nope=eq.1" }] } }, /column notes.nope does not exist/],
-      [{ config: { postgres_changes: [{ event: "*", schema: "public", table: "notes", filter: "title=like.x" }] } }, /filter/],
-      [{ config: { postgres_changes: [{ event: "*", schema: "public", table: "notes", filter: "created_at=gt.yesterday" }] } }, /invalid input for created_at/],
+      [
+        { config: { postgres_changes: [{ event: "*", schema: "public", table: "no_such_table" }] } },
+        /no table public.no_such_table/,
+      ],
+      [
+        { config: { postgres_changes: [{ event: "TRUNCATE", schema: "public", table: "notes" }] } },
+        /invalid postgres_changes event/,
+      ],
+      [
+        { config: { postgres_changes: [{ event: "*", schema: "public", table: "notes", filter: "nope=eq.1" }] } },
+        /column notes.nope does not exist/,
+      ],
+      [
+        { config: { postgres_changes: [{ event: "*", schema: "public", table: "notes", filter: "title=like.x" }] } },
+        /filter/,
+      ],
+      [
+        {
+          config: {
+            postgres_changes: [{ event: "*", schema: "public", table: "notes", filter: "created_at=gt.yesterday" }],
+          },
+        },
+        /invalid input for created_at/,
+      ],
     ];
     for (const [payload, reason] of cases) {
       const answer = await socket.request("realtime:refused", "phx_join", payload, "9");
@@ -187,25 +262,39 @@ describe("realtime channel protocol", () => {
     }
 
     // A bad token on a joined channel ends it; the socket's other channels go on.
-    const binding = { config: { postgres_changes: [{ event: "INSERT", schema: "public", table: "notes" }] }, access_token: ada.session.access_token };
+    const binding = {
+      config: { postgres_changes: [{ event: "INSERT", schema: "public", table: "notes" }] },
+      access_token: ada.session.access_token,
+    };
     assert.equal((await socket.request("realtime:ended", "phx_join", binding, "10")).payload.status, "ok");
     assert.equal((await socket.request("realtime:other", "phx_join", binding, "11")).payload.status, "ok");
     const update = await socket.request("realtime:ended", "access_token", { access_token: "not-a-token" }, "10");
     assert.equal(update.payload.status, "error");
-    const notice = await socket.received.next((m) => m.topic === "realtime:ended" && m.event === "system" && m.payload.status === "error");
+    const notice = await socket.received.next(
+      (m) => m.topic === "realtime:ended" && m.event === "system" && m.payload.status === "error",
+    );
     assert.match(notice.payload.message, /^Invalid token/);
     await socket.received.next((m) => m.topic === "realtime:ended" && m.event === "phx_close");
     await insertNote(ada, { title: "after" });
     await socket.received.next((m) => m.topic === "realtime:other" && m.event === "postgres_changes");
-    assert.ok(!socket.received.items.some((m) => m.topic === "realtime:ended" && m.event === "postgres_changes"), "the ended channel gets no change");
+    assert.ok(
+      !socket.received.items.some((m) => m.topic === "realtime:ended" && m.event === "postgres_changes"),
+      "the ended channel gets no change",
+    );
 
     // A token that runs out while subscribed ends its channel at the next change.
     const exp = Math.floor(Date.now() / 1000) + 1;
     const shortLived = signJwt({ sub: ada.id, role: "authenticated", exp }, settings.jwtSecret);
-    assert.equal((await socket.request("realtime:short", "phx_join", { ...binding, access_token: shortLived }, "12")).payload.status, "ok");
+    assert.equal(
+      (await socket.request("realtime:short", "phx_join", { ...binding, access_token: shortLived }, "12")).payload
+        .status,
+      "ok",
+    );
     await new Promise((resolve) => setTimeout(resolve, exp * 1000 - Date.now() + 10));
     await insertNote(ada, { title: "too late" });
-    const expiry = await socket.received.next((m) => m.topic === "realtime:short" && m.event === "system" && m.payload.status === "error");
+    const expiry = await socket.received.next(
+      (m) => m.topic === "realtime:short" && m.event === "system" && m.payload.status === "error",
+    );
     assert.deepEqual([expiry.payload.status, expiry.payload.message], ["error", "Token has expired"]);
     await socket.received.next((m) => m.topic === "realtime:short" && m.event === "phx_close");
     assert.ok(!socket.received.items.some((m) => m.topic === "realtime:short" && m.event === "postgres_changes"));
@@ -249,7 +338,9 @@ describe("realtime with the client library", () => {
 
   test("the client pinned by the web UI is the one tested here", async () => {
     const web = JSON.parse(await readFile(new URL("../../../web/package.json", import.meta.url), "utf8"));
-    const installed = JSON.parse(await readFile(new URL("../node_modules/@supabase/supabase-js/package.json", import.meta.url), "utf8"));
+    const installed = JSON.parse(
+      await readFile(new URL("../node_modules/@supabase/supabase-js/package.json", import.meta.url), "utf8"),
+    );
     assert.equal(installed.version, web.dependencies["@supabase/supabase-js"]);
   });
 
@@ -260,18 +351,36 @@ describe("realtime with the client library", () => {
     const own = await insertNote(ada, { title: "first" });
     const inserted = await received.next();
     assert.equal(inserted.eventType, "INSERT");
-    assert.deepEqual([inserted.new.id, inserted.new.title, inserted.new.user_id, inserted.new.audio_file_ids], [own.id, "first", ada.id, []]);
+    assert.deepEqual(
+      [inserted.new.id, inserted.new.title, inserted.new.user_id, inserted.new.audio_file_ids],
+      [own.id, "first", ada.id, []],
+    );
     assert.deepEqual(inserted.old, {});
 
     await insertNote(bob, { title: "bob's" });
-    await call("POST", "/__test/seed", { body: { rows: { notes: [{ user_id: bob.id, title: "bob's seeded" }, { user_id: ada.id, title: "seeded for ada" }] } } });
+    await call("POST", "/__test/seed", {
+      body: {
+        rows: {
+          notes: [
+            { user_id: bob.id, title: "bob's seeded" },
+            { user_id: ada.id, title: "seeded for ada" },
+          ],
+        },
+      },
+    });
     assert.equal((await received.next()).new.title, "seeded for ada", "rows written around REST are pushed too");
 
-    await call("PATCH", `/rest/v1/notes?id=eq.${own.id}`, { token: ada.session.access_token, body: { status: "ready" } });
+    await call("PATCH", `/rest/v1/notes?id=eq.${own.id}`, {
+      token: ada.session.access_token,
+      body: { status: "ready" },
+    });
     const updated = await received.next();
     assert.deepEqual([updated.eventType, updated.new.status, updated.old], ["UPDATE", "ready", { id: own.id }]);
 
-    assert.equal((await call("POST", "/rest/v1/notes", { token: ada.session.access_token, body: { status: "nonsense" } })).status, 400);
+    assert.equal(
+      (await call("POST", "/rest/v1/notes", { token: ada.session.access_token, body: { status: "nonsense" } })).status,
+      400,
+    );
     await call("DELETE", `/rest/v1/notes?user_id=eq.${bob.id}`, { token: bob.session.access_token });
     await call("DELETE", `/rest/v1/notes?id=eq.${own.id}`, { token: ada.session.access_token });
     const deleted = await received.next();
@@ -287,8 +396,14 @@ describe("realtime with the client library", () => {
     ]);
     const skipped = await insertNote(ada, { title: "skip" });
     const kept = await insertNote(ada, { title: "keep" });
-    await call("PATCH", `/rest/v1/notes?id=eq.${skipped.id}`, { token: ada.session.access_token, body: { status: "processing" } });
-    await call("PATCH", `/rest/v1/notes?id=eq.${kept.id}`, { token: ada.session.access_token, body: { status: "failed" } });
+    await call("PATCH", `/rest/v1/notes?id=eq.${skipped.id}`, {
+      token: ada.session.access_token,
+      body: { status: "processing" },
+    });
+    await call("PATCH", `/rest/v1/notes?id=eq.${kept.id}`, {
+      token: ada.session.access_token,
+      body: { status: "failed" },
+    });
     const seen = [await received.next(), await received.next()].map((p) => [p.eventType, p.new.id, p.new.status]);
     assert.deepEqual(seen, [
       ["INSERT", kept.id, "pending"],
@@ -306,14 +421,23 @@ describe("realtime with the client library", () => {
     );
     const token = ada.session.access_token;
     const note = await insertNote(ada, { title: "labelled", status: "ready" });
-    const label = (await call("POST", "/rest/v1/labels", { token, headers: { Prefer: "return=representation" }, body: { user_id: ada.id, name: "Work" } })).body[0];
-    await call("POST", "/rest/v1/note_labels", { token, body: { note_id: note.id, label_id: label.id, user_id: ada.id } });
+    const label = (
+      await call("POST", "/rest/v1/labels", {
+        token,
+        headers: { Prefer: "return=representation" },
+        body: { user_id: ada.id, name: "Work" },
+      })
+    ).body[0];
+    await call("POST", "/rest/v1/note_labels", {
+      token,
+      body: { note_id: note.id, label_id: label.id, user_id: ada.id },
+    });
     await call("POST", "/__test/seed", { body: { rows: { labels: [{ user_id: bob.id, name: "Bob's" }] } } });
     await call("DELETE", `/rest/v1/labels?id=eq.${label.id}`, { token });
     const seen = [];
     for (let i = 0; i < 5; i++) {
       const p = await received.next();
-      seen.push([p.table, p.eventType, p.eventType === "DELETE" ? p.old : p.new.id ?? p.new.label_id]);
+      seen.push([p.table, p.eventType, p.eventType === "DELETE" ? p.old : (p.new.id ?? p.new.label_id)]);
     }
     assert.deepEqual(seen, [
       ["notes", "INSERT", note.id],
@@ -325,8 +449,19 @@ describe("realtime with the client library", () => {
 
     await call("POST", "/__test/config", { body: { processingDelayMs: 0 } });
     await call("POST", "/__test/script", { body: { function: "process-note", tasks: [{ description: "Follow up" }] } });
-    await call("POST", "/__test/seed", { body: { rows: { audio_files: [{ id: "a0000000-0000-4000-8000-000000000001", user_id: ada.id, storage_path: `${ada.id}/r.ogg` }] } } });
-    await call("PATCH", `/rest/v1/notes?id=eq.${note.id}`, { token, body: { audio_file_id: "a0000000-0000-4000-8000-000000000001" } });
+    await call("POST", "/__test/seed", {
+      body: {
+        rows: {
+          audio_files: [
+            { id: "a0000000-0000-4000-8000-000000000001", user_id: ada.id, storage_path: `${ada.id}/r.ogg` },
+          ],
+        },
+      },
+    });
+    await call("PATCH", `/rest/v1/notes?id=eq.${note.id}`, {
+      token,
+      body: { audio_file_id: "a0000000-0000-4000-8000-000000000001" },
+    });
     assert.equal((await received.next()).new.audio_file_id, "a0000000-0000-4000-8000-000000000001");
     assert.equal((await call("POST", "/functions/v1/process-note", { token, body: { noteId: note.id } })).status, 200);
     const statuses = [];
@@ -340,7 +475,9 @@ describe("realtime with the client library", () => {
 
   test("an access-token update switches the subscriber; a bad one closes the channel", async () => {
     const client = await open("ada@example.test");
-    const { channel, received } = await subscribe(client, "switch", [{ event: "INSERT", schema: "public", table: "notes" }]);
+    const { channel, received } = await subscribe(client, "switch", [
+      { event: "INSERT", schema: "public", table: "notes" },
+    ]);
     await insertNote(ada, { title: "ada 1" });
     assert.equal((await received.next()).new.title, "ada 1");
 
@@ -366,7 +503,10 @@ describe("realtime with the client library", () => {
     const client = realtimeClient();
     clients.push(client);
     await client.realtime.setAuth("not-a-token");
-    await assert.rejects(subscribe(client, "refused", [{ event: "*", schema: "public", table: "notes" }]), /CHANNEL_ERROR: Invalid token/);
+    await assert.rejects(
+      subscribe(client, "refused", [{ event: "*", schema: "public", table: "notes" }]),
+      /CHANNEL_ERROR: Invalid token/,
+    );
   });
 });
 
@@ -399,7 +539,8 @@ test("filters compare by the column's type", () => {
     ["at=lt.2026-01-02T01:00:00+02:00", false],
     ["n=is.null", false],
   ];
-  for (const [filter, expected] of cases) assert.equal(matchesFilter(parseChangeFilter(filter, table), row), expected, filter);
+  for (const [filter, expected] of cases)
+    assert.equal(matchesFilter(parseChangeFilter(filter, table), row), expected, filter);
   const withNull = { ...row, n: null };
   assert.equal(matchesFilter(parseChangeFilter("n=neq.1", table), withNull), false, "a null is unequal to nothing");
   assert.equal(matchesFilter(parseChangeFilter("n=is.null", table), withNull), true);

@@ -5,10 +5,10 @@
 // connection instead of being read for ever.
 import assert from "node:assert/strict";
 import { connect } from "node:net";
-import { setTimeout as sleep } from "node:timers/promises";
 import { beforeEach, test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 import { DISCARD_BYTES } from "../src/answer.js";
-import { KEY, base, call, seedUsers, useBackend } from "./harness.js";
+import { base, call, KEY, seedUsers, useBackend } from "./harness.js";
 
 useBackend();
 
@@ -54,7 +54,11 @@ function sendSlowly(method, path, headers, size, { paced = true } = {}) {
       const piece = Buffer.alloc(PIECE, 0x20);
       for (let at = 0; at < size && !closed; at += PIECE) {
         const bytes = piece.subarray(0, Math.min(PIECE, size - at));
-        await write(chunked ? Buffer.concat([Buffer.from(`${bytes.length.toString(16)}\r\n`), bytes, Buffer.from("\r\n")]) : bytes);
+        await write(
+          chunked
+            ? Buffer.concat([Buffer.from(`${bytes.length.toString(16)}\r\n`), bytes, Buffer.from("\r\n")])
+            : bytes,
+        );
         if (paced) await sleep(1);
       }
       if (!closed) socket.end(chunked ? "0\r\n\r\n" : undefined);
@@ -77,7 +81,13 @@ const b64 = (text) => Buffer.from(text).toString("base64");
 async function createUpload(name, length) {
   const created = await fetch(`${base}/storage/v1/upload/resumable`, {
     method: "POST",
-    headers: { apikey: KEY, ...auth, "Tus-Resumable": "1.0.0", "Upload-Length": String(length), "Upload-Metadata": `bucketName ${b64("audio")},objectName ${b64(name)}` },
+    headers: {
+      apikey: KEY,
+      ...auth,
+      "Tus-Resumable": "1.0.0",
+      "Upload-Length": String(length),
+      "Upload-Metadata": `bucketName ${b64("audio")},objectName ${b64(name)}`,
+    },
   });
   assert.equal(created.status, 201);
   return created.headers.get("location");
@@ -96,10 +106,31 @@ test("a refused body still on its way gets its answer, and is read to its end", 
   await call("POST", "/__test/config", { body: { storageFileSizeLimit: MIB } });
   const json = { ...auth, "Content-Type": "application/json" };
   const cases = [
-    ["a REST body over the limit, by its length", "POST", "/rest/v1/notes", { ...json, "Content-Length": String(17 * MIB) }, 17 * MIB, 413],
+    [
+      "a REST body over the limit, by its length",
+      "POST",
+      "/rest/v1/notes",
+      { ...json, "Content-Length": String(17 * MIB) },
+      17 * MIB,
+      413,
+    ],
     ["a REST body over the limit, found while reading", "POST", "/rest/v1/notes", json, 17 * MIB, 413],
-    ["a function that does not exist", "POST", "/functions/v1/constructor", { ...json, "Content-Length": String(8 * MIB) }, 8 * MIB, 404],
-    ["an object over the size limit, found while reading", "POST", `/storage/v1/object/audio/${ada.id}/big/recording.ogg`, { ...auth, "Content-Type": "audio/ogg" }, 4 * MIB, 413],
+    [
+      "a function that does not exist",
+      "POST",
+      "/functions/v1/constructor",
+      { ...json, "Content-Length": String(8 * MIB) },
+      8 * MIB,
+      404,
+    ],
+    [
+      "an object over the size limit, found while reading",
+      "POST",
+      `/storage/v1/object/audio/${ada.id}/big/recording.ogg`,
+      { ...auth, "Content-Type": "audio/ogg" },
+      4 * MIB,
+      413,
+    ],
     ["a chunk at a stale offset", "PATCH", stale, chunkHeaders(6 * MIB, 6 * MIB), 6 * MIB, 409],
   ];
   for (const [name, method, path, headers, size, status] of cases) {
@@ -111,16 +142,30 @@ test("a refused body still on its way gets its answer, and is read to its end", 
 test("six chunks at one offset at once: one is taken, every other one is answered 409", async () => {
   const size = 6 * MIB;
   const location = await createUpload(`${ada.id}/race/recording.ogg`, 2 * size);
-  const answers = await Promise.all(Array.from({ length: 6 }, () => sendSlowly("PATCH", location, chunkHeaders(0, size), size)));
-  assert.deepEqual(answers.map((answer) => answer.sendError), Array(6).fill(null));
+  const answers = await Promise.all(
+    Array.from({ length: 6 }, () => sendSlowly("PATCH", location, chunkHeaders(0, size), size)),
+  );
+  assert.deepEqual(
+    answers.map((answer) => answer.sendError),
+    Array(6).fill(null),
+  );
   assert.deepEqual(answers.map((answer) => answer.status).sort(), [204, 409, 409, 409, 409, 409]);
-  const probed = await fetch(base + location, { method: "HEAD", headers: { apikey: KEY, ...auth, "Tus-Resumable": "1.0.0" } });
+  const probed = await fetch(base + location, {
+    method: "HEAD",
+    headers: { apikey: KEY, ...auth, "Tus-Resumable": "1.0.0" },
+  });
   assert.equal(probed.headers.get("upload-offset"), String(size));
 });
 
 test("a refused body past the discard bound loses its connection, and the server goes on", async () => {
   const size = DISCARD_BYTES + 32 * MIB;
-  const answer = await sendSlowly("POST", "/rest/v1/notes", { ...auth, "Content-Type": "application/json", "Content-Length": String(size) }, size, { paced: false });
+  const answer = await sendSlowly(
+    "POST",
+    "/rest/v1/notes",
+    { ...auth, "Content-Type": "application/json", "Content-Length": String(size) },
+    size,
+    { paced: false },
+  );
   assert.notEqual(answer.sendError, null, "the server stopped reading");
   assert.equal((await call("GET", "/rest/v1/notes?select=id", { token: ada.session.access_token })).status, 200);
 });

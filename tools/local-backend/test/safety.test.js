@@ -4,11 +4,11 @@
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
 import { after, before, beforeEach, describe, test } from "node:test";
-import { startChild } from "../support/child-backend.js";
-import { signUpFromConsole } from "../support/client.js";
 import { createBackend } from "../src/app.js";
 import { signJwt } from "../src/jwt.js";
 import { readSettings } from "../src/settings.js";
+import { startChild } from "../support/child-backend.js";
+import { signUpFromConsole } from "../support/client.js";
 
 let backend;
 let base;
@@ -23,7 +23,12 @@ after(() => backend.close());
 async function call(method, path, { token, body, raw, headers = {} } = {}) {
   const response = await fetch(base + path, {
     method,
-    headers: { apikey: KEY, "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}), ...headers },
+    headers: {
+      apikey: KEY,
+      "Content-Type": "application/json",
+      ...(token ? { Authorization: `Bearer ${token}` } : {}),
+      ...headers,
+    },
     body: raw ?? (body === undefined ? undefined : JSON.stringify(body)),
   });
   const text = await response.text();
@@ -37,7 +42,9 @@ async function call(method, path, { token, body, raw, headers = {} } = {}) {
 }
 
 async function seedUsers(...emails) {
-  const { body } = await call("POST", "/__test/seed", { body: { users: emails.map((email) => ({ email, password: "pass-123", session: true })) } });
+  const { body } = await call("POST", "/__test/seed", {
+    body: { users: emails.map((email) => ({ email, password: "pass-123", session: true })) },
+  });
   return body.users;
 }
 
@@ -52,7 +59,8 @@ describe("the test-control surface", () => {
         ["GET", "/__test/requests"],
         ["GET", "/__test/storage/objects/audio/x/recording.ogg"],
       ];
-      for (const [method, path] of probes) assert.equal((await fetch(child.url + path, { method })).status, 404, `${method} ${path}`);
+      for (const [method, path] of probes)
+        assert.equal((await fetch(child.url + path, { method })).status, 404, `${method} ${path}`);
 
       const password = "a-password-never-printed";
       const user = await signUpFromConsole(child, "Cy@Example.test", password);
@@ -60,7 +68,10 @@ describe("the test-control surface", () => {
       const printed = child.lines.filter((line) => line.includes("code"));
       assert.equal(printed.length, 1);
       assert.match(printed[0], /^\[local-backend\] sign-up code for cy@example\.test: \d{6}$/);
-      assert.ok(!child.lines.some((line) => line.includes(password) || line.includes("eyJ")), "no password or token on the console");
+      assert.ok(
+        !child.lines.some((line) => line.includes(password) || line.includes("eyJ")),
+        "no password or token on the console",
+      );
     } finally {
       await child.stop();
     }
@@ -69,11 +80,20 @@ describe("the test-control surface", () => {
   test("answers only the program's own origin and loopback pages, never *", async () => {
     await call("POST", "/__test/reset");
     await seedUsers("ada@example.test");
-    for (const origin of ["https://example.com", "http://127.0.0.1.example.com", "null", "http://localhost.example:80", "nemba-app://localhost.example"]) {
+    for (const origin of [
+      "https://example.com",
+      "http://127.0.0.1.example.com",
+      "null",
+      "http://localhost.example:80",
+      "nemba-app://localhost.example",
+    ]) {
       const reset = await call("POST", "/__test/reset", { headers: { Origin: origin } });
       assert.equal(reset.status, 403, origin);
       assert.equal(reset.headers.get("access-control-allow-origin"), null, origin);
-      const preflight = await fetch(`${base}/__test/tables/notes`, { method: "OPTIONS", headers: { Origin: origin, "Access-Control-Request-Method": "GET" } });
+      const preflight = await fetch(`${base}/__test/tables/notes`, {
+        method: "OPTIONS",
+        headers: { Origin: origin, "Access-Control-Request-Method": "GET" },
+      });
       assert.equal(preflight.status, 403, origin);
       assert.equal(preflight.headers.get("access-control-allow-origin"), null, origin);
     }
@@ -88,8 +108,12 @@ describe("the test-control surface", () => {
 
   test("the request log keeps short digests, secrets blanked", async () => {
     await call("POST", "/__test/reset");
-    await call("POST", "/functions/v1/auth-send-otp", { body: { email: "dee@example.test", password: "secret-1", type: "signup", note: "x".repeat(10_000) } });
-    await call("POST", "/functions/v1/auth-send-otp", { body: { email: "dee@example.test", password: "secret-1", type: "signup" } });
+    await call("POST", "/functions/v1/auth-send-otp", {
+      body: { email: "dee@example.test", password: "secret-1", type: "signup", note: "x".repeat(10_000) },
+    });
+    await call("POST", "/functions/v1/auth-send-otp", {
+      body: { email: "dee@example.test", password: "secret-1", type: "signup" },
+    });
     await call("POST", "/rest/v1/notes", { raw: JSON.stringify({ title: "y".repeat(2 * 1024 * 1024) }) });
     const [long, short, large] = (await call("GET", "/__test/requests")).body.map((entry) => entry.body);
     assert.equal(typeof long, "string");
@@ -105,23 +129,40 @@ describe("tokens and codes", () => {
   test("a token signed with the former built-in secret is refused", async () => {
     const [bob] = await seedUsers("bob@example.test");
     const now = Math.floor(Date.now() / 1000);
-    const claims = { aud: "authenticated", role: "authenticated", sub: bob.id, session_id: "00000000-0000-4000-8000-000000000000", iat: now, exp: now + 600 };
+    const claims = {
+      aud: "authenticated",
+      role: "authenticated",
+      sub: bob.id,
+      session_id: "00000000-0000-4000-8000-000000000000",
+      iat: now,
+      exp: now + 600,
+    };
     const forged = signJwt(claims, "nemba-local-development-jwt-secret-not-for-production");
     assert.equal((await call("GET", "/rest/v1/notes?select=*", { token: forged })).status, 401);
-    assert.equal((await call("GET", `/storage/v1/object/authenticated/audio/${bob.id}/a/recording.ogg`, { token: forged })).status, 401);
+    assert.equal(
+      (await call("GET", `/storage/v1/object/authenticated/audio/${bob.id}/a/recording.ogg`, { token: forged })).status,
+      401,
+    );
     assert.equal((await call("GET", "/rest/v1/notes?select=*", { token: bob.session.access_token })).status, 200);
   });
 
   test("wrong guesses spend a code", async () => {
-    const verify = (code) => call("POST", "/functions/v1/auth-verify-otp", { body: { email: "eve@example.test", code, type: "signup" } });
+    const verify = (code) =>
+      call("POST", "/functions/v1/auth-verify-otp", { body: { email: "eve@example.test", code, type: "signup" } });
     const send = async () => {
-      await call("POST", "/functions/v1/auth-send-otp", { body: { email: "eve@example.test", password: "pass-123", type: "signup" } });
+      await call("POST", "/functions/v1/auth-send-otp", {
+        body: { email: "eve@example.test", password: "pass-123", type: "signup" },
+      });
       const { code } = (await call("GET", "/__test/last-code?email=eve@example.test")).body;
       return { code, wrong: code === "000000" ? "000001" : "000000" };
     };
     const spent = await send();
     for (let i = 0; i < 5; i++) assert.equal((await verify(spent.wrong)).status, 400);
-    assert.deepEqual((await verify(spent.code)).body, { error: "Invalid or expired code" }, "five wrong guesses spent it");
+    assert.deepEqual(
+      (await verify(spent.code)).body,
+      { error: "Invalid or expired code" },
+      "five wrong guesses spent it",
+    );
     const kept = await send();
     for (let i = 0; i < 4; i++) await verify(kept.wrong);
     assert.equal((await verify(kept.code)).status, 200, "four wrong guesses leave a new code usable");
@@ -141,11 +182,16 @@ describe("bad input", () => {
     const b64 = (text) => Buffer.from(text).toString("base64");
     const tusCreate = (objectName) => ({
       token,
-      headers: { "Tus-Resumable": "1.0.0", "Upload-Length": "3", "Upload-Metadata": `bucketName ${b64("audio")},objectName ${b64(objectName)}` },
+      headers: {
+        "Tus-Resumable": "1.0.0",
+        "Upload-Length": "3",
+        "Upload-Metadata": `bucketName ${b64("audio")},objectName ${b64(objectName)}`,
+      },
     });
     const rest = (code) => (body) => body?.code === code;
     // An or/and tree `levels` deep around one condition.
-    const tree = (kind, levels, condition = "title.eq.a") => `(${`${kind}(`.repeat(levels - 1)}${condition}${")".repeat(levels - 1)})`;
+    const tree = (kind, levels, condition = "title.eq.a") =>
+      `(${`${kind}(`.repeat(levels - 1)}${condition}${")".repeat(levels - 1)})`;
     // 64 embedded resources, each !inner, and the path of the deepest one.
     const innerEmbeds = `${"id,note_labels!inner(labels!inner(".repeat(32)}id${")".repeat(64)}`;
     const innerPath = Array(32).fill("note_labels.labels").join(".");
@@ -153,42 +199,160 @@ describe("bad input", () => {
     await call("POST", "/__test/seed", { body: { rows: { notes: [{ id: noteId, user_id: ada.id }] } } });
     const storage = (error) => (body) => body?.error === error && /^4\d\d$/.test(body.statusCode);
     const cases = [
-      ["an object name with NUL", "POST", `/storage/v1/object/audio/${ada.id}/a%00b.ogg`, { token, raw: "abc", headers: { "Content-Type": "audio/ogg" } }, 400, storage("Invalid key")],
-      ["upload metadata with NUL", "POST", "/storage/v1/upload/resumable", tusCreate(`${ada.id}/a\u0000b.ogg`), 400, storage("Invalid key")],
-      ["a broken escape in an object path", "GET", "/storage/v1/object/audio/%E0%A4%A", { token }, 400, storage("Invalid key")],
+      [
+        "an object name with NUL",
+        "POST",
+        `/storage/v1/object/audio/${ada.id}/a%00b.ogg`,
+        { token, raw: "abc", headers: { "Content-Type": "audio/ogg" } },
+        400,
+        storage("Invalid key"),
+      ],
+      [
+        "upload metadata with NUL",
+        "POST",
+        "/storage/v1/upload/resumable",
+        tusCreate(`${ada.id}/a\u0000b.ogg`),
+        400,
+        storage("Invalid key"),
+      ],
+      [
+        "a broken escape in an object path",
+        "GET",
+        "/storage/v1/object/audio/%E0%A4%A",
+        { token },
+        400,
+        storage("Invalid key"),
+      ],
       ["a broken escape in a table name", "GET", "/rest/v1/no%zztes", { token }, 404, rest("PGRST205")],
       ["is.true on a text column", "GET", "/rest/v1/notes?title=is.true", { token }, 400, rest("42804")],
-      ["NUL in a filter value", "GET", "/rest/v1/notes?title=eq.a%00b", { token }, 400, (body) => typeof body?.code === "string"],
-      ["on_conflict without a unique index", "POST", "/rest/v1/notes?on_conflict=title", { token, body: { title: "t" }, headers: { Prefer: "resolution=merge-duplicates" } }, 400, rest("42P10")],
+      [
+        "NUL in a filter value",
+        "GET",
+        "/rest/v1/notes?title=eq.a%00b",
+        { token },
+        400,
+        (body) => typeof body?.code === "string",
+      ],
+      [
+        "on_conflict without a unique index",
+        "POST",
+        "/rest/v1/notes?on_conflict=title",
+        { token, body: { title: "t" }, headers: { Prefer: "resolution=merge-duplicates" } },
+        400,
+        rest("42P10"),
+      ],
       ["JSON nested 100,000 deep", "POST", "/rest/v1/notes", { token, raw: nested }, 400, rest("PGRST102")],
-      ["JSON nested 100,000 deep to a function", "POST", "/functions/v1/submit-feedback", { token, raw: nested }, 400, rest("PGRST102")],
+      [
+        "JSON nested 100,000 deep to a function",
+        "POST",
+        "/functions/v1/submit-feedback",
+        { token, raw: nested },
+        400,
+        rest("PGRST102"),
+      ],
       ["an array of numbers", "POST", "/rest/v1/notes", { token, body: [1, 2] }, 400, rest("PGRST102")],
       ["null", "POST", "/rest/v1/notes", { token, raw: "null" }, 400, rest("PGRST102")],
       ["a string", "POST", "/rest/v1/notes", { token, body: "note" }, 400, rest("PGRST102")],
       ["an object and a number", "POST", "/rest/v1/notes", { token, body: [{ title: "a" }, 2] }, 400, rest("PGRST102")],
-      ["a NUL escape in a JSON value", "POST", "/rest/v1/notes", { token, raw: '{"title":"a\\u0000b"}' }, 400, (body) => typeof body?.code === "string"],
-      ["NUL in a function's value", "POST", "/functions/v1/auth-send-otp", { raw: '{"email":"a\\u0000@b.c","type":"reset_password"}' }, 400, (body) => typeof body?.error === "string"],
-      ["NUL in a sign-in address", "POST", "/auth/v1/token?grant_type=password", { raw: '{"email":"a\\u0000@b.c","password":"x"}' }, 400, (body) => body?.error_code === "validation_failed"],
-      ["a PATCH of null", "PATCH", "/rest/v1/notes?id=eq.00000000-0000-4000-8000-000000000000", { token, raw: "null" }, 400, rest("PGRST102")],
+      [
+        "a NUL escape in a JSON value",
+        "POST",
+        "/rest/v1/notes",
+        { token, raw: '{"title":"a\\u0000b"}' },
+        400,
+        (body) => typeof body?.code === "string",
+      ],
+      [
+        "NUL in a function's value",
+        "POST",
+        "/functions/v1/auth-send-otp",
+        { raw: '{"email":"a\\u0000@b.c","type":"reset_password"}' },
+        400,
+        (body) => typeof body?.error === "string",
+      ],
+      [
+        "NUL in a sign-in address",
+        "POST",
+        "/auth/v1/token?grant_type=password",
+        { raw: '{"email":"a\\u0000@b.c","password":"x"}' },
+        400,
+        (body) => body?.error_code === "validation_failed",
+      ],
+      [
+        "a PATCH of null",
+        "PATCH",
+        "/rest/v1/notes?id=eq.00000000-0000-4000-8000-000000000000",
+        { token, raw: "null" },
+        400,
+        rest("PGRST102"),
+      ],
       ...["__proto__", "constructor", "toString", "hasOwnProperty", "valueOf"].map((name) => [
-        `the function name ${name}`, "POST", `/functions/v1/${name}`, { token, body: {} }, 404, (body) => body?.error === `Function ${name} not found`,
+        `the function name ${name}`,
+        "POST",
+        `/functions/v1/${name}`,
+        { token, body: {} },
+        404,
+        (body) => body?.error === `Function ${name} not found`,
       ]),
       ["or nested 3,000 deep", "GET", `/rest/v1/notes?or=${tree("or", 3000)}`, { token }, 400, rest("PGRST100")],
       ["and nested 3,000 deep", "GET", `/rest/v1/notes?and=${tree("and", 3000)}`, { token }, 400, rest("PGRST100")],
-      ["not.and nested 400 deep", "GET", `/rest/v1/notes?not.and=${tree("not.and", 400)}`, { token }, 400, rest("PGRST100")],
-      ["embedded resources nested 3,000 deep", "GET", `/rest/v1/notes?select=${"notes(".repeat(2000)}id${")".repeat(2000)}`, { token }, 400, rest("PGRST100")],
-      ["a statement too deep for the database", "GET", `/rest/v1/notes?select=${innerEmbeds}&not.and=${tree("not.and", 64)}&${innerPath}.not.and=${tree("not.and", 64, "name.eq.a")}`, { token }, 400, rest("54001")],
-      ["a label name of 12,000 characters", "POST", "/rest/v1/labels", { token, body: { name: randomBytes(6000).toString("hex") } }, 400, rest("54000")],
-      ["a speaker's raw label of 1 MiB", "POST", "/functions/v1/speakers", { token, body: { note_id: noteId, raw_label: randomBytes(512 * 1024).toString("hex"), display_name: "Dee" } }, 400, (body) => typeof body?.error === "string"],
+      [
+        "not.and nested 400 deep",
+        "GET",
+        `/rest/v1/notes?not.and=${tree("not.and", 400)}`,
+        { token },
+        400,
+        rest("PGRST100"),
+      ],
+      [
+        "embedded resources nested 3,000 deep",
+        "GET",
+        `/rest/v1/notes?select=${"notes(".repeat(2000)}id${")".repeat(2000)}`,
+        { token },
+        400,
+        rest("PGRST100"),
+      ],
+      [
+        "a statement too deep for the database",
+        "GET",
+        `/rest/v1/notes?select=${innerEmbeds}&not.and=${tree("not.and", 64)}&${innerPath}.not.and=${tree("not.and", 64, "name.eq.a")}`,
+        { token },
+        400,
+        rest("54001"),
+      ],
+      [
+        "a label name of 12,000 characters",
+        "POST",
+        "/rest/v1/labels",
+        { token, body: { name: randomBytes(6000).toString("hex") } },
+        400,
+        rest("54000"),
+      ],
+      [
+        "a speaker's raw label of 1 MiB",
+        "POST",
+        "/functions/v1/speakers",
+        { token, body: { note_id: noteId, raw_label: randomBytes(512 * 1024).toString("hex"), display_name: "Dee" } },
+        400,
+        (body) => typeof body?.error === "string",
+      ],
     ];
     for (const [name, method, path, options, status, shaped] of cases) {
       const answer = await call(method, path, options);
       assert.equal(answer.status, status, `${name}: ${JSON.stringify(answer.body)}`);
       assert.ok(shaped(answer.body), `${name}: ${JSON.stringify(answer.body)}`);
     }
-    const none = await call("POST", "/rest/v1/notes", { token, body: [], headers: { Prefer: "return=representation" } });
+    const none = await call("POST", "/rest/v1/notes", {
+      token,
+      body: [],
+      headers: { Prefer: "return=representation" },
+    });
     assert.deepEqual([none.status, none.body], [201, []], "an empty array inserts nothing");
-    assert.deepEqual((await call("GET", "/rest/v1/notes?select=id", { token })).body, [{ id: noteId }], "no note was made");
+    assert.deepEqual(
+      (await call("GET", "/rest/v1/notes?select=id", { token })).body,
+      [{ id: noteId }],
+      "no note was made",
+    );
     assert.equal((await call("GET", "/__test/requests")).status, 200);
   });
 });
@@ -241,10 +405,17 @@ describe("references across users", () => {
       ["an id that exists nowhere (the same answer)", { audio_file_id: ids.nowhere }, 403],
       ["own rows", { audio_file_id: ids.adaAudio, source_note_id: ids.adaNote }, 201],
     ];
-    for (const [name, note, status] of cases) assert.equal((await call("POST", "/rest/v1/notes", { token, body: note })).status, status, name);
-    const repoint = await call("PATCH", `/rest/v1/notes?id=eq.${ids.adaNote}`, { token, body: { source_note_id: ids.bobNote } });
+    for (const [name, note, status] of cases)
+      assert.equal((await call("POST", "/rest/v1/notes", { token, body: note })).status, status, name);
+    const repoint = await call("PATCH", `/rest/v1/notes?id=eq.${ids.adaNote}`, {
+      token,
+      body: { source_note_id: ids.bobNote },
+    });
     assert.deepEqual([repoint.status, repoint.body?.code], [403, "42501"]);
-    const marker = await call("POST", "/rest/v1/recording_markers", { token, body: { note_id: ids.bobNote, user_id: ada.id, type: "tag" } });
+    const marker = await call("POST", "/rest/v1/recording_markers", {
+      token,
+      body: { note_id: ids.bobNote, user_id: ada.id, type: "tag" },
+    });
     assert.equal(marker.status, 403);
     const notes = (await call("GET", "/__test/tables/notes")).body;
     assert.equal(notes.filter((n) => n.user_id === ada.id).length, 2);
@@ -264,7 +435,12 @@ describe("references across users", () => {
       ["an id that exists nowhere among the notes", chat, { note_ids: [ids.adaNote, ids.nowhere] }, 403],
       ["another user's audio file", note, { audio_file_ids: [ids.adaAudio, ids.bobAudio] }, 403],
       ["an id that exists nowhere as an audio file", note, { audio_file_ids: [ids.nowhere] }, 403],
-      ["own note and label, and a note shared with the caller", chat, { note_id: ids.adaNote, label_id: ids.adaLabel, note_ids: [ids.adaNote, ids.bobShared] }, 204],
+      [
+        "own note and label, and a note shared with the caller",
+        chat,
+        { note_id: ids.adaNote, label_id: ids.adaLabel, note_ids: [ids.adaNote, ids.bobShared] },
+        204,
+      ],
       ["own audio files", note, { audio_file_ids: [ids.adaAudio] }, 204],
     ];
     const refusals = new Set();
@@ -272,10 +448,14 @@ describe("references across users", () => {
       const answer = await call("PATCH", path, { token, body: patch });
       assert.equal(answer.status, status, `${name}: ${JSON.stringify(answer.body)}`);
       // The same answer but for the table's name.
-      if (status === 403) refusals.add(JSON.stringify({ ...answer.body, message: answer.body.message.replace(/"\w+"$/, "") }));
+      if (status === 403)
+        refusals.add(JSON.stringify({ ...answer.body, message: answer.body.message.replace(/"\w+"$/, "") }));
     }
     assert.equal(refusals.size, 1, `one answer for every refusal: ${[...refusals].join(" ")}`);
     const [stored] = (await call("GET", "/__test/tables/chats")).body;
-    assert.deepEqual([stored.note_id, stored.label_id, stored.note_ids], [ids.adaNote, ids.adaLabel, [ids.adaNote, ids.bobShared]]);
+    assert.deepEqual(
+      [stored.note_id, stored.label_id, stored.note_ids],
+      [ids.adaNote, ids.adaLabel, [ids.adaNote, ids.bobShared]],
+    );
   });
 });

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { beforeEach, describe, test } from "node:test";
 import { signedAddress } from "../src/storage/signed-urls.js";
-import { KEY, backend, base, seedUsers, until, useBackend } from "./harness.js";
+import { backend, base, KEY, seedUsers, until, useBackend } from "./harness.js";
 
 useBackend();
 
@@ -15,24 +15,45 @@ function send(method, path, { user, headers = {}, body, duplex } = {}) {
 }
 
 const sendJson = async (method, path, options = {}) => {
-  const response = await send(method, path, { ...options, headers: { "Content-Type": "application/json", ...options.headers }, body: options.body === undefined ? undefined : JSON.stringify(options.body) });
+  const response = await send(method, path, {
+    ...options,
+    headers: { "Content-Type": "application/json", ...options.headers },
+    body: options.body === undefined ? undefined : JSON.stringify(options.body),
+  });
   const text = await response.text();
   return { status: response.status, body: text ? JSON.parse(text) : null };
 };
 
 const b64 = (text) => Buffer.from(text).toString("base64");
 const metadata = (objectName, contentType = "audio/ogg") =>
-  [["bucketName", "audio"], ["objectName", objectName], ["contentType", contentType], ["cacheControl", "3600"]].map(([k, v]) => `${k} ${b64(v)}`).join(",");
+  [
+    ["bucketName", "audio"],
+    ["objectName", objectName],
+    ["contentType", contentType],
+    ["cacheControl", "3600"],
+  ]
+    .map(([k, v]) => `${k} ${b64(v)}`)
+    .join(",");
 
 function createUpload(user, objectName, length, extra = {}) {
   return send("POST", "/storage/v1/upload/resumable", {
     user,
-    headers: { ...TUS, "x-upsert": "true", "Upload-Length": String(length), "Upload-Metadata": metadata(objectName), ...extra },
+    headers: {
+      ...TUS,
+      "x-upsert": "true",
+      "Upload-Length": String(length),
+      "Upload-Metadata": metadata(objectName),
+      ...extra,
+    },
   });
 }
 
 const patch = (user, location, offset, bytes, extra = {}) =>
-  send("PATCH", location, { user, headers: { ...TUS, "Upload-Offset": String(offset), "Content-Type": "application/offset+octet-stream", ...extra }, body: bytes });
+  send("PATCH", location, {
+    user,
+    headers: { ...TUS, "Upload-Offset": String(offset), "Content-Type": "application/offset+octet-stream", ...extra },
+    body: bytes,
+  });
 
 const head = (user, location) => send("HEAD", location, { user, headers: TUS });
 
@@ -68,11 +89,21 @@ describe("resumable uploads", () => {
     const last = await patch(ada, location, 6, bytes.subarray(6));
     assert.equal(last.status, 204);
     assert.equal(last.headers.get("upload-offset"), "10");
-    assert.equal((await head(ada, location)).headers.get("upload-offset"), "10", "a finished upload still answers its offset");
+    assert.equal(
+      (await head(ada, location)).headers.get("upload-offset"),
+      "10",
+      "a finished upload still answers its offset",
+    );
 
     const listed = await sendJson("GET", "/__test/storage/objects?bucket=audio");
     assert.deepEqual(
-      listed.body.map(({ name: n, owner, size, content_type, cache_control }) => ({ n, owner, size, content_type, cache_control })),
+      listed.body.map(({ name: n, owner, size, content_type, cache_control }) => ({
+        n,
+        owner,
+        size,
+        content_type,
+        cache_control,
+      })),
       [{ n: name, owner: ada.id, size: 10, content_type: "audio/ogg", cache_control: "3600" }],
     );
     const stored = await send("GET", `/storage/v1/object/authenticated/audio/${name}`, { user: ada });
@@ -89,15 +120,31 @@ describe("resumable uploads", () => {
     assert.equal((await createUpload(ada, own, 10, { "Tus-Resumable": "0.2.2" })).status, 412);
     assert.equal((await createUpload(null, own, 10)).status, 401);
     assert.equal((await createUpload(ada, own, 10, { "Upload-Length": "ten" })).status, 400);
-    assert.equal((await createUpload(ada, `${bob.id}/x/recording.ogg`, 10)).status, 403, "only the caller's own folder");
+    assert.equal(
+      (await createUpload(ada, `${bob.id}/x/recording.ogg`, 10)).status,
+      403,
+      "only the caller's own folder",
+    );
 
     const location = (await createUpload(ada, own, 4)).headers.get("location");
-    assert.equal((await patch(ada, location, 0, Buffer.from("ab"), { "Content-Type": "application/octet-stream" })).status, 415);
+    assert.equal(
+      (await patch(ada, location, 0, Buffer.from("ab"), { "Content-Type": "application/octet-stream" })).status,
+      415,
+    );
     assert.equal((await patch(ada, location, 0, Buffer.from("abcde"))).status, 413, "a chunk past Upload-Length");
-    assert.equal((await head(ada, location)).headers.get("upload-offset"), "0", "a refused chunk leaves nothing behind");
+    assert.equal(
+      (await head(ada, location)).headers.get("upload-offset"),
+      "0",
+      "a refused chunk leaves nothing behind",
+    );
     assert.equal((await head(ada, "/storage/v1/upload/resumable/not-an-id")).status, 404);
 
-    const direct = (body, headers = {}) => send("POST", `/storage/v1/object/audio/${ada.id}/direct/recording.ogg`, { user: ada, headers: { "x-upsert": "true", ...headers }, body });
+    const direct = (body, headers = {}) =>
+      send("POST", `/storage/v1/object/audio/${ada.id}/direct/recording.ogg`, {
+        user: ada,
+        headers: { "x-upsert": "true", ...headers },
+        body,
+      });
     const streamed = (length) => new Blob([Buffer.alloc(length, 1)]).stream();
     const form = (length) => {
       const data = new FormData();
@@ -106,7 +153,16 @@ describe("resumable uploads", () => {
     };
     const overLimit = [
       ["one POST", () => direct(Buffer.alloc(101, 1), { "Content-Type": "audio/ogg" })],
-      ["one POST without a length", () => send("POST", `/storage/v1/object/audio/${ada.id}/direct/recording.ogg`, { user: ada, headers: { "Content-Type": "audio/ogg" }, body: streamed(101), duplex: "half" })],
+      [
+        "one POST without a length",
+        () =>
+          send("POST", `/storage/v1/object/audio/${ada.id}/direct/recording.ogg`, {
+            user: ada,
+            headers: { "Content-Type": "audio/ogg" },
+            body: streamed(101),
+            duplex: "half",
+          }),
+      ],
       ["a multipart form", () => direct(form(101))],
     ];
     for (const [name, upload] of overLimit) {
@@ -114,7 +170,11 @@ describe("resumable uploads", () => {
       assert.equal(refused.status, 413, name);
       assert.equal((await refused.json()).statusCode, "413", name);
     }
-    assert.deepEqual((await sendJson("GET", "/__test/storage/objects?bucket=audio")).body, [], "nothing over the limit was stored");
+    assert.deepEqual(
+      (await sendJson("GET", "/__test/storage/objects?bucket=audio")).body,
+      [],
+      "nothing over the limit was stored",
+    );
     assert.equal((await direct(form(100))).status, 200, "exactly the limit is stored");
   });
 
@@ -137,7 +197,10 @@ describe("resumable uploads", () => {
     const stored = await send("GET", `/storage/v1/object/authenticated/audio/${name}`, { user: ada });
     assert.deepEqual(Buffer.from(await stored.arrayBuffer()), bytes);
     const probed = await send("HEAD", `/storage/v1/object/authenticated/audio/${name}`, { user: ada });
-    assert.deepEqual([probed.status, probed.headers.get("content-length"), probed.headers.get("content-type")], [200, "10", "audio/ogg"]);
+    assert.deepEqual(
+      [probed.status, probed.headers.get("content-length"), probed.headers.get("content-type")],
+      [200, "10", "audio/ogg"],
+    );
     assert.equal((await send("HEAD", `/storage/v1/object/audio/${name}`, { user: bob })).status, 404);
   });
 });
@@ -151,16 +214,35 @@ describe("objects", () => {
       data.append("", new Blob([Buffer.from("PNGDATA")], { type: "image/png" }));
       return data;
     };
-    const first = await send("POST", `/storage/v1/object/marker-images/${name}`, { user: ada, headers: { "x-upsert": "false" }, body: form() });
+    const first = await send("POST", `/storage/v1/object/marker-images/${name}`, {
+      user: ada,
+      headers: { "x-upsert": "false" },
+      body: form(),
+    });
     assert.equal(first.status, 200);
     assert.equal((await first.json()).Key, `marker-images/${name}`);
-    assert.equal((await send("POST", `/storage/v1/object/marker-images/${name}`, { user: ada, headers: { "x-upsert": "false" }, body: form() })).status, 409);
+    assert.equal(
+      (
+        await send("POST", `/storage/v1/object/marker-images/${name}`, {
+          user: ada,
+          headers: { "x-upsert": "false" },
+          body: form(),
+        })
+      ).status,
+      409,
+    );
     const got = await send("GET", `/storage/v1/object/marker-images/${name}`, { user: ada });
     assert.equal(got.headers.get("content-type"), "image/png");
     assert.equal(await got.text(), "PNGDATA");
-    const removed = await sendJson("DELETE", "/storage/v1/object/marker-images", { user: bob, body: { prefixes: [name] } });
+    const removed = await sendJson("DELETE", "/storage/v1/object/marker-images", {
+      user: bob,
+      body: { prefixes: [name] },
+    });
     assert.deepEqual(removed.body, [], "another user removes nothing");
-    const mine = await sendJson("DELETE", "/storage/v1/object/marker-images", { user: ada, body: { prefixes: [name] } });
+    const mine = await sendJson("DELETE", "/storage/v1/object/marker-images", {
+      user: ada,
+      body: { prefixes: [name] },
+    });
     assert.equal(mine.body.length, 1);
     assert.equal((await send("GET", `/storage/v1/object/marker-images/${name}`, { user: ada })).status, 404);
   });
@@ -170,7 +252,16 @@ describe("public objects", () => {
   test("the icons bucket answers the web build's drawings to anyone; nothing else is public", async () => {
     const drawing = readFileSync(new URL("../../../web/public/icons/todoist-icon.svg", import.meta.url));
     const marker = `${ada.id}/note-1/marker-1.png`;
-    assert.equal((await send("POST", `/storage/v1/object/marker-images/${marker}`, { user: ada, headers: { "Content-Type": "image/png" }, body: "PNGDATA" })).status, 200);
+    assert.equal(
+      (
+        await send("POST", `/storage/v1/object/marker-images/${marker}`, {
+          user: ada,
+          headers: { "Content-Type": "image/png" },
+          body: "PNGDATA",
+        })
+      ).status,
+      200,
+    );
     const cases = [
       ["an icon by its hosted name", "GET", "icons/todoist-icon.jpg", 200],
       ["its head", "HEAD", "icons/todoist-icon.jpg", 200],
@@ -226,19 +317,57 @@ describe("create-note-from-upload", () => {
     assert.equal(note.id, noteId);
     assert.equal(note.user_id, ada.id);
     assert.equal(note.status, "processing", "transcribing automatically is the default");
-    await until("the note to be ready", async () => (await sendJson("GET", `/rest/v1/notes?select=status&id=eq.${noteId}`, { user: ada })).body[0].status === "ready");
+    await until(
+      "the note to be ready",
+      async () =>
+        (await sendJson("GET", `/rest/v1/notes?select=status&id=eq.${noteId}`, { user: ada })).body[0].status ===
+        "ready",
+    );
     assert.equal(Date.parse(note.recorded_at), Date.parse("2026-12-16T06:00:00.000Z"));
     const audio = await sendJson("GET", "/rest/v1/audio_files?select=*", { user: ada });
     assert.deepEqual(
-      audio.body.map(({ id, storage_path, source, duration_sec, file_size_bytes, mime_type, user_id }) => ({ id, storage_path, source, duration_sec, file_size_bytes: Number(file_size_bytes), mime_type, user_id })),
-      [{ id: note.audio_file_id, storage_path: path, source: "mic", duration_sec: 12, file_size_bytes: 3, mime_type: "audio/ogg", user_id: ada.id }],
+      audio.body.map(({ id, storage_path, source, duration_sec, file_size_bytes, mime_type, user_id }) => ({
+        id,
+        storage_path,
+        source,
+        duration_sec,
+        file_size_bytes: Number(file_size_bytes),
+        mime_type,
+        user_id,
+      })),
+      [
+        {
+          id: note.audio_file_id,
+          storage_path: path,
+          source: "mic",
+          duration_sec: 12,
+          file_size_bytes: 3,
+          mime_type: "audio/ogg",
+          user_id: ada.id,
+        },
+      ],
     );
     assert.deepEqual(note.audio_file_ids, [note.audio_file_id]);
-    assert.deepEqual((await sendJson("GET", "/rest/v1/notes?select=id", { user: bob })).body, [], "bob sees none of it");
+    assert.deepEqual(
+      (await sendJson("GET", "/rest/v1/notes?select=id", { user: bob })).body,
+      [],
+      "bob sees none of it",
+    );
 
     const markers = await sendJson("POST", "/rest/v1/recording_markers", {
       user: ada,
-      body: [{ id: "6f1c2a7e-0000-4000-8000-000000000001", note_id: noteId, user_id: ada.id, timestamp_sec: 75, type: "tag", label: "Highlight", image_storage_path: null, color: null }],
+      body: [
+        {
+          id: "6f1c2a7e-0000-4000-8000-000000000001",
+          note_id: noteId,
+          user_id: ada.id,
+          timestamp_sec: 75,
+          type: "tag",
+          label: "Highlight",
+          image_storage_path: null,
+          color: null,
+        },
+      ],
     });
     assert.equal(markers.status, 201);
     const foreign = await sendJson("POST", "/rest/v1/recording_markers", {
@@ -250,7 +379,10 @@ describe("create-note-from-upload", () => {
     await sendJson("POST", "/rest/v1/user_settings", { user: bob, body: { user_id: bob.id, auto_transcribe: false } });
     const bobsPath = `${bob.id}/u3/recording.ogg`;
     await uploaded(bob, bobsPath);
-    const bobs = await sendJson("POST", "/functions/v1/create-note-from-upload", { user: bob, body: request(bobsPath) });
+    const bobs = await sendJson("POST", "/functions/v1/create-note-from-upload", {
+      user: bob,
+      body: request(bobsPath),
+    });
     const pending = await sendJson("GET", `/rest/v1/notes?select=status&id=eq.${bobs.body.noteId}`, { user: bob });
     assert.deepEqual(pending.body, [{ status: "pending" }]);
   });
@@ -262,11 +394,20 @@ describe("create-note-from-upload", () => {
       ["another user's object", ada, request(bobsPath), 400],
       ["no such object", ada, request(`${ada.id}/none/recording.ogg`), 404],
       ["a negative duration", ada, { ...request(`${ada.id}/none/recording.ogg`), durationSec: -1 }, 400],
-      ["a recordedAt that is no time", ada, { ...request(`${ada.id}/none/recording.ogg`), recordedAt: "yesterday" }, 400],
+      [
+        "a recordedAt that is no time",
+        ada,
+        { ...request(`${ada.id}/none/recording.ogg`), recordedAt: "yesterday" },
+        400,
+      ],
       ["no session", null, request(bobsPath), 401],
     ];
     for (const [name, user, body, status] of cases) {
-      assert.equal((await sendJson("POST", "/functions/v1/create-note-from-upload", { user, body })).status, status, name);
+      assert.equal(
+        (await sendJson("POST", "/functions/v1/create-note-from-upload", { user, body })).status,
+        status,
+        name,
+      );
     }
     assert.deepEqual((await sendJson("GET", "/__test/tables/notes")).body, []);
   });
@@ -277,11 +418,21 @@ describe("signed addresses", () => {
   const name = () => `${ada.id}/note-1/recording.ogg`;
 
   async function uploadedAndSigned() {
-    const put = await send("POST", `/storage/v1/object/audio/${name()}`, { user: ada, headers: { "Content-Type": "audio/ogg" }, body: Buffer.from(BYTES) });
+    const put = await send("POST", `/storage/v1/object/audio/${name()}`, {
+      user: ada,
+      headers: { "Content-Type": "audio/ogg" },
+      body: Buffer.from(BYTES),
+    });
     assert.equal(put.status, 200);
-    const signed = await sendJson("POST", `/storage/v1/object/sign/audio/${name()}`, { user: ada, body: { expiresIn: 3600 } });
+    const signed = await sendJson("POST", `/storage/v1/object/sign/audio/${name()}`, {
+      user: ada,
+      body: { expiresIn: 3600 },
+    });
     assert.equal(signed.status, 200);
-    assert.match(signed.body.signedURL, new RegExp(`^/object/sign/audio/${name()}\\?token=[\\w-]+\\.[\\w-]+\\.[\\w-]+$`));
+    assert.match(
+      signed.body.signedURL,
+      new RegExp(`^/object/sign/audio/${name()}\\?token=[\\w-]+\\.[\\w-]+\\.[\\w-]+$`),
+    );
     return `/storage/v1${signed.body.signedURL}`;
   }
 
@@ -313,7 +464,10 @@ describe("signed addresses", () => {
         assert.equal(answer.headers.get("content-length"), String(body.length));
       }
     }
-    const download = await send("GET", `/storage/v1/object/audio/${name()}`, { user: ada, headers: { Range: "bytes=2-4" } });
+    const download = await send("GET", `/storage/v1/object/audio/${name()}`, {
+      user: ada,
+      headers: { Range: "bytes=2-4" },
+    });
     assert.deepEqual([download.status, await download.text()], [206, "234"], "a signed-in download honours Range too");
   });
 
@@ -321,9 +475,19 @@ describe("signed addresses", () => {
     const address = await uploadedAndSigned();
     const token = new URL(address, base).searchParams.get("token");
     const other = `${ada.id}/note-2/recording.ogg`;
-    await send("POST", `/storage/v1/object/audio/${other}`, { user: ada, headers: { "Content-Type": "audio/ogg" }, body: Buffer.from("other") });
+    await send("POST", `/storage/v1/object/audio/${other}`, {
+      user: ada,
+      headers: { "Content-Type": "audio/ogg" },
+      body: Buffer.from("other"),
+    });
     const { jwtSecret } = backend.context.settings;
-    const expired = signedAddress({ bucket: "audio", name: name(), expiresIn: 60, secret: jwtSecret, now: Date.now() - 3_600_000 });
+    const expired = signedAddress({
+      bucket: "audio",
+      name: name(),
+      expiresIn: 60,
+      secret: jwtSecret,
+      now: Date.now() - 3_600_000,
+    });
     const forged = signedAddress({ bucket: "audio", name: name(), expiresIn: 60, secret: "another secret" });
     const refusals = [
       ["another object", `/storage/v1/object/sign/audio/${other}?token=${token}`],
@@ -347,12 +511,22 @@ describe("signed addresses", () => {
       ["a negative expiry", ada, { expiresIn: -5 }, 400],
     ];
     for (const [what, user, body, status] of cases) {
-      assert.equal((await sendJson("POST", `/storage/v1/object/sign/audio/${name()}`, { user, body })).status, status, what);
+      assert.equal(
+        (await sendJson("POST", `/storage/v1/object/sign/audio/${name()}`, { user, body })).status,
+        status,
+        what,
+      );
     }
-    const many = await sendJson("POST", "/storage/v1/object/sign/audio", { user: ada, body: { expiresIn: 60, paths: [name(), `${bob.id}/x.ogg`] } });
-    assert.deepEqual(many.body.map((s) => [s.path, Boolean(s.signedURL), s.error === null]), [
-      [name(), true, true],
-      [`${bob.id}/x.ogg`, false, false],
-    ]);
+    const many = await sendJson("POST", "/storage/v1/object/sign/audio", {
+      user: ada,
+      body: { expiresIn: 60, paths: [name(), `${bob.id}/x.ogg`] },
+    });
+    assert.deepEqual(
+      many.body.map((s) => [s.path, Boolean(s.signedURL), s.error === null]),
+      [
+        [name(), true, true],
+        [`${bob.id}/x.ogg`, false, false],
+      ],
+    );
   });
 });

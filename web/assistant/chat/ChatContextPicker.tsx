@@ -38,15 +38,29 @@ export function ChatContextPicker({
       <span className="chat-context-chip label" style={{ background: `${color}1A` }}>
         <span className="chat-label-dot" style={{ background: color }} />
         <span>{selectedLabel.name}</span>
-        {selectedLabel.noteCount !== undefined && <span className="chat-context-count">· {noteCountText(selectedLabel.noteCount)}</span>}
-        <button type="button" className="chip-remove" title="Remove label context" aria-label="Remove label context" disabled={disabled} onClick={() => onLabelChange(null)}>
+        {selectedLabel.noteCount !== undefined && (
+          <span className="chat-context-count">· {noteCountText(selectedLabel.noteCount)}</span>
+        )}
+        <button
+          type="button"
+          className="chip-remove"
+          title="Remove label context"
+          aria-label="Remove label context"
+          disabled={disabled}
+          onClick={() => onLabelChange(null)}
+        >
           <X size={12} />
         </button>
       </span>
     );
   } else if (selectedNotes.length > 0 && collapsed) {
     bar = (
-      <button type="button" className="chat-context-summary" disabled={disabled} onClick={() => onCollapseChange?.(false)}>
+      <button
+        type="button"
+        className="chat-context-summary"
+        disabled={disabled}
+        onClick={() => onCollapseChange?.(false)}
+      >
         <FileText size={14} />
         <span>{selectedNotes.length === 1 ? noteTitle(selectedNotes[0]) : noteCountText(selectedNotes.length)}</span>
         <ChevronDown size={14} />
@@ -74,7 +88,12 @@ export function ChatContextPicker({
           <Plus size={12} /> Edit context
         </button>
         {onCollapseChange && (
-          <button type="button" className="chat-context-action" disabled={disabled} onClick={() => onCollapseChange(true)}>
+          <button
+            type="button"
+            className="chat-context-action"
+            disabled={disabled}
+            onClick={() => onCollapseChange(true)}
+          >
             <ChevronUp size={12} /> Collapse
           </button>
         )}

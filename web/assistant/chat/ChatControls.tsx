@@ -4,7 +4,15 @@ import { ModelPicker } from "../models/ModelPicker";
 import { ChatContextPicker } from "./ChatContextPicker";
 import type { ChatScreenState } from "./useChatScreen";
 
-export function ChatControls({ chat, userId, className }: { chat: ChatScreenState; userId?: string; className: string }) {
+export function ChatControls({
+  chat,
+  userId,
+  className,
+}: {
+  chat: ChatScreenState;
+  userId?: string;
+  className: string;
+}) {
   return (
     <div className={className}>
       <ModelPicker value={chat.model} onChange={chat.setModel} compact disabled={chat.sending} />

@@ -3,12 +3,12 @@
 // once and closes the dialog.
 import { Check, Loader2, Search, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { formatShortDate } from "../../common/formats";
 import { DialogActions } from "../../common/DialogActions";
 import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
+import { formatShortDate } from "../../common/formats";
 import { labelHex } from "../../common/labelPalette";
-import { readPickerLists, type PickableNote } from "./chatQueries";
+import { Modal } from "../../common/Modal";
+import { type PickableNote, readPickerLists } from "./chatQueries";
 import { noteCountText, noteTitle } from "./contextText";
 import type { ContextLabel, ContextNote } from "./types";
 
@@ -28,7 +28,14 @@ export interface ContextDialogProps {
   onClose: () => void;
 }
 
-export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesChange, onLabelChange, onClose }: ContextDialogProps) {
+export function ContextDialog({
+  userId,
+  selectedNotes,
+  selectedLabel,
+  onNotesChange,
+  onLabelChange,
+  onClose,
+}: ContextDialogProps) {
   const [lists, setLists] = useState<Awaited<ReturnType<typeof readPickerLists>> | null>(null);
   const [tab, setTab] = useState<Tab>("mine");
   const [query, setQuery] = useState("");
@@ -45,11 +52,16 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
   const matches = (text: string | null) => !needle || (text ?? "").toLowerCase().includes(needle);
   const chosen = new Set(selectedNotes.map((note) => note.id));
   const toggle = (note: PickableNote) =>
-    onNotesChange(chosen.has(note.id) ? selectedNotes.filter((n) => n.id !== note.id) : [...selectedNotes, { id: note.id, title: note.title }]);
+    onNotesChange(
+      chosen.has(note.id)
+        ? selectedNotes.filter((n) => n.id !== note.id)
+        : [...selectedNotes, { id: note.id, title: note.title }],
+    );
 
   const noteRows = (notes: PickableNote[]) => {
     const shown = notes.filter((note) => matches(note.title));
-    if (shown.length === 0) return <p className="context-empty">{needle ? "No notes match your search" : "No notes available"}</p>;
+    if (shown.length === 0)
+      return <p className="context-empty">{needle ? "No notes match your search" : "No notes available"}</p>;
     return (
       <ul className="context-list">
         {shown.map((note) => (
@@ -67,7 +79,8 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
 
   const labelRows = (labels: ContextLabel[]) => {
     const shown = labels.filter((label) => matches(label.name));
-    if (shown.length === 0) return <p className="context-empty">{needle ? "No labels match your search" : "No labels yet"}</p>;
+    if (shown.length === 0)
+      return <p className="context-empty">{needle ? "No labels match your search" : "No labels yet"}</p>;
     return (
       <ul className="context-list">
         {shown.map((label) => (
@@ -113,7 +126,11 @@ export function ContextDialog({ userId, selectedNotes, selectedLabel, onNotesCha
       </div>
       <div className="context-search">
         <Search size={14} />
-        <input value={query} onChange={(event) => setQuery(event.target.value)} placeholder={tab === "labels" ? "Search labels..." : "Search notes..."} />
+        <input
+          value={query}
+          onChange={(event) => setQuery(event.target.value)}
+          placeholder={tab === "labels" ? "Search labels..." : "Search notes..."}
+        />
         {query && (
           <button type="button" className="icon-button" aria-label="Clear search" onClick={() => setQuery("")}>
             <X size={12} />

@@ -19,7 +19,13 @@ export function ConversationView({ chat, userId, endRef, onOpenHistory }: Conver
   return (
     <div className="chat-conversation">
       <header className="chat-header">
-        <button type="button" className="icon-button" title="Chat history" aria-label="Chat history" onClick={onOpenHistory}>
+        <button
+          type="button"
+          className="icon-button"
+          title="Chat history"
+          aria-label="Chat history"
+          onClick={onOpenHistory}
+        >
           <History size={16} />
         </button>
         <div className="chat-header-text">
@@ -27,7 +33,13 @@ export function ConversationView({ chat, userId, endRef, onOpenHistory }: Conver
           {open?.notes?.title && <p className="chat-about">About: {open.notes.title}</p>}
         </div>
         {chat.openId && (
-          <button type="button" className="icon-button" title="Refresh messages" aria-label="Refresh messages" onClick={() => void chat.refresh()}>
+          <button
+            type="button"
+            className="icon-button"
+            title="Refresh messages"
+            aria-label="Refresh messages"
+            onClick={() => void chat.refresh()}
+          >
             <RefreshCw size={16} className={chat.refreshing ? "spin" : undefined} />
           </button>
         )}
@@ -45,7 +57,13 @@ export function ConversationView({ chat, userId, endRef, onOpenHistory }: Conver
       </div>
       <footer className="chat-foot">
         <ChatControls chat={chat} userId={userId} className="chat-foot-controls" />
-        <QuestionInput value={chat.input} onChange={chat.typeInput} onSend={chat.send} placeholder="Ask Nemba..." disabled={chat.sending} />
+        <QuestionInput
+          value={chat.input}
+          onChange={chat.typeInput}
+          onSend={chat.send}
+          placeholder="Ask Nemba..."
+          disabled={chat.sending}
+        />
       </footer>
     </div>
   );

@@ -4,7 +4,7 @@
 import { FileText, Loader2, MessageSquare, Plus, Tag, Trash2 } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { chatTime } from "./chatTime";
-import { NEW_CHAT_TITLE, type ChatRow } from "./types";
+import { type ChatRow, NEW_CHAT_TITLE } from "./types";
 
 export interface HistoryDrawerProps {
   open: boolean;
@@ -26,15 +26,29 @@ function ChatIcon({ chat }: { chat: ChatRow }) {
   return <MessageSquare size={14} />;
 }
 
-export function HistoryDrawer({ open, chats, openId, hasMore, loadingMore, onLoadMore, onOpen, onNewChat, onDelete, onClose }: HistoryDrawerProps) {
+export function HistoryDrawer({
+  open,
+  chats,
+  openId,
+  hasMore,
+  loadingMore,
+  onLoadMore,
+  onOpen,
+  onNewChat,
+  onDelete,
+  onClose,
+}: HistoryDrawerProps) {
   const marker = useRef<HTMLDivElement>(null);
   const paging = open && hasMore && !loadingMore;
   useEffect(() => {
     const target = marker.current;
     if (!paging || !target || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver((entries) => {
-      if (entries.some((entry) => entry.isIntersecting)) void onLoadMore();
-    }, { threshold: 0.1 });
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting)) void onLoadMore();
+      },
+      { threshold: 0.1 },
+    );
     observer.observe(target);
     return () => observer.disconnect();
   }, [paging, chats.length, onLoadMore]);
@@ -72,7 +86,12 @@ export function HistoryDrawer({ open, chats, openId, hasMore, loadingMore, onLoa
                     </span>
                   </span>
                 </button>
-                <button type="button" className="icon-button chat-drawer-delete" aria-label={`Delete ${chat.title || NEW_CHAT_TITLE}`} onClick={() => onDelete(chat)}>
+                <button
+                  type="button"
+                  className="icon-button chat-drawer-delete"
+                  aria-label={`Delete ${chat.title || NEW_CHAT_TITLE}`}
+                  onClick={() => onDelete(chat)}
+                >
                   <Trash2 size={14} />
                 </button>
               </li>

@@ -32,7 +32,14 @@ function useCopied() {
   return { copied, copy };
 }
 
-export function MessageList({ messages, loading, sending, streamingId, onRetryQuestion, onRetryAnswer }: MessageListProps) {
+export function MessageList({
+  messages,
+  loading,
+  sending,
+  streamingId,
+  onRetryQuestion,
+  onRetryAnswer,
+}: MessageListProps) {
   const { copied, copy } = useCopied();
 
   if (loading) {
@@ -65,7 +72,12 @@ export function MessageList({ messages, loading, sending, streamingId, onRetryQu
               {message.status === "error" && (
                 <div className="chat-failure">
                   <span>Couldn't send.</span>
-                  <button type="button" className="chat-retry" disabled={sending} onClick={() => onRetryQuestion(message.id)}>
+                  <button
+                    type="button"
+                    className="chat-retry"
+                    disabled={sending}
+                    onClick={() => onRetryQuestion(message.id)}
+                  >
                     <RotateCcw size={12} /> Retry
                   </button>
                 </div>
@@ -85,14 +97,24 @@ export function MessageList({ messages, loading, sending, streamingId, onRetryQu
               {message.status === "error" && (
                 <div className="chat-failure">
                   <span>Couldn't generate a response.</span>
-                  <button type="button" className="chat-retry" disabled={sending} onClick={() => onRetryAnswer(message.id)}>
+                  <button
+                    type="button"
+                    className="chat-retry"
+                    disabled={sending}
+                    onClick={() => onRetryAnswer(message.id)}
+                  >
                     <RotateCcw size={12} /> Retry
                   </button>
                 </div>
               )}
               {copyable && (
                 <div className="chat-copy-row">
-                  <button type="button" className="chat-copy" title="Copy raw markdown" onClick={() => void copy(message, "markdown")}>
+                  <button
+                    type="button"
+                    className="chat-copy"
+                    title="Copy raw markdown"
+                    onClick={() => void copy(message, "markdown")}
+                  >
                     {isCopied(message, "markdown") ? <Check size={12} /> : <Copy size={12} />}
                     {isCopied(message, "markdown") ? "Copied" : "Copy"}
                   </button>

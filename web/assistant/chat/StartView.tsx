@@ -10,7 +10,15 @@ import type { ChatScreenState } from "./useChatScreen";
 
 const SUGGESTIONS = ["Summarize my latest notes", "What action items do I have?"];
 
-export function StartView({ chat, userId, onOpenHistory }: { chat: ChatScreenState; userId?: string; onOpenHistory: () => void }) {
+export function StartView({
+  chat,
+  userId,
+  onOpenHistory,
+}: {
+  chat: ChatScreenState;
+  userId?: string;
+  onOpenHistory: () => void;
+}) {
   const chosen = new Set(chat.notes.map((note) => note.id));
   return (
     <div className="chat-start">
@@ -21,9 +29,17 @@ export function StartView({ chat, userId, onOpenHistory }: { chat: ChatScreenSta
       )}
       <Logo />
       <h1 className="chat-start-title">Ask Nemba</h1>
-      <p className="chat-start-line">Start a conversation with AI about your notes. Get summaries, answers, and insights.</p>
+      <p className="chat-start-line">
+        Start a conversation with AI about your notes. Get summaries, answers, and insights.
+      </p>
       <ChatControls chat={chat} userId={userId} className="chat-start-controls" />
-      <QuestionInput value={chat.input} onChange={chat.typeInput} onSend={chat.send} placeholder="Ask Nemba anything about your notes..." disabled={chat.sending} />
+      <QuestionInput
+        value={chat.input}
+        onChange={chat.typeInput}
+        onSend={chat.send}
+        placeholder="Ask Nemba anything about your notes..."
+        disabled={chat.sending}
+      />
       <div className="chat-suggestions">
         {SUGGESTIONS.map((text) => (
           <button key={text} type="button" className="chat-suggestion" onClick={() => chat.setInput(text)}>
@@ -42,7 +58,11 @@ export function StartView({ chat, userId, onOpenHistory }: { chat: ChatScreenSta
                 className={`chat-quick-chip ${chosen.has(note.id) ? "chosen" : ""}`}
                 title={noteTitle(note)}
                 aria-pressed={chosen.has(note.id)}
-                onClick={() => chat.chooseNotes(chosen.has(note.id) ? chat.notes.filter((n) => n.id !== note.id) : [...chat.notes, note])}
+                onClick={() =>
+                  chat.chooseNotes(
+                    chosen.has(note.id) ? chat.notes.filter((n) => n.id !== note.id) : [...chat.notes, note],
+                  )
+                }
               >
                 {chosen.has(note.id) ? <Check size={12} /> : <FileText size={12} />}
                 <span className="chip-text">{noteTitle(note)}</span>

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { TableFeed } from "../../common/realtimeChannel";
 import type { StreamChatHandlers, StreamChatRequest } from "../stream/streamChat";
-import { createChatController, type ChatDeps } from "./chatController";
+import { type ChatDeps, createChatController } from "./chatController";
 import type { ChatMessage, ChatRow } from "./types";
 
 const at = "2026-03-01T10:00:00.000Z";
@@ -94,13 +94,21 @@ describe("context", () => {
     expect(chat().notes).toEqual([]);
     expect(chat().collapsed).toBe(true);
     const { request } = await ask("What is open?");
-    expect(request).toMatchObject({ message: "What is open?", labelId: "label-1", noteIds: undefined, chatId: undefined });
+    expect(request).toMatchObject({
+      message: "What is open?",
+      labelId: "label-1",
+      noteIds: undefined,
+      chatId: undefined,
+    });
   });
 
   test("notes chosen after a label drop the label and are sent as noteIds; typing collapses the bar", async () => {
     const { chat, ask } = await setup();
     chat().chooseLabel({ id: "label-1", name: "Work", color: "green" });
-    chat().chooseNotes([{ id: "note-1", title: "Sync" }, { id: "note-2", title: null }]);
+    chat().chooseNotes([
+      { id: "note-1", title: "Sync" },
+      { id: "note-2", title: null },
+    ]);
     expect(chat().label).toBeNull();
     chat().typeInput("W");
     expect(chat().collapsed).toBe(true);
@@ -118,7 +126,12 @@ describe("the first question of a new conversation", () => {
     handlers.onDelta?.("ignored before meta");
     handlers.onMeta?.(meta);
     await settle();
-    expect(chat().chats[0]).toMatchObject({ id: "chat-1", title: question.slice(0, 50), status: "processing", user_id: "user-1" });
+    expect(chat().chats[0]).toMatchObject({
+      id: "chat-1",
+      title: question.slice(0, 50),
+      status: "processing",
+      user_id: "user-1",
+    });
     expect(chat().openId).toBe("chat-1");
     expect(deps.readMessages).not.toHaveBeenCalled();
     expect(chat().messages.map((m) => [m.role, m.chat_id, m.content])).toEqual([
@@ -185,7 +198,9 @@ describe("opening conversations", () => {
 
   test("a conversation opened before the answer's meta keeps its own messages; the answer only lists its conversation", async () => {
     const elsewhere = messageRow("m-2", "chat-2", "user", "Earlier question");
-    const { chat, ask, deps, channels } = await setup((fakes) => fakes.readMessages.mockResolvedValue({ data: [elsewhere], error: null }));
+    const { chat, ask, deps, channels } = await setup((fakes) =>
+      fakes.readMessages.mockResolvedValue({ data: [elsewhere], error: null }),
+    );
     const { handlers } = await ask("Hello?");
     chat().openChat("chat-2");
     await settle();
@@ -214,7 +229,10 @@ describe("a realtime insert of an answer", () => {
     handlers.onDelta?.("Hi there.");
     handlers.onDone?.();
     await settle();
-    hear("chat-messages-chat-1", { ...messageRow(insertedId, "chat-1", "assistant", "Hi there."), status: "streaming" });
+    hear("chat-messages-chat-1", {
+      ...messageRow(insertedId, "chat-1", "assistant", "Hi there."),
+      status: "streaming",
+    });
     expect(chat().streamingId).toBe(streamingId);
     expect(chat().messages.filter((m) => m.role === "assistant")).toHaveLength(insertedId === "answer-1" ? 1 : 2);
   });
@@ -224,17 +242,28 @@ describe("paging", () => {
   const firstPage = Array.from({ length: 20 }, (_, i) => chatRow(`chat-${i}`));
 
   test("the next page is read from the number loaded, without repeating a listed conversation", async () => {
-    const { chat, deps } = await setup((fakes) => fakes.readChatsPage.mockResolvedValueOnce({ data: { rows: firstPage, full: true }, error: null }));
+    const { chat, deps } = await setup((fakes) =>
+      fakes.readChatsPage.mockResolvedValueOnce({ data: { rows: firstPage, full: true }, error: null }),
+    );
     expect(chat().hasMore).toBe(true);
-    deps.readChatsPage.mockResolvedValueOnce({ data: { rows: [chatRow("chat-19"), chatRow("chat-20")], full: false }, error: null });
+    deps.readChatsPage.mockResolvedValueOnce({
+      data: { rows: [chatRow("chat-19"), chatRow("chat-20")], full: false },
+      error: null,
+    });
     await chat().loadMore();
     expect(deps.readChatsPage).toHaveBeenLastCalledWith(20);
-    expect(chat().chats.map((c) => c.id).slice(18)).toEqual(["chat-18", "chat-19", "chat-20"]);
+    expect(
+      chat()
+        .chats.map((c) => c.id)
+        .slice(18),
+    ).toEqual(["chat-18", "chat-19", "chat-20"]);
     expect(chat()).toMatchObject({ hasMore: false, loadingMore: false });
   });
 
   test("a failed page stops the paging instead of asking again at once", async () => {
-    const { chat, deps } = await setup((fakes) => fakes.readChatsPage.mockResolvedValueOnce({ data: { rows: firstPage, full: true }, error: null }));
+    const { chat, deps } = await setup((fakes) =>
+      fakes.readChatsPage.mockResolvedValueOnce({ data: { rows: firstPage, full: true }, error: null }),
+    );
     deps.readChatsPage.mockResolvedValueOnce({ data: null, error: new Error("offline") });
     const loading = chat().loadMore();
     void chat().loadMore();

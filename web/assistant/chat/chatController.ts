@@ -4,11 +4,19 @@
 // feeds come in as dependencies; the screen's hook renders the value and
 // attaches the view it scrolls.
 import type { StreamChatHandlers, StreamChatRequest } from "../stream/streamChat";
-import type * as chatQueries from "./chatQueries";
 import { followConversation, type SubscribeToTables } from "./chatFeeds";
 import { appendPage, mergeUpdate, retitle, settleProcessing, withCreated } from "./chatList";
-import { INITIAL_CHAT_STATE, type ChatState } from "./chatState";
-import { applyInsert, applyMeta, failQuestion, localQuestion, questionBefore, resendQuestion, setAnswer } from "./messageState";
+import type * as chatQueries from "./chatQueries";
+import { type ChatState, INITIAL_CHAT_STATE } from "./chatState";
+import {
+  applyInsert,
+  applyMeta,
+  failQuestion,
+  localQuestion,
+  questionBefore,
+  resendQuestion,
+  setAnswer,
+} from "./messageState";
 import type { ChatMessage, ChatRow, ContextLabel, ContextNote } from "./types";
 
 const COLLAPSE_AFTER_MS = 500;
@@ -16,7 +24,13 @@ const COLLAPSE_AFTER_MS = 500;
 export interface ChatDeps
   extends Pick<
     typeof chatQueries,
-    "readChatsPage" | "readChatModel" | "readRecentNotes" | "readLabelsWithCounts" | "readMessages" | "readChatContext" | "deleteChat"
+    | "readChatsPage"
+    | "readChatModel"
+    | "readRecentNotes"
+    | "readLabelsWithCounts"
+    | "readMessages"
+    | "readChatContext"
+    | "deleteChat"
   > {
   streamChat(request: StreamChatRequest, handlers: StreamChatHandlers): Promise<void>;
   /** What a question carries for the model the picker shows; undefined leaves the choice to the backend. */
@@ -64,7 +78,9 @@ export function createChatController(deps: ChatDeps) {
       if (current && stored) set({ model: stored });
     });
     void deps.readRecentNotes(user).then((recentNotes) => current && set({ recentNotes }));
-    void deps.readLabelsWithCounts().then((labels) => current && set({ labelChoices: labels.filter((l) => (l.noteCount ?? 0) > 0) }));
+    void deps
+      .readLabelsWithCounts()
+      .then((labels) => current && set({ labelChoices: labels.filter((l) => (l.noteCount ?? 0) > 0) }));
     return () => {
       current = false;
     };
@@ -75,7 +91,11 @@ export function createChatController(deps: ChatDeps) {
     set({ loadingMore: true });
     const { data: page } = await deps.readChatsPage(state.chats.length);
     // A failed page stops the paging instead of asking again at once.
-    set(page ? { chats: appendPage(state.chats, page.rows), hasMore: page.full, loadingMore: false } : { hasMore: false, loadingMore: false });
+    set(
+      page
+        ? { chats: appendPage(state.chats, page.rows), hasMore: page.full, loadingMore: false }
+        : { hasMore: false, loadingMore: false },
+    );
   }
 
   /** Makes the conversation the open one with `fields`: its messages (unless the streaming answer made it), its context and its two feeds. */
@@ -93,7 +113,9 @@ export function createChatController(deps: ChatDeps) {
         scrollSoon(100);
       });
     }
-    void deps.readChatContext(chatId).then((context) => current() && set({ label: context.label, notes: context.notes }));
+    void deps
+      .readChatContext(chatId)
+      .then((context) => current() && set({ label: context.label, notes: context.notes }));
     leaveFeeds = followConversation(deps.subscribeToTables, chatId, {
       inserted: (row) => current() && inserted(row),
       updated: (row) => current() && updated(chatId, row),
@@ -102,7 +124,10 @@ export function createChatController(deps: ChatDeps) {
 
   function inserted(row: ChatMessage) {
     const answering = row.role === "assistant" && !endedAnswers.has(row.id);
-    set({ messages: applyInsert(state.messages, row) ?? state.messages, ...(answering ? { streamingId: row.id } : {}) });
+    set({
+      messages: applyInsert(state.messages, row) ?? state.messages,
+      ...(answering ? { streamingId: row.id } : {}),
+    });
     scrollSoon(100);
   }
 
@@ -163,7 +188,11 @@ export function createChatController(deps: ChatDeps) {
       onError: (error) => {
         console.error("[chat] stream error:", error);
         if (answerId) endedAnswers.add(answerId);
-        endStream({ messages: answerId ? setAnswer(state.messages, answerId, content, "error") : failQuestion(state.messages, questionId, error.message) });
+        endStream({
+          messages: answerId
+            ? setAnswer(state.messages, answerId, content, "error")
+            : failQuestion(state.messages, questionId, error.message),
+        });
       },
     };
     const request: StreamChatRequest = {

@@ -11,7 +11,11 @@ export interface ConversationListener {
 }
 
 /** Joins both channels of the conversation; answers the way to leave them. */
-export function followConversation(subscribe: SubscribeToTables, chatId: string, listener: ConversationListener): () => void {
+export function followConversation(
+  subscribe: SubscribeToTables,
+  chatId: string,
+  listener: ConversationListener,
+): () => void {
   const leaveMessages = subscribe(`chat-messages-${chatId}`, [
     {
       table: "chat_messages",
@@ -24,7 +28,12 @@ export function followConversation(subscribe: SubscribeToTables, chatId: string,
     },
   ]);
   const leaveStatus = subscribe(`chat-status-${chatId}`, [
-    { table: "chats", event: "UPDATE", filter: `id=eq.${chatId}`, onChange: (change) => listener.updated(change.new as Partial<ChatRow>) },
+    {
+      table: "chats",
+      event: "UPDATE",
+      filter: `id=eq.${chatId}`,
+      onChange: (change) => listener.updated(change.new as Partial<ChatRow>),
+    },
   ]);
   return () => {
     leaveMessages();

@@ -8,7 +8,10 @@ import type { ChatRow } from "./types";
 const TITLE_CHARS = 50;
 
 /** A further page; a conversation listed already (it moved up meanwhile) stays where it is. */
-export const appendPage = (list: ChatRow[], rows: ChatRow[]) => [...list, ...rows.filter((row) => !list.some((chat) => chat.id === row.id))];
+export const appendPage = (list: ChatRow[], rows: ChatRow[]) => [
+  ...list,
+  ...rows.filter((row) => !list.some((chat) => chat.id === row.id)),
+];
 
 /** The conversation a new question's answer created, at the top and "processing" until the answer is done. */
 export function withCreated(
@@ -35,7 +38,8 @@ export function withCreated(
   return [created, ...list.filter((chat) => chat.id !== meta.chatId)];
 }
 
-export const retitle = (list: ChatRow[], chatId: string, title: string) => list.map((chat) => (chat.id === chatId ? { ...chat, title } : chat));
+export const retitle = (list: ChatRow[], chatId: string, title: string) =>
+  list.map((chat) => (chat.id === chatId ? { ...chat, title } : chat));
 
 /** The new columns of a "chats" update; the embedded note title is not among them and stays. */
 export const mergeUpdate = (list: ChatRow[], chatId: string, row: Partial<ChatRow>) =>
@@ -43,4 +47,6 @@ export const mergeUpdate = (list: ChatRow[], chatId: string, row: Partial<ChatRo
 
 /** An answer is done: every conversation still "processing" is "idle" (the same list when none was). */
 export const settleProcessing = (list: ChatRow[]) =>
-  list.some((chat) => chat.status === "processing") ? list.map((chat) => (chat.status === "processing" ? { ...chat, status: "idle" } : chat)) : list;
+  list.some((chat) => chat.status === "processing")
+    ? list.map((chat) => (chat.status === "processing" ? { ...chat, status: "idle" } : chat))
+    : list;

@@ -3,10 +3,10 @@
 // messages and the deletion answer `{ data, error }` (after a failed read the
 // screen keeps what it showed); the other reads answer an empty list or null
 // on failure.
-import { failedWith, succeeded, written, type Result } from "../../common/result";
+import { failedWith, type Result, succeeded, written } from "../../common/result";
 import { labelsService } from "../../notes";
 import { getBackendClient } from "../../shell/backendClient";
-import { PAGE_SIZE, type ChatMessage, type ChatRow, type ContextLabel, type ContextNote } from "./types";
+import { type ChatMessage, type ChatRow, type ContextLabel, type ContextNote, PAGE_SIZE } from "./types";
 
 const db = () => getBackendClient();
 
@@ -29,7 +29,12 @@ export async function readChatsPage(from: number): Promise<Result<ChatsPage>> {
 
 /** The chat model of the user's settings row, or null when none is stored. */
 export async function readChatModel(userId: string): Promise<string | null> {
-  const { data, error } = await db().from("user_settings").select("chat_model").eq("user_id", userId).limit(1).maybeSingle();
+  const { data, error } = await db()
+    .from("user_settings")
+    .select("chat_model")
+    .eq("user_id", userId)
+    .limit(1)
+    .maybeSingle();
   if (error || !data) return null;
   const model = (data as { chat_model: string | null }).chat_model;
   return model || null;
@@ -51,7 +56,12 @@ export async function readLabelsWithCounts(): Promise<ContextLabel[]> {
   const { data: labels } = await labelsService.list();
   if (!labels) return [];
   const counts = await labelsService.noteCountsForLabels(labels.map((label) => label.id));
-  return labels.map((label) => ({ id: label.id, name: label.name, color: label.color, noteCount: counts.get(label.id) ?? 0 }));
+  return labels.map((label) => ({
+    id: label.id,
+    name: label.name,
+    color: label.color,
+    noteCount: counts.get(label.id) ?? 0,
+  }));
 }
 
 export async function readNote(id: string): Promise<ContextNote | null> {
@@ -61,7 +71,11 @@ export async function readNote(id: string): Promise<ContextNote | null> {
 
 /** The conversation's messages, oldest first. */
 export async function readMessages(chatId: string): Promise<Result<ChatMessage[]>> {
-  const { data, error } = await db().from("chat_messages").select("*").eq("chat_id", chatId).order("created_at", { ascending: true });
+  const { data, error } = await db()
+    .from("chat_messages")
+    .select("*")
+    .eq("chat_id", chatId)
+    .order("created_at", { ascending: true });
   return error || !data ? failedWith(error ?? new Error("No messages answered")) : succeeded(data as ChatMessage[]);
 }
 
@@ -70,7 +84,12 @@ const NO_CONTEXT: ChatContext = { label: null, notes: [] };
 
 /** What the conversation is about: its label with the label's count, or its notes in stored order. */
 export async function readChatContext(chatId: string): Promise<ChatContext> {
-  const { data, error } = await db().from("chats").select("note_id, note_ids, label_id").eq("id", chatId).limit(1).maybeSingle();
+  const { data, error } = await db()
+    .from("chats")
+    .select("note_id, note_ids, label_id")
+    .eq("id", chatId)
+    .limit(1)
+    .maybeSingle();
   if (error || !data) return NO_CONTEXT;
   const row = data as Pick<ChatRow, "note_id" | "note_ids" | "label_id">;
   if (row.label_id) {
@@ -97,7 +116,9 @@ export interface PickableNote extends ContextNote {
 }
 
 /** The context dialog's lists: the user's notes, the notes shared with the user's address and the labels. */
-export async function readPickerLists(userId: string | undefined): Promise<{ mine: PickableNote[]; shared: PickableNote[]; labels: ContextLabel[] }> {
+export async function readPickerLists(
+  userId: string | undefined,
+): Promise<{ mine: PickableNote[]; shared: PickableNote[]; labels: ContextLabel[] }> {
   const client = db();
   let mineQuery = client.from("notes").select("id, title, created_at");
   if (userId) mineQuery = mineQuery.eq("user_id", userId);

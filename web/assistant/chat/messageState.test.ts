@@ -1,9 +1,22 @@
 import { describe, expect, test } from "vitest";
-import { applyInsert, applyMeta, failQuestion, localQuestion, questionBefore, resendQuestion, setAnswer } from "./messageState";
+import {
+  applyInsert,
+  applyMeta,
+  failQuestion,
+  localQuestion,
+  questionBefore,
+  resendQuestion,
+  setAnswer,
+} from "./messageState";
 import type { ChatMessage } from "./types";
 
 const at = new Date("2026-03-01T10:00:00Z");
-const row = (id: string, role: ChatMessage["role"], content: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({
+const row = (
+  id: string,
+  role: ChatMessage["role"],
+  content: string,
+  extra: Partial<ChatMessage> = {},
+): ChatMessage => ({
   ...localQuestion(content, "chat-1", at),
   id,
   role,
@@ -43,7 +56,13 @@ describe("the answer stream's events", () => {
     const later = new Date(at.getTime() + 5000);
     const { messages, id } = resendQuestion(failed, question.id, later);
     expect(id).toBe(`temp-user-${later.getTime()}`);
-    expect(messages[0]).toMatchObject({ id, status: "complete", metadata: {}, created_at: later.toISOString(), content: "Why?" });
+    expect(messages[0]).toMatchObject({
+      id,
+      status: "complete",
+      metadata: {},
+      created_at: later.toISOString(),
+      content: "Why?",
+    });
   });
 });
 
@@ -53,8 +72,18 @@ describe("realtime inserts", () => {
     ["a row already listed", [row("x", "user", "Hi")], row("x", "user", "Hi"), null],
     ["the user's own question, shown locally", [local], row("q1", "user", "What did we decide?"), null],
     ["a question from elsewhere", [local], row("q2", "user", "Another"), [local.id, "q2"]],
-    ["an answer of a local answer's text replaces it", [local, row("temp-a", "assistant", "Yes")], row("a9", "assistant", "Yes"), [local.id, "a9"]],
-    ["an answer of another text is appended", [local, row("temp-a", "assistant", "Yes")], row("a9", "assistant", ""), [local.id, "temp-a", "a9"]],
+    [
+      "an answer of a local answer's text replaces it",
+      [local, row("temp-a", "assistant", "Yes")],
+      row("a9", "assistant", "Yes"),
+      [local.id, "a9"],
+    ],
+    [
+      "an answer of another text is appended",
+      [local, row("temp-a", "assistant", "Yes")],
+      row("a9", "assistant", ""),
+      [local.id, "temp-a", "a9"],
+    ],
   ])("%s", (_, list, inserted, ids) => {
     const next = applyInsert(list, inserted);
     expect(next === null ? null : next.map((m) => m.id)).toEqual(ids);

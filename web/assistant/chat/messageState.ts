@@ -29,9 +29,15 @@ export interface MetaEvent {
 }
 
 /** "meta": the question joins the conversation and an empty answer follows it (once, even when realtime listed it first). */
-export function applyMeta(messages: ChatMessage[], questionId: string, meta: MetaEvent, now = new Date()): ChatMessage[] {
+export function applyMeta(
+  messages: ChatMessage[],
+  questionId: string,
+  meta: MetaEvent,
+  now = new Date(),
+): ChatMessage[] {
   const next = messages.map((m) => (m.id === questionId ? { ...m, chat_id: meta.chatId } : m));
-  if (next.some((m) => m.id === meta.messageId)) return next.map((m) => (m.id === meta.messageId ? { ...m, status: "streaming" } : m));
+  if (next.some((m) => m.id === meta.messageId))
+    return next.map((m) => (m.id === meta.messageId ? { ...m, status: "streaming" } : m));
   return [
     ...next,
     {
@@ -49,7 +55,8 @@ export function applyMeta(messages: ChatMessage[], questionId: string, meta: Met
   ];
 }
 
-const patch = (messages: ChatMessage[], id: string, change: Partial<ChatMessage>) => messages.map((m) => (m.id === id ? { ...m, ...change } : m));
+const patch = (messages: ChatMessage[], id: string, change: Partial<ChatMessage>) =>
+  messages.map((m) => (m.id === id ? { ...m, ...change } : m));
 
 /** The answer's text so far ("delta"), its full text ("done") or what it had when it failed ("error"). */
 export const setAnswer = (messages: ChatMessage[], answerId: string, content: string, status: ChatMessage["status"]) =>
@@ -60,9 +67,16 @@ export const failQuestion = (messages: ChatMessage[], questionId: string, error:
   patch(messages, questionId, { status: "error", metadata: { error } });
 
 /** A failed question sent again: a new local id, complete, created now, no error. */
-export function resendQuestion(messages: ChatMessage[], questionId: string, now = new Date()): { messages: ChatMessage[]; id: string } {
+export function resendQuestion(
+  messages: ChatMessage[],
+  questionId: string,
+  now = new Date(),
+): { messages: ChatMessage[]; id: string } {
   const id = `${TEMP_PREFIX}user-${now.getTime()}`;
-  return { messages: patch(messages, questionId, { id, status: "complete", created_at: now.toISOString(), metadata: {} }), id };
+  return {
+    messages: patch(messages, questionId, { id, status: "complete", created_at: now.toISOString(), metadata: {} }),
+    id,
+  };
 }
 
 /** The text of the nearest question before the answer; null when there is none. */

@@ -1,8 +1,8 @@
 import { act, StrictMode, useRef } from "react";
 import { expect, test, vi } from "vitest";
-import { render } from "../../testing/render";
 import type { TableFeed } from "../../common/realtimeChannel";
-import { useChatScreen, type ChatScreenState } from "./useChatScreen";
+import { render } from "../../testing/render";
+import { type ChatScreenState, useChatScreen } from "./useChatScreen";
 
 const channels = new Map<string, readonly TableFeed[]>();
 

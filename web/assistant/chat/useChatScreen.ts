@@ -1,12 +1,20 @@
 // The chat screen's hook: one controller for the mounted screen, rendered
 // as its value changes; the controller scrolls to the end of the screen's
 // message list.
-import { useEffect, useState, useSyncExternalStore, type RefObject } from "react";
+import { type RefObject, useEffect, useState, useSyncExternalStore } from "react";
 import { subscribeToTables } from "../../common/realtimeChannel";
 import { effectiveModelId } from "../models/llmModels";
 import { streamChat } from "../stream/streamChat";
-import { createChatController, type ChatDeps, type ChatValue } from "./chatController";
-import { deleteChat, readChatContext, readChatModel, readChatsPage, readLabelsWithCounts, readMessages, readRecentNotes } from "./chatQueries";
+import { type ChatDeps, type ChatValue, createChatController } from "./chatController";
+import {
+  deleteChat,
+  readChatContext,
+  readChatModel,
+  readChatsPage,
+  readLabelsWithCounts,
+  readMessages,
+  readRecentNotes,
+} from "./chatQueries";
 
 const backendDeps: ChatDeps = {
   readChatsPage,
@@ -24,7 +32,11 @@ const backendDeps: ChatDeps = {
 export function useChatScreen(userId: string | null, endRef: RefObject<HTMLElement | null>): ChatValue {
   const [controller] = useState(() => createChatController(backendDeps));
   useEffect(
-    () => controller.attach({ scrollToEnd: (smooth) => endRef.current?.scrollIntoView?.({ behavior: smooth ? "smooth" : "auto", block: "end" }) }),
+    () =>
+      controller.attach({
+        scrollToEnd: (smooth) =>
+          endRef.current?.scrollIntoView?.({ behavior: smooth ? "smooth" : "auto", block: "end" }),
+      }),
     [controller, endRef],
   );
   useEffect(() => controller.start(userId), [controller, userId]);

@@ -17,7 +17,9 @@ import { ModelPicker } from "./ModelPicker";
 
 const flush = () => act(async () => {});
 const button = (root: ParentNode, name: RegExp) =>
-  [...root.querySelectorAll("button")].find((b) => name.test(b.textContent ?? "") || name.test(b.getAttribute("aria-label") ?? "")) as HTMLButtonElement;
+  [...root.querySelectorAll("button")].find(
+    (b) => name.test(b.textContent ?? "") || name.test(b.getAttribute("aria-label") ?? ""),
+  ) as HTMLButtonElement;
 
 describe("ModelPicker", () => {
   beforeEach(() => {
@@ -33,7 +35,10 @@ describe("ModelPicker", () => {
     const dialog = document.querySelector('[role="dialog"]') as HTMLElement;
     expect(dialog.getAttribute("aria-label")).toBe("Choose model");
     expect(dialog.textContent).toContain("Choose Model");
-    expect([...dialog.querySelectorAll(".model-option-label")].map((e) => e.textContent)).toEqual(["Auto", "Model Aacme"]);
+    expect([...dialog.querySelectorAll(".model-option-label")].map((e) => e.textContent)).toEqual([
+      "Auto",
+      "Model Aacme",
+    ]);
     expect(dialog.textContent).toContain("We choose the best model for the task.");
     expect(document.body.style.overflow).toBe("hidden");
     act(() => button(dialog, /^Auto/).click());

@@ -6,7 +6,7 @@ import { Check, ChevronDown, Sparkles } from "lucide-react";
 import { useEffect, useState } from "react";
 import { DialogHeader } from "../../common/DialogHeader";
 import { Modal } from "../../common/Modal";
-import { autoModel, autoModelId, getLlmModels, shownModel, type LlmModel } from "./llmModels";
+import { autoModel, autoModelId, getLlmModels, type LlmModel, shownModel } from "./llmModels";
 
 export interface ModelPickerProps {
   value: string;
@@ -31,7 +31,17 @@ function useModels(useCase: string): LlmModel[] {
   return loaded?.useCase === useCase ? loaded.models : [];
 }
 
-function ModelDialog({ options, value, onChoose, onClose }: { options: LlmModel[]; value: string; onChoose: (id: string) => void; onClose: () => void }) {
+function ModelDialog({
+  options,
+  value,
+  onChoose,
+  onClose,
+}: {
+  options: LlmModel[];
+  value: string;
+  onChoose: (id: string) => void;
+  onClose: () => void;
+}) {
   // The page behind stays still while the dialog is open.
   useEffect(() => {
     const overflow = document.body.style.overflow;
@@ -50,11 +60,18 @@ function ModelDialog({ options, value, onChoose, onClose }: { options: LlmModel[
         <ul className="model-options">
           {options.map((option) => (
             <li key={option.id}>
-              <button type="button" className="model-option" aria-pressed={option.id === value} onClick={() => onChoose(option.id)}>
+              <button
+                type="button"
+                className="model-option"
+                aria-pressed={option.id === value}
+                onClick={() => onChoose(option.id)}
+              >
                 <span className="model-option-text">
                   <span className="model-option-label">
                     {option.label}
-                    {option.id !== autoModelId && option.provider && <span className="model-provider">{option.provider}</span>}
+                    {option.id !== autoModelId && option.provider && (
+                      <span className="model-provider">{option.provider}</span>
+                    )}
                   </span>
                   {option.description && <span className="model-option-description">{option.description}</span>}
                 </span>
@@ -68,7 +85,14 @@ function ModelDialog({ options, value, onChoose, onClose }: { options: LlmModel[
   );
 }
 
-export function ModelPicker({ value, onChange, useCase = "chat", disabled = false, compact = false, className = "" }: ModelPickerProps) {
+export function ModelPicker({
+  value,
+  onChange,
+  useCase = "chat",
+  disabled = false,
+  compact = false,
+  className = "",
+}: ModelPickerProps) {
   const [open, setOpen] = useState(false);
   const models = useModels(useCase);
   const options = [autoModel(useCase), ...models];

@@ -81,7 +81,8 @@ describe("effectiveModelId", () => {
       ["", "chat", undefined],
       [null, "chat", undefined],
     ];
-    for (const [value, useCase, sent] of cases) expect(await effectiveModelId(value, useCase), `${value} for ${useCase}`).toBe(sent);
+    for (const [value, useCase, sent] of cases)
+      expect(await effectiveModelId(value, useCase), `${value} for ${useCase}`).toBe(sent);
   });
 
   it("sends Auto while the catalogue cannot be read", async () => {

@@ -15,7 +15,13 @@ export interface LlmModel {
 export const autoModelId = "auto";
 
 export function autoModel(useCase: string): LlmModel {
-  return { id: autoModelId, label: "Auto", provider: "", use_cases: [useCase], description: "We choose the best model for the task." };
+  return {
+    id: autoModelId,
+    label: "Auto",
+    provider: "",
+    use_cases: [useCase],
+    description: "We choose the best model for the task.",
+  };
 }
 
 const CACHE_LIFETIME_MS = 300_000;

@@ -24,7 +24,9 @@ function inline(text: string): string {
     .replace(/\*\*([^*]+)\*\*/g, "<strong>$1</strong>")
     .replace(/(^|[^*])\*([^*\n]+)\*(?!\*)/g, "$1<em>$2</em>")
     .replace(/`([^`]+)`/g, `<code style="${CODE_STYLE}">$1</code>`)
-    .replace(/\[([^\]]+)\]\(([^)\s]+)\)/g, (_, text: string, address: string) => (OPENABLE.test(address) ? `<a href="${address}">${text}</a>` : text));
+    .replace(/\[([^\]]+)\]\(([^)\s]+)\)/g, (_, text: string, address: string) =>
+      OPENABLE.test(address) ? `<a href="${address}">${text}</a>` : text,
+    );
 }
 
 type ListKind = "ul" | "ol";

@@ -6,7 +6,7 @@ vi.mock("../../shell/backendClient", () => ({
 }));
 vi.mock("../../shell/config", () => ({ backendUrl: "http://backend.test" }));
 
-import { chatRequestBody, streamChat, type StreamChatHandlers } from "./streamChat";
+import { chatRequestBody, type StreamChatHandlers, streamChat } from "./streamChat";
 
 function streamOf(chunks: (string | Uint8Array)[]): ReadableStream<Uint8Array> {
   const encoder = new TextEncoder();
@@ -44,13 +44,20 @@ describe("streamChat", () => {
     const [url, init] = fetchMock.mock.calls[0];
     expect(url).toBe("http://backend.test/functions/v1/chat");
     expect(init?.method).toBe("POST");
-    expect(init?.headers).toEqual({ "Content-Type": "application/json", Authorization: "Bearer tok-1", Accept: "text/event-stream" });
+    expect(init?.headers).toEqual({
+      "Content-Type": "application/json",
+      Authorization: "Bearer tok-1",
+      Accept: "text/event-stream",
+    });
     expect(JSON.parse(String(init?.body))).toEqual({ message: "Hi?", noteIds: ["n1"], modelId: "m1" });
   });
 
   it.each([
     [{ message: "q" }, { message: "q" }],
-    [{ message: "q", chatId: "c", labelId: "l", noteIds: ["n"] }, { chatId: "c", message: "q", labelId: "l" }],
+    [
+      { message: "q", chatId: "c", labelId: "l", noteIds: ["n"] },
+      { chatId: "c", message: "q", labelId: "l" },
+    ],
     [{ message: "q", noteIds: [] }, { message: "q" }],
   ])("request body %j", (request, body) => {
     expect(chatRequestBody(request)).toEqual(body);
@@ -81,11 +88,36 @@ describe("streamChat", () => {
 
   it.each([
     ["no session", null, async () => new Response(""), "Not authenticated"],
-    ["a refused request", { access_token: "t" }, async () => Promise.reject(new TypeError("Failed to fetch")), "Failed to fetch"],
-    ["a failure with a body", { access_token: "t" }, async () => new Response("quota", { status: 429 }), "Chat request failed (429): quota"],
-    ["a failure without a body", { access_token: "t" }, async () => new Response("", { status: 500, statusText: "Internal Server Error" }), "Chat request failed (500): Internal Server Error"],
-    ["a success without a body", { access_token: "t" }, async () => new Response(null, { status: 200 }), "Server did not return a streaming body"],
-    ["an error event", { access_token: "t" }, async () => new Response(streamOf(['event: error\ndata: {"message":""}\n\n'])), "stream error"],
+    [
+      "a refused request",
+      { access_token: "t" },
+      async () => Promise.reject(new TypeError("Failed to fetch")),
+      "Failed to fetch",
+    ],
+    [
+      "a failure with a body",
+      { access_token: "t" },
+      async () => new Response("quota", { status: 429 }),
+      "Chat request failed (429): quota",
+    ],
+    [
+      "a failure without a body",
+      { access_token: "t" },
+      async () => new Response("", { status: 500, statusText: "Internal Server Error" }),
+      "Chat request failed (500): Internal Server Error",
+    ],
+    [
+      "a success without a body",
+      { access_token: "t" },
+      async () => new Response(null, { status: 200 }),
+      "Server did not return a streaming body",
+    ],
+    [
+      "an error event",
+      { access_token: "t" },
+      async () => new Response(streamOf(['event: error\ndata: {"message":""}\n\n'])),
+      "stream error",
+    ],
   ])("reports %s through onError", async (_name, current, answer, message) => {
     session.current = current;
     fetchMock.mockImplementation(answer);
@@ -104,7 +136,10 @@ describe("streamChat", () => {
     });
     fetchMock.mockResolvedValue(new Response(body, { status: 200 }));
     const { seen, handlers } = record();
-    const done = streamChat({ message: "q", signal: controller.signal }, { ...handlers, onDelta: (text) => (seen.push(["delta", text]), controller.abort()) });
+    const done = streamChat(
+      { message: "q", signal: controller.signal },
+      { ...handlers, onDelta: (text) => (seen.push(["delta", text]), controller.abort()) },
+    );
     await done;
     expect(seen).toEqual([["delta", "a"]]);
   });

@@ -4,7 +4,7 @@
 // answer is being read, which ends the stream silently.
 import { asError } from "../../common/asError";
 import { functionRequest } from "../../shell/authorisedRequest";
-import { parseEvent, takeEvents, type StreamEvent } from "./sseEvents";
+import { parseEvent, type StreamEvent, takeEvents } from "./sseEvents";
 
 export interface ChatMeta {
   chatId: string;
@@ -71,7 +71,8 @@ export class ChatRequestError extends Error {
 }
 
 /** True when the backend refused the question: the caller may not ask about what it names. */
-export const isChatRefusal = (error: Error) => error instanceof ChatRequestError && (error.status === 403 || error.status === 404);
+export const isChatRefusal = (error: Error) =>
+  error instanceof ChatRequestError && (error.status === 403 || error.status === 404);
 
 async function failureText(response: Response): Promise<string> {
   const body = await response.text().catch(() => "");

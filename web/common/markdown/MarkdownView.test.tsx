@@ -25,7 +25,9 @@ describe("MarkdownView", () => {
   });
 
   it("opens an allowed link in a new window without opener or referrer", () => {
-    const { container, unmount } = render(<MarkdownView content="[site](https://example.com) and [mail](mailto:a@example.com)" />);
+    const { container, unmount } = render(
+      <MarkdownView content="[site](https://example.com) and [mail](mailto:a@example.com)" />,
+    );
     const links = [...container.querySelectorAll("a")];
     expect(links.map((a) => [a.getAttribute("href"), a.target, a.rel])).toEqual([
       ["https://example.com/", "_blank", "noopener noreferrer"],
@@ -35,7 +37,9 @@ describe("MarkdownView", () => {
   });
 
   it("shows headings, ticked boxes struck through and numbers as written", () => {
-    const { container, unmount } = render(<MarkdownView className="summary" content={"  # Plan\n- [X] booked\n7. seventh"} />);
+    const { container, unmount } = render(
+      <MarkdownView className="summary" content={"  # Plan\n- [X] booked\n7. seventh"} />,
+    );
     expect(container.firstElementChild?.className).toBe("markdown summary");
     expect(container.querySelector("h1")?.textContent).toBe("Plan");
     const box = container.querySelector<HTMLInputElement>(".md-check input")!;

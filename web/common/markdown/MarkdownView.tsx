@@ -1,8 +1,8 @@
 // Renders markdown from the backend or from other people as React elements
 // (never as markup): see markdownBlocks.ts for the subset it reads.
-import { Fragment, useMemo, type MouseEvent, type ReactNode } from "react";
+import { Fragment, type MouseEvent, type ReactNode, useMemo } from "react";
 import { isDesktopShell, opener } from "../../shell/native";
-import { parseMarkdown, type InlineSpan, type MarkdownBlock } from "./markdownBlocks";
+import { type InlineSpan, type MarkdownBlock, parseMarkdown } from "./markdownBlocks";
 import "./markdown.css";
 
 export interface MarkdownViewProps {
@@ -32,7 +32,13 @@ function Span({ span }: { span: InlineSpan }) {
       const { href } = span;
       if (!href) return <span className="md-link-text">{span.text}</span>;
       return (
-        <a className="md-link" href={href} target="_blank" rel="noopener noreferrer" onClick={(e) => openInSystemBrowser(e, href)}>
+        <a
+          className="md-link"
+          href={href}
+          target="_blank"
+          rel="noopener noreferrer"
+          onClick={(e) => openInSystemBrowser(e, href)}
+        >
           {span.text}
         </a>
       );

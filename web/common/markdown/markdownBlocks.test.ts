@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { openableAddress, parseInline, parseMarkdown, type InlineSpan } from "./markdownBlocks";
+import { type InlineSpan, openableAddress, parseInline, parseMarkdown } from "./markdownBlocks";
 
 const text = (t: string): InlineSpan => ({ kind: "text", text: t });
 
@@ -60,10 +60,22 @@ describe("parseInline", () => {
     ["a **bold** word", [text("a "), { kind: "bold", text: "bold" }, text(" word")]],
     ["an *italic* word", [text("an "), { kind: "italic", text: "italic" }, text(" word")]],
     ["run `npm ci` now", [text("run "), { kind: "code", text: "npm ci" }, text(" now")]],
-    ["see [docs](https://example.com/a)", [text("see "), { kind: "link", text: "docs", href: "https://example.com/a" }]],
+    [
+      "see [docs](https://example.com/a)",
+      [text("see "), { kind: "link", text: "docs", href: "https://example.com/a" }],
+    ],
     // The bold form is preferred and the text before it is not searched: the italic stays plain.
     ["*first* then **second**", [text("*first* then "), { kind: "bold", text: "second" }]],
-    ["**a** and *b* and `c`", [{ kind: "bold", text: "a" }, text(" and "), { kind: "italic", text: "b" }, text(" and "), { kind: "code", text: "c" }]],
+    [
+      "**a** and *b* and `c`",
+      [
+        { kind: "bold", text: "a" },
+        text(" and "),
+        { kind: "italic", text: "b" },
+        text(" and "),
+        { kind: "code", text: "c" },
+      ],
+    ],
     ["unclosed **bold", [text("unclosed **bold")]],
   ])("%j", (input, spans) => {
     expect(parseInline(input)).toEqual(spans);

@@ -9,7 +9,12 @@ import { productSiteUrl } from "../../shell/config";
 import { AppIcon } from "./AppIcon";
 
 const ANNOUNCED = [
-  { id: "slack", name: "Slack", description: "Post summaries and action items to channels", iconFile: "slack-icon.png" },
+  {
+    id: "slack",
+    name: "Slack",
+    description: "Post summaries and action items to channels",
+    iconFile: "slack-icon.png",
+  },
   { id: "notion", name: "Notion", description: "Sync meeting notes to your workspace", iconFile: "notion-icon.png" },
 ] as const;
 
@@ -17,13 +22,22 @@ export function IntegrationsScreen() {
   const showAlert = useAlert();
   return (
     <section className="screen-page integrations-screen" data-screen="integrations">
-      <ScreenHeader back="/settings" backLabel="Settings" title="Integrations" lead="Push action items, summaries, and notes to your favorite tools." />
+      <ScreenHeader
+        back="/settings"
+        backLabel="Settings"
+        title="Integrations"
+        lead="Push action items, summaries, and notes to your favorite tools."
+      />
 
       <h2 className="integrations-section">Integrations</h2>
       <ul className="integrations-list">
         {ANNOUNCED.map((integration) => (
           <li key={integration.id}>
-            <button type="button" className="integrations-row" onClick={() => showAlert(`${integration.name} integration is coming soon.`)}>
+            <button
+              type="button"
+              className="integrations-row"
+              onClick={() => showAlert(`${integration.name} integration is coming soon.`)}
+            >
               <AppIcon file={integration.iconFile} name={integration.name} />
               <span className="integrations-text">
                 <span className="integrations-name">{integration.name}</span>

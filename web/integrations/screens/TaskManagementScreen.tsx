@@ -52,7 +52,9 @@ export function TaskManagementScreen() {
                     {app.name}
                     {unavailable && <span className="integrations-tag">{DESKTOP_WORDS.taskListUnavailableTag}</span>}
                   </span>
-                  <span className="integrations-muted">{statusLine(app, { available, connected: isConnected, teamName: team?.name || null })}</span>
+                  <span className="integrations-muted">
+                    {statusLine(app, { available, connected: isConnected, teamName: team?.name || null })}
+                  </span>
                 </span>
                 {busy === app.id ? (
                   <Loader2 size={16} className="spin" aria-label="Working" />
@@ -75,7 +77,11 @@ export function TaskManagementScreen() {
               <span className="integrations-name">Target team</span>
               <span className="integrations-muted">{team?.name || "Choose a team"}</span>
             </span>
-            {taskApps.teamsLoading ? <Loader2 size={16} className="spin" aria-label="Loading teams" /> : <ChevronRight size={16} aria-hidden />}
+            {taskApps.teamsLoading ? (
+              <Loader2 size={16} className="spin" aria-label="Loading teams" />
+            ) : (
+              <ChevronRight size={16} aria-hidden />
+            )}
           </button>
         </>
       )}
@@ -109,7 +115,12 @@ export function TaskManagementScreen() {
       )}
 
       {taskApps.teams && (
-        <LinearTeamDialog teams={taskApps.teams} currentId={team?.id ?? null} onChoose={(t) => void taskApps.chooseTeam(t)} onClose={taskApps.closeTeams} />
+        <LinearTeamDialog
+          teams={taskApps.teams}
+          currentId={team?.id ?? null}
+          onChoose={(t) => void taskApps.chooseTeam(t)}
+          onClose={taskApps.closeTeams}
+        />
       )}
 
       <ConfirmDialog

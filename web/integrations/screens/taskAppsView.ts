@@ -8,7 +8,10 @@ export function firstConnected(connected: ReadonlySet<string>, except?: TaskAppI
   return TASK_APPS.find((app) => app.id !== except && connected.has(app.id))?.id ?? null;
 }
 
-export function statusLine(app: TaskApp, { available, connected, teamName }: { available: boolean; connected: boolean; teamName: string | null }): string {
+export function statusLine(
+  app: TaskApp,
+  { available, connected, teamName }: { available: boolean; connected: boolean; teamName: string | null },
+): string {
   if (app.macOnly && !available) return DESKTOP_WORDS.taskListUnavailable;
   if (connected) {
     if (app.issueTracker) return teamName ? `Connected · ${teamName}` : "Connected";

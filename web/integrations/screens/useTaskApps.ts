@@ -4,16 +4,28 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useAlert } from "../../common/AlertProvider";
 import { useAuth } from "../../common/AuthProvider";
-import { DESKTOP_WORDS } from "../../common/desktopWords";
 import { PAGE_EVENTS } from "../../common/deepLinks";
+import { DESKTOP_WORDS } from "../../common/desktopWords";
 import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { failureText } from "../../common/result";
 import { useLatest } from "../../common/useLatest";
 import { saveUserSettings } from "../../common/userSettings";
 import { opener } from "../../shell/native";
-import { addTaskToReminders, getRemindersAvailable, isAppleRemindersConnected, setAppleRemindersConnected } from "../reminders";
-import { connectTaskApp, disconnectTaskApp, getTaskConnections, listLinearTeams, setLinearTeam, type LinearTeam } from "../taskAppBackend";
-import { TASK_APPS, findTaskApp, type TaskApp, type TaskAppId } from "../taskApps";
+import {
+  addTaskToReminders,
+  getRemindersAvailable,
+  isAppleRemindersConnected,
+  setAppleRemindersConnected,
+} from "../reminders";
+import {
+  connectTaskApp,
+  disconnectTaskApp,
+  getTaskConnections,
+  type LinearTeam,
+  listLinearTeams,
+  setLinearTeam,
+} from "../taskAppBackend";
+import { findTaskApp, TASK_APPS, type TaskApp, type TaskAppId } from "../taskApps";
 import { buildTaskAuthUrl } from "../taskAuthUrl";
 import { readStoredDefault } from "./storedDefault";
 import { firstConnected } from "./taskAppsView";
@@ -102,7 +114,11 @@ export function useTaskApps() {
 
   const refresh = useCallback(async () => {
     const started = changes.current;
-    const [isAvailable, rows, stored] = await Promise.all([getRemindersAvailable(), getTaskConnections(), readStoredDefault(userId)]);
+    const [isAvailable, rows, stored] = await Promise.all([
+      getRemindersAvailable(),
+      getTaskConnections(),
+      readStoredDefault(userId),
+    ]);
     if (changes.current !== started) return;
     const ids = new Set<string>();
     if (isAvailable && isAppleRemindersConnected()) ids.add("apple_reminders");

@@ -4,8 +4,8 @@
 // layout fills them all.
 import type { ReactNode } from "react";
 import { lazyComponent } from "../../common/lazyComponent";
-import { FeedCalendarProvider, NotePageSlotsProvider, type FeedCalendar, type NotePageSlots } from "../../notes";
-import { RecordingCalendarProvider, type RecordingCalendar, type RecordingEventChipProps } from "../../recording";
+import { type FeedCalendar, FeedCalendarProvider, type NotePageSlots, NotePageSlotsProvider } from "../../notes";
+import { type RecordingCalendar, RecordingCalendarProvider, type RecordingEventChipProps } from "../../recording";
 import { calendarService } from "../calendarService";
 import { notifyCalendarsResynced } from "../calendarsResynced";
 import type { CalendarEvent } from "../calendarTypes";
@@ -19,7 +19,10 @@ const LinkedEventRow = lazyComponent(() => import("./LinkedEventRow").then((m) =
 type OfferedEvent = Pick<CalendarEvent, keyof CalendarEvent>;
 
 /** Events as the feed and the recording may show them: a join address only when it is a web address. */
-const offered = (event: CalendarEvent): OfferedEvent => ({ ...event, conference_url: joinableUrl(event.conference_url) });
+const offered = (event: CalendarEvent): OfferedEvent => ({
+  ...event,
+  conference_url: joinableUrl(event.conference_url),
+});
 
 /** The event a calendar toast's "Start note-taking" names, as the recording takes it. */
 export async function offeredEventById(eventId: string): Promise<OfferedEvent | null> {
@@ -28,7 +31,8 @@ export async function offeredEventById(eventId: string): Promise<OfferedEvent | 
 }
 
 const feedCalendar: FeedCalendar = {
-  getUpcomingEvents: async (hoursAhead, hoursBack) => (await calendarService.getUpcomingEvents(hoursAhead, hoursBack)).map(offered),
+  getUpcomingEvents: async (hoursAhead, hoursBack) =>
+    (await calendarService.getUpcomingEvents(hoursAhead, hoursBack)).map(offered),
   getConnections: () => calendarService.getConnections(),
   syncNow: (options) => calendarService.syncNow(options),
   notifyCalendarsResynced,

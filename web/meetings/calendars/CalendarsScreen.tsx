@@ -6,8 +6,8 @@
 import { CalendarDays, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { PAGE_EVENTS } from "../../common/deepLinks";
-import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { formatShortDateTime } from "../../common/formats";
+import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { ScreenHeader } from "../../common/ScreenHeader";
 import { calendarCallbackUrl } from "../../shell/config";
 import { opener } from "../../shell/native";
@@ -36,7 +36,9 @@ interface CallbackDetail {
 }
 
 function connectWithCode(provider: CalendarProvider, code: string, redirectUri: string) {
-  return provider === "google" ? calendarService.connectGoogleWithCode(code, redirectUri) : calendarService.connectOutlookWithCode(code, redirectUri);
+  return provider === "google"
+    ? calendarService.connectGoogleWithCode(code, redirectUri)
+    : calendarService.connectOutlookWithCode(code, redirectUri);
 }
 
 export function CalendarsScreen() {
@@ -88,7 +90,9 @@ export function CalendarsScreen() {
     const state = oauthState(provider);
     calendarFlows.start(provider, state);
     const url =
-      provider === "google" ? calendarService.buildGoogleAuthUrl(calendarCallbackUrl, state) : calendarService.buildOutlookAuthUrl(calendarCallbackUrl, state);
+      provider === "google"
+        ? calendarService.buildGoogleAuthUrl(calendarCallbackUrl, state)
+        : calendarService.buildOutlookAuthUrl(calendarCallbackUrl, state);
     opener.openUrl(url).catch((error: unknown) => {
       console.error("[calendars] could not open the browser:", error);
       calendarFlows.cancel(provider);
@@ -127,9 +131,16 @@ export function CalendarsScreen() {
                 <span className="cal-connection-text">
                   <span className="cal-connection-name">{providerName(connection.provider)}</span>
                   <span className="cal-muted">{connection.provider_email || "Connected"}</span>
-                  {connection.last_synced_at && <span className="cal-muted">Last synced {syncedLabel(connection.last_synced_at)}</span>}
+                  {connection.last_synced_at && (
+                    <span className="cal-muted">Last synced {syncedLabel(connection.last_synced_at)}</span>
+                  )}
                 </span>
-                <button type="button" className="button secondary" disabled={disconnecting === connection.id} onClick={() => void disconnect(connection)}>
+                <button
+                  type="button"
+                  className="button secondary"
+                  disabled={disconnecting === connection.id}
+                  onClick={() => void disconnect(connection)}
+                >
                   {disconnecting === connection.id && <Loader2 size={14} className="spin" />} Disconnect
                 </button>
               </li>
@@ -137,7 +148,13 @@ export function CalendarsScreen() {
           </ul>
           {connections.length > 0 && missing.length > 0 && <h2 className="cal-subheading">Add Calendar</h2>}
           {missing.map((provider) => (
-            <button key={provider} type="button" className="cal-add" disabled={connecting === provider} onClick={() => connect(provider)}>
+            <button
+              key={provider}
+              type="button"
+              className="cal-add"
+              disabled={connecting === provider}
+              onClick={() => connect(provider)}
+            >
               <span className={`cal-provider-mark ${provider}`}>
                 {connecting === provider ? <Loader2 size={18} className="spin" /> : <CalendarDays size={18} />}
               </span>

@@ -48,10 +48,13 @@ export function EventList({ direction, anchor, onSelect }: EventListProps) {
   useEffect(() => {
     const target = marker.current;
     if (!target || typeof IntersectionObserver === "undefined") return;
-    const observer = new IntersectionObserver((entries) => entries.some((entry) => entry.isIntersecting) && more.current(), {
-      root: target.parentElement,
-      threshold: 0.1,
-    });
+    const observer = new IntersectionObserver(
+      (entries) => entries.some((entry) => entry.isIntersecting) && more.current(),
+      {
+        root: target.parentElement,
+        threshold: 0.1,
+      },
+    );
     observer.observe(target);
     return () => observer.disconnect();
   }, [hasMore, firstLoaded, events.length, more]);

@@ -23,8 +23,19 @@ vi.mock("./LinkedEventChip", () => ({
 
 import { LinkedEventRow } from "./LinkedEventRow";
 
-const stored = { id: "ev-old", title: "Standup", start_time: "2026-03-02T09:00:00Z", all_day: false, attendees: null } as CalendarEventRow;
-const chosen = { id: "ev-new", title: "Design review", start_time: "2026-03-02T10:00:00Z", all_day: false } as CalendarEvent;
+const stored = {
+  id: "ev-old",
+  title: "Standup",
+  start_time: "2026-03-02T09:00:00Z",
+  all_day: false,
+  attendees: null,
+} as CalendarEventRow;
+const chosen = {
+  id: "ev-new",
+  title: "Design review",
+  start_time: "2026-03-02T10:00:00Z",
+  all_day: false,
+} as CalendarEvent;
 
 async function chooseOnRow() {
   const view = render(<LinkedEventRow noteId="n1" onAttendees={() => undefined} />);

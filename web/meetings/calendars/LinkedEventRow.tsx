@@ -23,7 +23,9 @@ export function LinkedEventRow({ noteId, onAttendees }: LinkedEventSlotProps) {
 
   useEffect(() => {
     let live = true;
-    void calendarService.getLinkedEvents(noteId).then((linked) => live && setKept({ noteId, event: linked[0] ?? null }));
+    void calendarService
+      .getLinkedEvents(noteId)
+      .then((linked) => live && setKept({ noteId, event: linked[0] ?? null }));
     return () => {
       live = false;
     };
@@ -58,7 +60,12 @@ export function LinkedEventRow({ noteId, onAttendees }: LinkedEventSlotProps) {
     <div className="cal-linked-row" ref={box}>
       <LinkedEventChip compact event={event} onSelect={(chosen) => void choose(chosen)} onClear={clear} />
       {attendees.length > 0 && (
-        <button type="button" className="cal-attendee-toggle" aria-expanded={showAttendees} onClick={() => setShowAttendees((shown) => !shown)}>
+        <button
+          type="button"
+          className="cal-attendee-toggle"
+          aria-expanded={showAttendees}
+          onClick={() => setShowAttendees((shown) => !shown)}
+        >
           <Users size={13} /> {attendees.length} {attendees.length === 1 ? "attendee" : "attendees"}
         </button>
       )}

@@ -33,7 +33,14 @@ export function MeetingPicker({ onSelect, onClose }: MeetingPickerProps) {
       <DialogHeader title="Select a meeting" onClose={onClose} />
       <div className="cal-tabs" role="tablist">
         {TABS.map(([direction, label]) => (
-          <button key={direction} type="button" role="tab" aria-selected={tab === direction} className={tab === direction ? "active" : ""} onClick={() => setTab(direction)}>
+          <button
+            key={direction}
+            type="button"
+            role="tab"
+            aria-selected={tab === direction}
+            className={tab === direction ? "active" : ""}
+            onClick={() => setTab(direction)}
+          >
             {label}
           </button>
         ))}

@@ -2,7 +2,8 @@
 // which join addresses may be offered.
 import { formatClock, formatWeekdayDate } from "../../common/formats";
 
-const sameDay = (a: Date, b: Date) => a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
+const sameDay = (a: Date, b: Date) =>
+  a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
 
 /** "Today · 9:30", "Mon, Dec 14 · All day", "Wed, Jan 6, 2027 · 14:05". */
 export function eventDateLabel(startTime: string, allDay: boolean, now = new Date()): string {

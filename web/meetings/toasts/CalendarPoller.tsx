@@ -5,8 +5,8 @@
 import { useEffect } from "react";
 import { useAuth } from "../../common/AuthProvider";
 import { useLatest } from "../../common/useLatest";
-import { isDesktopShell } from "../../shell/native";
 import { useRecording } from "../../recording";
+import { isDesktopShell } from "../../shell/native";
 import { calendarService } from "../calendarService";
 import { onCalendarsResynced } from "../calendarsResynced";
 import { pruneMarks } from "./notifiedMarks";

@@ -4,9 +4,9 @@
 // that ends during a recording asks the recorder for its auto-stop countdown.
 import { useEffect, useRef } from "react";
 import { useLatest } from "../../common/useLatest";
-import { nativeEvents, type MeetingEnded, type MeetingStarted } from "../../shell/catalogue";
-import { isDesktopShell, listen, type Unlisten } from "../../shell/native";
 import { useRecording } from "../../recording";
+import { type MeetingEnded, type MeetingStarted, nativeEvents } from "../../shell/catalogue";
+import { isDesktopShell, listen, type Unlisten } from "../../shell/native";
 import { isCalendarToastImminent } from "./scheduleToasts";
 import { spawnMeetingToast } from "./toastWindow";
 

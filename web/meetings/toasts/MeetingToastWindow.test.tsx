@@ -38,7 +38,11 @@ describe("the meeting toast's buttons", () => {
     ["Join meeting", ["open https://meet.example.test/abc", "close"]],
     ["Start note-taking", [`emit ${nativeEvents.trayQuickNote.name}`, "close"]],
   ])("a double press of %s acts once", async (name, expected) => {
-    window.history.replaceState(null, "", "/index.html?nemba-window=meeting-toast&eventId=e1&title=Review&join=https%3A%2F%2Fmeet.example.test%2Fabc");
+    window.history.replaceState(
+      null,
+      "",
+      "/index.html?nemba-window=meeting-toast&eventId=e1&title=Review&join=https%3A%2F%2Fmeet.example.test%2Fabc",
+    );
     view = render(<MeetingToastWindow />);
     act(() => button(name).click());
     act(() => button(name).click());

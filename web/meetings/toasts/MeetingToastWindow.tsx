@@ -49,7 +49,11 @@ export function MeetingToastWindow() {
   const close = () => {
     if (closed.current) return;
     closed.current = true;
-    if (isDesktopShell()) void windows.current().close().catch(() => undefined);
+    if (isDesktopShell())
+      void windows
+        .current()
+        .close()
+        .catch(() => undefined);
   };
 
   useEffect(() => {
@@ -99,7 +103,10 @@ export function MeetingToastWindow() {
 
   const startDrag = (e: React.MouseEvent) => {
     if (e.button !== 0 || (e.target as HTMLElement).closest("button") || !isDesktopShell()) return;
-    void windows.current().startDragging().catch(() => undefined);
+    void windows
+      .current()
+      .startDragging()
+      .catch(() => undefined);
   };
 
   return (

@@ -34,7 +34,8 @@ export function readMarks(): NotifiedMarks {
   }
   if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return {};
   const marks: NotifiedMarks = {};
-  for (const [id, value] of Object.entries(parsed)) if (isMark(value)) marks[id] = { startIso: value.startIso, ts: value.ts };
+  for (const [id, value] of Object.entries(parsed))
+    if (isMark(value)) marks[id] = { startIso: value.startIso, ts: value.ts };
   return marks;
 }
 

@@ -1,6 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-const session = vi.hoisted(() => ({ userId: "user-a" as string | null, rows: {} as Record<string, boolean>, reads: 0 }));
+const session = vi.hoisted(() => ({
+  userId: "user-a" as string | null,
+  rows: {} as Record<string, boolean>,
+  reads: 0,
+}));
 vi.mock("../../shell/backendClient", () => ({ signedInUserId: async () => session.userId }));
 vi.mock("../../common/userSettings", () => ({
   readOwnSettingsColumns: async (userId: string) => {

@@ -4,10 +4,13 @@ import type { CalendarEvent } from "../calendarTypes";
 const spawn = vi.fn(async () => undefined);
 const notifySetting = vi.fn(async () => true);
 vi.mock("../../shell/native", () => ({ isDesktopShell: () => true }));
-vi.mock(import("./toastWindow"), async (importOriginal) => ({ ...(await importOriginal()), spawnMeetingToast: (...args: unknown[]) => spawn(...(args as [])) }));
+vi.mock(import("./toastWindow"), async (importOriginal) => ({
+  ...(await importOriginal()),
+  spawnMeetingToast: (...args: unknown[]) => spawn(...(args as [])),
+}));
 vi.mock("./notifySetting", () => ({ getNotifyCalendarEvents: () => notifySetting() }));
 
-import { MAX_MARKS, isNotified, markNotified, pruneMarks, readMarks } from "./notifiedMarks";
+import { isNotified, MAX_MARKS, markNotified, pruneMarks, readMarks } from "./notifiedMarks";
 import { cancelScheduledToasts, isCalendarToastImminent, scheduleMeetingToasts } from "./scheduleToasts";
 import { toastAddress, toastLabel } from "./toastWindow";
 
@@ -57,7 +60,12 @@ describe("scheduleMeetingToasts", () => {
   ])("%s, and marks the event once", async (_case, ahead, delay) => {
     scheduleMeetingToasts([event("e1", ahead)], idle);
     expect(await toastsAround(delay)).toEqual([0, 1]);
-    expect(spawn).toHaveBeenCalledWith({ id: "e1", title: "Meeting e1", start: iso(ahead), joinUrl: "https://meet.example.test/abc" });
+    expect(spawn).toHaveBeenCalledWith({
+      id: "e1",
+      title: "Meeting e1",
+      start: iso(ahead),
+      joinUrl: "https://meet.example.test/abc",
+    });
     expect(isNotified("e1", iso(ahead))).toBe(true);
     scheduleMeetingToasts([event("e1", ahead)], idle);
     await vi.advanceTimersByTimeAsync(120_000);
@@ -184,7 +192,10 @@ describe("notified marks", () => {
     localStorage.setItem("nemba_desktop_calendar_notified_v1", "{}");
     expect(readMarks()).toEqual({});
     expect(localStorage.getItem("nemba_desktop_calendar_notified_v1")).toBeNull();
-    localStorage.setItem("nemba_desktop_calendar_notified_v2", JSON.stringify({ a: { startIso: "x", ts: 1 }, b: { startIso: 2, ts: 1 }, c: "x" }));
+    localStorage.setItem(
+      "nemba_desktop_calendar_notified_v2",
+      JSON.stringify({ a: { startIso: "x", ts: 1 }, b: { startIso: 2, ts: 1 }, c: "x" }),
+    );
     expect(readMarks()).toEqual({ a: { startIso: "x", ts: 1 } });
   });
 });
@@ -198,12 +209,21 @@ describe("toast window address", () => {
   ])("id %s gives the label %s", (id, label) => expect(toastLabel(id)).toBe(label));
 
   it("carries the keys in order, the title cut to 200 characters, and the join address only when there is one", () => {
-    expect(toastAddress({ id: "e 1", title: "Plan & review", start: "2026-03-02T09:00:00Z", joinUrl: "https://m.test/x?a=1" })).toBe(
+    expect(
+      toastAddress({
+        id: "e 1",
+        title: "Plan & review",
+        start: "2026-03-02T09:00:00Z",
+        joinUrl: "https://m.test/x?a=1",
+      }),
+    ).toBe(
       "index.html?nemba-window=meeting-toast&eventId=e+1&title=Plan+%26+review&start=2026-03-02T09%3A00%3A00Z&join=https%3A%2F%2Fm.test%2Fx%3Fa%3D1&durationMs=10000",
     );
     const address = new URLSearchParams(toastAddress({ id: "e", title: "", start: "s" }).split("?")[1]);
     expect([...address.keys()]).toEqual(["nemba-window", "eventId", "title", "start", "durationMs"]);
     expect(address.get("title")).toBe("Meeting");
-    expect(new URLSearchParams(toastAddress({ id: "e", title: "t".repeat(300), start: "s" }).split("?")[1]).get("title")).toHaveLength(200);
+    expect(
+      new URLSearchParams(toastAddress({ id: "e", title: "t".repeat(300), start: "s" }).split("?")[1]).get("title"),
+    ).toHaveLength(200);
   });
 });

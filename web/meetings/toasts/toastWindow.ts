@@ -1,6 +1,6 @@
 // Opening a meeting toast: its own small transparent window, top right of the
 // primary monitor, which never takes the focus from what the user is doing.
-import { FLOATING_WINDOW, monitors, windows, type Monitor } from "../../shell/native";
+import { FLOATING_WINDOW, type Monitor, monitors, windows } from "../../shell/native";
 
 export const TOAST_WIDTH = 380;
 export const TOAST_HEIGHT = 150;
@@ -28,7 +28,12 @@ export function toastAddress({ id, title, start, joinUrl }: ToastArgs): string {
   const query = new URLSearchParams();
   query.set("nemba-window", "meeting-toast");
   query.set("eventId", id);
-  query.set("title", Array.from(title || "Meeting").slice(0, TITLE_CUT).join(""));
+  query.set(
+    "title",
+    Array.from(title || "Meeting")
+      .slice(0, TITLE_CUT)
+      .join(""),
+  );
   query.set("start", start);
   if (joinUrl) query.set("join", joinUrl);
   query.set("durationMs", String(TOAST_DISPLAY_MS));

@@ -1,11 +1,11 @@
 // The feed's filter rows: search, the date chips, the archive switch, the
 // label filter and the chips of the chosen labels.
 import { Archive, Calendar, Search, Tags, X } from "lucide-react";
+import type { DateFilter } from "../../common/dateWindows";
+import { formatShortDate } from "../../common/formats";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
-import type { DateFilter } from "../../common/dateWindows";
-import { filtersActive, type FeedFilters } from "./feedFilters";
-import { formatShortDate } from "../../common/formats";
+import { type FeedFilters, filtersActive } from "./feedFilters";
 import type { ViewMode } from "./types";
 
 const DATE_CHIPS: ReadonlyArray<{ key: Exclude<DateFilter, "custom">; label: string }> = [
@@ -38,11 +38,23 @@ export function FeedFilterBar({ filters, labels, view, found, ...on }: FeedFilte
       <div className="feed-filter-row">
         <label className="feed-search">
           <Search size={14} aria-hidden />
-          <input type="search" placeholder="Search notes..." aria-label="Search notes" value={filters.search} onChange={(e) => on.onSearch(e.target.value)} />
+          <input
+            type="search"
+            placeholder="Search notes..."
+            aria-label="Search notes"
+            value={filters.search}
+            onChange={(e) => on.onSearch(e.target.value)}
+          />
         </label>
         <div className="feed-chips" role="group" aria-label="Date">
           {DATE_CHIPS.map(({ key, label }) => (
-            <button key={key} type="button" className="feed-chip" aria-pressed={filters.date === key} onClick={() => on.onDate(key)}>
+            <button
+              key={key}
+              type="button"
+              className="feed-chip"
+              aria-pressed={filters.date === key}
+              onClick={() => on.onDate(key)}
+            >
               {label}
             </button>
           ))}
@@ -62,7 +74,12 @@ export function FeedFilterBar({ filters, labels, view, found, ...on }: FeedFilte
           <Archive size={13} aria-hidden /> Archived
         </button>
         <span className="feed-divider" aria-hidden />
-        <button type="button" className="feed-chip" aria-pressed={filters.labels.size > 0} onClick={on.onOpenLabelFilter}>
+        <button
+          type="button"
+          className="feed-chip"
+          aria-pressed={filters.labels.size > 0}
+          onClick={on.onOpenLabelFilter}
+        >
           <Tags size={13} aria-hidden />
           {filters.labels.size > 0 ? `Labels · ${filters.labels.size}` : "Labels"}
           {filters.labels.size > 0 && <span className="feed-badge">{filters.labelMode === "and" ? "ALL" : "ANY"}</span>}
@@ -72,7 +89,12 @@ export function FeedFilterBar({ filters, labels, view, found, ...on }: FeedFilte
           return (
             <span key={id} className="feed-label-filter">
               <LabelChip name={label?.name ?? "Label"} color={label?.color ?? null} />
-              <button type="button" className="feed-label-remove" aria-label={`Remove ${label?.name ?? "Label"} from the filter`} onClick={() => on.onRemoveLabel(id)}>
+              <button
+                type="button"
+                className="feed-label-remove"
+                aria-label={`Remove ${label?.name ?? "Label"} from the filter`}
+                onClick={() => on.onRemoveLabel(id)}
+              >
                 <X size={12} />
               </button>
             </span>

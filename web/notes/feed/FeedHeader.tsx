@@ -78,7 +78,13 @@ export function FeedHeader(props: FeedHeaderProps) {
               <RefreshCw size={16} className={props.syncing ? "spin" : undefined} />
             </button>
             {props.canSelect && (
-              <button type="button" className="icon-button" title="Select notes" aria-label="Select notes" onClick={props.onStartSelection}>
+              <button
+                type="button"
+                className="icon-button"
+                title="Select notes"
+                aria-label="Select notes"
+                onClick={props.onStartSelection}
+              >
                 <SquareCheck size={16} />
               </button>
             )}

@@ -9,27 +9,37 @@ import { useNavigate } from "react-router";
 import { useAlert } from "../../common/AlertProvider";
 import { useAuth } from "../../common/AuthProvider";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { DateRangePicker } from "../../common/DateRangePicker";
+import { EmptyState } from "../../common/EmptyState";
+import { subscribeToTables } from "../../common/realtimeChannel";
 import { DONE, failureText } from "../../common/result";
 import { SERVER_UNREACHABLE } from "../../common/unreachable";
 import { useLatest } from "../../common/useLatest";
 import { useRecording } from "../../recording";
 import { opener } from "../../shell/native";
 import { deleteNote } from "../deleteNote";
-import { EmptyState } from "../../common/EmptyState";
 import { LabelFilter } from "../labels/LabelFilter";
 import { LabelPicker } from "../labels/LabelPicker";
 import { LabelsManager } from "../labels/LabelsManager";
 import { labelsService } from "../labels/labelsService";
-import { subscribeToTables } from "../../common/realtimeChannel";
 import { useShareDialog } from "../shareSlot";
-import { DateRangePicker } from "../../common/DateRangePicker";
 import { FeedFilterBar } from "./FeedFilterBar";
 import { FeedHeader } from "./FeedHeader";
-import { canMerge, filterNotes, filtersActive, groupByDay, mergeOrder, NO_FILTERS, pendingShown, statusCounts, type FeedFilters } from "./feedFilters";
+import {
+  canMerge,
+  type FeedFilters,
+  filterNotes,
+  filtersActive,
+  groupByDay,
+  mergeOrder,
+  NO_FILTERS,
+  pendingShown,
+  statusCounts,
+} from "./feedFilters";
 import { mergeNotes, setArchived } from "./feedQueries";
 import { MergeDialog } from "./MergeDialog";
-import { applyNoteChange, type NoteChange } from "./noteChanges";
 import { NoteRow } from "./NoteRow";
+import { applyNoteChange, type NoteChange } from "./noteChanges";
 import { PendingUploads } from "./PendingUploads";
 import { SelectionBar } from "./SelectionBar";
 import type { FeedNote, StatusFilter, ViewMode } from "./types";
@@ -51,7 +61,8 @@ type Dialog =
   | { kind: "share"; note: FeedNote }
   | null;
 
-const without = (ids: ReadonlySet<string>) => (list: FeedNote[]) => (list.some((note) => ids.has(note.id)) ? list.filter((note) => !ids.has(note.id)) : list);
+const without = (ids: ReadonlySet<string>) => (list: FeedNote[]) =>
+  list.some((note) => ids.has(note.id)) ? list.filter((note) => !ids.has(note.id)) : list;
 
 export function HomeScreen() {
   const auth = useAuth();
@@ -215,7 +226,9 @@ export function HomeScreen() {
   const merge = async (archiveOriginals: boolean) => {
     setDialog(null);
     setMerging(true);
-    const ids = mergeOrder(loaded.filter((note, i, all) => selected.has(note.id) && all.findIndex((n) => n.id === note.id) === i));
+    const ids = mergeOrder(
+      loaded.filter((note, i, all) => selected.has(note.id) && all.findIndex((n) => n.id === note.id) === i),
+    );
     const { error } = await mergeNotes(ids);
     if (error) {
       console.error("[merge-notes] failed:", error);
@@ -453,11 +466,22 @@ export function HomeScreen() {
           onClose={() => setDialog(null)}
         />
       )}
-      {dialog?.kind === "merge" && <MergeDialog count={selected.size} onMerge={(archive) => void merge(archive)} onCancel={() => setDialog(null)} />}
-      {dialog?.kind === "range" && (
-        <DateRangePicker initial={filters.custom} onApply={(custom) => setFilter({ date: "custom", custom })} onClose={() => setDialog(null)} />
+      {dialog?.kind === "merge" && (
+        <MergeDialog
+          count={selected.size}
+          onMerge={(archive) => void merge(archive)}
+          onCancel={() => setDialog(null)}
+        />
       )}
-      {dialog?.kind === "share" && renderShareDialog?.({ noteId: dialog.note.id, onClose: () => setDialog(null), onLinkCopied: showLinkCopied })}
+      {dialog?.kind === "range" && (
+        <DateRangePicker
+          initial={filters.custom}
+          onApply={(custom) => setFilter({ date: "custom", custom })}
+          onClose={() => setDialog(null)}
+        />
+      )}
+      {dialog?.kind === "share" &&
+        renderShareDialog?.({ noteId: dialog.note.id, onClose: () => setDialog(null), onLinkCopied: showLinkCopied })}
       {labelFilterOpen && (
         <LabelFilter
           selected={filters.labels}
@@ -482,10 +506,26 @@ export function HomeScreen() {
   );
 }
 
-function FeedEmpty({ filtered, archived, onClear, onStart, onBack }: { filtered: boolean; archived: boolean; onClear: () => void; onStart: () => void; onBack: () => void }) {
+function FeedEmpty({
+  filtered,
+  archived,
+  onClear,
+  onStart,
+  onBack,
+}: {
+  filtered: boolean;
+  archived: boolean;
+  onClear: () => void;
+  onStart: () => void;
+  onBack: () => void;
+}) {
   if (filtered) {
     return (
-      <EmptyState icon={<SearchX size={22} />} title="No matching notes" subtitle="Try a different search term or date range">
+      <EmptyState
+        icon={<SearchX size={22} />}
+        title="No matching notes"
+        subtitle="Try a different search term or date range"
+      >
         <button type="button" className="button secondary" onClick={onClear}>
           Clear Filters
         </button>
@@ -494,7 +534,11 @@ function FeedEmpty({ filtered, archived, onClear, onStart, onBack }: { filtered:
   }
   if (archived) {
     return (
-      <EmptyState icon={<Archive size={22} />} title="Nothing archived" subtitle="Notes you archive are kept here, out of your main feed">
+      <EmptyState
+        icon={<Archive size={22} />}
+        title="Nothing archived"
+        subtitle="Notes you archive are kept here, out of your main feed"
+      >
         <button type="button" className="button secondary" onClick={onBack}>
           Back to notes
         </button>
@@ -502,7 +546,11 @@ function FeedEmpty({ filtered, archived, onClear, onStart, onBack }: { filtered:
     );
   }
   return (
-    <EmptyState icon={<FileText size={22} />} title="No notes yet" subtitle="Record a meeting or capture a quick note to get started">
+    <EmptyState
+      icon={<FileText size={22} />}
+      title="No notes yet"
+      subtitle="Record a meeting or capture a quick note to get started"
+    >
       <button type="button" className="button primary" onClick={onStart}>
         Start
       </button>

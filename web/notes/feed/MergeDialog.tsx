@@ -3,13 +3,22 @@ import { DialogActions } from "../../common/DialogActions";
 import { DialogHeader } from "../../common/DialogHeader";
 import { Modal } from "../../common/Modal";
 
-export function MergeDialog({ count, onMerge, onCancel }: { count: number; onMerge: (archiveOriginals: boolean) => void; onCancel: () => void }) {
+export function MergeDialog({
+  count,
+  onMerge,
+  onCancel,
+}: {
+  count: number;
+  onMerge: (archiveOriginals: boolean) => void;
+  onCancel: () => void;
+}) {
   const title = `Merge ${count} notes?`;
   return (
     <Modal label={title} onClose={onCancel} className="feed-merge">
       <DialogHeader title={title} onClose={onCancel} />
       <p className="dialog-message">
-        A new note combines all selected recordings. Choose whether to keep the originals in your notes or move them to the Archive.
+        A new note combines all selected recordings. Choose whether to keep the originals in your notes or move them to
+        the Archive.
       </p>
       <DialogActions stacked onCancel={onCancel}>
         <button type="button" className="button primary" onClick={() => onMerge(false)}>

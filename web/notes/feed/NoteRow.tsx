@@ -1,10 +1,21 @@
 // One note of the feed, with its row menu.
-import { Archive, ArchiveRestore, Check, FileText, GitMerge, Loader2, MoreHorizontal, Share2, Tag, Trash2 } from "lucide-react";
+import {
+  Archive,
+  ArchiveRestore,
+  Check,
+  FileText,
+  GitMerge,
+  Loader2,
+  MoreHorizontal,
+  Share2,
+  Tag,
+  Trash2,
+} from "lucide-react";
 import { memo, useRef } from "react";
+import { formatMinutes, formatRelativeTime } from "../../common/formats";
 import { useOutsideClick } from "../../common/useOutsideClick";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
-import { formatMinutes, formatRelativeTime } from "../../common/formats";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
 const MAX_CHIPS = 3;
@@ -39,7 +50,13 @@ function NoteRowView(props: NoteRowProps) {
   const { note, tasks, selecting, selected } = props;
   const audioCount = note.audio_file_ids?.length ?? 0;
   const icon =
-    note.status === "processing" ? <Loader2 size={16} className="spin" /> : audioCount > 1 ? <GitMerge size={16} /> : <FileText size={16} />;
+    note.status === "processing" ? (
+      <Loader2 size={16} className="spin" />
+    ) : audioCount > 1 ? (
+      <GitMerge size={16} />
+    ) : (
+      <FileText size={16} />
+    );
   const badge = STATUS_BADGES[note.status];
   const duration = formatMinutes(note.audio_files?.duration_sec);
   const chips = note.labels.slice(0, MAX_CHIPS).map((label) => props.labelsById.get(label.id) ?? label);
@@ -47,9 +64,20 @@ function NoteRowView(props: NoteRowProps) {
 
   return (
     <li className={`feed-note${selected ? " selected" : ""}`} data-note-id={note.id}>
-      <div className="feed-note-main" role="button" tabIndex={0} onClick={open} onKeyDown={(e) => e.key === "Enter" && open()}>
+      <div
+        className="feed-note-main"
+        role="button"
+        tabIndex={0}
+        onClick={open}
+        onKeyDown={(e) => e.key === "Enter" && open()}
+      >
         {selecting && (
-          <span className={`feed-check${selected ? " on" : ""}`} role="checkbox" aria-checked={selected} aria-label={`Select ${note.title || "Untitled Note"}`}>
+          <span
+            className={`feed-check${selected ? " on" : ""}`}
+            role="checkbox"
+            aria-checked={selected}
+            aria-label={`Select ${note.title || "Untitled Note"}`}
+          >
             {selected && <Check size={12} />}
           </span>
         )}
@@ -77,7 +105,9 @@ function NoteRowView(props: NoteRowProps) {
             {chips.map((label) => (
               <LabelChip key={label.id} name={label.name} color={label.color} />
             ))}
-            {note.labels.length > MAX_CHIPS && <span className="feed-more-labels">+{note.labels.length - MAX_CHIPS}</span>}
+            {note.labels.length > MAX_CHIPS && (
+              <span className="feed-more-labels">+{note.labels.length - MAX_CHIPS}</span>
+            )}
           </div>
         </div>
       </div>
@@ -122,7 +152,14 @@ function RowMenu({ open, archived, canShare, onToggle, onClose, ...act }: RowMen
   };
   return (
     <div className={`feed-row-menu${open ? " open" : ""}`} ref={box}>
-      <button type="button" className="icon-button feed-row-menu-button" aria-label="Note actions" aria-haspopup="menu" aria-expanded={open} onClick={onToggle}>
+      <button
+        type="button"
+        className="icon-button feed-row-menu-button"
+        aria-label="Note actions"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={onToggle}
+      >
         <MoreHorizontal size={16} />
       </button>
       {open && (

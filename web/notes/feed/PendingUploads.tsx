@@ -2,9 +2,9 @@
 // A recording being uploaded (from here or from its upload card) says so and
 // offers nothing until its run ends.
 import { CircleAlert, FolderOpen, Loader2, Mic, Trash2, Upload } from "lucide-react";
-import { isEmptyRecordingError, type PendingRecording } from "../../recording";
 import { DESKTOP_WORDS } from "../../common/desktopWords";
 import { formatFileSize, formatMinutes, formatRelativeTime } from "../../common/formats";
+import { isEmptyRecordingError, type PendingRecording } from "../../recording";
 import type { UploadingTest } from "./feedFilters";
 import type { BusyUpload } from "./usePendingUploads";
 
@@ -48,7 +48,15 @@ export function PendingUploads({ entries, busy, uploading, onRetry, onReveal, on
                 onClick={retry}
                 onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && retry()}
               >
-                <span className="feed-row-icon">{rowBusy ? <Loader2 size={16} className="spin" /> : failed ? <CircleAlert size={16} /> : <Mic size={16} />}</span>
+                <span className="feed-row-icon">
+                  {rowBusy ? (
+                    <Loader2 size={16} className="spin" />
+                  ) : failed ? (
+                    <CircleAlert size={16} />
+                  ) : (
+                    <Mic size={16} />
+                  )}
+                </span>
                 <div className="feed-pending-text">
                   <div className="feed-pending-title">
                     <span>{rowTitle(rowBusy, fraction, failed, empty)}</span>
@@ -64,7 +72,13 @@ export function PendingUploads({ entries, busy, uploading, onRetry, onReveal, on
                     </details>
                   )}
                   <p className="feed-row-meta">
-                    {[formatRelativeTime(entry.createdAt), formatMinutes(entry.durationSec), formatFileSize(entry.fileSize)].filter(Boolean).join(" · ")}
+                    {[
+                      formatRelativeTime(entry.createdAt),
+                      formatMinutes(entry.durationSec),
+                      formatFileSize(entry.fileSize),
+                    ]
+                      .filter(Boolean)
+                      .join(" · ")}
                   </p>
                 </div>
               </div>
@@ -75,10 +89,22 @@ export function PendingUploads({ entries, busy, uploading, onRetry, onReveal, on
                       <Upload size={14} /> Upload now
                     </button>
                   )}
-                  <button type="button" className="icon-button" title={DESKTOP_WORDS.showInFolder} aria-label={DESKTOP_WORDS.showInFolder} onClick={() => onReveal(entry)}>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    title={DESKTOP_WORDS.showInFolder}
+                    aria-label={DESKTOP_WORDS.showInFolder}
+                    onClick={() => onReveal(entry)}
+                  >
                     <FolderOpen size={14} />
                   </button>
-                  <button type="button" className="icon-button" title="Delete recording" aria-label="Delete recording" onClick={() => onDiscard(entry)}>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    title="Delete recording"
+                    aria-label="Delete recording"
+                    onClick={() => onDiscard(entry)}
+                  >
                     <Trash2 size={14} />
                   </button>
                 </div>

@@ -2,7 +2,19 @@
 import { Archive, ArchiveRestore, Loader2, Merge, Tag, Trash2 } from "lucide-react";
 import type { ReactNode } from "react";
 
-function BarButton({ caption, icon, disabled, danger, onClick }: { caption: string; icon: ReactNode; disabled: boolean; danger?: boolean; onClick: () => void }) {
+function BarButton({
+  caption,
+  icon,
+  disabled,
+  danger,
+  onClick,
+}: {
+  caption: string;
+  icon: ReactNode;
+  disabled: boolean;
+  danger?: boolean;
+  onClick: () => void;
+}) {
   return (
     <button
       type="button"

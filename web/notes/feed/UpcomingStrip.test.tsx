@@ -18,7 +18,9 @@ describe("the upcoming strip", () => {
     ["no events, a calendar", [], true, "Upcoming", "No upcoming events"],
     ["no events, connections not read yet", [], null, null, null],
   ])("%s", (_, events, connected, heading, shown) => {
-    const view = render(<UpcomingStrip events={events} connected={connected} onPick={vi.fn()} onJoin={vi.fn()} onConnect={vi.fn()} />);
+    const view = render(
+      <UpcomingStrip events={events} connected={connected} onPick={vi.fn()} onJoin={vi.fn()} onConnect={vi.fn()} />,
+    );
     expect(view.container.querySelector("h2")?.textContent.trim() ?? null).toBe(heading);
     if (shown) expect(view.container.textContent).toContain(shown);
     else expect(view.container.innerHTML).toBe("");

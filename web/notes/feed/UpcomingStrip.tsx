@@ -1,8 +1,8 @@
 // The strip of upcoming meetings: a click starts a recording for one.
 import { CalendarDays, Video } from "lucide-react";
-import type { FeedCalendarEvent } from "./calendarSlot";
 import { startOfDay } from "../../common/dateWindows";
 import { formatClock, formatWeekdayDate } from "../../common/formats";
+import type { FeedCalendarEvent } from "./calendarSlot";
 
 const SOON_MINUTES = 15;
 
@@ -58,7 +58,9 @@ export function UpcomingStrip({ events, connected, onPick, onJoin, onConnect }: 
                 {badge && <span className={`feed-event-badge${badge === "Now" ? " now" : ""}`}>{badge}</span>}
               </div>
               <p className="feed-event-title">{event.title || "Untitled Event"}</p>
-              <p className="feed-row-meta">{event.all_day ? "All day" : `${formatClock(start)} – ${formatClock(new Date(event.end_time))}`}</p>
+              <p className="feed-row-meta">
+                {event.all_day ? "All day" : `${formatClock(start)} – ${formatClock(new Date(event.end_time))}`}
+              </p>
               {event.conference_url && (
                 <button
                   type="button"

@@ -2,7 +2,7 @@
 // calendar is connected, and the sync of the header's button. Until a
 // calendar is provided the feed has no events and no connection, so it shows
 // the "Connect your calendar" card, and its button only refreshes.
-import { createContext, useContext, type ReactNode } from "react";
+import { createContext, type ReactNode, useContext } from "react";
 import type { RecordingCalendarEvent } from "../../recording";
 
 export interface FeedCalendarEvent extends RecordingCalendarEvent {

@@ -34,14 +34,18 @@ describe("the feed's days", () => {
   const at = (day: number, hour = 0, minute = 0) => new Date(2026, 2, day, hour, minute);
 
   it("files a note under its recorded time, else its creation time, and drops a note with neither", () => {
-    const note = (id: string, recorded_at: string | null, created_at: string | null) => ({ id, recorded_at, created_at, labels: [] }) as unknown as FeedNote;
+    const note = (id: string, recorded_at: string | null, created_at: string | null) =>
+      ({ id, recorded_at, created_at, labels: [] }) as unknown as FeedNote;
     const notes = [
       note("recorded-today", at(11, 9).toISOString(), at(1).toISOString()),
       note("created-today", null, at(11, 8).toISOString()),
       note("recorded-yesterday", at(10, 22).toISOString(), at(11, 9).toISOString()),
       note("timeless", null, null),
     ];
-    expect(filterNotes(notes, { ...NO_FILTERS, date: "today" }, NOW).map((n) => n.id)).toEqual(["recorded-today", "created-today"]);
+    expect(filterNotes(notes, { ...NO_FILTERS, date: "today" }, NOW).map((n) => n.id)).toEqual([
+      "recorded-today",
+      "created-today",
+    ]);
     const groups = groupByDay(notes, NOW, "en-US");
     expect(groups.map((g) => [g.title, g.notes.map((n) => n.id)])).toEqual([
       ["Today, Wednesday, March 11, 2026", ["recorded-today", "created-today"]],

@@ -1,8 +1,9 @@
 // What the feed shows of its notes and queued recordings: the date, label and
 // status filters, the day groups and the status counts.
+
+import { type CustomDays, type DateFilter, dateWindow, groupByLocalDay, inWindow } from "../../common/dateWindows";
 import type { PendingRecording } from "../../recording";
 import type { LabelMatch } from "../labels/LabelFilter";
-import { dateWindow, groupByLocalDay, inWindow, type CustomDays, type DateFilter } from "../../common/dateWindows";
 import type { FeedNote, StatusFilter } from "./types";
 
 export interface FeedFilters {
@@ -14,7 +15,14 @@ export interface FeedFilters {
   status: StatusFilter | null;
 }
 
-export const NO_FILTERS: FeedFilters = { search: "", date: "all", custom: { start: null, end: null }, labels: new Set(), labelMode: "and", status: null };
+export const NO_FILTERS: FeedFilters = {
+  search: "",
+  date: "all",
+  custom: { start: null, end: null },
+  labels: new Set(),
+  labelMode: "and",
+  status: null,
+};
 
 /** The moment a note is filed under: when it was recorded, else when it was created. */
 export function noteMoment(note: Pick<FeedNote, "recorded_at" | "created_at">): Date | null {
@@ -38,7 +46,8 @@ export function filterNotes(notes: readonly FeedNote[], filters: FeedFilters, no
     }
     if (wanted.length > 0) {
       const carried = new Set(note.labels.map((label) => label.id));
-      const pass = filters.labelMode === "and" ? wanted.every((id) => carried.has(id)) : wanted.some((id) => carried.has(id));
+      const pass =
+        filters.labelMode === "and" ? wanted.every((id) => carried.has(id)) : wanted.some((id) => carried.has(id));
       if (!pass) return false;
     }
     switch (filters.status) {
@@ -61,7 +70,6 @@ export interface DayGroup {
   notes: FeedNote[];
 }
 
-
 /** Notes by local calendar day, newest day first, in list order within a day. */
 export function groupByDay(notes: readonly FeedNote[], now = new Date(), locale?: string): DayGroup[] {
   return groupByLocalDay(notes, noteMoment, now, locale).map(({ key, title, items }) => ({ key, title, notes: items }));
@@ -70,10 +78,15 @@ export function groupByDay(notes: readonly FeedNote[], now = new Date(), locale?
 export type UploadingTest = (entry: PendingRecording) => boolean;
 
 /** A queued recording counts as failed by its stored status, unless a run of it is under way again. */
-const uploadFailed = (entry: PendingRecording, uploading: UploadingTest) => entry.status === "failed" && !uploading(entry);
+const uploadFailed = (entry: PendingRecording, uploading: UploadingTest) =>
+  entry.status === "failed" && !uploading(entry);
 
 /** The queued recordings shown under the status filter. */
-export function pendingShown(entries: readonly PendingRecording[], status: StatusFilter | null, uploading: UploadingTest = () => false): PendingRecording[] {
+export function pendingShown(
+  entries: readonly PendingRecording[],
+  status: StatusFilter | null,
+  uploading: UploadingTest = () => false,
+): PendingRecording[] {
   if (status === null) return [...entries];
   if (status === "uploadFailed") return entries.filter((entry) => uploadFailed(entry, uploading));
   if (status === "uploading") return entries.filter((entry) => !uploadFailed(entry, uploading));
@@ -87,7 +100,11 @@ export const STATUS_CHIPS: ReadonlyArray<{ key: StatusFilter; label: string; col
   { key: "serverFailed", label: "Failed", color: "#EF4444" },
 ];
 
-export function statusCounts(notes: readonly FeedNote[], entries: readonly PendingRecording[], uploading: UploadingTest = () => false): Record<StatusFilter, number> {
+export function statusCounts(
+  notes: readonly FeedNote[],
+  entries: readonly PendingRecording[],
+  uploading: UploadingTest = () => false,
+): Record<StatusFilter, number> {
   const failed = entries.filter((entry) => uploadFailed(entry, uploading)).length;
   return {
     uploading: entries.length - failed,

@@ -1,7 +1,7 @@
 // The feed's reads and writes of "notes" and "tasks"; each answers
 // `{ data, error }`, except the archiving, whose failures are not reported.
 import { functionFailure } from "../../common/functionFailure";
-import { DONE, failedWith, settle, throwIfFailed, type Result } from "../../common/result";
+import { DONE, failedWith, type Result, settle, throwIfFailed } from "../../common/result";
 import { getBackendClient, requireUserSession } from "../../shell/backendClient";
 import type { Label } from "../labels/labelsService";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
@@ -38,7 +38,11 @@ export interface FeedCursor {
   id: string;
 }
 
-export const cursorAt = (note: FeedNote): FeedCursor => ({ recorded_at: note.recorded_at, created_at: note.created_at ?? "", id: note.id });
+export const cursorAt = (note: FeedNote): FeedCursor => ({
+  recorded_at: note.recorded_at,
+  created_at: note.created_at ?? "",
+  id: note.id,
+});
 
 // Times as the backend wrote them (to the microsecond), quoted for the filter grammar.
 const quoted = (value: string) => `"${value}"`;

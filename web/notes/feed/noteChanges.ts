@@ -17,7 +17,13 @@ const inView = (row: Record<string, unknown>, view: ViewMode) => (row.archived_a
  * merged into its loaded row while the row stays in the view and otherwise
  * takes it out; a delete takes the row out.
  */
-export function applyNoteChange(list: FeedNote[], change: NoteChange, view: ViewMode, userId: string, acceptInserts: boolean): FeedNote[] {
+export function applyNoteChange(
+  list: FeedNote[],
+  change: NoteChange,
+  view: ViewMode,
+  userId: string,
+  acceptInserts: boolean,
+): FeedNote[] {
   switch (change.eventType) {
     case "INSERT": {
       const row = change.new;

@@ -1,8 +1,8 @@
 // What the feed shows beside its notes: the user's labels, the task counts
 // per note, and the calendar's upcoming meetings and connection.
 import { useCallback, useEffect, useState } from "react";
-import { labelsService, type Label } from "../labels/labelsService";
-import { useFeedCalendar, type FeedCalendarEvent } from "./calendarSlot";
+import { type Label, labelsService } from "../labels/labelsService";
+import { type FeedCalendarEvent, useFeedCalendar } from "./calendarSlot";
 import { loadTaskCounts } from "./feedQueries";
 import type { TaskCount } from "./types";
 
@@ -27,7 +27,8 @@ export function useFeedContext(userId: string | null) {
     () =>
       calendar
         ? calendar.getUpcomingEvents(HOURS_AHEAD, HOURS_BACK).then(
-            (upcoming) => setEvents(upcoming.filter((event) => Date.parse(event.end_time) > Date.now()).slice(0, MAX_EVENTS)),
+            (upcoming) =>
+              setEvents(upcoming.filter((event) => Date.parse(event.end_time) > Date.now()).slice(0, MAX_EVENTS)),
             () => undefined, // the strip keeps what it showed
           )
         : Promise.resolve(),

@@ -5,7 +5,7 @@
 // before, wherever live changes have put other notes meanwhile.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLatest } from "../../common/useLatest";
-import { cursorAt, loadFeedPage, PAGE_SIZE, type FeedCursor } from "./feedQueries";
+import { cursorAt, type FeedCursor, loadFeedPage, PAGE_SIZE } from "./feedQueries";
 import type { FeedNote, ViewMode } from "./types";
 
 export interface FeedNotes {
@@ -31,8 +31,16 @@ interface ListState {
   cursor: FeedCursor | null;
 }
 
-const fresh = (scope: string): ListState => ({ scope, notes: [], loading: true, failed: false, hasMore: false, cursor: null });
-const pageEnd = (page: FeedNote[], before: FeedCursor | null) => (page.length > 0 ? cursorAt(page[page.length - 1]) : before);
+const fresh = (scope: string): ListState => ({
+  scope,
+  notes: [],
+  loading: true,
+  failed: false,
+  hasMore: false,
+  cursor: null,
+});
+const pageEnd = (page: FeedNote[], before: FeedCursor | null) =>
+  page.length > 0 ? cursorAt(page[page.length - 1]) : before;
 
 function appendNew(list: FeedNote[], page: FeedNote[]): FeedNote[] {
   const known = new Set(list.map((note) => note.id));
@@ -56,10 +64,18 @@ export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
   const reloadFirstPage = useCallback(() => {
     if (!userId) return Promise.resolve();
     const asked = `${userId}/${view}`;
-    return loadFeedPage(userId, view, null).then(({ data: page }) =>
-      page
-        ? within(asked, (s) => ({ ...s, notes: page, hasMore: page.length === PAGE_SIZE, cursor: pageEnd(page, null), loading: false, failed: false }))
-        : within(asked, (s) => ({ ...s, loading: false, failed: true })), // the list stays as it was
+    return loadFeedPage(userId, view, null).then(
+      ({ data: page }) =>
+        page
+          ? within(asked, (s) => ({
+              ...s,
+              notes: page,
+              hasMore: page.length === PAGE_SIZE,
+              cursor: pageEnd(page, null),
+              loading: false,
+              failed: false,
+            }))
+          : within(asked, (s) => ({ ...s, loading: false, failed: true })), // the list stays as it was
     );
   }, [userId, view, within]);
 
@@ -71,7 +87,13 @@ export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
     setLoadingMore(true);
     const { data: page } = await loadFeedPage(userId, view, current.cursor);
     // After a failure a later scroll asks again.
-    if (page) within(asked, (s) => ({ ...s, notes: appendNew(s.notes, page), hasMore: page.length === PAGE_SIZE, cursor: pageEnd(page, s.cursor) }));
+    if (page)
+      within(asked, (s) => ({
+        ...s,
+        notes: appendNew(s.notes, page),
+        hasMore: page.length === PAGE_SIZE,
+        cursor: pageEnd(page, s.cursor),
+      }));
     pageLoading.current = false;
     setLoadingMore(false);
   }, [userId, view, within, latest]);
@@ -89,5 +111,14 @@ export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
     [],
   );
 
-  return { notes: state.notes, loading: state.loading, failed: state.failed, hasMore: state.hasMore, loadingMore, reloadFirstPage, loadNextPage, edit };
+  return {
+    notes: state.notes,
+    loading: state.loading,
+    failed: state.failed,
+    hasMore: state.hasMore,
+    loadingMore,
+    reloadFirstPage,
+    loadNextPage,
+    edit,
+  };
 }

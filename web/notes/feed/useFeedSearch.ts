@@ -26,11 +26,16 @@ export function useFeedSearch(userId: string | null, view: ViewMode, text: strin
         return;
       }
       // After a failure the previous results stay.
-      void searchFeed(userId, view, needle).then(({ data: found }) => found && ticket === asked.current && setResults(found));
+      void searchFeed(userId, view, needle).then(
+        ({ data: found }) => found && ticket === asked.current && setResults(found),
+      );
     }, SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
   }, [needle, userId, view]);
 
-  const edit = useCallback((change: (notes: FeedNote[]) => FeedNote[]) => setResults((list) => (list ? change(list) : list)), []);
+  const edit = useCallback(
+    (change: (notes: FeedNote[]) => FeedNote[]) => setResults((list) => (list ? change(list) : list)),
+    [],
+  );
   return { results: needle && userId ? results : null, edit };
 }

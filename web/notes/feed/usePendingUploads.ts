@@ -2,8 +2,14 @@
 // feed. A recording is uploading while a run of it is under way, the feed's
 // own retry or the upload card's; the feed's latest retry shows its progress.
 import { useCallback, useEffect, useReducer, useState, useSyncExternalStore } from "react";
-import { onRecordingRuns, recordingRunning, retryPendingRecording, type PendingRetryOutcome } from "../../recording";
-import { pendingRecordings, type PendingRecording } from "../../recording";
+import {
+  onRecordingRuns,
+  type PendingRecording,
+  type PendingRetryOutcome,
+  pendingRecordings,
+  recordingRunning,
+  retryPendingRecording,
+} from "../../recording";
 import { commands } from "../../shell/catalogue";
 import { invoke } from "../../shell/native";
 
@@ -27,7 +33,10 @@ export function usePendingUploads() {
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   const [busy, setBusy] = useState<BusyUpload | null>(null);
   useEffect(() => onRecordingRuns(redraw), []);
-  const uploading = useCallback((entry: PendingRecording) => busy?.id === entry.id || recordingRunning(entry.filePath), [busy]);
+  const uploading = useCallback(
+    (entry: PendingRecording) => busy?.id === entry.id || recordingRunning(entry.filePath),
+    [busy],
+  );
   // Rereads the stored queue, which another window may have changed.
   const refresh = useCallback(() => {
     cached = null;

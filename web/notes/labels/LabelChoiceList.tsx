@@ -2,8 +2,8 @@
 // label picker and the label filter.
 import { Check, Search, Tag } from "lucide-react";
 import type { ReactNode } from "react";
-import type { Label } from "./labelsService";
 import { circleTint, labelHex } from "../../common/labelPalette";
+import type { Label } from "./labelsService";
 
 /** The labels whose names contain the trimmed text, ignoring case. */
 export function matchingLabels(labels: readonly Label[], search: string): Label[] {
@@ -15,7 +15,13 @@ export function LabelSearchBox({ value, onChange }: { value: string; onChange: (
   return (
     <label className="label-search">
       <Search size={14} aria-hidden />
-      <input type="search" placeholder="Search labels" aria-label="Search labels" value={value} onChange={(e) => onChange(e.target.value)} />
+      <input
+        type="search"
+        placeholder="Search labels"
+        aria-label="Search labels"
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      />
     </label>
   );
 }
@@ -44,7 +50,13 @@ export function LabelChoiceList({ labels, selected, onToggle, empty }: LabelChoi
         const on = selected.has(label.id);
         return (
           <li key={label.id}>
-            <button type="button" className="label-choice" role="checkbox" aria-checked={on} onClick={() => onToggle(label.id)}>
+            <button
+              type="button"
+              className="label-choice"
+              role="checkbox"
+              aria-checked={on}
+              onClick={() => onToggle(label.id)}
+            >
               <LabelCircle color={label.color} />
               <span className="label-choice-name">{label.name}</span>
               <span className={`label-check${on ? " on" : ""}`} aria-hidden>
@@ -75,4 +87,5 @@ export function toggled(set: ReadonlySet<string>, id: string): Set<string> {
   return next;
 }
 
-export const sameSet = (a: ReadonlySet<string>, b: ReadonlySet<string>) => a.size === b.size && [...a].every((id) => b.has(id));
+export const sameSet = (a: ReadonlySet<string>, b: ReadonlySet<string>) =>
+  a.size === b.size && [...a].every((id) => b.has(id));

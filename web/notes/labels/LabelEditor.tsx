@@ -3,11 +3,11 @@ import "./labels.css";
 import { useState } from "react";
 import { DialogActions } from "../../common/DialogActions";
 import { DialogHeader } from "../../common/DialogHeader";
+import { DEFAULT_LABEL_COLOR, type LabelColorKey, normalizeLabelColor } from "../../common/labelPalette";
 import { Modal } from "../../common/Modal";
 import { ColorSwatches } from "./ColorSwatches";
-import type { Label } from "./labelsService";
-import { DEFAULT_LABEL_COLOR, normalizeLabelColor, type LabelColorKey } from "../../common/labelPalette";
 import { LabelChip } from "./LabelChip";
+import type { Label } from "./labelsService";
 import { useNameForm } from "./useNameForm";
 
 export interface LabelEditorProps {
@@ -31,7 +31,13 @@ export function LabelEditor({ target, onClose, onSave }: LabelEditorProps) {
       <LabelChip name={name.trim() || "Label"} color={color} dot />
       <label className="label-field">
         <span className="label-field-title">Name</span>
-        <input autoFocus placeholder="e.g. Important" value={name} onChange={(e) => setName(e.target.value)} onKeyDown={(e) => name.trim() && form.submitOnEnter(e)} />
+        <input
+          autoFocus
+          placeholder="e.g. Important"
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+          onKeyDown={(e) => name.trim() && form.submitOnEnter(e)}
+        />
       </label>
       <div className="label-field">
         <span className="label-field-title">Color</span>
@@ -42,7 +48,13 @@ export function LabelEditor({ target, onClose, onSave }: LabelEditorProps) {
           {form.error}
         </p>
       )}
-      <DialogActions onCancel={onClose} cancelDisabled={form.busy} onConfirm={save} busy={form.busy} confirmDisabled={!name.trim()} />
+      <DialogActions
+        onCancel={onClose}
+        cancelDisabled={form.busy}
+        onConfirm={save}
+        busy={form.busy}
+        confirmDisabled={!name.trim()}
+      />
     </Modal>
   );
 }

@@ -30,7 +30,12 @@ export function LabelFilter({ selected, mode, onChange, onClose, onManage, reloa
         title="Filter by labels"
         onClose={onClose}
         actions={
-          <button type="button" className="link-button" disabled={selected.size === 0} onClick={() => onChange(new Set(), mode)}>
+          <button
+            type="button"
+            className="link-button"
+            disabled={selected.size === 0}
+            onClick={() => onChange(new Set(), mode)}
+          >
             Clear
           </button>
         }
@@ -43,7 +48,11 @@ export function LabelFilter({ selected, mode, onChange, onClose, onManage, reloa
           Any
         </button>
       </div>
-      <p className="label-mode-hint">{mode === "and" ? "Show notes that have every selected label" : "Show notes that have any of the selected labels"}</p>
+      <p className="label-mode-hint">
+        {mode === "and"
+          ? "Show notes that have every selected label"
+          : "Show notes that have any of the selected labels"}
+      </p>
       <LabelSearchBox value={search} onChange={setSearch} />
       <div className="label-dialog-body">
         {loading ? (

@@ -2,16 +2,16 @@
 import "./labels.css";
 import { Loader2, Plus, X } from "lucide-react";
 import { useState } from "react";
-import { failureText } from "../../common/result";
 import { DialogActions } from "../../common/DialogActions";
 import { DialogHeader } from "../../common/DialogHeader";
+import { DEFAULT_LABEL_COLOR, type LabelColorKey, labelHex } from "../../common/labelPalette";
 import { Modal } from "../../common/Modal";
+import { failureText } from "../../common/result";
 import { ColorSwatches } from "./ColorSwatches";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, sameSet, toggled } from "./LabelChoiceList";
-import { labelFailureMessage, labelsService, type Label } from "./labelsService";
+import { type Label, labelFailureMessage, labelsService } from "./labelsService";
 import { useLabelList } from "./useLabelList";
 import { useNameForm } from "./useNameForm";
-import { DEFAULT_LABEL_COLOR, labelHex, type LabelColorKey } from "../../common/labelPalette";
 
 export interface LabelPickerProps {
   initialSelection: ReadonlySet<string>;
@@ -22,7 +22,13 @@ export interface LabelPickerProps {
   onClose: () => void;
 }
 
-export function LabelPicker({ initialSelection, title = "Labels", confirmLabel = "Done", onConfirm, onClose }: LabelPickerProps) {
+export function LabelPicker({
+  initialSelection,
+  title = "Labels",
+  confirmLabel = "Done",
+  onConfirm,
+  onClose,
+}: LabelPickerProps) {
   const { labels, setLabels, loading } = useLabelList();
   const [search, setSearch] = useState("");
   const [selected, setSelected] = useState<Set<string>>(() => new Set(initialSelection));
@@ -93,7 +99,15 @@ export function LabelPicker({ initialSelection, title = "Labels", confirmLabel =
   );
 }
 
-function NewLabelForm({ initialName, onCancel, onCreated }: { initialName: string; onCancel: () => void; onCreated: (label: Label) => void }) {
+function NewLabelForm({
+  initialName,
+  onCancel,
+  onCreated,
+}: {
+  initialName: string;
+  onCancel: () => void;
+  onCreated: (label: Label) => void;
+}) {
   const [name, setName] = useState(initialName);
   const [color, setColor] = useState<LabelColorKey>(DEFAULT_LABEL_COLOR);
   const form = useNameForm(async () => {

@@ -1,16 +1,16 @@
 // The labels manager: create, rename, recolour, reorder by dragging, delete.
 import "./labels.css";
 import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
-import { useCallback, useEffect, useState, type DragEvent } from "react";
+import { type DragEvent, useCallback, useEffect, useState } from "react";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
-import { failureText } from "../../common/result";
 import { DialogHeader } from "../../common/DialogHeader";
-import { useLatest } from "../../common/useLatest";
+import { type LabelColorKey, labelColorName } from "../../common/labelPalette";
 import { Modal } from "../../common/Modal";
+import { failureText } from "../../common/result";
+import { useLatest } from "../../common/useLatest";
 import { LabelCircle } from "./LabelChoiceList";
 import { LabelEditor } from "./LabelEditor";
-import { labelFailureMessage, labelsService, type Label } from "./labelsService";
-import { labelColorName, type LabelColorKey } from "../../common/labelPalette";
+import { type Label, labelFailureMessage, labelsService } from "./labelsService";
 
 /** The list with the dragged label moved to the place of the one it is over. */
 export function movedOver(list: readonly Label[], draggedId: string, overId: string): Label[] {
@@ -136,7 +136,12 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
                 <button type="button" className="icon-button" aria-label="Edit label" onClick={() => setEditing(label)}>
                   <Pencil size={14} />
                 </button>
-                <button type="button" className="icon-button" aria-label="Delete label" onClick={() => setDeleting(label)}>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label="Delete label"
+                  onClick={() => setDeleting(label)}
+                >
                   <Trash2 size={14} />
                 </button>
               </span>

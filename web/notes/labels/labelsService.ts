@@ -2,9 +2,10 @@
 // method answers `{ data, error }`, the error as the backend reported it (a
 // `BackendError` keeps its code), except the two counting methods, which
 // answer 0 or an empty map.
+
+import type { LabelColorKey } from "../../common/labelPalette";
 import { settle, throwIfFailed } from "../../common/result";
 import { getBackendClient, signedInUserId } from "../../shell/backendClient";
-import type { LabelColorKey } from "../../common/labelPalette";
 
 /** A row of "labels". "color" is stored as given; display it through `normalizeLabelColor`. */
 export interface Label {
@@ -40,7 +41,10 @@ export const labelsService = {
   /** Every label the user may see, by position, then name. */
   list() {
     return settle(async () => {
-      const { data, error } = await labels().select("*").order("position", { ascending: true }).order("name", { ascending: true });
+      const { data, error } = await labels()
+        .select("*")
+        .order("position", { ascending: true })
+        .order("name", { ascending: true });
       throwIfFailed(error);
       return (data ?? []) as Label[];
     });
@@ -64,7 +68,9 @@ export const labelsService = {
 
   update(id: string, name: string, color: LabelColorKey) {
     return settle(async () => {
-      const { error } = await labels().update({ name: requireName(name), color }).eq("id", id);
+      const { error } = await labels()
+        .update({ name: requireName(name), color })
+        .eq("id", id);
       throwIfFailed(error);
       return null;
     });
@@ -99,7 +105,9 @@ export const labelsService = {
       const missing = [...wanted].filter((id) => !current.has(id));
       const extra = [...current].filter((id) => !wanted.has(id));
       if (missing.length > 0) {
-        const { error } = await noteLabels().insert(missing.map((label_id) => ({ note_id: noteId, label_id, user_id: userId })));
+        const { error } = await noteLabels().insert(
+          missing.map((label_id) => ({ note_id: noteId, label_id, user_id: userId })),
+        );
         throwIfFailed(error);
       }
       if (extra.length > 0) {
@@ -121,7 +129,9 @@ export const labelsService = {
   /** How many notes carry the label; 0 when it cannot be counted. */
   async noteCount(labelId: string): Promise<number> {
     try {
-      const { count, error } = await noteLabels().select("label_id", { count: "exact", head: true }).eq("label_id", labelId);
+      const { count, error } = await noteLabels()
+        .select("label_id", { count: "exact", head: true })
+        .eq("label_id", labelId);
       return error ? 0 : (count ?? 0);
     } catch {
       return 0;
@@ -133,9 +143,12 @@ export const labelsService = {
     const counts = new Map<string, number>();
     if (labelIds.length === 0) return counts;
     try {
-      const { data, error } = await noteLabels().select("label_id").in("label_id", [...labelIds]);
+      const { data, error } = await noteLabels()
+        .select("label_id")
+        .in("label_id", [...labelIds]);
       if (error) return new Map();
-      for (const { label_id } of (data ?? []) as { label_id: string }[]) counts.set(label_id, (counts.get(label_id) ?? 0) + 1);
+      for (const { label_id } of (data ?? []) as { label_id: string }[])
+        counts.set(label_id, (counts.get(label_id) ?? 0) + 1);
       return counts;
     } catch {
       return new Map();
@@ -147,6 +160,7 @@ export const labelsService = {
 export function labelFailureMessage(error: unknown, fallback: string): string {
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
   const code = error instanceof Error && "code" in error ? String((error as { code: unknown }).code) : "";
-  if (/duplicate/i.test(message) || message.includes("23505") || code === "23505") return "A label with that name already exists";
+  if (/duplicate/i.test(message) || message.includes("23505") || code === "23505")
+    return "A label with that name already exists";
   return message || fallback;
 }

@@ -1,7 +1,7 @@
 // The user's labels for a dialog: loaded when it opens (and again when
 // `reloadKey` changes); a failed load shows an empty list.
 import { useEffect, useState } from "react";
-import { labelsService, type Label } from "./labelsService";
+import { type Label, labelsService } from "./labelsService";
 
 export function useLabelList(reloadKey = 0) {
   const [labels, setLabels] = useState<Label[]>([]);

@@ -1,6 +1,6 @@
 // A small form that saves one name: Enter submits, a failure shows its text
 // and leaves the form open for another try.
-import { useState, type KeyboardEvent } from "react";
+import { type KeyboardEvent, useState } from "react";
 
 /** `save` answers the text to show for a failure, or null once saved. */
 export function useNameForm(save: () => Promise<string | null>) {

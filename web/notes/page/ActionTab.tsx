@@ -9,7 +9,13 @@ import type { useNoteTasks } from "./useNoteTasks";
 export function ActionTab({ tasks, actions }: { tasks: TaskRow[]; actions: ReturnType<typeof useNoteTasks> }) {
   const { TaskList, TaskDetailSheet } = useNotePageSlots();
   if (tasks.length === 0) {
-    return <EmptyState icon={<ListChecks size={20} />} title="No actions yet" subtitle="Actions will appear here once your note is processed" />;
+    return (
+      <EmptyState
+        icon={<ListChecks size={20} />}
+        title="No actions yet"
+        subtitle="Actions will appear here once your note is processed"
+      />
+    );
   }
   return (
     <>

@@ -1,8 +1,8 @@
 // The note's labels as chips, with the label picker to change them.
 import { Plus, Tag, X } from "lucide-react";
 import { useState } from "react";
-import { LabelPicker } from "../labels/LabelPicker";
 import { chipTint, labelHex } from "../../common/labelPalette";
+import { LabelPicker } from "../labels/LabelPicker";
 import type { useNoteLabels } from "./useNoteLabels";
 
 export function LabelsRow({ noteLabels }: { noteLabels: ReturnType<typeof useNoteLabels> }) {
@@ -17,7 +17,11 @@ export function LabelsRow({ noteLabels }: { noteLabels: ReturnType<typeof useNot
       ) : (
         <>
           {labels.map((label) => (
-            <span key={label.id} className="note-label-chip" style={{ color: labelHex(label.color), background: chipTint(label.color) }}>
+            <span
+              key={label.id}
+              className="note-label-chip"
+              style={{ color: labelHex(label.color), background: chipTint(label.color) }}
+            >
               {label.name}
               <button type="button" aria-label={`Remove ${label.name}`} onClick={() => void remove(label.id)}>
                 <X size={12} />

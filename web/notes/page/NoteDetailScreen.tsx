@@ -4,10 +4,10 @@ import { ArrowLeft, Check, CloudOff, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { EmptyState } from "../../common/EmptyState";
 import { SERVER_UNREACHABLE } from "../../common/unreachable";
 import { useTimedMark } from "../../common/useTimedMark";
 import { deleteNote, deleteNoteAudio } from "../deleteNote";
-import { EmptyState } from "../../common/EmptyState";
 import { useShareDialog } from "../shareSlot";
 import { SummaryEditor } from "../templates/SummaryEditor";
 import { TemplatePicker } from "../templates/TemplatePicker";
@@ -32,13 +32,22 @@ import "../templates/sheet.css";
 import "./notePage.css";
 
 type Tab = "capture" | "recall" | "action";
-type Dialog = { kind: "delete-note" } | { kind: "delete-audio" } | { kind: "retranscribe" } | { kind: "delete-summary"; summary: SummaryRow };
+type Dialog =
+  | { kind: "delete-note" }
+  | { kind: "delete-audio" }
+  | { kind: "retranscribe" }
+  | { kind: "delete-summary"; summary: SummaryRow };
 
 const LINK_COPIED_MS = 2000;
 
 /** Retranscription needs the note's one recording, still stored, and no processing under way. */
 export function canRetranscribe(note: Pick<NoteRow, "status" | "audio_file_ids" | "audio_files">): boolean {
-  return note.status !== "processing" && (note.audio_file_ids?.length ?? 0) <= 1 && note.audio_files !== null && !note.audio_files.audio_deleted;
+  return (
+    note.status !== "processing" &&
+    (note.audio_file_ids?.length ?? 0) <= 1 &&
+    note.audio_files !== null &&
+    !note.audio_files.audio_deleted
+  );
 }
 
 export function NoteDetailScreen() {
@@ -82,7 +91,10 @@ function NotePage({ id }: { id: string }) {
     if (status === "ready" && (tab === "recall" || tab === "action")) void rereadSummariesAndTasks();
   }, [status, tab, rereadSummariesAndTasks]);
 
-  const pickerTemplates = useMemo(() => orderTemplates(templates, templatePrefs.prefs), [templates, templatePrefs.prefs]);
+  const pickerTemplates = useMemo(
+    () => orderTemplates(templates, templatePrefs.prefs),
+    [templates, templatePrefs.prefs],
+  );
 
   if (!note) {
     const back = (
@@ -100,7 +112,11 @@ function NotePage({ id }: { id: string }) {
             {back}
           </EmptyState>
         ) : detail.missing ? (
-          <EmptyState icon={<ArrowLeft size={20} />} title="This note could not be opened" subtitle="It may have been deleted.">
+          <EmptyState
+            icon={<ArrowLeft size={20} />}
+            title="This note could not be opened"
+            subtitle="It may have been deleted."
+          >
             {back}
           </EmptyState>
         ) : (
@@ -154,7 +170,9 @@ function NotePage({ id }: { id: string }) {
       else {
         // The note may now name other records of its recordings: read it again.
         const { data: changed } = await readNote(note.id);
-        detail.setNote((n) => changed ?? (n?.audio_files ? { ...n, audio_files: { ...n.audio_files, audio_deleted: true } } : n));
+        detail.setNote(
+          (n) => changed ?? (n?.audio_files ? { ...n, audio_files: { ...n.audio_files, audio_deleted: true } } : n),
+        );
       }
       setDialog(null);
     }
@@ -176,7 +194,14 @@ function NotePage({ id }: { id: string }) {
         </button>
         <div className="tabs note-tabs" role="tablist">
           {tabs.map(([key, label, count]) => (
-            <button type="button" role="tab" key={key} aria-selected={tab === key} className={`tab${tab === key ? " active" : ""}`} onClick={() => setTab(key)}>
+            <button
+              type="button"
+              role="tab"
+              key={key}
+              aria-selected={tab === key}
+              className={`tab${tab === key ? " active" : ""}`}
+              onClick={() => setTab(key)}
+            >
               {label}
               {count > 0 && <span className="tab-count">{count}</span>}
             </button>
@@ -269,7 +294,13 @@ function NotePage({ id }: { id: string }) {
           onClose={() => setViewing(null)}
         />
       )}
-      {sharing && renderShareDialog?.({ noteId: note.id, attendees, onClose: () => setSharing(false), onLinkCopied: showLinkCopied })}
+      {sharing &&
+        renderShareDialog?.({
+          noteId: note.id,
+          attendees,
+          onClose: () => setSharing(false),
+          onLinkCopied: showLinkCopied,
+        })}
       {linkCopied && (
         <div className="note-link-copied" role="status">
           <Check size={14} /> Link copied to clipboard
@@ -280,7 +311,15 @@ function NotePage({ id }: { id: string }) {
   );
 }
 
-function NoteDialogs({ dialog, onConfirm, onCancel }: { dialog: Dialog | null; onConfirm: () => void; onCancel: () => void }) {
+function NoteDialogs({
+  dialog,
+  onConfirm,
+  onCancel,
+}: {
+  dialog: Dialog | null;
+  onConfirm: () => void;
+  onCancel: () => void;
+}) {
   const texts = {
     "delete-note": {
       title: "Delete Note",
@@ -296,7 +335,8 @@ function NoteDialogs({ dialog, onConfirm, onCancel }: { dialog: Dialog | null; o
     },
     retranscribe: {
       title: "Retranscribe this note?",
-      message: "We'll re-run transcription on the original recording. The current transcript and summary will be replaced.",
+      message:
+        "We'll re-run transcription on the original recording. The current transcript and summary will be replaced.",
       confirmLabel: "Retranscribe",
       variant: "default",
     },

@@ -1,7 +1,7 @@
 // The note page's menu: sharing (when a share dialog is provided),
 // retranscription, and deleting the audio or the whole note.
 import { MoreHorizontal, RefreshCw, Share2, Trash2, VolumeX } from "lucide-react";
-import { useRef, useState, type ReactNode } from "react";
+import { type ReactNode, useRef, useState } from "react";
 import { useOutsideClick } from "../../common/useOutsideClick";
 
 export interface NoteMenuProps {
@@ -33,7 +33,14 @@ export function NoteMenu({ onShare, onRetranscribe, onDeleteAudio, onDeleteNote 
 
   return (
     <div className="note-menu" ref={root}>
-      <button type="button" className="icon-button" aria-label="Note menu" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+      <button
+        type="button"
+        className="icon-button"
+        aria-label="Note menu"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen((o) => !o)}
+      >
         <MoreHorizontal size={18} />
       </button>
       {open && (

@@ -39,7 +39,12 @@ export function RecallTab(props: RecallTabProps) {
         const isActive = s.id === active?.id;
         return (
           <div key={s.id} className="summary-chip-wrap">
-            <button type="button" className={`chip summary-chip${isActive ? " active" : ""}`} aria-pressed={isActive} onClick={() => props.onChip(s)}>
+            <button
+              type="button"
+              className={`chip summary-chip${isActive ? " active" : ""}`}
+              aria-pressed={isActive}
+              onClick={() => props.onChip(s)}
+            >
               {summaryName(s)}
               {isActive && <ChevronDown size={13} />}
             </button>
@@ -49,12 +54,22 @@ export function RecallTab(props: RecallTabProps) {
                   Edit Summary
                 </button>
                 {s.template_id && (
-                  <button type="button" role="menuitem" className="note-menu-item" onClick={() => props.onViewTemplate(s)}>
+                  <button
+                    type="button"
+                    role="menuitem"
+                    className="note-menu-item"
+                    onClick={() => props.onViewTemplate(s)}
+                  >
                     View Template
                   </button>
                 )}
                 <div className="note-menu-separator" role="separator" />
-                <button type="button" role="menuitem" className="note-menu-item danger" onClick={() => props.onDelete(s)}>
+                <button
+                  type="button"
+                  role="menuitem"
+                  className="note-menu-item danger"
+                  onClick={() => props.onDelete(s)}
+                >
                   Delete Summary
                 </button>
               </div>
@@ -68,7 +83,13 @@ export function RecallTab(props: RecallTabProps) {
             <Loader2 size={13} className="spin" /> Generating…
           </span>
         ) : (
-          <button type="button" className="icon-button" title="Generate summary with template" aria-label="Generate summary with template" onClick={props.onOpenPicker}>
+          <button
+            type="button"
+            className="icon-button"
+            title="Generate summary with template"
+            aria-label="Generate summary with template"
+            onClick={props.onOpenPicker}
+          >
             <Plus size={16} />
           </button>
         ))}
@@ -78,7 +99,11 @@ export function RecallTab(props: RecallTabProps) {
   switch (note.status) {
     case "pending":
       return (
-        <EmptyState icon={<Sparkles size={20} />} title="Ready to generate notes" subtitle="Transcribe this recording and generate AI summaries and action items.">
+        <EmptyState
+          icon={<Sparkles size={20} />}
+          title="Ready to generate notes"
+          subtitle="Transcribe this recording and generate AI summaries and action items."
+        >
           <GenerateNotes processing={props.processing} onProcess={props.onProcess} />
         </EmptyState>
       );
@@ -109,7 +134,11 @@ export function RecallTab(props: RecallTabProps) {
         return (
           <>
             {chips}
-            <EmptyState icon={<FileText size={20} />} title="No summaries yet" subtitle="Choose a template to summarize this note">
+            <EmptyState
+              icon={<FileText size={20} />}
+              title="No summaries yet"
+              subtitle="Choose a template to summarize this note"
+            >
               <button type="button" className="button primary" onClick={props.onOpenPicker}>
                 <Sparkles size={14} /> Generate Summary
               </button>

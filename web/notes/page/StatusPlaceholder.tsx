@@ -5,21 +5,45 @@ import { EmptyState } from "../../common/EmptyState";
 import { readSourceShareToken } from "./noteQueries";
 import type { NoteRow } from "./types";
 
-export function StatusPlaceholder({ note, processing, onProcess }: { note: NoteRow; processing: boolean; onProcess: () => void }) {
+export function StatusPlaceholder({
+  note,
+  processing,
+  onProcess,
+}: {
+  note: NoteRow;
+  processing: boolean;
+  onProcess: () => void;
+}) {
   const navigate = useNavigate();
   switch (note.status) {
     case "pending":
       return (
-        <EmptyState icon={<Sparkles size={20} />} title="Ready to generate notes" subtitle="Transcribe this recording to see the transcript here.">
+        <EmptyState
+          icon={<Sparkles size={20} />}
+          title="Ready to generate notes"
+          subtitle="Transcribe this recording to see the transcript here."
+        >
           <button type="button" className="button primary" disabled={processing} onClick={onProcess}>
             {processing ? <Loader2 size={14} className="spin" /> : <Sparkles size={14} />} Generate Notes
           </button>
         </EmptyState>
       );
     case "processing":
-      return <EmptyState icon={<Loader2 size={20} className="spin" />} title="Transcribing..." subtitle="This may take a few moments" />;
+      return (
+        <EmptyState
+          icon={<Loader2 size={20} className="spin" />}
+          title="Transcribing..."
+          subtitle="This may take a few moments"
+        />
+      );
     case "failed":
-      return <EmptyState icon={<AlertTriangle size={20} />} title="Processing failed" subtitle="Something went wrong while processing this note." />;
+      return (
+        <EmptyState
+          icon={<AlertTriangle size={20} />}
+          title="Processing failed"
+          subtitle="Something went wrong while processing this note."
+        />
+      );
   }
   const sourceId = note.source_note_id;
   if (sourceId) {

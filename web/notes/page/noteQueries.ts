@@ -1,7 +1,7 @@
 // The note page's reads of one note and its rows. The note, its summaries
 // and its tasks answer `{ data, error }`; the markers and the share token of
 // an original answer what could be read.
-import { BackendError, failedWith, settle, succeeded, type Result } from "../../common/result";
+import { BackendError, failedWith, type Result, settle, succeeded } from "../../common/result";
 import { getBackendClient, requireUserSession } from "../../shell/backendClient";
 import type { Marker } from "../transcript/transcript";
 import type { NoteRow, SummaryRow, TaskRow } from "./types";
@@ -36,17 +36,30 @@ export async function readSummaries(id: string): Promise<Result<SummaryRow[]>> {
 
 /** The note's tasks by the time they are due. */
 export async function readTasks(id: string): Promise<Result<TaskRow[]>> {
-  const { data, error } = await client().from("tasks").select("*").eq("note_id", id).order("time_to_trigger", { ascending: true });
+  const { data, error } = await client()
+    .from("tasks")
+    .select("*")
+    .eq("note_id", id)
+    .order("time_to_trigger", { ascending: true });
   return error ? failedWith(error) : succeeded((data ?? []) as TaskRow[]);
 }
 
 export async function readMarkers(id: string): Promise<Omit<Marker, "image_url">[]> {
-  const { data } = await client().from("recording_markers").select("*").eq("note_id", id).order("timestamp_sec", { ascending: true });
+  const { data } = await client()
+    .from("recording_markers")
+    .select("*")
+    .eq("note_id", id)
+    .order("timestamp_sec", { ascending: true });
   return (data ?? []) as Omit<Marker, "image_url">[];
 }
 
 /** The share token of the note a copied note came from, or null. */
 export async function readSourceShareToken(sourceNoteId: string): Promise<string | null> {
-  const { data } = await client().from("note_shares").select("share_token").eq("note_id", sourceNoteId).limit(1).maybeSingle();
+  const { data } = await client()
+    .from("note_shares")
+    .select("share_token")
+    .eq("note_id", sourceNoteId)
+    .limit(1)
+    .maybeSingle();
   return (data as { share_token: string | null } | null)?.share_token ?? null;
 }

@@ -2,7 +2,7 @@
 // event and the task list with its detail sheet (sharing joins through
 // ../shareSlot, as on the feed). Each feature provides its own places; nested
 // providers add to the ones around them. A place without one stays empty.
-import { createContext, useContext, useMemo, type ComponentType, type ReactNode } from "react";
+import { type ComponentType, createContext, type ReactNode, useContext, useMemo } from "react";
 import type { TaskRow } from "./types";
 
 export interface LinkedEventSlotProps {

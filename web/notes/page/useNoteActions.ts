@@ -2,12 +2,13 @@
 // summaries generated from a template, edited and deleted.
 import { useCallback, useRef, useState } from "react";
 import { getBackendClient } from "../../shell/backendClient";
-import type { NoteDetail } from "./useNoteDetail";
 import { processNote } from "./processNote";
 import type { NoteStatus } from "./types";
+import type { NoteDetail } from "./useNoteDetail";
 
 export function useNoteActions(detail: NoteDetail) {
-  const { note, setNote, summaries, setSummaries, setSelectedSummaryId, setGeneratingTemplateId, rereadSummaries } = detail;
+  const { note, setNote, summaries, setSummaries, setSelectedSummaryId, setGeneratingTemplateId, rereadSummaries } =
+    detail;
   const [processing, setProcessing] = useState(false);
   const running = useRef(false);
   const [savingSummary, setSavingSummary] = useState(false);
@@ -44,7 +45,10 @@ export function useNoteActions(detail: NoteDetail) {
       const client = getBackendClient();
       if (first) {
         showStatus("processing");
-        const { error } = await client.from("notes").update({ status: "processing", updated_at: new Date().toISOString() }).eq("id", note.id);
+        const { error } = await client
+          .from("notes")
+          .update({ status: "processing", updated_at: new Date().toISOString() })
+          .eq("id", note.id);
         if (error) console.error("Failed to generate summary:", error);
       }
       try {

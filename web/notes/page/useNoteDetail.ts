@@ -5,6 +5,7 @@
 // window regains focus.
 import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
+import { subscribeToTables } from "../../common/realtimeChannel";
 import { useLatest } from "../../common/useLatest";
 import { signedInUserId } from "../../shell/backendClient";
 import { loadTemplatePrefs, loadTemplates } from "../templates/templatesApi";
@@ -12,7 +13,6 @@ import type { SummaryTemplate } from "../templates/types";
 import { useTemplatePrefs } from "../templates/useTemplatePrefs";
 import { resolveMarkerImages } from "../transcript/noteAudio";
 import type { Marker } from "../transcript/transcript";
-import { subscribeToTables } from "../../common/realtimeChannel";
 import { readMarkers, readNote, readSummaries, readTasks } from "./noteQueries";
 import type { NoteRow, SummaryRow, TaskRow } from "./types";
 
@@ -57,7 +57,10 @@ export function useNoteDetail(id: string) {
     if (rows && shownId.current === forId) setTasks(rows);
   }, [id, shownId]);
 
-  const rereadSummariesAndTasks = useCallback(() => Promise.all([rereadSummaries(), rereadTasks()]), [rereadSummaries, rereadTasks]);
+  const rereadSummariesAndTasks = useCallback(
+    () => Promise.all([rereadSummaries(), rereadTasks()]),
+    [rereadSummaries, rereadTasks],
+  );
 
   // Loading.
   useEffect(() => {
@@ -69,7 +72,12 @@ export function useNoteDetail(id: string) {
       setLoading(false);
     };
     (async () => {
-      const [read, summaryRead, taskRead, markerRows] = await Promise.all([readNote(id), readSummaries(id), readTasks(id), readMarkers(id)]);
+      const [read, summaryRead, taskRead, markerRows] = await Promise.all([
+        readNote(id),
+        readSummaries(id),
+        readTasks(id),
+        readMarkers(id),
+      ]);
       if (read.error) return failed(read.error);
       if (!live) return;
       const row = read.data;
@@ -146,7 +154,9 @@ export function useNoteDetail(id: string) {
           },
         },
       ]),
-      subscribeToTables(`tasks-${id}`, [{ table: "tasks", filter: `note_id=eq.${id}`, onChange: () => void rereadTasks() }]),
+      subscribeToTables(`tasks-${id}`, [
+        { table: "tasks", filter: `note_id=eq.${id}`, onChange: () => void rereadTasks() },
+      ]),
     ];
     return () => {
       for (const stop of leave) stop();

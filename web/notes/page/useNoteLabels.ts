@@ -1,7 +1,7 @@
 // The labels of the note: read for each id, applied from the label picker,
 // and removed one at a time.
 import { useCallback, useEffect, useState } from "react";
-import { labelsService, type Label } from "../labels/labelsService";
+import { type Label, labelsService } from "../labels/labelsService";
 
 /** The note's labels; null when they could not be read. */
 async function readNoteLabels(noteId: string): Promise<Label[] | null> {

@@ -5,7 +5,8 @@ import { getBackendClient } from "../../shell/backendClient";
 import type { TaskRow } from "./types";
 
 /** Pending and triggered tasks: the number on the "Action" tab. */
-export const openTaskCount = (tasks: readonly TaskRow[]) => tasks.filter((t) => t.status === "pending" || t.status === "triggered").length;
+export const openTaskCount = (tasks: readonly TaskRow[]) =>
+  tasks.filter((t) => t.status === "pending" || t.status === "triggered").length;
 
 /** Writes a task's new values; a query runs only once it is awaited, so this sends it. */
 function writeTask(id: string, values: Partial<TaskRow>) {
@@ -56,7 +57,10 @@ export function useNoteTasks(setTasks: (update: (tasks: TaskRow[]) => TaskRow[])
     [setTasks],
   );
 
-  const toggle = useCallback((task: TaskRow) => (task.status === "completed" ? reopen(task) : complete(task)), [complete, reopen]);
+  const toggle = useCallback(
+    (task: TaskRow) => (task.status === "completed" ? reopen(task) : complete(task)),
+    [complete, reopen],
+  );
   const strikeFinished = useCallback((id: string) => setRecent((set) => without(set, id)), []);
 
   return { recentlyCompletedTaskIds, openTask, setOpenTask, complete, reopen, dismiss, toggle, strikeFinished };

@@ -39,11 +39,19 @@ export function EditorToolbar({ editorRef }: { editorRef: RefObject<HTMLElement 
       const tag = blockAtCaret(editor)?.tagName ?? "";
       document.execCommand("formatBlock", false, NEXT_HEADING[tag] ?? "h1");
     });
-  const quote = () => run((editor) => document.execCommand("formatBlock", false, insideQuote(editor) ? "p" : "blockquote"));
+  const quote = () =>
+    run((editor) => document.execCommand("formatBlock", false, insideQuote(editor) ? "p" : "blockquote"));
 
   const button = (label: string, icon: ReactNode, onClick: () => void) => (
     // Keep the caret where it is: the press must not take the focus from the editor.
-    <button type="button" className="icon-button" title={label} aria-label={label} onMouseDown={(e) => e.preventDefault()} onClick={onClick}>
+    <button
+      type="button"
+      className="icon-button"
+      title={label}
+      aria-label={label}
+      onMouseDown={(e) => e.preventDefault()}
+      onClick={onClick}
+    >
       {icon}
     </button>
   );

@@ -39,7 +39,14 @@ export function SummaryEditor({ summary, saving, onSave, onClose }: SummaryEdito
     <Modal label="Edit Summary" onClose={onClose} className="summary-editor">
       <DialogHeader title="Edit Summary" subtitle={summary.summary_templates?.name || "Summary"} onClose={onClose} />
       <div className="sheet-body">
-        <input className="text-input" aria-label="Summary title" placeholder="Summary title" autoFocus value={title} onChange={(e) => setTitle(e.target.value)} />
+        <input
+          className="text-input"
+          aria-label="Summary title"
+          placeholder="Summary title"
+          autoFocus
+          value={title}
+          onChange={(e) => setTitle(e.target.value)}
+        />
         <EditorToolbar editorRef={editorRef} />
         <div
           ref={editorRef}

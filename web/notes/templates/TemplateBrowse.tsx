@@ -56,7 +56,12 @@ export function TemplateFilters({ browse, autoFocus = false }: { browse: Browse;
           All
         </button>
         {browse.categories.map((c) => (
-          <button type="button" key={c.key} className={`chip${browse.category === c.key ? " active" : ""}`} onClick={() => browse.chooseCategory(c.key)}>
+          <button
+            type="button"
+            key={c.key}
+            className={`chip${browse.category === c.key ? " active" : ""}`}
+            onClick={() => browse.chooseCategory(c.key)}
+          >
             {c.label}
           </button>
         ))}
@@ -68,7 +73,14 @@ export function TemplateFilters({ browse, autoFocus = false }: { browse: Browse;
             ["mine", "My Templates", browse.mine.length],
           ] as const
         ).map(([key, label, count]) => (
-          <button type="button" role="tab" key={key} aria-selected={browse.tab === key} className={`tab${browse.tab === key ? " active" : ""}`} onClick={() => browse.setTab(key)}>
+          <button
+            type="button"
+            role="tab"
+            key={key}
+            aria-selected={browse.tab === key}
+            className={`tab${browse.tab === key ? " active" : ""}`}
+            onClick={() => browse.setTab(key)}
+          >
             {label}
             <span className="tab-count">{count}</span>
           </button>

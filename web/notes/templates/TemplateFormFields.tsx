@@ -28,7 +28,11 @@ export function TemplateFormFields({ form, onChange, explainNoSections = false }
       </label>
       <label className="form-label">
         Category
-        <select className="select-input" value={form.category} onChange={(e) => onChange({ ...form, category: e.target.value })}>
+        <select
+          className="select-input"
+          value={form.category}
+          onChange={(e) => onChange({ ...form, category: e.target.value })}
+        >
           {templateCategories.map((c) => (
             <option key={c.key} value={c.key}>
               {c.label}
@@ -65,7 +69,12 @@ export function TemplateFormFields({ form, onChange, explainNoSections = false }
             <GripVertical size={14} className="template-grip" aria-hidden />
             <div className="template-section-fields">
               <div className="template-section-title-row">
-                <input className="text-input" placeholder="Section title" value={section.title} onChange={(e) => setSection(i, { title: e.target.value })} />
+                <input
+                  className="text-input"
+                  placeholder="Section title"
+                  value={section.title}
+                  onChange={(e) => setSection(i, { title: e.target.value })}
+                />
                 {form.sections.length > 1 && (
                   <button
                     type="button"

@@ -2,13 +2,13 @@
 // details with its Generate button, and a form to create a new template.
 import { ArrowLeft, Plus, Star } from "lucide-react";
 import { useMemo, useState } from "react";
-import { useEscape } from "../../common/useEscape";
 import { DialogActions } from "../../common/DialogActions";
 import { DialogHeader } from "../../common/DialogHeader";
 import { Modal } from "../../common/Modal";
+import { useEscape } from "../../common/useEscape";
+import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
 import { ADAPTIVE_SHORT, TemplateDetails, TemplateIcon } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";
-import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
 import { categoryLabel } from "./templateCategories";
 import { describeTemplate } from "./templateHelpers";
 import { createTemplate, emptyTemplateForm, type TemplateForm } from "./templatesApi";
@@ -33,7 +33,16 @@ export interface TemplatePickerProps {
 }
 
 export function TemplatePicker(props: TemplatePickerProps) {
-  const { userId, templates, defaultTemplateId, starredIds, selectedTemplate, generatingTemplateId, onSelectTemplate, onClose } = props;
+  const {
+    userId,
+    templates,
+    defaultTemplateId,
+    starredIds,
+    selectedTemplate,
+    generatingTemplateId,
+    onSelectTemplate,
+    onClose,
+  } = props;
   const prefs = useMemo(() => ({ defaultTemplateId, starredIds: [...starredIds] }), [defaultTemplateId, starredIds]);
   const browse = useTemplateBrowse(templates, userId, prefs);
   const [form, setForm] = useState<TemplateForm | null>(null);
@@ -72,7 +81,13 @@ export function TemplatePicker(props: TemplatePickerProps) {
         <div className="sheet-body">
           <TemplateFormFields form={form} onChange={setForm} />
         </div>
-        <DialogActions onCancel={() => setForm(null)} onConfirm={() => void create()} confirmLabel="Create" busy={saving} confirmDisabled={!form.name.trim()} />
+        <DialogActions
+          onCancel={() => setForm(null)}
+          onConfirm={() => void create()}
+          confirmLabel="Create"
+          busy={saving}
+          confirmDisabled={!form.name.trim()}
+        />
       </>
     );
   } else if (selectedTemplate) {
@@ -101,10 +116,18 @@ export function TemplatePicker(props: TemplatePickerProps) {
             <span className="badge">{t.user_id ? "Custom" : "Built-in"}</span>
           </div>
           <div className="chip-row">
-            <button type="button" className={`button small ${isDefault ? "primary" : "secondary"}`} onClick={() => props.onSetDefault(t.id)}>
+            <button
+              type="button"
+              className={`button small ${isDefault ? "primary" : "secondary"}`}
+              onClick={() => props.onSetDefault(t.id)}
+            >
               {isDefault ? "Default" : "Set as Default"}
             </button>
-            <button type="button" className={`button small secondary${isStarred ? " starred" : ""}`} onClick={() => props.onToggleStar(t.id)}>
+            <button
+              type="button"
+              className={`button small secondary${isStarred ? " starred" : ""}`}
+              onClick={() => props.onToggleStar(t.id)}
+            >
               <Star size={14} /> {isStarred ? "Starred" : "Star"}
             </button>
           </div>
@@ -144,7 +167,9 @@ export function TemplatePicker(props: TemplatePickerProps) {
                     <span className="template-row-name">
                       {t.name}
                       {t.id === defaultTemplateId && <span className="badge">Default</span>}
-                      {starredIds.includes(t.id) && <Star size={12} className="template-star-mark" aria-label="Starred" />}
+                      {starredIds.includes(t.id) && (
+                        <Star size={12} className="template-star-mark" aria-label="Starred" />
+                      )}
                     </span>
                     <span className="template-muted">
                       {categoryLabel(t.category)} · {describeTemplate(t)}
@@ -160,7 +185,12 @@ export function TemplatePicker(props: TemplatePickerProps) {
   }
 
   return (
-    <Modal label="Select a Template" onClose={() => (creating ? setForm(null) : onClose())} escapeHeld={creating || selectedTemplate !== null} className="template-picker">
+    <Modal
+      label="Select a Template"
+      onClose={() => (creating ? setForm(null) : onClose())}
+      escapeHeld={creating || selectedTemplate !== null}
+      className="template-picker"
+    >
       {content}
     </Modal>
   );

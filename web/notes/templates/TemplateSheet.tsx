@@ -1,10 +1,10 @@
 // One template on the Templates screen: viewed, edited, or created.
 import { ArrowLeft, LayoutTemplate, Pencil, Star, Trash2 } from "lucide-react";
-import { useEscape } from "../../common/useEscape";
 import { DialogActions } from "../../common/DialogActions";
 import { DialogHeader } from "../../common/DialogHeader";
 import { Modal } from "../../common/Modal";
-import { ADAPTIVE_LONG, TemplateDetails, TemplateIcon, createdDate } from "./TemplateDetails";
+import { useEscape } from "../../common/useEscape";
+import { ADAPTIVE_LONG, createdDate, TemplateDetails, TemplateIcon } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";
 import { categoryLabel } from "./templateCategories";
 import { parseTemplateSections } from "./templateHelpers";
@@ -46,7 +46,13 @@ export function TemplateSheet(props: TemplateSheetProps) {
   useEscape(editingExisting, () => props.onMode("view"));
   const heading = mode === "create" ? "New Template" : mode === "edit" ? "Edit Template" : (template?.name ?? "");
   return (
-    <Modal label={heading} kind="panel" onClose={props.onClose} escapeHeld={editingExisting || Boolean(props.confirming)} className="template-sheet">
+    <Modal
+      label={heading}
+      kind="panel"
+      onClose={props.onClose}
+      escapeHeld={editingExisting || Boolean(props.confirming)}
+      className="template-sheet"
+    >
       <DialogHeader
         title={heading}
         subtitle={mode === "view" && template && categoryLabel(template.category)}
@@ -71,10 +77,18 @@ export function TemplateSheet(props: TemplateSheetProps) {
       {mode === "view" && template ? (
         <div className="sheet-body">
           <div className="chip-row">
-            <button type="button" className={`button small ${isDefault ? "primary" : "secondary"}`} onClick={props.onSetDefault}>
+            <button
+              type="button"
+              className={`button small ${isDefault ? "primary" : "secondary"}`}
+              onClick={props.onSetDefault}
+            >
               {isDefault ? "Default" : "Set as Default"}
             </button>
-            <button type="button" className={`button small secondary${isStarred ? " starred" : ""}`} onClick={props.onToggleStar}>
+            <button
+              type="button"
+              className={`button small secondary${isStarred ? " starred" : ""}`}
+              onClick={props.onToggleStar}
+            >
               <Star size={14} /> {isStarred ? "Starred" : "Star"}
             </button>
             {own && (

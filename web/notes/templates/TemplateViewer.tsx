@@ -2,7 +2,7 @@
 import { Star } from "lucide-react";
 import { DialogHeader } from "../../common/DialogHeader";
 import { Modal } from "../../common/Modal";
-import { ADAPTIVE_SHORT, TemplateDetails, TemplateIcon, createdDate } from "./TemplateDetails";
+import { ADAPTIVE_SHORT, createdDate, TemplateDetails, TemplateIcon } from "./TemplateDetails";
 import { categoryLabel } from "./templateCategories";
 import type { SummaryTemplate } from "./types";
 import "./sheet.css";

@@ -8,10 +8,18 @@ import { EmptyState } from "../../common/EmptyState";
 import { subscribeToTables } from "../../common/realtimeChannel";
 import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
 import { TemplateIcon } from "./TemplateDetails";
-import { TemplateSheet, formOf, type SheetMode } from "./TemplateSheet";
+import { formOf, type SheetMode, TemplateSheet } from "./TemplateSheet";
 import { categoryLabel } from "./templateCategories";
 import { describeTemplate, orderTemplates } from "./templateHelpers";
-import { createTemplate, deleteTemplate, emptyTemplateForm, loadTemplatePrefs, loadTemplates, updateTemplate, type TemplateForm } from "./templatesApi";
+import {
+  createTemplate,
+  deleteTemplate,
+  emptyTemplateForm,
+  loadTemplatePrefs,
+  loadTemplates,
+  type TemplateForm,
+  updateTemplate,
+} from "./templatesApi";
 import type { SummaryTemplate } from "./types";
 import { useTemplatePrefs } from "./useTemplatePrefs";
 import "./sheet.css";
@@ -62,7 +70,10 @@ export function TemplatesScreen() {
       setLoading(false);
     });
     const leave = subscribeToTables("templates-updates", [
-      { table: "summary_templates", onChange: (change) => setTemplates((list) => applyTemplateChange(list, userId, change as never)) },
+      {
+        table: "summary_templates",
+        onChange: (change) => setTemplates((list) => applyTemplateChange(list, userId, change as never)),
+      },
     ]);
     return () => {
       live = false;
@@ -138,7 +149,11 @@ export function TemplatesScreen() {
   if (browse.shown.length === 0) {
     if (browse.filtering) empty = { title: "No matching templates", text: "Try a different search or category" };
     else if (browse.tab === "mine")
-      empty = { title: "No templates yet", text: "Create your first template to customize how your notes are summarized", create: true };
+      empty = {
+        title: "No templates yet",
+        text: "Create your first template to customize how your notes are summarized",
+        create: true,
+      };
     else empty = { title: "No templates available", text: "Check back later for recommended templates" };
   }
 
@@ -203,10 +218,22 @@ export function TemplatesScreen() {
                   </button>
                   {own(t) && (
                     <>
-                      <button type="button" className="icon-button" title="Edit" aria-label="Edit" onClick={() => startEdit(t)}>
+                      <button
+                        type="button"
+                        className="icon-button"
+                        title="Edit"
+                        aria-label="Edit"
+                        onClick={() => startEdit(t)}
+                      >
                         <Pencil size={16} />
                       </button>
-                      <button type="button" className="icon-button" title="Delete" aria-label="Delete" onClick={() => setDeleting(t)}>
+                      <button
+                        type="button"
+                        className="icon-button"
+                        title="Delete"
+                        aria-label="Delete"
+                        onClick={() => setDeleting(t)}
+                      >
                         <Trash2 size={16} />
                       </button>
                     </>

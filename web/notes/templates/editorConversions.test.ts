@@ -41,13 +41,17 @@ describe("editorHtmlToMarkdown", () => {
   });
 
   it("keeps a quote between paragraphs without an empty quote line", () => {
-    expect(editorHtmlToMarkdown(editorOf(markdownToEditorHtml("before\n> quoted\nafter")))).toBe("before\n> quoted\nafter");
+    expect(editorHtmlToMarkdown(editorOf(markdownToEditorHtml("before\n> quoted\nafter")))).toBe(
+      "before\n> quoted\nafter",
+    );
   });
 });
 
 describe("adoptEditorHtml", () => {
   it("keeps only the editor's own elements, without attributes", () => {
-    const editor = editorOf('<p class="x" onclick="alert(1)">a<img src=x onerror="alert(2)"><script>alert(3)</script><strong style="color:red">b</strong></p>');
+    const editor = editorOf(
+      '<p class="x" onclick="alert(1)">a<img src=x onerror="alert(2)"><script>alert(3)</script><strong style="color:red">b</strong></p>',
+    );
     expect(editor.innerHTML).toBe("<p>aalert(3)<strong>b</strong></p>");
   });
 });

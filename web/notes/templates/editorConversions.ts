@@ -48,7 +48,23 @@ export function markdownToEditorHtml(markdown: string): string {
   return html;
 }
 
-const EDITOR_TAGS = new Set(["H1", "H2", "H3", "P", "DIV", "BR", "BLOCKQUOTE", "UL", "OL", "LI", "STRONG", "B", "EM", "I", "CODE"]);
+const EDITOR_TAGS = new Set([
+  "H1",
+  "H2",
+  "H3",
+  "P",
+  "DIV",
+  "BR",
+  "BLOCKQUOTE",
+  "UL",
+  "OL",
+  "LI",
+  "STRONG",
+  "B",
+  "EM",
+  "I",
+  "CODE",
+]);
 
 /** The editor's own elements of a parsed tree, rebuilt without any attribute; other elements give their children. */
 function rebuild(source: Node, into: Node) {

@@ -9,6 +9,7 @@ import {
   Handshake,
   HardHat,
   HeartPulse,
+  type LucideIcon,
   Mic,
   Package,
   Phone,
@@ -17,7 +18,6 @@ import {
   TrendingUp,
   UserSearch,
   Users,
-  type LucideIcon,
 } from "lucide-react";
 import type { SummaryTemplate } from "./types";
 

@@ -1,4 +1,4 @@
-import { FileText, Sparkles, Code } from "lucide-react";
+import { Code, FileText, Sparkles } from "lucide-react";
 import { describe, expect, it } from "vitest";
 import { templateIcon } from "./templateCategories";
 import {
@@ -79,7 +79,13 @@ describe("splitting, ordering and filtering", () => {
   });
 
   it("orders the default first, then the starred, each group in loading order", () => {
-    expect(orderTemplates(all, prefs).map((t) => t.id)).toEqual(["my-default", "starred-built-in", "my-starred", "built-in", "mine"]);
+    expect(orderTemplates(all, prefs).map((t) => t.id)).toEqual([
+      "my-default",
+      "starred-built-in",
+      "my-starred",
+      "built-in",
+      "mine",
+    ]);
   });
 
   const engineering = template("eng", { name: "Standup", category: "it_engineering" });
@@ -116,9 +122,12 @@ describe("preferences and saving", () => {
   });
 
   it("stores only sections with a title, as typed", () => {
-    expect(sectionsToStore([{ title: "  ", description: "x" }, { title: " Goals ", description: " why " }])).toEqual([
-      { title: " Goals ", description: " why " },
-    ]);
+    expect(
+      sectionsToStore([
+        { title: "  ", description: "x" },
+        { title: " Goals ", description: " why " },
+      ]),
+    ).toEqual([{ title: " Goals ", description: " why " }]);
     expect(sectionsToStore([{ title: "", description: "" }])).toEqual([]);
   });
 });

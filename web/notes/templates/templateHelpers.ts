@@ -29,7 +29,9 @@ export function splitTemplates(templates: readonly SummaryTemplate[], userId: st
   const starred = new Set(prefs.starredIds);
   const own = (t: SummaryTemplate) => userId !== null && t.user_id === userId;
   return {
-    recommended: templates.filter((t) => t.user_id === null || (own(t) && (starred.has(t.id) || t.id === prefs.defaultTemplateId))),
+    recommended: templates.filter(
+      (t) => t.user_id === null || (own(t) && (starred.has(t.id) || t.id === prefs.defaultTemplateId)),
+    ),
     mine: templates.filter(own),
   };
 }
@@ -57,11 +59,17 @@ export function toggleCategory(active: string, chosen: string): string {
   return active === chosen ? ALL_CATEGORIES : chosen;
 }
 
-export function filterTemplates(templates: readonly SummaryTemplate[], category: string, search: string): SummaryTemplate[] {
+export function filterTemplates(
+  templates: readonly SummaryTemplate[],
+  category: string,
+  search: string,
+): SummaryTemplate[] {
   const needle = search.toLowerCase();
   const matches = (t: SummaryTemplate) =>
     [t.name, t.context ?? "", categoryLabel(t.category)].some((field) => field.toLowerCase().includes(needle));
-  return templates.filter((t) => (category === ALL_CATEGORIES || t.category === category) && (search.trim() === "" || matches(t)));
+  return templates.filter(
+    (t) => (category === ALL_CATEGORIES || t.category === category) && (search.trim() === "" || matches(t)),
+  );
 }
 
 /** Adds the id to the starred list, or takes it out when it is there. */

@@ -1,6 +1,6 @@
 // Reads and writes of "summary_templates" and "user_template_prefs"; each
 // answers `{ data, error }`.
-import { settle, throwIfFailed, type Result } from "../../common/result";
+import { type Result, settle, throwIfFailed } from "../../common/result";
 import { getBackendClient } from "../../shell/backendClient";
 import { sectionsToStore } from "./templateHelpers";
 import type { SummaryTemplate, TemplatePrefs, TemplateSection } from "./types";
@@ -12,7 +12,12 @@ export interface TemplateForm {
   sections: TemplateSection[];
 }
 
-export const emptyTemplateForm = (): TemplateForm => ({ name: "", category: "general", context: "", sections: [{ title: "", description: "" }] });
+export const emptyTemplateForm = (): TemplateForm => ({
+  name: "",
+  category: "general",
+  context: "",
+  sections: [{ title: "", description: "" }],
+});
 
 const templates = () => getBackendClient().from("summary_templates");
 const prefsTable = () => getBackendClient().from("user_template_prefs");
@@ -20,7 +25,10 @@ const prefsTable = () => getBackendClient().from("user_template_prefs");
 /** The user's own templates and the built-in ones, oldest first. */
 export function loadTemplates(userId: string, limit?: number): Promise<Result<SummaryTemplate[]>> {
   return settle(async () => {
-    let query = templates().select("*").or(`user_id.eq.${userId},user_id.is.null`).order("created_at", { ascending: true });
+    let query = templates()
+      .select("*")
+      .or(`user_id.eq.${userId},user_id.is.null`)
+      .order("created_at", { ascending: true });
     if (limit) query = query.limit(limit);
     const { data, error } = await query;
     throwIfFailed(error);
@@ -30,7 +38,10 @@ export function loadTemplates(userId: string, limit?: number): Promise<Result<Su
 
 export function loadTemplatePrefs(userId: string): Promise<Result<TemplatePrefs>> {
   return settle(async () => {
-    const { data, error } = await prefsTable().select("default_template_id, starred_template_ids").eq("user_id", userId).maybeSingle();
+    const { data, error } = await prefsTable()
+      .select("default_template_id, starred_template_ids")
+      .eq("user_id", userId)
+      .maybeSingle();
     throwIfFailed(error);
     const row = data as { default_template_id: string | null; starred_template_ids: string[] | null } | null;
     return { defaultTemplateId: row?.default_template_id ?? null, starredIds: row?.starred_template_ids ?? [] };
@@ -39,15 +50,20 @@ export function loadTemplatePrefs(userId: string): Promise<Result<TemplatePrefs>
 
 function savePrefs(userId: string, columns: Record<string, unknown>): Promise<Result<null>> {
   return settle(async () => {
-    const { error } = await prefsTable().upsert({ user_id: userId, ...columns, updated_at: new Date().toISOString() }, { onConflict: "user_id" });
+    const { error } = await prefsTable().upsert(
+      { user_id: userId, ...columns, updated_at: new Date().toISOString() },
+      { onConflict: "user_id" },
+    );
     throwIfFailed(error);
     return null;
   });
 }
 
-export const saveStarredTemplates = (userId: string, starredIds: string[]) => savePrefs(userId, { starred_template_ids: starredIds });
+export const saveStarredTemplates = (userId: string, starredIds: string[]) =>
+  savePrefs(userId, { starred_template_ids: starredIds });
 
-export const saveDefaultTemplate = (userId: string, templateId: string | null) => savePrefs(userId, { default_template_id: templateId });
+export const saveDefaultTemplate = (userId: string, templateId: string | null) =>
+  savePrefs(userId, { default_template_id: templateId });
 
 const storedForm = (form: TemplateForm) => ({
   name: form.name.trim(),

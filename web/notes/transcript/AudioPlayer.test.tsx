@@ -36,7 +36,8 @@ function fakeMedia(audio: HTMLAudioElement) {
 function mount(props: Parameters<typeof AudioPlayer>[0]) {
   const view = render(<AudioPlayer {...props} />);
   const audio = view.container.querySelector("audio")!;
-  const button = (label: string) => view.container.querySelector<HTMLButtonElement>(`[aria-label="${label}"], [title="${label}"]`)!;
+  const button = (label: string) =>
+    view.container.querySelector<HTMLButtonElement>(`[aria-label="${label}"], [title="${label}"]`)!;
   const time = () => view.container.querySelector("[data-testid=audio-time]")!.textContent;
   return { ...view, audio, button, time, media: fakeMedia(audio) };
 }

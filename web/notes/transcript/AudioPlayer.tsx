@@ -1,9 +1,9 @@
 // Plays one recording: play and pause, a seek bar, the position and length,
 // the speed, 15-second skips and mute.
 import { Pause, Play, RotateCcw, RotateCw, Volume2, VolumeX } from "lucide-react";
-import { useEffect, useRef, useState, type RefObject } from "react";
-import { useLatest } from "../../common/useLatest";
+import { type RefObject, useEffect, useRef, useState } from "react";
 import { formatDuration } from "../../common/formats";
+import { useLatest } from "../../common/useLatest";
 
 export interface AudioPlayerProps {
   src: string | null;
@@ -17,7 +17,8 @@ const SKIP_SECONDS = 15;
 // Seeking this far makes the element find the end of a stream that states no length.
 const FAR_END = 10_000_000_000;
 
-const knownLength = (value: number | null | undefined): number => (typeof value === "number" && Number.isFinite(value) && value > 0 ? value : 0);
+const knownLength = (value: number | null | undefined): number =>
+  typeof value === "number" && Number.isFinite(value) && value > 0 ? value : 0;
 
 export function nextSpeed(rate: number): number {
   const at = SPEEDS.indexOf(rate);
@@ -206,16 +207,39 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
             {formatDuration(position)} / {formatDuration(length)}
           </span>
           <div className="audio-buttons">
-            <button type="button" className={`audio-speed${rate !== 1 ? " active" : ""}`} title="Playback speed" onClick={changeSpeed}>
+            <button
+              type="button"
+              className={`audio-speed${rate !== 1 ? " active" : ""}`}
+              title="Playback speed"
+              onClick={changeSpeed}
+            >
               {rate}x
             </button>
-            <button type="button" className="icon-button" title="Rewind 15s" aria-label="Rewind 15s" onClick={() => skip(-SKIP_SECONDS)}>
+            <button
+              type="button"
+              className="icon-button"
+              title="Rewind 15s"
+              aria-label="Rewind 15s"
+              onClick={() => skip(-SKIP_SECONDS)}
+            >
               <RotateCcw size={16} />
             </button>
-            <button type="button" className="icon-button" title="Forward 15s" aria-label="Forward 15s" onClick={() => skip(SKIP_SECONDS)}>
+            <button
+              type="button"
+              className="icon-button"
+              title="Forward 15s"
+              aria-label="Forward 15s"
+              onClick={() => skip(SKIP_SECONDS)}
+            >
               <RotateCw size={16} />
             </button>
-            <button type="button" className="icon-button" title={muted ? "Unmute" : "Mute"} aria-label={muted ? "Unmute" : "Mute"} onClick={toggleMute}>
+            <button
+              type="button"
+              className="icon-button"
+              title={muted ? "Unmute" : "Mute"}
+              aria-label={muted ? "Unmute" : "Mute"}
+              onClick={toggleMute}
+            >
               {muted ? <VolumeX size={16} /> : <Volume2 size={16} />}
             </button>
           </div>

@@ -1,25 +1,25 @@
 // The "Capture" tab: the note's audio, the markers set while recording, and
 // the transcript with its speakers.
 import { AlertTriangle, Check, Copy } from "lucide-react";
-import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
+import { type ReactNode, useCallback, useMemo, useRef, useState } from "react";
+import { formatTimestamp } from "../../common/formats";
 import { useTimedMark } from "../../common/useTimedMark";
 import { AudioPlayer, playFrom } from "./AudioPlayer";
-import { MarkerIcon, TranscriptRows } from "./TranscriptRows";
-import { SpeakerRenameDialog } from "./SpeakerRenameDialog";
 import type { NoteAudio, NoteAudioSource } from "./noteAudio";
+import { SpeakerRenameDialog } from "./SpeakerRenameDialog";
 import { jumpTarget } from "./segments";
 import { saveSpeakerNames } from "./speakers";
-import { formatTimestamp } from "../../common/formats";
+import { MarkerIcon, TranscriptRows } from "./TranscriptRows";
 import {
   allSpeakerNames,
+  type Marker,
   parseSpeakerLabels,
   parseTranscript,
+  type RenameTarget,
   renameSpeaker,
   speakerName,
   transcriptCopyText,
   transcriptRows,
-  type Marker,
-  type RenameTarget,
 } from "./transcript";
 import "./transcript.css";
 
@@ -114,18 +114,37 @@ export function CaptureView({ note, markers, audio, placeholder }: CaptureViewPr
         <p className="capture-merged">Merged from {segments.length} recordings</p>
         <div className="segment-buttons">
           {segments.map((s, i) => (
-            <button type="button" key={s.id} title={s.label} className={`segment-button${s === current ? " active" : ""}`} onClick={() => chooseSegment(i)}>
+            <button
+              type="button"
+              key={s.id}
+              title={s.label}
+              className={`segment-button${s === current ? " active" : ""}`}
+              onClick={() => chooseSegment(i)}
+            >
               {i + 1}
             </button>
           ))}
         </div>
-        <AudioPlayer key={current.id} src={current.url} audioRef={audioRef} durationSec={current.durationSec} onReady={onSegmentReady} />
+        <AudioPlayer
+          key={current.id}
+          src={current.url}
+          audioRef={audioRef}
+          durationSec={current.durationSec}
+          onReady={onSegmentReady}
+        />
       </div>
     );
   } else if (mainDeleted) {
     audioArea = <p className="capture-notice">Audio file has been deleted</p>;
   } else if (audio.mainUrl) {
-    audioArea = <AudioPlayer key={audio.mainUrl} src={audio.mainUrl} audioRef={audioRef} durationSec={note.audio_files?.duration_sec} />;
+    audioArea = (
+      <AudioPlayer
+        key={audio.mainUrl}
+        src={audio.mainUrl}
+        audioRef={audioRef}
+        durationSec={note.audio_files?.duration_sec}
+      />
+    );
   } else if (audio.message) {
     audioArea = (
       <p className="capture-notice warning">

@@ -3,20 +3,26 @@
 // that a meeting of several hours stays quick to show and to scroll.
 import { Camera, MapPin, X } from "lucide-react";
 import { memo, useCallback, useState } from "react";
-import { WindowedList } from "./WindowedList";
 import { formatTimestamp } from "../../common/formats";
 import { DEFAULT_MARKER_COLOR, type Marker, type TranscriptRow, type Utterance } from "./transcript";
+import { WindowedList } from "./WindowedList";
 
 // Only the first rows fade in, one after another.
 const FADING_ROWS = 20;
 const FADE_STEP_MS = 15;
 
 const fade = (position: number) =>
-  position < FADING_ROWS ? { className: " fade-in", style: { animationDelay: `${position * FADE_STEP_MS}ms` } } : { className: "", style: undefined };
+  position < FADING_ROWS
+    ? { className: " fade-in", style: { animationDelay: `${position * FADE_STEP_MS}ms` } }
+    : { className: "", style: undefined };
 
 export function MarkerIcon({ marker, size = 14 }: { marker: Marker; size?: number }) {
   const color = marker.color || DEFAULT_MARKER_COLOR;
-  return marker.type === "image" ? <Camera size={size} color={color} aria-hidden /> : <MapPin size={size} color={color} aria-hidden />;
+  return marker.type === "image" ? (
+    <Camera size={size} color={color} aria-hidden />
+  ) : (
+    <MapPin size={size} color={color} aria-hidden />
+  );
 }
 
 interface UtteranceRowProps {
@@ -29,13 +35,26 @@ interface UtteranceRowProps {
   onRename: (index: number) => void;
 }
 
-export const UtteranceRow = memo(function UtteranceRow({ utterance, index, position, name, playable, onJump, onRename }: UtteranceRowProps) {
+export const UtteranceRow = memo(function UtteranceRow({
+  utterance,
+  index,
+  position,
+  name,
+  playable,
+  onJump,
+  onRename,
+}: UtteranceRowProps) {
   const time = formatTimestamp(utterance.start);
   const { className, style } = fade(position);
   return (
     <div className={`transcript-row utterance${className}`} style={style}>
       {playable ? (
-        <button type="button" className="transcript-time" aria-label={`Jump to ${time}`} onClick={() => onJump(utterance.start)}>
+        <button
+          type="button"
+          className="transcript-time"
+          aria-label={`Jump to ${time}`}
+          onClick={() => onJump(utterance.start)}
+        >
           {time}
         </button>
       ) : (

@@ -2,7 +2,7 @@
 // part of the scrolling area are made: the rest are stood in for by two
 // spacers of their estimated, and once seen measured, heights. A row is
 // measured again whenever it is made, so changed rows correct themselves.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { type ReactNode, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useLatest } from "../../common/useLatest";
 
 export interface WindowedListProps {

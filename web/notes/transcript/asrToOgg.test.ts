@@ -65,7 +65,13 @@ describe("asrToOgg", () => {
   it.each([
     [2, [[4, 1920n, 2]]],
     [255, [[4, 244800n, 255]]],
-    [256, [[0, 244800n, 255], [4, 245760n, 1]]],
+    [
+      256,
+      [
+        [0, 244800n, 255],
+        [4, 245760n, 1],
+      ],
+    ],
   ])("%d packets", (n, audioPages) => {
     const pages = readPages(asrToOgg(packets(n)));
     expect(pages.slice(2).map((p) => [p.headerType, p.granule, p.lacing.length])).toEqual(audioPages);
@@ -82,7 +88,14 @@ describe("asrToOgg", () => {
 
   it("refuses pages it cannot write", () => {
     expect(() => oggPage([], 0, 0n, 0)).toThrow("Invalid OGG segment count: 0");
-    expect(() => oggPage(Array.from({ length: 256 }, () => new Uint8Array(1)), 0, 0n, 0)).toThrow("Invalid OGG segment count: 256");
+    expect(() =>
+      oggPage(
+        Array.from({ length: 256 }, () => new Uint8Array(1)),
+        0,
+        0n,
+        0,
+      ),
+    ).toThrow("Invalid OGG segment count: 256");
     expect(() => oggPage([new Uint8Array(255)], 0, 0n, 0)).toThrow("Packet too large for single-segment OGG page: 255");
   });
 

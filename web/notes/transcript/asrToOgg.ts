@@ -29,9 +29,15 @@ export function oggCrc(bytes: Uint8Array): number {
 const HEADER_FIRST = 2;
 const HEADER_LAST = 4;
 
-export function oggPage(packets: readonly Uint8Array[], headerType: number, granule: bigint, sequence: number): Uint8Array {
+export function oggPage(
+  packets: readonly Uint8Array[],
+  headerType: number,
+  granule: bigint,
+  sequence: number,
+): Uint8Array {
   if (packets.length === 0 || packets.length > 255) throw new Error(`Invalid OGG segment count: ${packets.length}`);
-  for (const p of packets) if (p.length > 254) throw new Error(`Packet too large for single-segment OGG page: ${p.length}`);
+  for (const p of packets)
+    if (p.length > 254) throw new Error(`Packet too large for single-segment OGG page: ${p.length}`);
   const bodyLength = packets.reduce((sum, p) => sum + p.length, 0);
   const page = new Uint8Array(27 + packets.length + bodyLength);
   const view = new DataView(page.buffer);
@@ -79,7 +85,8 @@ function commentHeader(): Uint8Array {
 export function asrToOgg(input: ArrayBuffer | Uint8Array): Uint8Array {
   const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
   if (bytes.length === 0) throw new Error("ASR audio is empty.");
-  if (bytes.length % PACKET_BYTES !== 0) throw new Error(`ASR byte length ${bytes.length} is not a multiple of ${PACKET_BYTES}.`);
+  if (bytes.length % PACKET_BYTES !== 0)
+    throw new Error(`ASR byte length ${bytes.length} is not a multiple of ${PACKET_BYTES}.`);
   const count = bytes.length / PACKET_BYTES;
   const pages = [oggPage([identificationHeader()], HEADER_FIRST, 0n, 0), oggPage([commentHeader()], 0, 0n, 1)];
   for (let first = 0, sequence = 2; first < count; first += PACKETS_PER_PAGE, sequence++) {

@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import { useLatest } from "../../common/useLatest";
 import { getBackendClient } from "../../shell/backendClient";
 import { asrToOggBlob } from "./asrToOgg";
-import { deviceAudioPath, type AudioSegment } from "./segments";
+import { type AudioSegment, deviceAudioPath } from "./segments";
 import type { Marker } from "./transcript";
 
 export interface AudioFileRow {
@@ -33,7 +33,10 @@ async function signedAddress(bucket: string, path: string): Promise<string> {
 }
 
 /** A playable address of one audio row; local addresses made for device audio are handed to keep. */
-export async function playableAddress(row: AudioFileRow & { storage_path: string }, keep: (localUrl: string) => void): Promise<string> {
+export async function playableAddress(
+  row: AudioFileRow & { storage_path: string },
+  keep: (localUrl: string) => void,
+): Promise<string> {
   const device = row.source === DEVICE_SOURCE;
   const url = await signedAddress("audio", device ? deviceAudioPath(row.storage_path) : row.storage_path);
   if (!device) return url;
@@ -93,7 +96,9 @@ export function useNoteAudio(note: NoteAudioSource | null): NoteAudio {
   const latest = useLatest(note);
   const main = note?.audio_files ?? null;
   const ids = note?.audio_file_ids ?? [];
-  const key = note ? JSON.stringify([note.id, ids.length > 1 ? ids : null, main?.id, main?.storage_path, main?.audio_deleted]) : "";
+  const key = note
+    ? JSON.stringify([note.id, ids.length > 1 ? ids : null, main?.id, main?.storage_path, main?.audio_deleted])
+    : "";
 
   useEffect(() => {
     const current = latest.current;

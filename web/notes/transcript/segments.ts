@@ -17,7 +17,10 @@ export interface AudioSegment {
 }
 
 /** The recording that holds time t of the whole note, and t within it. */
-export function jumpTarget(segments: readonly Pick<AudioSegment, "durationSec">[], t: number): { index: number; local: number } {
+export function jumpTarget(
+  segments: readonly Pick<AudioSegment, "durationSec">[],
+  t: number,
+): { index: number; local: number } {
   let offset = 0;
   let index = 0;
   let indexOffset = 0;

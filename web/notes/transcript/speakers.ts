@@ -23,7 +23,11 @@ export async function loadVoiceProfiles(): Promise<VoiceProfile[]> {
 }
 
 /** Stores the note's speaker names; for a whole speaker the backend also learns the name. Failures are not reported. */
-export async function saveSpeakerNames(noteId: string, labels: SpeakerLabels, named: { rawLabel: string; name: string } | null) {
+export async function saveSpeakerNames(
+  noteId: string,
+  labels: SpeakerLabels,
+  named: { rawLabel: string; name: string } | null,
+) {
   const client = getBackendClient();
   await Promise.all([
     client
@@ -35,10 +39,12 @@ export async function saveSpeakerNames(noteId: string, labels: SpeakerLabels, na
         () => undefined,
       ),
     named
-      ? client.functions.invoke("speakers", { body: { note_id: noteId, raw_label: named.rawLabel, display_name: named.name } }).then(
-          () => undefined,
-          () => undefined,
-        )
+      ? client.functions
+          .invoke("speakers", { body: { note_id: noteId, raw_label: named.rawLabel, display_name: named.name } })
+          .then(
+            () => undefined,
+            () => undefined,
+          )
       : undefined,
   ]);
 }

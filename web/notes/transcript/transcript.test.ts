@@ -1,13 +1,13 @@
 import { describe, expect, it } from "vitest";
 import {
   allSpeakerNames,
+  type Marker,
   parseSpeakerLabels,
   parseTranscript,
   renameSpeaker,
   speakerName,
   transcriptCopyText,
   transcriptRows,
-  type Marker,
 } from "./transcript";
 
 const utterances = [
@@ -59,7 +59,12 @@ describe("speaker names", () => {
     const one = renameSpeaker({}, { rawLabel: "A", index: 2, currentName: "A" }, "Alan", false);
     expect(one).toEqual({ A__2: "Alan" });
     expect(utterances.map((u, i) => speakerName(one, u, i))).toEqual(["A", "B", "Alan"]);
-    const all = renameSpeaker({ ...one, B__1: "Bea", AB__0: "kept" }, { rawLabel: "A", index: 0, currentName: "A" }, "Ada", true);
+    const all = renameSpeaker(
+      { ...one, B__1: "Bea", AB__0: "kept" },
+      { rawLabel: "A", index: 0, currentName: "A" },
+      "Ada",
+      true,
+    );
     expect(all).toEqual({ A: "Ada", B__1: "Bea", AB__0: "kept" });
     expect(utterances.map((u, i) => speakerName(all, u, i))).toEqual(["Ada", "Bea", "Ada"]);
   });
@@ -68,17 +73,28 @@ describe("speaker names", () => {
 describe("transcriptRows", () => {
   it("places a marker at an utterance's start before it, and late markers at the end", () => {
     const rows = transcriptRows(utterances, [marker("late", 99), marker("at-ten", 10), marker("first", 0)]);
-    expect(rows.map((r) => (r.kind === "marker" ? r.marker.id : r.index))).toEqual(["first", 0, "at-ten", 1, 2, "late"]);
+    expect(rows.map((r) => (r.kind === "marker" ? r.marker.id : r.index))).toEqual([
+      "first",
+      0,
+      "at-ten",
+      1,
+      2,
+      "late",
+    ]);
   });
 });
 
 describe("transcriptCopyText", () => {
   it("writes one line per utterance, a blank line between them", () => {
-    expect(transcriptCopyText("plain", { utterances }, { A: "Ada" })).toBe("[00:05] Ada: Hello\n\n[00:10] B: Hi\n\n[00:20] Ada: Bye");
+    expect(transcriptCopyText("plain", { utterances }, { A: "Ada" })).toBe(
+      "[00:05] Ada: Hello\n\n[00:10] B: Hi\n\n[00:20] Ada: Bye",
+    );
   });
 
   it("leaves the name out when it resolves to nothing, and falls back to the plain transcript", () => {
-    expect(transcriptCopyText("plain", { utterances: [{ speaker: "", start: 5, text: "Hello" }] }, {})).toBe("[00:05] Hello");
+    expect(transcriptCopyText("plain", { utterances: [{ speaker: "", start: 5, text: "Hello" }] }, {})).toBe(
+      "[00:05] Hello",
+    );
     expect(transcriptCopyText("plain", { utterances: [] }, {})).toBe("plain");
     expect(transcriptCopyText("", null, {})).toBeNull();
   });

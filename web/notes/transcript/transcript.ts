@@ -84,7 +84,9 @@ export function renameSpeaker(labels: SpeakerLabels, target: RenameTarget, name:
   return next;
 }
 
-export type TranscriptRow = { kind: "marker"; marker: Marker } | { kind: "utterance"; index: number; utterance: Utterance };
+export type TranscriptRow =
+  | { kind: "marker"; marker: Marker }
+  | { kind: "utterance"; index: number; utterance: Utterance };
 
 /** Utterances in order, each marker placed before the first utterance that starts at or after it. */
 export function transcriptRows(utterances: readonly Utterance[], markers: readonly Marker[]): TranscriptRow[] {
@@ -92,7 +94,8 @@ export function transcriptRows(utterances: readonly Utterance[], markers: readon
   const rows: TranscriptRow[] = [];
   let next = 0;
   utterances.forEach((utterance, index) => {
-    while (next < sorted.length && sorted[next].timestamp_sec <= utterance.start) rows.push({ kind: "marker", marker: sorted[next++] });
+    while (next < sorted.length && sorted[next].timestamp_sec <= utterance.start)
+      rows.push({ kind: "marker", marker: sorted[next++] });
     rows.push({ kind: "utterance", index, utterance });
   });
   while (next < sorted.length) rows.push({ kind: "marker", marker: sorted[next++] });
@@ -100,7 +103,11 @@ export function transcriptRows(utterances: readonly Utterance[], markers: readon
 }
 
 /** The text "Copy transcript" writes, or null when there is nothing to copy. */
-export function transcriptCopyText(plain: string | null, structured: StructuredTranscript | null, labels: SpeakerLabels): string | null {
+export function transcriptCopyText(
+  plain: string | null,
+  structured: StructuredTranscript | null,
+  labels: SpeakerLabels,
+): string | null {
   const utterances = structured?.utterances ?? [];
   if (utterances.length > 0) {
     return utterances

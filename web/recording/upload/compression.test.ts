@@ -11,7 +11,12 @@ describe("compression", () => {
   afterEach(() => vi.restoreAllMocks());
 
   it("answers the Ogg file's values with its format", async () => {
-    native.invoke.mockResolvedValueOnce({ filePath: "/d/nemba_recording_1.ogg", durationSec: 3.2, fileSize: 900, sampleRate: 48000 });
+    native.invoke.mockResolvedValueOnce({
+      filePath: "/d/nemba_recording_1.ogg",
+      durationSec: 3.2,
+      fileSize: 900,
+      sampleRate: 48000,
+    });
     expect(await compressRecordingOpus("/d/nemba_recording_1.wav")).toEqual({
       filePath: "/d/nemba_recording_1.ogg",
       durationSec: 3.2,
@@ -21,7 +26,9 @@ describe("compression", () => {
       extension: "ogg",
       codec: "opus",
     });
-    expect(native.invoke).toHaveBeenCalledWith(commands.compressRecordingFileOpus, { path: "/d/nemba_recording_1.wav" });
+    expect(native.invoke).toHaveBeenCalledWith(commands.compressRecordingFileOpus, {
+      path: "/d/nemba_recording_1.wav",
+    });
   });
 
   it("logs a failure and throws the native text as an error the classifier reads", async () => {

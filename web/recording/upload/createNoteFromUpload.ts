@@ -12,7 +12,9 @@ export async function createNoteFromUpload(request: CreateNoteFromUploadRequest)
     mimeType: "audio/ogg",
     recordedAt: request.recordedAt,
   };
-  const { data, error } = await getBackendClient().functions.invoke<{ noteId?: unknown }>("create-note-from-upload", { body });
+  const { data, error } = await getBackendClient().functions.invoke<{ noteId?: unknown }>("create-note-from-upload", {
+    body,
+  });
   if (error) throw error;
   const noteId = data?.noteId;
   if (typeof noteId !== "string" || noteId === "") throw new Error("No noteId returned from server");

@@ -29,7 +29,9 @@ describe("recording keys", () => {
   });
 
   it("tells recording entries by key and extension in any case", () => {
-    expect([OGG, "/x/nemba_recording_1.WAV", "/x/nemba_recording_1.m4a", "/x/other.ogg"].map(isRecordingEntryPath)).toEqual([true, true, false, false]);
+    expect(
+      [OGG, "/x/nemba_recording_1.WAV", "/x/nemba_recording_1.m4a", "/x/other.ogg"].map(isRecordingEntryPath),
+    ).toEqual([true, true, false, false]);
   });
 });
 
@@ -110,9 +112,17 @@ describe("pendingRecordings", () => {
   });
 
   it.each<[string, PendingRecording[], string]>([
-    ["a note id wins over a storage path", [entry("a", OGG, { storagePath: "s" }), entry("b", WAV, { noteId: "n" })], "b"],
+    [
+      "a note id wins over a storage path",
+      [entry("a", OGG, { storagePath: "s" }), entry("b", WAV, { noteId: "n" })],
+      "b",
+    ],
     ["an Ogg path wins over a WAV path", [entry("a", WAV), entry("b", OGG)], "b"],
-    ["the earlier entry wins among equals", [entry("a", WAV, { createdAt: "2026-12-16T07:00:00Z" }), entry("b", WAV, { createdAt: "2026-12-16T06:00:00Z" })], "b"],
+    [
+      "the earlier entry wins among equals",
+      [entry("a", WAV, { createdAt: "2026-12-16T07:00:00Z" }), entry("b", WAV, { createdAt: "2026-12-16T06:00:00Z" })],
+      "b",
+    ],
     ["the first listed wins a tie", [entry("a", WAV), entry("b", WAV)], "a"],
   ])("one entry per recording: %s", (_name, list, survivor) => {
     localStorage.setItem(PENDING_RECORDINGS_KEY, JSON.stringify(list));
@@ -122,7 +132,12 @@ describe("pendingRecordings", () => {
   it("repairs repeated ids and drops entries without a path; unreadable storage is an empty queue", () => {
     localStorage.setItem(
       PENDING_RECORDINGS_KEY,
-      JSON.stringify([entry("a", "/x/nemba_recording_1.ogg"), entry("a", "/x/nemba_recording_2.ogg"), { id: "c" }, "junk"]),
+      JSON.stringify([
+        entry("a", "/x/nemba_recording_1.ogg"),
+        entry("a", "/x/nemba_recording_2.ogg"),
+        { id: "c" },
+        "junk",
+      ]),
     );
     const ids = pendingRecordings.getAll().map((e) => e.id);
     expect(ids).toHaveLength(2);

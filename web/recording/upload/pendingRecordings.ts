@@ -117,7 +117,12 @@ export const pendingRecordings = {
     const key = recordingKey(fields.filePath);
     const existing = list.find((entry) => recordingKey(entry.filePath) === key);
     if (existing) return existing;
-    const entry: PendingRecording = { ...fields, id: newEntryId(), createdAt: new Date().toISOString(), status: "pending" };
+    const entry: PendingRecording = {
+      ...fields,
+      id: newEntryId(),
+      createdAt: new Date().toISOString(),
+      status: "pending",
+    };
     write([entry, ...list]);
     return entry;
   },
@@ -126,7 +131,9 @@ export const pendingRecordings = {
   markFailed(id: string, error: string, rawError?: string): void {
     change(id, (entry) => {
       const { rawError: _old, ...rest } = entry;
-      return rawError === undefined ? { ...rest, status: "failed", error } : { ...rest, status: "failed", error, rawError };
+      return rawError === undefined
+        ? { ...rest, status: "failed", error }
+        : { ...rest, status: "failed", error, rawError };
     });
   },
 

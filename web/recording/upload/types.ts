@@ -27,7 +27,6 @@ export interface PendingRecording {
 /** The fields a caller gives to `pendingRecordings.add`. */
 export type NewPendingRecording = Omit<PendingRecording, "id" | "createdAt" | "status">;
 
-
 export type { RecordingResult } from "../../shell/catalogue";
 
 export interface AudioFormat {

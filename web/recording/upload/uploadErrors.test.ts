@@ -22,16 +22,25 @@ describe("classifyUploadError", () => {
     ["TUS create failed (413): 14010 bytes over", "File is too large for upload. Contact support."],
     ["Failed to fetch after 2.401 s", "Connection issue. Check your internet and retry."],
     [{ message: "JWT expired" }, SIGN_IN],
-    ["File too large (10.50 GB). The upload limit is 10 GB — split the recording or contact support.", "File too large (10.50 GB). The upload limit is 10 GB — split the recording or contact support."],
+    [
+      "File too large (10.50 GB). The upload limit is 10 GB — split the recording or contact support.",
+      "File too large (10.50 GB). The upload limit is 10 GB — split the recording or contact support.",
+    ],
     ["TUS create failed (413): too big", "File is too large for upload. Contact support."],
     ["the file too large for this bucket", "File is too large for upload. Contact support."],
-    ["WAV is empty (no audio samples)", "This recording is empty (no audio was captured). It can't be uploaded — discard it."],
+    [
+      "WAV is empty (no audio samples)",
+      "This recording is empty (no audio was captured). It can't be uploaded — discard it.",
+    ],
     ["Recording file not found on disk.", NOT_FOUND],
     ["Chunk read returned 10 bytes, expected 20. File may have changed on disk.", NOT_FOUND],
     ["No such file or directory (os error 2) opening x.wav", NOT_FOUND],
     ["No such file or directory (os error 2)", FALLBACK],
     ["Recording file not found. It may have been deleted from disk.", NOT_FOUND],
-    ["Couldn't read chunk at offset 0 (5 bytes). The file may have been moved or deleted.", "Couldn't read the recording from disk. Please retry."],
+    [
+      "Couldn't read chunk at offset 0 (5 bytes). The file may have been moved or deleted.",
+      "Couldn't read the recording from disk. Please retry.",
+    ],
     [new Error("opus_encode failed: -1"), "Audio compression failed. Please retry."],
     ["TUS create failed (429): slow down", "Too many uploads — please wait a moment and retry."],
     ["TUS chunk failed at offset 6291456 (409): offset mismatch", INTERRUPTED],
@@ -61,14 +70,24 @@ describe("rawErrorText and isEmptyRecordingError", () => {
   it("gives every kind of value a text", () => {
     const cyclic: Record<string, unknown> = {};
     cyclic.self = cyclic;
-    expect([new Error("e"), "t", { message: "m" }, { status: 5 }, 42, undefined, null].map(rawErrorText)).toEqual(["e", "t", "m", '{"status":5}', "42", "", ""]);
+    expect([new Error("e"), "t", { message: "m" }, { status: 5 }, 42, undefined, null].map(rawErrorText)).toEqual([
+      "e",
+      "t",
+      "m",
+      '{"status":5}',
+      "42",
+      "",
+      "",
+    ]);
     expect(rawErrorText(cyclic)).toBe("[object Object]");
   });
 
   it("recognises empty recordings, including the classified message itself", () => {
     const classified = "This recording is empty (no audio was captured). It can't be uploaded — discard it.";
-    expect([classified, "WAV is empty", "No audio samples", "", null, undefined, "Upload timed out."].map(isEmptyRecordingError)).toEqual([
-      true, true, true, false, false, false, false,
-    ]);
+    expect(
+      [classified, "WAV is empty", "No audio samples", "", null, undefined, "Upload timed out."].map(
+        isEmptyRecordingError,
+      ),
+    ).toEqual([true, true, true, false, false, false, false]);
   });
 });

@@ -33,7 +33,8 @@ const STATUS_401 = /(?<![\w.])401(?!\w|\.\d)/;
 
 const RULES: Rule[] = [
   {
-    matches: (lower) => containsAny(lower, ["not authenticated", "invalid jwt", "jwt expired"]) || STATUS_401.test(lower),
+    matches: (lower) =>
+      containsAny(lower, ["not authenticated", "invalid jwt", "jwt expired"]) || STATUS_401.test(lower),
     message: fixed("Sign-in expired. Please sign in again, then retry."),
   },
   {
@@ -46,7 +47,12 @@ const RULES: Rule[] = [
   },
   {
     matches: (lower) =>
-      containsAny(lower, ["recording file not found", "may have been deleted", "file may have changed on disk", "failed to open wav"]) ||
+      containsAny(lower, [
+        "recording file not found",
+        "may have been deleted",
+        "file may have changed on disk",
+        "failed to open wav",
+      ]) ||
       (lower.includes("no such file") && lower.includes("wav")),
     message: fixed("Recording file not found on disk. It may have been moved or deleted."),
   },
@@ -67,7 +73,15 @@ const RULES: Rule[] = [
     message: fixed("Upload was interrupted. Please retry."),
   },
   {
-    matches: (lower) => containsAny(lower, ["failed to fetch", "networkerror", "network error", "err_network", "err_internet", "load failed"]),
+    matches: (lower) =>
+      containsAny(lower, [
+        "failed to fetch",
+        "networkerror",
+        "network error",
+        "err_network",
+        "err_internet",
+        "load failed",
+      ]),
     message: fixed("Connection issue. Check your internet and retry."),
   },
   {
@@ -94,5 +108,10 @@ export function classifyUploadError(value: unknown, tag = "upload"): string {
 /** Whether a failure text says the recording holds no audio (such an entry cannot be retried). */
 export function isEmptyRecordingError(text: string | null | undefined): boolean {
   if (!text) return false;
-  return containsAny(text.toLowerCase(), ["wav is empty", "no audio samples", "no audio was captured", "empty (no audio"]);
+  return containsAny(text.toLowerCase(), [
+    "wav is empty",
+    "no audio samples",
+    "no audio was captured",
+    "empty (no audio",
+  ]);
 }

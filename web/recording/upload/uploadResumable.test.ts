@@ -9,7 +9,7 @@ const shell = vi.hoisted(() => ({
 vi.mock("../../shell/backendClient", () => ({ getBackendClient: () => ({ auth: { getSession: shell.getSession } }) }));
 vi.mock("../../shell/native", () => ({ invoke: shell.invoke }));
 
-import { CHUNK_SIZE_BYTES, UPLOAD_LIMIT_BYTES, storageEndpoint, uploadResumable } from "./uploadResumable";
+import { CHUNK_SIZE_BYTES, storageEndpoint, UPLOAD_LIMIT_BYTES, uploadResumable } from "./uploadResumable";
 
 const ENDPOINT = "http://127.0.0.1:54321";
 const PATH = "/data/nemba_recording_1.ogg";
@@ -44,7 +44,9 @@ interface Call {
  * request: "drop" loses the answer after the server handled it (a dropped
  * connection), a Response is sent instead of handling it.
  */
-function fakeServer(options: { location?: string; answer?: (call: Call, n: number) => "drop" | Response | undefined } = {}) {
+function fakeServer(
+  options: { location?: string; answer?: (call: Call, n: number) => "drop" | Response | undefined } = {},
+) {
   const calls: Call[] = [];
   let received = new Uint8Array(0);
   let length = 0;
@@ -53,9 +55,13 @@ function fakeServer(options: { location?: string; answer?: (call: Call, n: numbe
     if (call.method === "POST") {
       length = Number(call.headers["Upload-Length"]);
       received = new Uint8Array(Math.min(length, 64 * 1024 * 1024));
-      return new Response(null, { status: 201, headers: { Location: options.location ?? "/storage/v1/upload/resumable/up-1" } });
+      return new Response(null, {
+        status: 201,
+        headers: { Location: options.location ?? "/storage/v1/upload/resumable/up-1" },
+      });
     }
-    if (call.method === "HEAD") return new Response(null, { status: 200, headers: { "Upload-Offset": String(offset) } });
+    if (call.method === "HEAD")
+      return new Response(null, { status: 200, headers: { "Upload-Offset": String(offset) } });
     if (Number(call.headers["Upload-Offset"]) !== offset) return new Response("offset mismatch", { status: 409 });
     if (body) received.set(body, offset);
     offset += body?.length ?? 0;
@@ -63,7 +69,12 @@ function fakeServer(options: { location?: string; answer?: (call: Call, n: numbe
   };
   const fetchFake = vi.fn(async (url: string, init: RequestInit) => {
     const body = init.body ? new Uint8Array(init.body as ArrayBuffer) : null;
-    const call: Call = { method: init.method ?? "GET", url, headers: init.headers as Record<string, string>, length: body?.length ?? 0 };
+    const call: Call = {
+      method: init.method ?? "GET",
+      url,
+      headers: init.headers as Record<string, string>,
+      length: body?.length ?? 0,
+    };
     calls.push(call);
     const replaced = options.answer?.(call, calls.length);
     if (replaced instanceof Response) return replaced;
@@ -122,7 +133,9 @@ describe("uploadResumable", () => {
       "Upload-Metadata": `bucketName ${meta[0]},objectName ${meta[1]},contentType ${meta[2]},cacheControl ${meta[3]}`,
       "Tus-Resumable": "1.0.0",
     });
-    expect(server.patches().map((c) => [c.url, c.headers["Upload-Offset"], c.length, c.headers["Content-Type"]])).toEqual([
+    expect(
+      server.patches().map((c) => [c.url, c.headers["Upload-Offset"], c.length, c.headers["Content-Type"]]),
+    ).toEqual([
       [`${ENDPOINT}/storage/v1/upload/resumable/up-1`, "0", CHUNK_SIZE_BYTES, "application/offset+octet-stream"],
       [`${ENDPOINT}/storage/v1/upload/resumable/up-1`, String(CHUNK_SIZE_BYTES), 1, "application/offset+octet-stream"],
     ]);
@@ -141,12 +154,19 @@ describe("uploadResumable", () => {
     const server = fakeServer({
       answer: (call) => {
         const offsets = shell.invoke.mock.calls.map((c) => (c[1] as { offset: number }).offset / CHUNK_SIZE_BYTES);
-        readsAsked.push(`${call.method} ${call.headers["Upload-Offset"] ?? ""}: ${offsets.join(",")}`.replace(" :", ":"));
+        readsAsked.push(
+          `${call.method} ${call.headers["Upload-Offset"] ?? ""}: ${offsets.join(",")}`.replace(" :", ":"),
+        );
         return undefined;
       },
     });
     expect(await run(size)).toBeNull();
-    expect(readsAsked).toEqual(["POST: 0", "PATCH 0: 0,1", `PATCH ${CHUNK_SIZE_BYTES}: 0,1,2`, `PATCH ${2 * CHUNK_SIZE_BYTES}: 0,1,2`]);
+    expect(readsAsked).toEqual([
+      "POST: 0",
+      "PATCH 0: 0,1",
+      `PATCH ${CHUNK_SIZE_BYTES}: 0,1,2`,
+      `PATCH ${2 * CHUNK_SIZE_BYTES}: 0,1,2`,
+    ]);
     expect(holdsTheFile(server.received(), size)).toBe(true);
   });
 
@@ -195,7 +215,12 @@ describe("uploadResumable", () => {
     [
       "an upload the server lost after a 409",
       100,
-      (call) => (call.method === "PATCH" ? new Response("", { status: 409 }) : call.method === "HEAD" ? new Response(null, { status: 404 }) : undefined),
+      (call) =>
+        call.method === "PATCH"
+          ? new Response("", { status: 409 })
+          : call.method === "HEAD"
+            ? new Response(null, { status: 404 })
+            : undefined,
       {},
       "TUS session lost after 409 at offset 0; restart upload",
       "Upload was interrupted. Please retry.",
@@ -260,7 +285,10 @@ describe("uploadResumable", () => {
 
   it("refuses an answer that does not move the offset forward instead of sending forever", async () => {
     fakeDisk(100);
-    fakeServer({ answer: (call) => (call.method === "PATCH" ? new Response(null, { status: 204, headers: { "Upload-Offset": "0" } }) : undefined) });
+    fakeServer({
+      answer: (call) =>
+        call.method === "PATCH" ? new Response(null, { status: 204, headers: { "Upload-Offset": "0" } }) : undefined,
+    });
     expect(((await run(100)) as Error).message).toBe("TUS chunk failed at offset 0 (204): server reported offset 0");
   });
 });

@@ -1,9 +1,10 @@
 // Resumable upload (tus 1.0.0) of a local recording file into bucket "audio",
 // read from disk and sent one 6 MiB chunk at a time.
-import { authorisedHeaders } from "../../shell/authorisedRequest";
-import { backendUrl } from "../../shell/config";
+
 import { fetchWithRetry } from "../../common/fetchWithRetry";
+import { authorisedHeaders } from "../../shell/authorisedRequest";
 import { commands } from "../../shell/catalogue";
+import { backendUrl } from "../../shell/config";
 import { invoke } from "../../shell/native";
 import type { UploadProgress } from "./types";
 
@@ -58,9 +59,12 @@ async function readChunk(path: string, offset: number, length: number): Promise<
   const answer = await invoke(commands.readRecordingFileChunk, { path, offset, length });
   const count = answer ? answer.byteLength : 0;
   if (count === 0) {
-    throw new Error(`Couldn't read chunk at offset ${offset} (${length} bytes). The file may have been moved or deleted.`);
+    throw new Error(
+      `Couldn't read chunk at offset ${offset} (${length} bytes). The file may have been moved or deleted.`,
+    );
   }
-  if (count !== length) throw new Error(`Chunk read returned ${count} bytes, expected ${length}. File may have changed on disk.`);
+  if (count !== length)
+    throw new Error(`Chunk read returned ${count} bytes, expected ${length}. File may have changed on disk.`);
   return answer as ArrayBuffer;
 }
 
@@ -98,7 +102,11 @@ function headerOffset(response: Response): number | null {
 
 /** The server's offset of an upload, or null when it no longer knows the upload. */
 async function serverOffset(uploadUrl: string, auth: Record<string, string>): Promise<number | null> {
-  const response = await fetchWithRetry(uploadUrl, { method: "HEAD", headers: { ...auth, "Tus-Resumable": TUS_VERSION } }, "TUS HEAD (stream)");
+  const response = await fetchWithRetry(
+    uploadUrl,
+    { method: "HEAD", headers: { ...auth, "Tus-Resumable": TUS_VERSION } },
+    "TUS HEAD (stream)",
+  );
   if (response.status === 404 || response.status === 410) return null;
   if (response.status !== 200 && response.status !== 204) {
     console.warn(`[upload] TUS HEAD (stream) returned ${response.status} (expected 200/204)`);
@@ -120,7 +128,9 @@ export async function uploadResumable(
 ): Promise<void> {
   if (fileSize > UPLOAD_LIMIT_BYTES) {
     const gb = (fileSize / 1073741824).toFixed(2);
-    throw new Error(`File too large (${gb} GB). The upload limit is ${LIMIT_GB} GB — split the recording or contact support.`);
+    throw new Error(
+      `File too large (${gb} GB). The upload limit is ${LIMIT_GB} GB — split the recording or contact support.`,
+    );
   }
   const auth = await authorisedHeaders("keyAndBearer");
   if (!auth) throw new Error("Not authenticated");
@@ -148,7 +158,9 @@ export async function uploadResumable(
     console.error(`[upload] TUS create (stream) failed: status=${created.status} body=${body}`);
     if (created.status === 413) {
       const mb = (fileSize / 1048576).toFixed(1);
-      throw new Error(`File too large (${mb} MB). Increase the global file size limit in Supabase Dashboard → Project Settings → Storage.`);
+      throw new Error(
+        `File too large (${mb} MB). Increase the global file size limit in Supabase Dashboard → Project Settings → Storage.`,
+      );
     }
     throw new Error(`TUS create failed (${created.status}): ${body}`);
   }
@@ -195,7 +207,9 @@ export async function uploadResumable(
     }
     if (response.status !== 204) {
       const body = await bodyText(response);
-      console.error(`[upload] TUS chunk failed: offset=${offset} fileSize=${fileSize} status=${response.status} body=${body}`);
+      console.error(
+        `[upload] TUS chunk failed: offset=${offset} fileSize=${fileSize} status=${response.status} body=${body}`,
+      );
       throw new Error(`TUS chunk failed at offset ${offset} (${response.status}): ${body}`);
     }
     const next = headerOffset(response) ?? end;

@@ -10,7 +10,12 @@ import { createNoteFromUpload } from "./createNoteFromUpload";
 import { pendingRecordings } from "./pendingRecordings";
 import { compressStage, createNoteOnce, linkEventStage, localCopyStage } from "./uploadRuns";
 
-const request = { storagePath: "u1/abc/recording.ogg", durationSec: 61.6, fileSizeBytes: 4096, recordedAt: "2026-12-16T06:00:00.000Z" };
+const request = {
+  storagePath: "u1/abc/recording.ogg",
+  durationSec: 61.6,
+  fileSizeBytes: 4096,
+  recordedAt: "2026-12-16T06:00:00.000Z",
+};
 
 describe("createNoteFromUpload", () => {
   beforeEach(() => functions.invoke.mockReset());
@@ -51,7 +56,12 @@ describe("createNoteOnce", () => {
   });
 
   it("never asks for a second note for a queued recording", async () => {
-    const { id } = pendingRecordings.add({ filePath: "/d/nemba_recording_9.ogg", fileSize: 4096, durationSec: 61.6, sampleRate: 48000 });
+    const { id } = pendingRecordings.add({
+      filePath: "/d/nemba_recording_9.ogg",
+      fileSize: 4096,
+      durationSec: 61.6,
+      sampleRate: 48000,
+    });
     functions.invoke.mockResolvedValue({ data: { noteId: "n1" }, error: null });
     expect(await createNoteOnce(request, id)).toBe("n1");
     expect(pendingRecordings.find(id)?.noteId).toBe("n1");
@@ -72,7 +82,12 @@ describe("the shared stages", () => {
     { marks: { filePath: "/d/nemba_recording_1.wav", storagePath: "u1/x/recording.ogg" }, compresses: false },
     { marks: { filePath: "/d/nemba_recording_1.wav", noteId: "n1" }, compresses: false },
   ])("compresses $marks.filePath only before any upload or note: $compresses", async ({ marks, compresses }) => {
-    native.invoke.mockResolvedValue({ filePath: "/d/nemba_recording_1.ogg", durationSec: 3, fileSize: 900, sampleRate: 48000 });
+    native.invoke.mockResolvedValue({
+      filePath: "/d/nemba_recording_1.ogg",
+      durationSec: 3,
+      fileSize: 900,
+      sampleRate: 48000,
+    });
     const result = await compressStage(marks);
     expect(result).toEqual(compresses ? { filePath: "/d/nemba_recording_1.ogg", fileSize: 900, durationSec: 3 } : null);
     expect(native.invoke).toHaveBeenCalledTimes(compresses ? 1 : 0);
@@ -86,7 +101,14 @@ describe("the shared stages", () => {
     expect(autoLink).not.toHaveBeenCalled();
     await linkEventStage("n1", undefined, deps, autoLink);
     expect(autoLink).toHaveBeenCalledWith("n1");
-    await expect(linkEventStage("n1", undefined, deps, vi.fn(async () => Promise.reject(new Error("x"))))).resolves.toBeUndefined();
+    await expect(
+      linkEventStage(
+        "n1",
+        undefined,
+        deps,
+        vi.fn(async () => Promise.reject(new Error("x"))),
+      ),
+    ).resolves.toBeUndefined();
     expect(deps.linkNoteToEvent).toHaveBeenCalledTimes(1);
   });
 
@@ -99,6 +121,8 @@ describe("the shared stages", () => {
     const keptLocalCopy = vi.fn();
     await localCopyStage("/d/nemba_recording_1.ogg", { keepsLocalCopy: keeps, keptLocalCopy });
     expect(keptLocalCopy.mock.calls).toEqual(kept ? [["/d/nemba_recording_1.ogg"]] : []);
-    expect(native.invoke.mock.calls).toEqual(kept ? [] : [[commands.cleanupRecordingFile, { path: "/d/nemba_recording_1.ogg" }]]);
+    expect(native.invoke.mock.calls).toEqual(
+      kept ? [] : [[commands.cleanupRecordingFile, { path: "/d/nemba_recording_1.ogg" }]],
+    );
   });
 });

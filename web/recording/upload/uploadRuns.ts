@@ -112,7 +112,10 @@ export async function linkEventStage(
 }
 
 /** The local-copy stage: the file stays when the storage mode keeps a device copy (or cannot be read), else it goes. */
-export async function localCopyStage(path: string, deps: Pick<UploadStageDeps, "keepsLocalCopy" | "keptLocalCopy">): Promise<void> {
+export async function localCopyStage(
+  path: string,
+  deps: Pick<UploadStageDeps, "keepsLocalCopy" | "keptLocalCopy">,
+): Promise<void> {
   const keep = await deps.keepsLocalCopy().catch(() => true);
   if (keep) deps.keptLocalCopy(path);
   else void invoke(commands.cleanupRecordingFile, { path }).catch(() => undefined);

@@ -9,7 +9,13 @@ const MESSAGE_LIMIT = 2000;
 const SCREENSHOT_LIMIT = 3;
 // Screenshots are raster images; the object's name ends in the extension of
 // its type, so a name alone cannot pass a document off as a picture.
-const SCREENSHOT_TYPES = { "image/png": "png", "image/jpeg": "jpg", "image/gif": "gif", "image/webp": "webp", "image/heic": "heic" };
+const SCREENSHOT_TYPES = {
+  "image/png": "png",
+  "image/jpeg": "jpg",
+  "image/gif": "gif",
+  "image/webp": "webp",
+  "image/heic": "heic",
+};
 const SCREENSHOT_BUCKET = "feedback-screenshots";
 
 function limitedText(value, name, limit) {
@@ -22,17 +28,18 @@ export function accountFunctions({ db, sweepFiles }) {
   // Each path must name one of the caller's own screenshot objects of a raster type.
   async function screenshotPathsOf(value, userId) {
     if (value === undefined || value === null) return [];
-    if (!Array.isArray(value) || value.some((path) => typeof path !== "string")) throw refused(400, "screenshotPaths must be a list of paths");
+    if (!Array.isArray(value) || value.some((path) => typeof path !== "string"))
+      throw refused(400, "screenshotPaths must be a list of paths");
     if (value.length > SCREENSHOT_LIMIT) throw refused(400, `At most ${SCREENSHOT_LIMIT} screenshots`);
-    const { rows } = await db.query("select name, content_type from storage.objects where bucket_id = $1 and owner = $2 and name = any($3::text[])", [
-      SCREENSHOT_BUCKET,
-      userId,
-      value,
-    ]);
+    const { rows } = await db.query(
+      "select name, content_type from storage.objects where bucket_id = $1 and owner = $2 and name = any($3::text[])",
+      [SCREENSHOT_BUCKET, userId, value],
+    );
     const types = new Map(rows.map((row) => [row.name, row.content_type]));
     for (const path of value) {
       const extension = SCREENSHOT_TYPES[types.get(path)];
-      if (!path.startsWith(`${userId}/`) || !extension || !path.endsWith(`.${extension}`)) throw refused(400, `Not a screenshot of yours: ${path}`);
+      if (!path.startsWith(`${userId}/`) || !extension || !path.endsWith(`.${extension}`))
+        throw refused(400, `Not a screenshot of yours: ${path}`);
     }
     return [...new Set(value)];
   }

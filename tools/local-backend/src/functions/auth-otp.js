@@ -4,7 +4,10 @@ import { json } from "../http.js";
 import { hashPassword } from "../passwords.js";
 import { refused } from "./values.js";
 
-const normalEmail = (value) => String(value ?? "").trim().toLowerCase();
+const normalEmail = (value) =>
+  String(value ?? "")
+    .trim()
+    .toLowerCase();
 const MIN_PASSWORD = 6;
 
 export function authOtpFunctions({ db, codes, sessions }) {
@@ -17,7 +20,8 @@ export function authOtpFunctions({ db, codes, sessions }) {
     const email = normalEmail(body.email);
     if (!/^[^\s@]+@[^\s@]+$/.test(email)) throw refused(400, "A valid email is required");
     if (body.type === "signup") {
-      if (String(body.password ?? "").length < MIN_PASSWORD) throw refused(400, "Password must be at least 6 characters");
+      if (String(body.password ?? "").length < MIN_PASSWORD)
+        throw refused(400, "Password must be at least 6 characters");
       if (await findUser(email)) throw refused(400, "An account with this email already exists");
       codes.issue(email, "signup", { passwordHash: await hashPassword(body.password) });
       return json(200, { success: true });
@@ -41,12 +45,18 @@ export function authOtpFunctions({ db, codes, sessions }) {
     if (!entry) throw refused(400, "Invalid or expired code");
     if (body.type === "signup") {
       if (await findUser(email)) throw refused(400, "An account with this email already exists");
-      await db.query("insert into auth.users (email, encrypted_password, email_confirmed_at) values ($1, $2, now())", [email, entry.passwordHash]);
+      await db.query("insert into auth.users (email, encrypted_password, email_confirmed_at) values ($1, $2, now())", [
+        email,
+        entry.passwordHash,
+      ]);
       return json(200, { success: true });
     }
     const user = await findUser(email);
     if (!user) throw refused(400, "Invalid or expired code");
-    await db.query("update auth.users set encrypted_password = $1, updated_at = now() where id = $2", [await hashPassword(body.new_password), user.id]);
+    await db.query("update auth.users set encrypted_password = $1, updated_at = now() where id = $2", [
+      await hashPassword(body.new_password),
+      user.id,
+    ]);
     await sessions.endAllFor(user.id);
     return json(200, { success: true });
   }

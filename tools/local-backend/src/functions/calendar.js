@@ -39,7 +39,10 @@ export function calendarFunctions({ db, scripts }) {
     const answer = scriptedAnswer(scripts?.take("calendar-auth", null, answersOnly) ?? null);
     if (answer) return answer;
     // Its events and their links to notes go with it by cascade.
-    const { rows } = await db.query("delete from public.calendar_connections where id = $1 and user_id = $2 returning id", [connectionId, caller.userId]);
+    const { rows } = await db.query(
+      "delete from public.calendar_connections where id = $1 and user_id = $2 returning id",
+      [connectionId, caller.userId],
+    );
     if (rows.length === 0) throw refused(404, "Connection not found");
     providerEvents.delete(connectionId);
     return json(200, { success: true });
@@ -54,7 +57,16 @@ export function calendarFunctions({ db, scripts }) {
   // An event is the same one again when it has the scripted id or, without
   // one, the same title and start; an id another connection holds is not taken.
   async function storeEvent(tx, connectionId, event) {
-    const values = [event.title, event.start_time, event.end_time, event.all_day, event.location, event.conference_url, event.attendees === null ? null : JSON.stringify(event.attendees), event.is_cancelled];
+    const values = [
+      event.title,
+      event.start_time,
+      event.end_time,
+      event.all_day,
+      event.location,
+      event.conference_url,
+      event.attendees === null ? null : JSON.stringify(event.attendees),
+      event.is_cancelled,
+    ];
     const updated = await tx.query(
       `update public.calendar_events
           set title = $3, start_time = $4::timestamptz, end_time = $5::timestamptz, all_day = $6, location = $7, conference_url = $8, attendees = $9::jsonb, is_cancelled = $10

@@ -13,16 +13,19 @@ import { scriptedAnswer } from "./scripts.js";
 import { countReadableNotes } from "./sharing.js";
 import { idOf, refused, textOf } from "./values.js";
 
-export const NO_ASSISTANT_ANSWER = "No assistant is available in the local backend, so this question cannot be answered here.";
+export const NO_ASSISTANT_ANSWER =
+  "No assistant is available in the local backend, so this question cannot be answered here.";
 const TITLE_CHARS = 50;
 
 function checkedRequest(body) {
   const message = textOf(body.message, "message");
   const chatId = body.chatId === undefined || body.chatId === null ? null : idOf(body.chatId, "chatId");
   const labelId = body.labelId === undefined || body.labelId === null ? null : idOf(body.labelId, "labelId");
-  if (body.noteIds !== undefined && body.noteIds !== null && !Array.isArray(body.noteIds)) throw refused(400, "noteIds must be a list of ids");
+  if (body.noteIds !== undefined && body.noteIds !== null && !Array.isArray(body.noteIds))
+    throw refused(400, "noteIds must be a list of ids");
   const noteIds = [...new Set((body.noteIds ?? []).map((id) => idOf(id, "noteIds")))];
-  if (body.modelId !== undefined && body.modelId !== null && typeof body.modelId !== "string") throw refused(400, "modelId must be text");
+  if (body.modelId !== undefined && body.modelId !== null && typeof body.modelId !== "string")
+    throw refused(400, "modelId must be text");
   const modelId = body.modelId && body.modelId !== "auto" ? body.modelId : null;
   return { message, chatId, labelId, noteIds, modelId };
 }
@@ -43,7 +46,9 @@ export function chatFunctions({ db, scripts }) {
   async function modelFor(tx, modelId) {
     const { rows } = modelId
       ? await tx.query("select id, provider from public.llm_models where id = $1 and enabled", [modelId])
-      : await tx.query("select id, provider from public.llm_models where enabled and 'chat' = any(use_cases) order by sort_order, id limit 1");
+      : await tx.query(
+          "select id, provider from public.llm_models where enabled and 'chat' = any(use_cases) order by sort_order, id limit 1",
+        );
     if (modelId && rows.length === 0) throw refused(400, "Unknown model");
     return rows[0] ?? { id: "auto", provider: null };
   }
@@ -53,7 +58,8 @@ export function chatFunctions({ db, scripts }) {
       const { rows } = await tx.query("select 1 from public.labels where id = $1 and user_id = $2", [labelId, userId]);
       if (rows.length === 0) throw refused(404, "Label not found");
     }
-    if (noteIds.length && (await countReadableNotes(tx, userId, noteIds)).readable !== noteIds.length) throw refused(404, "Note not found");
+    if (noteIds.length && (await countReadableNotes(tx, userId, noteIds)).readable !== noteIds.length)
+      throw refused(404, "Note not found");
   }
 
   /** A conversation goes on only while its caller may still read each of its notes that still exists. */
@@ -75,17 +81,29 @@ export function chatFunctions({ db, scripts }) {
       let title;
       if (chatId) {
         await checkStoredContext(tx, userId, chatId);
-        await tx.query("update public.chats set status = 'processing', model_id = $2, updated_at = now() where id = $1", [chatId, model.id]);
+        await tx.query(
+          "update public.chats set status = 'processing', model_id = $2, updated_at = now() where id = $1",
+          [chatId, model.id],
+        );
       } else {
         await checkContext(tx, userId, request);
         title = Array.from(request.message.trim()).slice(0, TITLE_CHARS).join("").trimEnd();
         const { rows } = await tx.query(
           "insert into public.chats (user_id, title, note_ids, label_id, status, model_id) values ($1, $2, $3, $4, 'processing', $5) returning id",
-          [userId, title, request.noteIds.length && !request.labelId ? request.noteIds : null, request.labelId, model.id],
+          [
+            userId,
+            title,
+            request.noteIds.length && !request.labelId ? request.noteIds : null,
+            request.labelId,
+            model.id,
+          ],
         );
         chatId = rows[0].id;
       }
-      await tx.query("insert into public.chat_messages (chat_id, user_id, role, content, status) values ($1, $2, 'user', $3, 'complete')", [chatId, userId, request.message]);
+      await tx.query(
+        "insert into public.chat_messages (chat_id, user_id, role, content, status) values ($1, $2, 'user', $3, 'complete')",
+        [chatId, userId, request.message],
+      );
       const { rows } = await tx.query(
         "insert into public.chat_messages (chat_id, user_id, role, content, status, model_id, provider) values ($1, $2, 'assistant', '', 'streaming', $3, $4) returning id",
         [chatId, userId, model.id, model.provider],
@@ -96,7 +114,10 @@ export function chatFunctions({ db, scripts }) {
 
   async function finish(meta, content, status) {
     await db.transaction(async (tx) => {
-      await tx.query("update public.chat_messages set content = $2, status = $3 where id = $1 and status = 'streaming'", [meta.messageId, content, status]);
+      await tx.query(
+        "update public.chat_messages set content = $2, status = $3 where id = $1 and status = 'streaming'",
+        [meta.messageId, content, status],
+      );
       await tx.query("update public.chats set status = 'idle', updated_at = now() where id = $1", [meta.chatId]);
     });
   }
@@ -110,7 +131,9 @@ export function chatFunctions({ db, scripts }) {
     try {
       yield Buffer.from(eventText("meta", meta, lineEnd));
       const events = deltas.map((text) => eventText("delta", { text }, lineEnd));
-      events.push(failure === undefined ? eventText("done", {}, lineEnd) : eventText("error", { message: failure }, lineEnd));
+      events.push(
+        failure === undefined ? eventText("done", {}, lineEnd) : eventText("error", { message: failure }, lineEnd),
+      );
       const writes = pieces(events, script?.chunkBytes);
       for (const [i, piece] of writes.entries()) {
         if (script?.delayMs) await sleep(script.delayMs);
@@ -124,7 +147,9 @@ export function chatFunctions({ db, scripts }) {
     } finally {
       // A caller who went away before the answer was stored leaves no answer "streaming" for ever.
       if (!finished) {
-        await finish(meta, "", "error").catch((error) => console.error(`[local-backend] chat ${meta.chatId} could not be closed:`, error?.message ?? error));
+        await finish(meta, "", "error").catch((error) =>
+          console.error(`[local-backend] chat ${meta.chatId} could not be closed:`, error?.message ?? error),
+        );
       }
     }
   }
@@ -137,7 +162,11 @@ export function chatFunctions({ db, scripts }) {
     const meta = await begin(caller.userId, request);
     return {
       status: 200,
-      headers: { "Content-Type": "text/event-stream; charset=utf-8", "Cache-Control": "no-cache", "X-Accel-Buffering": "no" },
+      headers: {
+        "Content-Type": "text/event-stream; charset=utf-8",
+        "Cache-Control": "no-cache",
+        "X-Accel-Buffering": "no",
+      },
       stream: Readable.from(answerStream(meta, script), { objectMode: false }),
     };
   }

@@ -15,7 +15,8 @@ const MERGED_TITLE_CHARS = 120;
 
 function wholeNumber(value, name) {
   if (value === undefined || value === null) return null;
-  if (typeof value !== "number" || !Number.isFinite(value) || value < 0) throw refused(400, `${name} must be a number of at least 0`);
+  if (typeof value !== "number" || !Number.isFinite(value) || value < 0)
+    throw refused(400, `${name} must be a number of at least 0`);
   return Math.round(value);
 }
 
@@ -25,7 +26,10 @@ function uploadRequestOf(body, userId) {
     throw refused(400, "storagePath must name an object in the caller's folder");
   }
   const recordedAt = body.recordedAt ?? null;
-  if (recordedAt !== null && (typeof recordedAt !== "string" || !ISO_TIME.test(recordedAt) || Number.isNaN(Date.parse(recordedAt)))) {
+  if (
+    recordedAt !== null &&
+    (typeof recordedAt !== "string" || !ISO_TIME.test(recordedAt) || Number.isNaN(Date.parse(recordedAt)))
+  ) {
     throw refused(400, "recordedAt must be an ISO time");
   }
   return {
@@ -53,13 +57,25 @@ export function noteFunctions({ db, jobs, scripts }) {
   async function createNoteFromUpload({ body, caller }) {
     const request = uploadRequestOf(body, caller.userId);
     const { noteId, transcribe } = await db.asCaller(caller, async (tx) => {
-      const object = await tx.query("select 1 from storage.objects where bucket_id = 'audio' and name = $1", [request.storagePath]);
+      const object = await tx.query("select 1 from storage.objects where bucket_id = 'audio' and name = $1", [
+        request.storagePath,
+      ]);
       if (object.rows.length === 0) throw refused(404, "The uploaded audio object was not found");
-      const settings = await tx.query("select auto_transcribe from public.user_settings where user_id = $1", [caller.userId]);
+      const settings = await tx.query("select auto_transcribe from public.user_settings where user_id = $1", [
+        caller.userId,
+      ]);
       const transcribe = settings.rows[0]?.auto_transcribe ?? true;
       const audio = await tx.query(
         "insert into public.audio_files (user_id, storage_path, source, duration_sec, file_size_bytes, mime_type, recorded_at) values ($1, $2, $3, $4, $5, $6, $7) returning id",
-        [caller.userId, request.storagePath, request.source, request.durationSec, request.fileSizeBytes, request.mimeType, request.recordedAt],
+        [
+          caller.userId,
+          request.storagePath,
+          request.source,
+          request.durationSec,
+          request.fileSizeBytes,
+          request.mimeType,
+          request.recordedAt,
+        ],
       );
       const audioId = audio.rows[0].id;
       const note = await tx.query(
@@ -68,7 +84,8 @@ export function noteFunctions({ db, jobs, scripts }) {
       );
       return { noteId: note.rows[0].id, transcribe };
     });
-    if (transcribe) jobs.start({ noteId, userId: caller.userId, script: scripts?.take("process-note", noteId, isWork) ?? null });
+    if (transcribe)
+      jobs.start({ noteId, userId: caller.userId, script: scripts?.take("process-note", noteId, isWork) ?? null });
     return json(200, { noteId });
   }
 
@@ -77,11 +94,17 @@ export function noteFunctions({ db, jobs, scripts }) {
     const force = body.force_retranscribe === true;
     let claimed = false;
     const checkAndMark = async (tx) => {
-      const { rows } = await tx.query("select id, audio_file_id, audio_file_ids from public.notes where id = $1 and user_id = $2", [noteId, caller.userId]);
+      const { rows } = await tx.query(
+        "select id, audio_file_id, audio_file_ids from public.notes where id = $1 and user_id = $2",
+        [noteId, caller.userId],
+      );
       if (rows.length === 0) throw refused(404, "Note not found");
       const audioIds = audioIdsOf(rows[0]);
       if (force && audioIds.length > 1) throw refused(400, "A merged note cannot be retranscribed");
-      const audio = await tx.query("select count(*)::int as n from public.audio_files where id = any($1::uuid[]) and not audio_deleted", [audioIds]);
+      const audio = await tx.query(
+        "select count(*)::int as n from public.audio_files where id = any($1::uuid[]) and not audio_deleted",
+        [audioIds],
+      );
       if (audio.rows[0].n === 0) throw refused(400, "The note has no audio to transcribe");
       claimed = jobs.claim(noteId);
       if (!claimed) throw refused(409, "The note is already being processed");
@@ -115,7 +138,10 @@ export function noteFunctions({ db, jobs, scripts }) {
     const ids = given.map((id) => idOf(id, "each of noteIds"));
     if (new Set(ids).size !== ids.length) throw refused(400, "noteIds must not repeat a note");
     return db.asCaller(caller, async (tx) => {
-      const found = await tx.query("select * from public.notes where id = any($1::uuid[]) and user_id = $2", [ids, caller.userId]);
+      const found = await tx.query("select * from public.notes where id = any($1::uuid[]) and user_id = $2", [
+        ids,
+        caller.userId,
+      ]);
       if (found.rows.length !== ids.length) throw refused(404, "Note not found");
       const byId = new Map(found.rows.map((n) => [n.id, n]));
       const notes = ids.map((id) => byId.get(id));
@@ -125,7 +151,9 @@ export function noteFunctions({ db, jobs, scripts }) {
 
       const audioIds = [...new Set(notes.flatMap(audioIdsOf))];
       const durations = new Map(
-        (await tx.query("select id, duration_sec from public.audio_files where id = any($1::uuid[])", [audioIds])).rows.map((r) => [r.id, r.duration_sec ?? 0]),
+        (
+          await tx.query("select id, duration_sec from public.audio_files where id = any($1::uuid[])", [audioIds])
+        ).rows.map((r) => [r.id, r.duration_sec ?? 0]),
       );
       // Each note's recording follows the ones before it.
       let offset = 0;

@@ -12,13 +12,18 @@ export function processingJobs({ db, settings }) {
   const jobs = new Map();
 
   async function defaultTemplateOf(tx, userId) {
-    const { rows } = await tx.query("select default_template_id from public.user_template_prefs where user_id = $1", [userId]);
+    const { rows } = await tx.query("select default_template_id from public.user_template_prefs where user_id = $1", [
+      userId,
+    ]);
     return rows[0]?.default_template_id ?? null;
   }
 
   async function finish({ noteId, userId, force, script }) {
     await db.transaction(async (tx) => {
-      const { rows } = await tx.query("select id from public.notes where id = $1 and user_id = $2 and status = 'processing' for update", [noteId, userId]);
+      const { rows } = await tx.query(
+        "select id from public.notes where id = $1 and user_id = $2 and status = 'processing' for update",
+        [noteId, userId],
+      );
       if (rows.length === 0) return;
       if (script?.outcome === "failed") {
         await tx.query("update public.notes set status = 'failed', updated_at = now() where id = $1", [noteId]);
@@ -41,13 +46,10 @@ export function processingJobs({ db, settings }) {
       if (force) await tx.query("delete from public.note_summaries where note_id = $1", [noteId]);
       const fallbackTemplate = script?.summaries?.length ? await defaultTemplateOf(tx, userId) : null;
       for (const summary of script?.summaries ?? []) {
-        await tx.query("insert into public.note_summaries (note_id, user_id, template_id, title, content) values ($1, $2, $3, $4, $5)", [
-          noteId,
-          userId,
-          summary.templateId ?? fallbackTemplate,
-          summary.title,
-          summary.content,
-        ]);
+        await tx.query(
+          "insert into public.note_summaries (note_id, user_id, template_id, title, content) values ($1, $2, $3, $4, $5)",
+          [noteId, userId, summary.templateId ?? fallbackTemplate, summary.title, summary.content],
+        );
       }
       for (const task of script?.tasks ?? []) {
         await tx.query(
@@ -84,8 +86,13 @@ export function processingJobs({ db, settings }) {
             console.error(`[local-backend] processing of note ${noteId} failed:`, error?.message ?? error);
             // The backend gave up: the note says so rather than stay "processing".
             await db
-              .query("update public.notes set status = 'failed', updated_at = now() where id = $1 and status = 'processing'", [noteId])
-              .catch((again) => console.error(`[local-backend] note ${noteId} could not be marked failed:`, again?.message ?? again));
+              .query(
+                "update public.notes set status = 'failed', updated_at = now() where id = $1 and status = 'processing'",
+                [noteId],
+              )
+              .catch((again) =>
+                console.error(`[local-backend] note ${noteId} could not be marked failed:`, again?.message ?? again),
+              );
           })
           .finally(() => jobs.delete(noteId));
       }, script?.delayMs ?? settings.processingDelayMs);

@@ -48,14 +48,21 @@ const optionalText = (value, what) => {
 };
 
 function checkedSummary(value, i) {
-  if (!isObject(value) || typeof value.content !== "string") throw new Error(`summary ${i} needs a content (markdown text)`);
-  return { title: optionalText(value.title, "a summary's title"), content: value.content, templateId: optionalText(value.templateId, "a summary's templateId") };
+  if (!isObject(value) || typeof value.content !== "string")
+    throw new Error(`summary ${i} needs a content (markdown text)`);
+  return {
+    title: optionalText(value.title, "a summary's title"),
+    content: value.content,
+    templateId: optionalText(value.templateId, "a summary's templateId"),
+  };
 }
 
 function checkedTask(value, i) {
   if (!isObject(value) || typeof value.description !== "string") throw new Error(`task ${i} needs a description`);
-  if (value.urgency !== undefined && !URGENCIES.has(value.urgency)) throw new Error(`task ${i}: urgency is critical, high, medium or low`);
-  if (value.status !== undefined && !TASK_STATUSES.has(value.status)) throw new Error(`task ${i}: status is pending, triggered, completed or dismissed`);
+  if (value.urgency !== undefined && !URGENCIES.has(value.urgency))
+    throw new Error(`task ${i}: urgency is critical, high, medium or low`);
+  if (value.status !== undefined && !TASK_STATUSES.has(value.status))
+    throw new Error(`task ${i}: status is pending, triggered, completed or dismissed`);
   return {
     description: value.description,
     context: optionalText(value.context, "a task's context"),
@@ -65,20 +72,34 @@ function checkedTask(value, i) {
   };
 }
 
-const EVENT_FIELDS = ["id", "title", "start_time", "end_time", "all_day", "location", "conference_url", "attendees", "is_cancelled"];
+const EVENT_FIELDS = [
+  "id",
+  "title",
+  "start_time",
+  "end_time",
+  "all_day",
+  "location",
+  "conference_url",
+  "attendees",
+  "is_cancelled",
+];
 
 function checkedEvent(value, i) {
   if (!isObject(value)) throw new Error(`event ${i} is a JSON object`);
   const unknown = Object.keys(value).filter((key) => !EVENT_FIELDS.includes(key));
   if (unknown.length) throw new Error(`event ${i} takes no ${unknown.join(", ")}`);
-  if (value.id !== undefined && (typeof value.id !== "string" || !UUID.test(value.id))) throw new Error(`event ${i}: id must be an id`);
+  if (value.id !== undefined && (typeof value.id !== "string" || !UUID.test(value.id)))
+    throw new Error(`event ${i}: id must be an id`);
   for (const key of ["start_time", "end_time"]) {
-    if (typeof value[key] !== "string" || Number.isNaN(Date.parse(value[key]))) throw new Error(`event ${i} needs a ${key} (ISO time)`);
+    if (typeof value[key] !== "string" || Number.isNaN(Date.parse(value[key])))
+      throw new Error(`event ${i} needs a ${key} (ISO time)`);
   }
   for (const key of ["all_day", "is_cancelled"]) {
-    if (value[key] !== undefined && typeof value[key] !== "boolean") throw new Error(`event ${i}: ${key} is true or false`);
+    if (value[key] !== undefined && typeof value[key] !== "boolean")
+      throw new Error(`event ${i}: ${key} is true or false`);
   }
-  if (value.attendees !== undefined && value.attendees !== null && !Array.isArray(value.attendees)) throw new Error(`event ${i}: attendees must be a list`);
+  if (value.attendees !== undefined && value.attendees !== null && !Array.isArray(value.attendees))
+    throw new Error(`event ${i}: attendees must be a list`);
   return {
     id: value.id?.toLowerCase() ?? null,
     title: optionalText(value.title, "an event's title"),
@@ -103,13 +124,16 @@ function checkedChatScript(given) {
   const chat = {};
   if (given.noteId !== undefined) throw new Error("chat takes no noteId in a script");
   if (given.deltas !== undefined) {
-    if (!Array.isArray(given.deltas) || given.deltas.some((text) => typeof text !== "string")) throw new Error("deltas must be a list of texts");
+    if (!Array.isArray(given.deltas) || given.deltas.some((text) => typeof text !== "string"))
+      throw new Error("deltas must be a list of texts");
     chat.deltas = given.deltas;
   }
   if (given.error !== undefined) chat.error = optionalText(given.error, "error") ?? "";
-  if (given.lineEnd !== undefined && given.lineEnd !== "\n" && given.lineEnd !== "\r\n") throw new Error('lineEnd is "\\n" or "\\r\\n"');
+  if (given.lineEnd !== undefined && given.lineEnd !== "\n" && given.lineEnd !== "\r\n")
+    throw new Error('lineEnd is "\\n" or "\\r\\n"');
   chat.lineEnd = given.lineEnd ?? "\n";
-  if (given.chunkBytes !== undefined && (!Number.isSafeInteger(given.chunkBytes) || given.chunkBytes < 1)) throw new Error("chunkBytes must be a whole number above 0");
+  if (given.chunkBytes !== undefined && (!Number.isSafeInteger(given.chunkBytes) || given.chunkBytes < 1))
+    throw new Error("chunkBytes must be a whole number above 0");
   if (given.chunkBytes !== undefined) chat.chunkBytes = given.chunkBytes;
   return chat;
 }
@@ -125,10 +149,13 @@ export function checkedScript(given) {
   if (!Number.isSafeInteger(script.times) || script.times < 1) throw new Error("times must be a whole number above 0");
   const answers = given.status !== undefined || given.answer !== undefined;
   if (answers) {
-    if (given.status !== undefined && given.answer !== undefined) throw new Error("give status (and body) or answer, not both");
-    if (WORK[name].some((key) => given[key] !== undefined)) throw new Error("a scripted answer replaces the work: give no results with it");
+    if (given.status !== undefined && given.answer !== undefined)
+      throw new Error("give status (and body) or answer, not both");
+    if (WORK[name].some((key) => given[key] !== undefined))
+      throw new Error("a scripted answer replaces the work: give no results with it");
     if (given.answer !== undefined) return { ...script, status: 200, body: given.answer };
-    if (!Number.isSafeInteger(given.status) || given.status < 200 || given.status > 599) throw new Error("status must be an HTTP status from 200 to 599");
+    if (!Number.isSafeInteger(given.status) || given.status < 200 || given.status > 599)
+      throw new Error("status must be an HTTP status from 200 to 599");
     return { ...script, status: given.status, body: given.body ?? {} };
   }
   if (given.transcript !== undefined) script.transcript = checkedSegments(given.transcript);
@@ -147,14 +174,19 @@ export function checkedScript(given) {
   }
   if (given.providerEmail !== undefined) script.providerEmail = optionalText(given.providerEmail, "providerEmail");
   if (given.title !== undefined) script.title = optionalText(given.title, "title");
-  for (const key of ["providerTaskId", "url"]) if (given[key] !== undefined) script[key] = optionalText(given[key], key);
+  for (const key of ["providerTaskId", "url"])
+    if (given[key] !== undefined) script[key] = optionalText(given[key], key);
   if (given.teams !== undefined) {
     if (!Array.isArray(given.teams)) throw new Error("teams must be a list");
     script.teams = given.teams.map(checkedTeam);
   }
-  if (given.outcome !== undefined && given.outcome !== "ready" && given.outcome !== "failed") throw new Error('outcome is "ready" or "failed"');
+  if (given.outcome !== undefined && given.outcome !== "ready" && given.outcome !== "failed")
+    throw new Error('outcome is "ready" or "failed"');
   script.outcome = given.outcome ?? "ready";
-  if (given.delayMs !== undefined && (!Number.isSafeInteger(given.delayMs) || given.delayMs < 0 || given.delayMs > 600_000)) {
+  if (
+    given.delayMs !== undefined &&
+    (!Number.isSafeInteger(given.delayMs) || given.delayMs < 0 || given.delayMs > 600_000)
+  ) {
     throw new Error("delayMs must be a whole number of milliseconds from 0 to 600000");
   }
   if (given.delayMs !== undefined) script.delayMs = given.delayMs;

@@ -68,9 +68,15 @@ async function saveShare(tx, userId, body) {
   const invited = [...emails, ...found.map((row) => row.email)];
   const previous = await shareOf(tx, noteId);
   // Going back to invite-only retires the token, so an old link stops working.
-  const token = !previous || (previous.access_mode === "anyone_with_link" && accessMode === "only_invited") ? newToken() : previous.share_token;
+  const token =
+    !previous || (previous.access_mode === "anyone_with_link" && accessMode === "only_invited")
+      ? newToken()
+      : previous.share_token;
   if (previous && token !== previous.share_token) {
-    await tx.query("insert into auth.retired_share_tokens (share_token, share_id) values ($1, $2)", [previous.share_token, previous.id]);
+    await tx.query("insert into auth.retired_share_tokens (share_token, share_id) values ($1, $2)", [
+      previous.share_token,
+      previous.id,
+    ]);
   }
   const { rows } = await tx.query(
     `insert into public.note_shares (note_id, owner_id, share_token, access_mode, invited_emails) values ($1, $2, $3, $4, $5::text[])
@@ -121,7 +127,8 @@ async function readableShare(tx, token, userId) {
   if (share.owner_id === userId) return { share, viaLink: false };
   if (userId) {
     const { rows: me } = await tx.query("select lower(email) as email from auth.users where id = $1", [userId]);
-    if (me[0]?.email && share.invited_emails.some((address) => address.trim().toLowerCase() === me[0].email)) return { share, viaLink: false };
+    if (me[0]?.email && share.invited_emails.some((address) => address.trim().toLowerCase() === me[0].email))
+      return { share, viaLink: false };
   }
   throw new HttpError(403, { access_denied: true, error: "Access restricted" });
 }
@@ -161,7 +168,10 @@ async function sharedNote(tx, token, userId) {
   const readable = await readableShare(tx, token, userId);
   await rememberLinkReader(tx, readable, userId);
   const { share } = readable;
-  const { rows: notes } = await tx.query("select id, title, status, recorded_at, created_at, updated_at from public.notes where id = $1", [share.note_id]);
+  const { rows: notes } = await tx.query(
+    "select id, title, status, recorded_at, created_at, updated_at from public.notes where id = $1",
+    [share.note_id],
+  );
   const { rows: summaries } = await tx.query(
     `select s.id, s.title, s.content, s.created_at, case when t.id is null then null else json_build_object('name', t.name) end as summary_templates
        from public.note_summaries s left join public.summary_templates t on t.id = s.template_id
@@ -179,7 +189,10 @@ async function importNote(tx, token, userId) {
   const { share } = await readableShare(tx, token, userId);
   // One copy per user however often this is asked: the lock orders concurrent imports.
   await tx.query("select pg_advisory_xact_lock(hashtext($1 || $2))", [userId, share.note_id]);
-  const existing = await tx.query("select id from public.notes where user_id = $1 and source_note_id = $2 limit 1", [userId, share.note_id]);
+  const existing = await tx.query("select id from public.notes where user_id = $1 and source_note_id = $2 limit 1", [
+    userId,
+    share.note_id,
+  ]);
   if (existing.rows.length) return { note_id: existing.rows[0].id, already_added: true };
   // A copy taken while the note is processed is pending: nothing processes the copy.
   const { rows } = await tx.query(
@@ -212,8 +225,10 @@ export function sharingFunctions({ db }) {
     return json(200, await db.transaction((tx) => saveShare(tx, caller.userId, body)));
   }
 
-  const getSharedNote = async ({ url, caller }) => json(200, await db.transaction((tx) => sharedNote(tx, url.searchParams.get("token"), caller.userId)));
-  const importSharedNote = async ({ body, caller }) => json(200, await db.transaction((tx) => importNote(tx, body.token, caller.userId)));
+  const getSharedNote = async ({ url, caller }) =>
+    json(200, await db.transaction((tx) => sharedNote(tx, url.searchParams.get("token"), caller.userId)));
+  const importSharedNote = async ({ body, caller }) =>
+    json(200, await db.transaction((tx) => importNote(tx, body.token, caller.userId)));
 
   return {
     "share-note": { handler: shareNote, needsUser: true, methods: ["GET", "POST", "DELETE"] },

@@ -22,11 +22,22 @@ export function speakerFunctions({ db, scripts }) {
     const name = textOf(body.display_name, "display_name").trim();
     const note = await tx.query("select 1 from public.notes where id = $1 and user_id = $2", [noteId, userId]);
     if (note.rows.length === 0) throw refused(404, "Note not found");
-    const existing = await tx.query("select id from public.speaker_profiles where user_id = $1 and is_active and lower(display_name) = lower($2) order by created_at limit 1", [userId, name]);
+    const existing = await tx.query(
+      "select id from public.speaker_profiles where user_id = $1 and is_active and lower(display_name) = lower($2) order by created_at limit 1",
+      [userId, name],
+    );
     const profileId =
       existing.rows[0]?.id ??
-      (await tx.query("insert into public.speaker_profiles (user_id, display_name, match_count) values ($1, $2, 0) returning id", [userId, name])).rows[0].id;
-    const previous = await tx.query("select speaker_profile_id from public.note_speakers where note_id = $1 and raw_label = $2", [noteId, rawLabel]);
+      (
+        await tx.query(
+          "insert into public.speaker_profiles (user_id, display_name, match_count) values ($1, $2, 0) returning id",
+          [userId, name],
+        )
+      ).rows[0].id;
+    const previous = await tx.query(
+      "select speaker_profile_id from public.note_speakers where note_id = $1 and raw_label = $2",
+      [noteId, rawLabel],
+    );
     await tx.query(
       `insert into public.note_speakers (note_id, raw_label, speaker_profile_id, user_id) values ($1, $2, $3, $4)
        on conflict (note_id, raw_label) do update set speaker_profile_id = excluded.speaker_profile_id`,
@@ -38,7 +49,9 @@ export function speakerFunctions({ db, scripts }) {
         where p.id = any($1::uuid[])`,
       [counted],
     );
-    const { rows } = await tx.query("select id, display_name, match_count from public.speaker_profiles where id = $1", [profileId]);
+    const { rows } = await tx.query("select id, display_name, match_count from public.speaker_profiles where id = $1", [
+      profileId,
+    ]);
     return rows[0];
   }
 

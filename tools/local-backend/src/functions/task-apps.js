@@ -16,7 +16,8 @@ import { scriptedAnswer } from "./scripts.js";
 import { idOf, refused, textOf } from "./values.js";
 
 const CLOUD_APPS = ["google_tasks", "todoist", "ticktick", "linear"];
-const SAFE_COLUMNS = "id, user_id, provider, provider_email, target_list_id, target_team_id, target_team_name, created_at, updated_at";
+const SAFE_COLUMNS =
+  "id, user_id, provider, provider_email, target_list_id, target_team_id, target_team_name, created_at, updated_at";
 const ACTIONS = ["connect", "disconnect", "list_teams", "set_team"];
 
 // Stands in for the provider's tokens, which the real backend keeps and never shows.
@@ -29,7 +30,10 @@ function providerOf(value) {
 
 export function taskAppFunctions({ db, scripts }) {
   async function connectionOf(userId, connectionId) {
-    const { rows } = await db.query(`select ${SAFE_COLUMNS} from public.task_management_connections where id = $1 and user_id = $2`, [connectionId, userId]);
+    const { rows } = await db.query(
+      `select ${SAFE_COLUMNS} from public.task_management_connections where id = $1 and user_id = $2`,
+      [connectionId, userId],
+    );
     if (rows.length === 0) throw refused(404, "Connection not found");
     return rows[0];
   }
@@ -57,7 +61,10 @@ export function taskAppFunctions({ db, scripts }) {
 
     async disconnect(userId, body) {
       const connectionId = idOf(body.connectionId, "connectionId");
-      const { rows } = await db.query("delete from public.task_management_connections where id = $1 and user_id = $2 returning id", [connectionId, userId]);
+      const { rows } = await db.query(
+        "delete from public.task_management_connections where id = $1 and user_id = $2 returning id",
+        [connectionId, userId],
+      );
       if (rows.length === 0) throw refused(404, "Connection not found");
       return { success: true };
     },
@@ -95,7 +102,10 @@ export function taskAppFunctions({ db, scripts }) {
     if (answer) return answer;
     const task = await db.query("select id from public.tasks where id = $1 and user_id = $2", [taskId, caller.userId]);
     if (task.rows.length === 0) throw refused(404, "Task not found");
-    const connection = await db.query("select id from public.task_management_connections where user_id = $1 and provider = $2", [caller.userId, provider]);
+    const connection = await db.query(
+      "select id from public.task_management_connections where user_id = $1 and provider = $2",
+      [caller.userId, provider],
+    );
     if (connection.rows.length === 0) throw refused(400, `${provider} is not connected`);
     return json(200, { success: true, providerTaskId: script?.providerTaskId ?? taskId, url: script?.url ?? null });
   }

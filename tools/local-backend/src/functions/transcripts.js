@@ -15,7 +15,13 @@ export function checkedSegments(value) {
   if (!Array.isArray(value)) throw new Error("transcript must be a list of segments");
   return value.map((segment, i) => {
     const { speaker = "", start, text } = segment ?? {};
-    if (typeof speaker !== "string" || typeof text !== "string" || typeof start !== "number" || !Number.isFinite(start) || start < 0) {
+    if (
+      typeof speaker !== "string" ||
+      typeof text !== "string" ||
+      typeof start !== "number" ||
+      !Number.isFinite(start) ||
+      start < 0
+    ) {
       throw new Error(`segment ${i} needs a speaker (text), a start (seconds, at least 0) and a text`);
     }
     return { speaker, start, text };

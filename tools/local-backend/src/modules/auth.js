@@ -1,10 +1,10 @@
 // The authentication interface under /auth/v1: password and refresh-token
 // grants, the current user, and sign-out.
 import { bearerToken, requireApiKey } from "../caller.js";
-import { HttpError, empty, json, parseJson } from "../http.js";
+import { empty, HttpError, json, parseJson } from "../http.js";
 import { verifyJwt } from "../jwt.js";
-import { isPostgresError, postgresStatus } from "../postgres-errors.js";
 import { checkPassword } from "../passwords.js";
+import { isPostgresError, postgresStatus } from "../postgres-errors.js";
 import { publicUser } from "../sessions.js";
 
 function authError(status, errorCode, message) {
@@ -15,9 +15,11 @@ export function authModule({ db, settings, sessions }) {
   async function currentClaims(req) {
     requireApiKey(req, settings);
     const token = bearerToken(req);
-    if (!token || token === settings.publicKey) throw authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
+    if (!token || token === settings.publicKey)
+      throw authError(401, "no_authorization", "This endpoint requires a valid Bearer token");
     const result = verifyJwt(token, settings.jwtSecret);
-    if (result.error) throw authError(403, "bad_jwt", `invalid JWT: unable to parse or verify signature, ${result.error}`);
+    if (result.error)
+      throw authError(403, "bad_jwt", `invalid JWT: unable to parse or verify signature, ${result.error}`);
     if (!(await sessions.sessionExists(result.claims.session_id))) {
       throw authError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     }
@@ -29,7 +31,9 @@ export function authModule({ db, settings, sessions }) {
     const grant = ctx.url.searchParams.get("grant_type");
     const body = parseJson(await ctx.body()) ?? {};
     if (grant === "password") {
-      const email = String(body.email ?? "").trim().toLowerCase();
+      const email = String(body.email ?? "")
+        .trim()
+        .toLowerCase();
       const { rows } = await db.query("select * from auth.users where lower(email) = $1", [email]);
       const user = rows[0];
       if (!user || !(await checkPassword(body.password ?? "", user.encrypted_password))) {

@@ -15,7 +15,8 @@ export function functionsModule(context, groups) {
   async function handle(req, ctx) {
     const entry = table.get(ctx.params.name);
     if (!entry) throw new HttpError(404, { error: `Function ${ctx.params.name} not found` });
-    if (!(entry.methods ?? ["POST"]).includes(req.method)) throw new HttpError(405, { error: `Function ${ctx.params.name} does not take ${req.method}` });
+    if (!(entry.methods ?? ["POST"]).includes(req.method))
+      throw new HttpError(405, { error: `Function ${ctx.params.name} does not take ${req.method}` });
     let caller;
     try {
       caller = identifyCaller(req, context.settings, { apiKey: !entry.sessionOnly });

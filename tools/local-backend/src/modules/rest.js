@@ -1,8 +1,8 @@
 // The REST interface in the PostgREST dialect under /rest/v1/<table>.
 import { identifyCaller } from "../caller.js";
-import { HttpError, empty, json, parseJson } from "../http.js";
-import { parsePrefer, parseQuery } from "../rest/query.js";
+import { empty, HttpError, json, parseJson } from "../http.js";
 import { isPostgresError, plainPostgresError, postgresStatus } from "../postgres-errors.js";
+import { parsePrefer, parseQuery } from "../rest/query.js";
 import { buildCount, buildDelete, buildInsert, buildSelect, buildUpdate } from "../rest/sql.js";
 
 const OBJECT_TYPE = "application/vnd.pgrst.object+json";
@@ -10,8 +10,15 @@ const OBJECT_TYPE = "application/vnd.pgrst.object+json";
 export function postgresError(raised, caller) {
   if (!isPostgresError(raised)) return raised;
   const error = plainPostgresError(raised);
-  const details = error.detail ?? (error.code === "23505" && error.constraint ? `Key violates unique constraint "${error.constraint}".` : null);
-  return new HttpError(postgresStatus(error.code, caller), { code: error.code, details, hint: error.hint ?? null, message: error.message });
+  const details =
+    error.detail ??
+    (error.code === "23505" && error.constraint ? `Key violates unique constraint "${error.constraint}".` : null);
+  return new HttpError(postgresStatus(error.code, caller), {
+    code: error.code,
+    details,
+    hint: error.hint ?? null,
+    message: error.message,
+  });
 }
 
 const isObject = (value) => typeof value === "object" && value !== null && !Array.isArray(value);
@@ -53,7 +60,12 @@ export function restModule({ db, catalog, settings }) {
     const name = decodedOrRaw(ctx.params.table);
     const table = catalog.tables.get(name);
     if (!table) {
-      throw new HttpError(404, { code: "PGRST205", details: null, hint: null, message: `Could not find the table 'public.${name}' in the schema cache` });
+      throw new HttpError(404, {
+        code: "PGRST205",
+        details: null,
+        hint: null,
+        message: `Could not find the table 'public.${name}' in the schema cache`,
+      });
     }
     const query = parseQuery(ctx.url.searchParams);
     const prefer = parsePrefer(req.headers.prefer);
@@ -71,17 +83,30 @@ export function restModule({ db, catalog, settings }) {
         }
         if (req.method === "POST") {
           const rows = body === undefined ? [{}] : Array.isArray(body) ? body : [body];
-          if (!rows.every(isObject)) throw new HttpError(400, { code: "PGRST102", details: null, hint: null, message: "Expected a JSON object or an array of JSON objects" });
+          if (!rows.every(isObject))
+            throw new HttpError(400, {
+              code: "PGRST102",
+              details: null,
+              hint: null,
+              message: "Expected a JSON object or an array of JSON objects",
+            });
           if (rows.length === 0) return write(req, prefer, 201, []);
           return write(req, prefer, 201, await run(buildInsert(catalog, table, query, prefer, rows)));
         }
         if (req.method === "PATCH") {
           const patch = body === undefined ? {} : body;
-          if (!isObject(patch)) throw new HttpError(400, { code: "PGRST102", details: null, hint: null, message: "Expected a JSON object" });
+          if (!isObject(patch))
+            throw new HttpError(400, {
+              code: "PGRST102",
+              details: null,
+              hint: null,
+              message: "Expected a JSON object",
+            });
           const statement = buildUpdate(catalog, table, query, prefer, patch);
           return write(req, prefer, 200, statement ? await run(statement) : []);
         }
-        if (req.method === "DELETE") return write(req, prefer, 200, await run(buildDelete(catalog, table, query, prefer)));
+        if (req.method === "DELETE")
+          return write(req, prefer, 200, await run(buildDelete(catalog, table, query, prefer)));
         throw new HttpError(405, { message: `Method ${req.method} not allowed` });
       });
     } catch (error) {

@@ -16,8 +16,17 @@ const isObject = (value) => typeof value === "object" && value !== null && !Arra
 
 function listArgument(body, name, check) {
   const value = body?.[name];
-  if (!Array.isArray(value) || value.length > MAX_ITEMS || !value.every((item) => typeof item === "string" && check(item))) {
-    throw new HttpError(400, { code: "22023", details: null, hint: null, message: `${name} must be a list of at most ${MAX_ITEMS} values` });
+  if (
+    !Array.isArray(value) ||
+    value.length > MAX_ITEMS ||
+    !value.every((item) => typeof item === "string" && check(item))
+  ) {
+    throw new HttpError(400, {
+      code: "22023",
+      details: null,
+      hint: null,
+      message: `${name} must be a list of at most ${MAX_ITEMS} values`,
+    });
   }
   return value;
 }
@@ -51,11 +60,22 @@ const STATEMENTS = {
 const FUNCTIONS = new Map([["create_api_key", ["p_name"]]]);
 
 const notFound = (name) =>
-  new HttpError(404, { code: "PGRST202", details: null, hint: null, message: `Could not find the function public.${name} in the schema cache` });
+  new HttpError(404, {
+    code: "PGRST202",
+    details: null,
+    hint: null,
+    message: `Could not find the function public.${name} in the schema cache`,
+  });
 
 export function rpcModule({ db, settings }) {
   async function runStatement(name, caller, body) {
-    if (!caller.userId) throw new HttpError(401, { code: "42501", details: null, hint: null, message: `permission denied for function ${name}` });
+    if (!caller.userId)
+      throw new HttpError(401, {
+        code: "42501",
+        details: null,
+        hint: null,
+        message: `permission denied for function ${name}`,
+      });
     const procedure = STATEMENTS[name];
     const { rows } = await db.query(procedure.sql, [caller.userId, ...procedure.args(body)]);
     return json(200, rows);
@@ -65,10 +85,21 @@ export function rpcModule({ db, settings }) {
     const params = FUNCTIONS.get(name);
     const unknown = Object.keys(body).filter((key) => !params.includes(key));
     if (unknown.length) {
-      throw new HttpError(404, { code: "PGRST202", details: null, hint: null, message: `Could not find the function public.${name}(${Object.keys(body).join(", ")}) in the schema cache` });
+      throw new HttpError(404, {
+        code: "PGRST202",
+        details: null,
+        hint: null,
+        message: `Could not find the function public.${name}(${Object.keys(body).join(", ")}) in the schema cache`,
+      });
     }
     const args = params.map((param, i) => `${param} => $${i + 1}`).join(", ");
-    const values = params.map((param) => (body[param] === undefined || body[param] === null ? null : typeof body[param] === "object" ? JSON.stringify(body[param]) : String(body[param])));
+    const values = params.map((param) =>
+      body[param] === undefined || body[param] === null
+        ? null
+        : typeof body[param] === "object"
+          ? JSON.stringify(body[param])
+          : String(body[param]),
+    );
     try {
       // Rows as JSON built by Postgres, so values read as they do through the table routes.
       const statement = `select coalesce(json_agg(r), '[]'::json) as body from public.${name}(${args}) r`;
@@ -85,7 +116,8 @@ export function rpcModule({ db, settings }) {
     const isStatement = Object.hasOwn(STATEMENTS, name);
     if (!isStatement && !FUNCTIONS.has(name)) throw notFound(name);
     const body = parseJson(await ctx.body()) ?? {};
-    if (!isObject(body)) throw new HttpError(400, { code: "PGRST102", details: null, hint: null, message: "Expected a JSON object" });
+    if (!isObject(body))
+      throw new HttpError(400, { code: "PGRST102", details: null, hint: null, message: "Expected a JSON object" });
     return isStatement ? runStatement(name, caller, body) : runFunction(name, caller, body);
   }
 

@@ -8,8 +8,8 @@ import { open } from "node:fs/promises";
 import busboy from "busboy";
 import { identifyCaller } from "../caller.js";
 import { UUID } from "../functions/values.js";
-import { HttpError, empty, json } from "../http.js";
-import { storageError, fromPostgres } from "../storage/errors.js";
+import { empty, HttpError, json } from "../http.js";
+import { fromPostgres, storageError } from "../storage/errors.js";
 import { ICON_TYPE, iconFolder, readIcon } from "../storage/icons.js";
 import { getObject, lookUp, putObject, removeObjects } from "../storage/objects.js";
 import { byteRange } from "../storage/ranges.js";
@@ -24,7 +24,11 @@ const BUCKET = /^[A-Za-z0-9._-]{1,63}$/;
 const CONTROL = /\p{Cc}/u;
 
 const invalidName = () => storageError(400, "Invalid key", "The object name is not valid");
-const tooLarge = (headers = {}) => storageError(413, "Payload too large", "The object exceeded the maximum allowed size", { Connection: "close", ...headers });
+const tooLarge = (headers = {}) =>
+  storageError(413, "Payload too large", "The object exceeded the maximum allowed size", {
+    Connection: "close",
+    ...headers,
+  });
 
 function checkedName(name) {
   if (typeof name !== "string" || name.length > 1024 || CONTROL.test(name)) throw invalidName();
@@ -33,7 +37,8 @@ function checkedName(name) {
 }
 
 function checkedBucket(bucket) {
-  if (typeof bucket !== "string" || !BUCKET.test(bucket)) throw storageError(400, "Invalid Input", "The bucket name is not valid");
+  if (typeof bucket !== "string" || !BUCKET.test(bucket))
+    throw storageError(400, "Invalid Input", "The bucket name is not valid");
   return bucket;
 }
 
@@ -150,18 +155,22 @@ export function storageModule({ db, settings, files }) {
     const caller = signedInCaller(req);
     requireTus(req);
     const length = decimalHeader(req, "Upload-Length");
-    if (length === null) throw storageError(400, "Invalid Input", "Upload-Length must be a whole number of bytes", tusHeaders());
+    if (length === null)
+      throw storageError(400, "Invalid Input", "Upload-Length must be a whole number of bytes", tusHeaders());
     if (length > settings.storageFileSizeLimit) {
       throw storageError(413, "Payload too large", "The object exceeded the maximum allowed size", tusHeaders());
     }
     const meta = parseUploadMetadata(req.headers["upload-metadata"]);
-    if (!meta.bucketName || !meta.objectName) throw storageError(400, "Invalid Input", "bucketName and objectName are required", tusHeaders());
+    if (!meta.bucketName || !meta.objectName)
+      throw storageError(400, "Invalid Input", "bucketName and objectName are required", tusHeaders());
     const bucket = checkedBucket(meta.bucketName);
     const name = checkedName(meta.objectName);
     const upsert = req.headers["x-upsert"] === "true";
     const contentType = plainText(meta.contentType) ?? "application/octet-stream";
     const cacheControl = plainText(meta.cacheControl);
-    const upload = await asCaller(caller, (tx) => createUpload(tx, { bucket, name, length, contentType, cacheControl, upsert }));
+    const upload = await asCaller(caller, (tx) =>
+      createUpload(tx, { bucket, name, length, contentType, cacheControl, upsert }),
+    );
     if (!upload) throw storageError(409, "Duplicate", "The resource already exists", tusHeaders());
     if (length === 0) await finishResumable(upload);
     return empty(201, tusHeaders({ Location: `${RESUMABLE}/${upload.id}`, "Upload-Offset": "0" }));
@@ -188,7 +197,10 @@ export function storageModule({ db, settings, files }) {
     const id = uploadId(ctx);
     const upload = await asService((service) => findOwnUpload(service, id, caller.userId));
     if (!upload) return empty(404, tusHeaders());
-    return empty(200, tusHeaders({ "Upload-Offset": String(upload.upload_offset), "Upload-Length": String(upload.upload_length) }));
+    return empty(
+      200,
+      tusHeaders({ "Upload-Offset": String(upload.upload_offset), "Upload-Length": String(upload.upload_length) }),
+    );
   }
 
   async function patchResumable(req, ctx) {
@@ -196,11 +208,18 @@ export function storageModule({ db, settings, files }) {
     requireTus(req);
     const id = uploadId(ctx);
     if (req.headers["content-type"] !== "application/offset+octet-stream") {
-      throw storageError(415, "Unsupported Media Type", "Content-Type must be application/offset+octet-stream", tusHeaders());
+      throw storageError(
+        415,
+        "Unsupported Media Type",
+        "Content-Type must be application/offset+octet-stream",
+        tusHeaders(),
+      );
     }
     const offset = decimalHeader(req, "Upload-Offset");
-    if (offset === null) throw storageError(400, "Invalid Input", "Upload-Offset must be a whole number of bytes", tusHeaders());
-    if (receiving.has(id)) throw storageError(409, "Conflict", "Another chunk of this upload is on its way", tusHeaders());
+    if (offset === null)
+      throw storageError(400, "Invalid Input", "Upload-Offset must be a whole number of bytes", tusHeaders());
+    if (receiving.has(id))
+      throw storageError(409, "Conflict", "Another chunk of this upload is on its way", tusHeaders());
     receiving.add(id);
     try {
       const upload = await asService((service) => findOwnUpload(service, id, caller.userId));
@@ -208,12 +227,29 @@ export function storageModule({ db, settings, files }) {
       const current = Number(upload.upload_offset);
       const length = Number(upload.upload_length);
       // A finished upload takes nothing more; its offset tells the client it is complete.
-      if (upload.finished) throw storageError(409, "Conflict", "The upload is already complete", tusHeaders({ "Upload-Offset": String(current) }));
+      if (upload.finished)
+        throw storageError(
+          409,
+          "Conflict",
+          "The upload is already complete",
+          tusHeaders({ "Upload-Offset": String(current) }),
+        );
       if (offset !== current) {
-        throw storageError(409, "Conflict", `Upload-Offset ${offset} does not match the upload's offset ${current}`, tusHeaders({ "Upload-Offset": String(current) }));
+        throw storageError(
+          409,
+          "Conflict",
+          `Upload-Offset ${offset} does not match the upload's offset ${current}`,
+          tusHeaders({ "Upload-Offset": String(current) }),
+        );
       }
       const remaining = length - current;
-      const pastLength = () => storageError(413, "Payload too large", "The chunk goes past Upload-Length", tusHeaders({ Connection: "close" }));
+      const pastLength = () =>
+        storageError(
+          413,
+          "Payload too large",
+          "The chunk goes past Upload-Length",
+          tusHeaders({ Connection: "close" }),
+        );
       if (decimalHeader(req, "Content-Length") > remaining) throw pastLength();
       let written;
       try {
@@ -225,7 +261,8 @@ export function storageModule({ db, settings, files }) {
       }
       const reached = current + written;
       if (reached === length) await finishResumable(upload);
-      else if (!(await asService((service) => advanceOwnUpload(service, upload, reached)))) throw storageError(409, "Conflict", "The upload's offset moved meanwhile", tusHeaders());
+      else if (!(await asService((service) => advanceOwnUpload(service, upload, reached))))
+        throw storageError(409, "Conflict", "The upload's offset moved meanwhile", tusHeaders());
       return empty(204, tusHeaders({ "Upload-Offset": String(reached) }));
     } finally {
       receiving.delete(id);
@@ -242,7 +279,11 @@ export function storageModule({ db, settings, files }) {
       if (decimalHeader(req, "Content-Length") > limit) throw tooLarge();
       const cache = /max-age=(\d+)/.exec(req.headers["cache-control"] ?? "");
       const written = await files.writeObject(req, limit);
-      return { ...written, contentType: plainText(type) ?? "application/octet-stream", cacheControl: cache ? cache[1] : null };
+      return {
+        ...written,
+        contentType: plainText(type) ?? "application/octet-stream",
+        cacheControl: cache ? cache[1] : null,
+      };
     }
     const unreadable = () => storageError(400, "Invalid Input", "The multipart body cannot be read");
     return new Promise((resolve, reject) => {
@@ -259,7 +300,9 @@ export function storageModule({ db, settings, files }) {
         fields[name] = value;
       });
       parser.on("file", (name, stream, info) => {
-        writing = files.writeObject(stream, limit).then((written) => ({ ...written, contentType: plainText(info.mimeType) ?? "application/octet-stream" }));
+        writing = files
+          .writeObject(stream, limit)
+          .then((written) => ({ ...written, contentType: plainText(info.mimeType) ?? "application/octet-stream" }));
         // After a refusal the rest of this file is read and dropped.
         writing.catch(() => stream.resume());
       });
@@ -271,7 +314,9 @@ export function storageModule({ db, settings, files }) {
         }
         writing.then((written) => resolve({ ...written, cacheControl: plainText(fields.cacheControl) }), reject);
       });
-      req.on("error", () => reject(storageError(400, "Invalid Input", "The request body ended before it was complete")));
+      req.on("error", () =>
+        reject(storageError(400, "Invalid Input", "The request body ended before it was complete")),
+      );
       req.pipe(parser);
     });
   }
@@ -313,7 +358,10 @@ export function storageModule({ db, settings, files }) {
     const headers = { ...objectHeaders(found), ...extraHeaders };
     const range = byteRange(req.headers.range, size);
     if (range === "unsatisfiable") {
-      throw storageError(416, "InvalidRange", "The requested range is not satisfiable", { "Content-Range": `bytes */${size}`, "Accept-Ranges": "bytes" });
+      throw storageError(416, "InvalidRange", "The requested range is not satisfiable", {
+        "Content-Range": `bytes */${size}`,
+        "Accept-Ranges": "bytes",
+      });
     }
     if (req.method === "HEAD") return empty(200, headers);
     // Opened before answering: an object removed meanwhile is simply not found.
@@ -321,7 +369,11 @@ export function storageModule({ db, settings, files }) {
       throw storageError(404, "not_found", "Object not found");
     });
     if (!range) return { status: 200, headers, stream: handle.createReadStream() };
-    const partial = { ...headers, "Content-Length": String(range.end - range.start + 1), "Content-Range": `bytes ${range.start}-${range.end}/${size}` };
+    const partial = {
+      ...headers,
+      "Content-Length": String(range.end - range.start + 1),
+      "Content-Range": `bytes ${range.start}-${range.end}/${size}`,
+    };
     return { status: 206, headers: partial, stream: handle.createReadStream({ start: range.start, end: range.end }) };
   }
 
@@ -333,7 +385,8 @@ export function storageModule({ db, settings, files }) {
 
   function requestedExpiry(body) {
     const seconds = expirySeconds(body?.expiresIn);
-    if (seconds === null) throw storageError(400, "Invalid Input", "expiresIn must be a whole number of seconds above 0");
+    if (seconds === null)
+      throw storageError(400, "Invalid Input", "expiresIn must be a whole number of seconds above 0");
     return seconds;
   }
 
@@ -352,7 +405,9 @@ export function storageModule({ db, settings, files }) {
       for (const name of names) if (await getObject(tx, bucket, name)) found.add(name);
       return found;
     });
-    return names.map((name) => (visible.has(name) ? signedAddress({ bucket, name, expiresIn, secret: settings.jwtSecret }) : null));
+    return names.map((name) =>
+      visible.has(name) ? signedAddress({ bucket, name, expiresIn, secret: settings.jwtSecret }) : null,
+    );
   }
 
   async function signObject(req, ctx) {
@@ -370,12 +425,17 @@ export function storageModule({ db, settings, files }) {
     const bucket = checkedBucket(ctx.params.bucket);
     const body = await jsonBody(ctx);
     const expiresIn = requestedExpiry(body);
-    if (!Array.isArray(body.paths) || !body.paths.every((p) => typeof p === "string")) throw storageError(400, "Invalid Input", "paths must be a list of object names");
+    if (!Array.isArray(body.paths) || !body.paths.every((p) => typeof p === "string"))
+      throw storageError(400, "Invalid Input", "paths must be a list of object names");
     const names = body.paths.map(checkedName);
     const signed = await signNames(caller, bucket, names, expiresIn);
     return json(
       200,
-      names.map((path, i) => ({ path, signedURL: signed[i], error: signed[i] ? null : "Either the object does not exist or you do not have access to it" })),
+      names.map((path, i) => ({
+        path,
+        signedURL: signed[i],
+        error: signed[i] ? null : "Either the object does not exist or you do not have access to it",
+      })),
     );
   }
 
@@ -383,7 +443,12 @@ export function storageModule({ db, settings, files }) {
   async function readSigned(req, ctx) {
     const bucket = checkedBucket(ctx.params.bucket);
     const name = decodePath(ctx.params.name);
-    const refusal = refusalOfToken({ token: ctx.url.searchParams.get("token"), bucket, name, secret: settings.jwtSecret });
+    const refusal = refusalOfToken({
+      token: ctx.url.searchParams.get("token"),
+      bucket,
+      name,
+      secret: settings.jwtSecret,
+    });
     if (refusal) throw storageError(400, refusal.error, refusal.message);
     const found = await asService((service) => getObject(service, bucket, name));
     if (!found) throw storageError(404, "not_found", "Object not found");
@@ -396,7 +461,12 @@ export function storageModule({ db, settings, files }) {
     const name = decodePath(ctx.params.name);
     const bytes = bucket === "icons" ? await readIcon(icons, name) : null;
     if (!bytes) throw storageError(404, "not_found", "Object not found");
-    const headers = { "Content-Type": ICON_TYPE, "Content-Length": String(bytes.length), "Cache-Control": "max-age=3600", "X-Content-Type-Options": "nosniff" };
+    const headers = {
+      "Content-Type": ICON_TYPE,
+      "Content-Length": String(bytes.length),
+      "Cache-Control": "max-age=3600",
+      "X-Content-Type-Options": "nosniff",
+    };
     return { status: 200, headers, body: bytes };
   }
 
@@ -409,7 +479,16 @@ export function storageModule({ db, settings, files }) {
     }
     const rows = await asCaller(caller, (tx) => removeObjects(tx, bucket, body.prefixes));
     await files.removeObjects(rows.map((row) => row.file_id));
-    return json(200, rows.map((row) => ({ id: row.id, bucket_id: bucket, name: row.name, created_at: row.created_at, updated_at: row.updated_at })));
+    return json(
+      200,
+      rows.map((row) => ({
+        id: row.id,
+        bucket_id: bucket,
+        name: row.name,
+        created_at: row.created_at,
+        updated_at: row.updated_at,
+      })),
+    );
   }
 
   return [

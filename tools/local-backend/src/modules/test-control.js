@@ -3,13 +3,26 @@
 // limit, processing delay, stored objects and the last e-mail code. It exists only when the backend is started with
 // --test-control; the program itself never calls it.
 import { open } from "node:fs/promises";
-import { HttpError, empty, json, parseJson } from "../http.js";
 import { checkedScript } from "../functions/scripts.js";
+import { empty, HttpError, json, parseJson } from "../http.js";
 import { hashPassword } from "../passwords.js";
 import { parseQuery } from "../rest/query.js";
 import { buildInsert, buildSelect } from "../rest/sql.js";
 
-export function testControlModule({ db, catalog, settings, defaults, codes, sessions, requestLog, failures, scripts, jobs, files, sweepFiles }) {
+export function testControlModule({
+  db,
+  catalog,
+  settings,
+  defaults,
+  codes,
+  sessions,
+  requestLog,
+  failures,
+  scripts,
+  jobs,
+  files,
+  sweepFiles,
+}) {
   async function reset() {
     await jobs.stop();
     await db.truncateAll();
@@ -45,7 +58,13 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
       const table = catalog.tables.get(name);
       if (!table) throw new HttpError(400, { message: `unknown table ${name}` });
       for (const row of rows) {
-        const statement = buildInsert(catalog, table, parseQuery(new URLSearchParams()), { return: "minimal", resolution: null }, [row]);
+        const statement = buildInsert(
+          catalog,
+          table,
+          parseQuery(new URLSearchParams()),
+          { return: "minimal", resolution: null },
+          [row],
+        );
         await db.query(statement.text, statement.values);
       }
     }
@@ -94,7 +113,10 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
       "select bucket_id, name, owner, size, content_type, cache_control, created_at, updated_at from storage.objects where $1::text is null or bucket_id = $1 order by created_at, name",
       [bucket],
     );
-    return json(200, rows.map((row) => ({ ...row, size: Number(row.size) })));
+    return json(
+      200,
+      rows.map((row) => ({ ...row, size: Number(row.size) })),
+    );
   }
 
   async function storageObject(req, ctx) {
@@ -104,7 +126,10 @@ export function testControlModule({ db, catalog, settings, defaults, codes, sess
     } catch {
       throw new HttpError(400, { message: "invalid object name" });
     }
-    const { rows } = await db.query("select file_id, content_type from storage.objects where bucket_id = $1 and name = $2", [ctx.params.bucket, name]);
+    const { rows } = await db.query(
+      "select file_id, content_type from storage.objects where bucket_id = $1 and name = $2",
+      [ctx.params.bucket, name],
+    );
     const handle = rows.length ? await open(files.objectPath(rows[0].file_id)).catch(() => null) : null;
     if (!handle) throw new HttpError(404, { message: "no such object" });
     return { status: 200, headers: { "Content-Type": rows[0].content_type }, stream: handle.createReadStream() };

@@ -29,7 +29,11 @@ const PAGE_POLICY =
 // A build's file names: no folders, nothing hidden.
 const FILE_NAME = /^[A-Za-z0-9_-][A-Za-z0-9._-]*$/;
 
-const headers = (path) => ({ "Content-Type": TYPES[extname(path)] ?? "application/octet-stream", "Cache-Control": "no-cache", "X-Content-Type-Options": "nosniff" });
+const headers = (path) => ({
+  "Content-Type": TYPES[extname(path)] ?? "application/octet-stream",
+  "Cache-Control": "no-cache",
+  "X-Content-Type-Options": "nosniff",
+});
 const notFound = (path) => json(404, { message: "Not found", path });
 
 async function file(path, extra = {}) {
@@ -48,10 +52,14 @@ export function webAppModule({ settings }) {
   if (!dir) return [];
   const inBuild = (folder) => async (req, ctx) => {
     const name = ctx.params.file;
-    const found = READS.includes(req.method) && FILE_NAME.test(name) && name !== "index.html" ? await file(join(dir, folder, name)) : null;
+    const found =
+      READS.includes(req.method) && FILE_NAME.test(name) && name !== "index.html"
+        ? await file(join(dir, folder, name))
+        : null;
     return found ?? notFound(ctx.url.pathname);
   };
-  const page = async (req, ctx) => (await file(join(dir, "index.html"), { "Content-Security-Policy": PAGE_POLICY })) ?? notFound(ctx.url.pathname);
+  const page = async (req, ctx) =>
+    (await file(join(dir, "index.html"), { "Content-Security-Policy": PAGE_POLICY })) ?? notFound(ctx.url.pathname);
   return [
     ...PAGES.map((pattern) => ({ methods: READS, pattern, handler: page })),
     { methods: READS, pattern: "/assets/:file", handler: inBuild("assets") },

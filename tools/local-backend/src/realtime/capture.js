@@ -71,7 +71,9 @@ export async function installCapture(db, tables) {
 
 /** Takes the recorded changes in the order they were made, emptying the log. */
 export async function takeChanges(db) {
-  const { rows } = await db.query("delete from realtime.changes returning id, table_name, type, record, old_record, commit_timestamp");
+  const { rows } = await db.query(
+    "delete from realtime.changes returning id, table_name, type, record, old_record, commit_timestamp",
+  );
   return rows
     .map((row) => ({ ...row, id: Number(row.id), commit_timestamp: new Date(row.commit_timestamp).toISOString() }))
     .sort((a, b) => a.id - b.id);

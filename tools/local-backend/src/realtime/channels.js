@@ -19,9 +19,13 @@ function subscriberOf(token, settings) {
 }
 
 function parseBinding(given, tables, nextId) {
-  if (!given || typeof given !== "object" || Array.isArray(given)) throw new JoinError("a postgres_changes binding must be an object");
+  if (!given || typeof given !== "object" || Array.isArray(given))
+    throw new JoinError("a postgres_changes binding must be an object");
   const event = typeof given.event === "string" ? given.event.toUpperCase() : null;
-  if (!EVENTS.has(event)) throw new JoinError(`invalid postgres_changes event ${JSON.stringify(given.event)}: use *, INSERT, UPDATE or DELETE`);
+  if (!EVENTS.has(event))
+    throw new JoinError(
+      `invalid postgres_changes event ${JSON.stringify(given.event)}: use *, INSERT, UPDATE or DELETE`,
+    );
   const schema = given.schema ?? "public";
   const table = given.table ?? "*";
   const known = table === "*" || tables.has(table);
@@ -46,7 +50,12 @@ function parseBinding(given, tables, nextId) {
 export function matchingBindingIds(channel, change) {
   const image = change.type === "DELETE" ? change.old_record : change.record;
   return channel.bindings
-    .filter((b) => (b.event === "*" || b.event === change.type) && (b.table === "*" || b.table === change.table_name) && matchesFilter(b.conditions, image))
+    .filter(
+      (b) =>
+        (b.event === "*" || b.event === change.type) &&
+        (b.table === "*" || b.table === change.table_name) &&
+        matchesFilter(b.conditions, image),
+    )
     .map((b) => b.id);
 }
 
@@ -59,13 +68,20 @@ export function realtimeConnection({ settings, tables, nextBindingId, send }) {
 
   const reply = (msg, status, response = {}) =>
     send({ join_ref: msg.join_ref, ref: msg.ref, topic: msg.topic, event: "phx_reply", payload: { status, response } });
-  const push = (channel, event, payload) => send({ join_ref: channel.joinRef, ref: null, topic: channel.topic, event, payload });
+  const push = (channel, event, payload) =>
+    send({ join_ref: channel.joinRef, ref: null, topic: channel.topic, event, payload });
   const subTopic = (channel) => channel.topic.slice(TOPIC_PREFIX.length);
 
   function close(channel, systemMessage) {
     if (channels.get(channel.topic) !== channel) return;
     channels.delete(channel.topic);
-    if (systemMessage) push(channel, "system", { extension: "system", status: "error", message: systemMessage, channel: subTopic(channel) });
+    if (systemMessage)
+      push(channel, "system", {
+        extension: "system",
+        status: "error",
+        message: systemMessage,
+        channel: subTopic(channel),
+      });
     push(channel, "phx_close", {});
   }
 
@@ -83,7 +99,12 @@ export function realtimeConnection({ settings, tables, nextBindingId, send }) {
       channels.set(msg.topic, channel);
       reply(msg, "ok", { postgres_changes: bindings.map((b) => ({ ...b.echo, id: b.id })) });
       if (bindings.length) {
-        push(channel, "system", { extension: "postgres_changes", status: "ok", message: "Subscribed to PostgreSQL", channel: subTopic(channel) });
+        push(channel, "system", {
+          extension: "postgres_changes",
+          status: "ok",
+          message: "Subscribed to PostgreSQL",
+          channel: subTopic(channel),
+        });
       }
     } catch (error) {
       if (!(error instanceof JoinError)) throw error;

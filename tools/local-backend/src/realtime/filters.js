@@ -43,7 +43,14 @@ export function parseChangeFilter(text, table) {
     if (!MATCHABLE.has(parsed.op)) throw new FilterError(`operator ${parsed.op} is not supported in filters`);
     const invalid = values.find((v) => Number.isNaN(comparable(column.type, v)));
     if (invalid !== undefined) throw new FilterError(`invalid input for ${name} (${column.type}): "${invalid}"`);
-    return { column: name, type: column.type, op: parsed.op, value: parsed.op === "is" ? parsed.value : null, values, negated };
+    return {
+      column: name,
+      type: column.type,
+      op: parsed.op,
+      value: parsed.op === "is" ? parsed.value : null,
+      values,
+      negated,
+    };
   });
 }
 

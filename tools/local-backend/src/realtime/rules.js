@@ -21,8 +21,11 @@ export async function loadRowRules(db) {
     `select tablename, permissive = 'PERMISSIVE' as permissive, roles::text[] as roles, qual
        from pg_policies where schemaname = 'public' and cmd in ('SELECT', 'ALL') and qual is not null`,
   );
-  const rules = new Map(tables.map((t) => [t.name, { rowSecurity: t.row_security, readers: new Set(t.readers), policies: [] }]));
-  for (const p of policies) rules.get(p.tablename)?.policies.push({ permissive: p.permissive, roles: p.roles, qual: p.qual });
+  const rules = new Map(
+    tables.map((t) => [t.name, { rowSecurity: t.row_security, readers: new Set(t.readers), policies: [] }]),
+  );
+  for (const p of policies)
+    rules.get(p.tablename)?.policies.push({ permissive: p.permissive, roles: p.roles, qual: p.qual });
   return rules;
 }
 

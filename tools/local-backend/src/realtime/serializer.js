@@ -12,7 +12,14 @@ function message(joinRef, ref, topic, event, payload) {
 
 export const SERIALIZERS = {
   "1.0.0": {
-    encode: (m) => JSON.stringify({ topic: m.topic, event: m.event, payload: m.payload, ref: m.ref ?? null, join_ref: m.join_ref ?? null }),
+    encode: (m) =>
+      JSON.stringify({
+        topic: m.topic,
+        event: m.event,
+        payload: m.payload,
+        ref: m.ref ?? null,
+        join_ref: m.join_ref ?? null,
+      }),
     decode(value) {
       if (!value || typeof value !== "object" || Array.isArray(value)) return null;
       return message(value.join_ref, value.ref, value.topic, value.event, value.payload);

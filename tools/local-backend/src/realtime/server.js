@@ -9,7 +9,7 @@ import { HttpError } from "../http.js";
 import { followChanges, installCapture, loadFeedTables } from "./capture.js";
 import { matchingBindingIds, realtimeConnection } from "./channels.js";
 import { loadRowRules, visibleImages } from "./rules.js";
-import { DEFAULT_VSN, SERIALIZERS, decodeFrame } from "./serializer.js";
+import { DEFAULT_VSN, decodeFrame, SERIALIZERS } from "./serializer.js";
 
 export const REALTIME_PATH = "/realtime/v1/websocket";
 const MAX_MESSAGE_BYTES = 1024 * 1024;
@@ -37,7 +37,8 @@ export function changeData(change, table) {
     errors: null,
   };
   if (change.type !== "DELETE") data.record = change.record;
-  if (change.type !== "INSERT") data.old_record = Object.fromEntries(table.primaryKey.map((name) => [name, change.old_record[name]]));
+  if (change.type !== "INSERT")
+    data.old_record = Object.fromEntries(table.primaryKey.map((name) => [name, change.old_record[name]]));
   return data;
 }
 
@@ -97,7 +98,9 @@ export async function realtimeServer({ db, settings }) {
   }
 
   async function deliver(changes) {
-    const open = [...connections].flatMap((connection) => connection.channels().map((channel) => ({ connection, channel, subscriber: channel.subscriber })));
+    const open = [...connections].flatMap((connection) =>
+      connection.channels().map((channel) => ({ connection, channel, subscriber: channel.subscriber })),
+    );
     if (open.length === 0) return;
     const pushes = [];
     // Row rules: one query per table and user, over the images that user's bindings matched.
@@ -109,7 +112,13 @@ export async function realtimeServer({ db, settings }) {
         const ids = matchingBindingIds(target.channel, change);
         if (ids.length === 0) continue;
         const key = `${change.table_name}\n${target.subscriber.userId ?? ""}`;
-        if (!groups.has(key)) groups.set(key, { tableName: change.table_name, userId: target.subscriber.userId, slots: new Map(), images: [] });
+        if (!groups.has(key))
+          groups.set(key, {
+            tableName: change.table_name,
+            userId: target.subscriber.userId,
+            slots: new Map(),
+            images: [],
+          });
         const group = groups.get(key);
         if (!group.slots.has(change.id)) {
           group.slots.set(change.id, group.images.length);

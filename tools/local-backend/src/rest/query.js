@@ -68,7 +68,8 @@ export function splitTopLevel(text) {
   return parts;
 }
 
-const unquoted = (value) => (value.startsWith('"') && value.endsWith('"') && value.length >= 2 ? splitList(value)[0] : value);
+const unquoted = (value) =>
+  value.startsWith('"') && value.endsWith('"') && value.length >= 2 ? splitList(value)[0] : value;
 
 /**
  * "op.value" for one column: { column, op, value } or, for in, { column, op,
@@ -116,17 +117,19 @@ function parseTree(kind, negated, text, depth = 1) {
 }
 
 export function parseOrder(text) {
-  return splitList(text).filter(Boolean).map((term) => {
-    const [column, ...modifiers] = term.split(".");
-    const order = { column, direction: "asc", nulls: null };
-    for (const m of modifiers) {
-      if (m === "asc" || m === "desc") order.direction = m;
-      else if (m === "nullsfirst") order.nulls = "first";
-      else if (m === "nullslast") order.nulls = "last";
-      else throw badRequest(`failed to parse order (${text})`);
-    }
-    return order;
-  });
+  return splitList(text)
+    .filter(Boolean)
+    .map((term) => {
+      const [column, ...modifiers] = term.split(".");
+      const order = { column, direction: "asc", nulls: null };
+      for (const m of modifiers) {
+        if (m === "asc" || m === "desc") order.direction = m;
+        else if (m === "nullsfirst") order.nulls = "first";
+        else if (m === "nullslast") order.nulls = "last";
+        else throw badRequest(`failed to parse order (${text})`);
+      }
+      return order;
+    });
 }
 
 function parseCount(name, text) {
@@ -155,9 +158,20 @@ function parseSelectItem(text, depth) {
       else if (hint === null && NAME.test(mark)) hint = mark;
       else throw badRequest(`failed to parse select parameter (${text})`);
     }
-    if (!NAME.test(name) || (alias !== null && !NAME.test(alias))) throw badRequest(`failed to parse select parameter (${text})`);
-    if (depth >= MAX_NESTING) throw badRequest(`failed to parse select parameter (embedded resources nested more than ${MAX_NESTING} levels deep)`);
-    return { type: "embed", name, alias: alias ?? name, hint, inner, select: parseSelect(text.slice(open + 1, -1), depth + 1) };
+    if (!NAME.test(name) || (alias !== null && !NAME.test(alias)))
+      throw badRequest(`failed to parse select parameter (${text})`);
+    if (depth >= MAX_NESTING)
+      throw badRequest(
+        `failed to parse select parameter (embedded resources nested more than ${MAX_NESTING} levels deep)`,
+      );
+    return {
+      type: "embed",
+      name,
+      alias: alias ?? name,
+      hint,
+      inner,
+      select: parseSelect(text.slice(open + 1, -1), depth + 1),
+    };
   }
   const match = /^(?:([A-Za-z_][A-Za-z0-9_]*):)?([A-Za-z_][A-Za-z0-9_]*)(?:::([a-z][a-z0-9_ ]*))?$/.exec(text);
   if (!match) throw badRequest(`failed to parse select parameter (${text})`);
@@ -165,7 +179,10 @@ function parseSelectItem(text, depth) {
 }
 
 export function parseSelect(text, depth = 0) {
-  const items = splitTopLevel(text).map((item) => item.trim()).filter(Boolean).map((item) => parseSelectItem(item, depth));
+  const items = splitTopLevel(text)
+    .map((item) => item.trim())
+    .filter(Boolean)
+    .map((item) => parseSelectItem(item, depth));
   return items.length ? items : [{ type: "star" }];
 }
 
@@ -209,7 +226,8 @@ export function parsePrefer(header) {
   for (const part of String(header ?? "").split(",")) {
     const [key, value] = part.trim().split("=");
     if (key === "return" && ["minimal", "representation", "headers-only"].includes(value)) prefer.return = value;
-    else if (key === "resolution" && ["merge-duplicates", "ignore-duplicates"].includes(value)) prefer.resolution = value;
+    else if (key === "resolution" && ["merge-duplicates", "ignore-duplicates"].includes(value))
+      prefer.resolution = value;
     else if (key === "count" && ["exact", "planned", "estimated"].includes(value)) prefer.count = "exact";
     else if (key === "missing" && value === "default") prefer.missingDefault = true;
   }

@@ -10,14 +10,18 @@ function relationshipError(status, code, message, details) {
   return new HttpError(status, { code, details, hint: null, message });
 }
 
-const hintMatches = (key, hint) => hint === null || key.name === hint || (key.columns.length === 1 && key.columns[0] === hint);
+const hintMatches = (key, hint) =>
+  hint === null || key.name === hint || (key.columns.length === 1 && key.columns[0] === hint);
 
 /** { table, kind: "one" | "many", pairs: [[parent column, embedded column], ...] } */
 export function resolveRelationship(catalog, parent, embed) {
   const candidates = [];
   for (const key of catalog.foreignKeys) {
     const byColumn = key.table === parent.name && key.columns.length === 1 && key.columns[0] === embed.name;
-    if ((key.table === parent.name && key.refTable === embed.name && hintMatches(key, embed.hint)) || (byColumn && embed.hint === null)) {
+    if (
+      (key.table === parent.name && key.refTable === embed.name && hintMatches(key, embed.hint)) ||
+      (byColumn && embed.hint === null)
+    ) {
       candidates.push({ table: key.refTable, kind: "one", pairs: key.columns.map((c, i) => [c, key.refColumns[i]]) });
     }
     if (key.refTable === parent.name && key.table === embed.name && hintMatches(key, embed.hint)) {
@@ -42,6 +46,12 @@ export function resolveRelationship(catalog, parent, embed) {
   }
   const found = candidates[0];
   const table = catalog.tables.get(found.table);
-  if (!table) throw relationshipError(400, "PGRST200", `Could not find the table 'public.${found.table}' in the schema cache`, null);
+  if (!table)
+    throw relationshipError(
+      400,
+      "PGRST200",
+      `Could not find the table 'public.${found.table}' in the schema cache`,
+      null,
+    );
   return { ...found, table };
 }

@@ -10,7 +10,19 @@ import { resolveRelationship } from "./relations.js";
 const COMPARISONS = { eq: "=", neq: "<>", gt: ">", gte: ">=", lt: "<", lte: "<=", cs: "@>", cd: "<@", ov: "&&" };
 const IS_SQL = { null: "is null", true: "is true", false: "is false", unknown: "is unknown" };
 // Casts a select item may ask for ("column::type").
-const CASTS = new Set(["text", "integer", "int", "bigint", "numeric", "boolean", "json", "jsonb", "uuid", "date", "timestamptz"]);
+const CASTS = new Set([
+  "text",
+  "integer",
+  "int",
+  "bigint",
+  "numeric",
+  "boolean",
+  "json",
+  "jsonb",
+  "uuid",
+  "date",
+  "timestamptz",
+]);
 
 class Statement {
   constructor(catalog) {
@@ -61,7 +73,9 @@ const levelOf = (query, path) => query.embedded.get(path) ?? { filters: [], orde
 
 function conditionSql(st, table, alias, node) {
   if (node.kind !== "condition") {
-    const joined = node.items.map((item) => conditionSql(st, table, alias, item)).join(node.kind === "or" ? " or " : " and ");
+    const joined = node.items
+      .map((item) => conditionSql(st, table, alias, item))
+      .join(node.kind === "or" ? " or " : " and ");
     return node.negated ? `not (${joined})` : `(${joined})`;
   }
   const col = column(table, node.column);
@@ -70,7 +84,8 @@ function conditionSql(st, table, alias, node) {
   let sql;
   if (node.op === "is") sql = `${ident} ${IS_SQL[node.value]}`;
   else if (node.op === "in") sql = node.values.length ? `${ident} in (${node.values.map(cast).join(", ")})` : "false";
-  else if (node.op === "like" || node.op === "ilike") sql = `${ident}::text ${node.op} ${st.add(node.value.replaceAll("*", "%"))}::text`;
+  else if (node.op === "like" || node.op === "ilike")
+    sql = `${ident}::text ${node.op} ${st.add(node.value.replaceAll("*", "%"))}::text`;
   else sql = `${ident} ${COMPARISONS[node.op]} ${cast(node.value)}`;
   return node.negated ? `not (${sql})` : sql;
 }
@@ -85,9 +100,13 @@ const joinCondition = (relation, parentAlias, parent, alias) =>
 function levelConditions(st, table, alias, level, embeds, query) {
   const terms = [];
   for (const node of level.filters) {
-    const embed = node.kind === "condition" && !table.columns.has(node.column) ? embeds.find((e) => e.item.alias === node.column) : null;
+    const embed =
+      node.kind === "condition" && !table.columns.has(node.column)
+        ? embeds.find((e) => e.item.alias === node.column)
+        : null;
     if (embed) {
-      if (node.op !== "is" || node.value !== "null") throw badRequest(`only is.null and not.is.null filter an embedded resource (${node.column})`);
+      if (node.op !== "is" || node.value !== "null")
+        throw badRequest(`only is.null and not.is.null filter an embedded resource (${node.column})`);
       const exists = existsSql(st, table, alias, embed, query);
       terms.push(node.negated ? exists : `not ${exists}`);
     } else terms.push(conditionSql(st, table, alias, node));
@@ -102,7 +121,10 @@ function embeddedLevel(st, parent, parentAlias, embed, query) {
   const { table } = embed.relation;
   const level = levelOf(query, embed.path);
   const children = embedsOf(st, table, embed.item.select, embed.path);
-  const terms = [...joinCondition(embed.relation, parentAlias, parent, alias), ...levelConditions(st, table, alias, level, children, query)];
+  const terms = [
+    ...joinCondition(embed.relation, parentAlias, parent, alias),
+    ...levelConditions(st, table, alias, level, children, query),
+  ];
   return { alias, table, level, children, terms };
 }
 
@@ -113,7 +135,9 @@ function existsSql(st, parent, parentAlias, embed, query) {
 
 function orderClause(st, table, alias, order) {
   if (order.length === 0) return "";
-  const terms = order.map((o) => `${columnRef(alias, table, o.column)} ${o.direction}${o.nulls ? ` nulls ${o.nulls}` : ""}`);
+  const terms = order.map(
+    (o) => `${columnRef(alias, table, o.column)} ${o.direction}${o.nulls ? ` nulls ${o.nulls}` : ""}`,
+  );
   return ` order by ${terms.join(", ")}`;
 }
 
@@ -135,7 +159,8 @@ function projection(st, table, alias, items, embeds, query) {
       parts.push(`${columnRef(alias, table, item.name)}${cast} as ${quoteIdent(item.alias)}`);
     }
   }
-  for (const embed of embeds) parts.push(`${embedSql(st, table, alias, embed, query)} as ${quoteIdent(embed.item.alias)}`);
+  for (const embed of embeds)
+    parts.push(`${embedSql(st, table, alias, embed, query)} as ${quoteIdent(embed.item.alias)}`);
   return parts.join(", ");
 }
 
@@ -168,7 +193,10 @@ export function buildCount(catalog, table, query) {
   const st = new Statement(catalog);
   const alias = st.alias();
   const embeds = embedsOf(st, table, query.select, "");
-  return { text: `select count(*)::int as count from ${tableName(table)} ${alias}${whereOf(levelConditions(st, table, alias, query, embeds, query))}`, values: st.values };
+  return {
+    text: `select count(*)::int as count from ${tableName(table)} ${alias}${whereOf(levelConditions(st, table, alias, query, embeds, query))}`,
+    values: st.values,
+  };
 }
 
 /**
@@ -188,7 +216,8 @@ export function buildInsert(catalog, table, query, prefer, rows) {
   const names = query.columns ?? [...new Set(rows.flatMap((row) => Object.keys(row)))];
   const cols = names.map((name) => quoteIdent(column(table, name).name));
   const wanted = prefer.return === "representation";
-  if (cols.length === 0) return { text: wrapWrite(st, table, query, `insert into ${tableName(table)} default values`, wanted), values: [] };
+  if (cols.length === 0)
+    return { text: wrapWrite(st, table, query, `insert into ${tableName(table)} default values`, wanted), values: [] };
   const body = st.add(JSON.stringify(rows));
   let statement = `insert into ${tableName(table)} (${cols.join(", ")}) select ${cols.join(", ")} from json_populate_recordset(null::${tableName(table)}, ${body}::text::json)`;
   if (prefer.resolution) {
@@ -219,5 +248,14 @@ export function buildDelete(catalog, table, query, prefer) {
   const st = new Statement(catalog);
   const alias = st.alias();
   const where = whereOf(query.filters.map((node) => conditionSql(st, table, alias, node)));
-  return { text: wrapWrite(st, table, query, `delete from ${tableName(table)} ${alias}${where}`, prefer.return === "representation"), values: st.values };
+  return {
+    text: wrapWrite(
+      st,
+      table,
+      query,
+      `delete from ${tableName(table)} ${alias}${where}`,
+      prefer.return === "representation",
+    ),
+    values: st.values,
+  };
 }

@@ -17,7 +17,8 @@ import { mkdir, readdir, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { storageError } from "./errors.js";
 
-const tooLarge = () => storageError(413, "Payload too large", "The object exceeded the maximum allowed size", { Connection: "close" });
+const tooLarge = () =>
+  storageError(413, "Payload too large", "The object exceeded the maximum allowed size", { Connection: "close" });
 const cutShort = () => storageError(400, "Invalid Input", "The request body ended before it was complete");
 
 const BATCH_BYTES = 512 * 1024;
@@ -50,7 +51,8 @@ function copyInto(source, fd, position, limit) {
       if (written < batched) {
         // A short write (a full disk on its way): the rest once more, or the error it meets.
         const rest = Buffer.concat(batch).subarray(written);
-        for (let done = 0; done < rest.length; ) done += writeSync(fd, rest, done, rest.length - done, at + written + done);
+        for (let done = 0; done < rest.length; )
+          done += writeSync(fd, rest, done, rest.length - done, at + written + done);
       }
       batch = [];
       batched = 0;
@@ -89,7 +91,9 @@ export async function openFileStore(root) {
   const uploadPath = (uploadId) => join(dirs.uploads, uploadId);
 
   async function removeQuietly(path) {
-    await rm(path, { force: true }).catch((error) => console.error(`[local-backend] cannot remove ${path}: ${error.message}`));
+    await rm(path, { force: true }).catch((error) =>
+      console.error(`[local-backend] cannot remove ${path}: ${error.message}`),
+    );
   }
 
   return {

@@ -7,7 +7,10 @@
  * that name is replaced. With finishesUpload, the same statement marks that
  * upload finished. Answers the row's id and the file it replaced.
  */
-export async function putObject(tx, { owner, bucket, name, fileId, size, contentType, cacheControl, upsert, finishesUpload = null }) {
+export async function putObject(
+  tx,
+  { owner, bucket, name, fileId, size, contentType, cacheControl, upsert, finishesUpload = null },
+) {
   const conflict = upsert
     ? " on conflict (bucket_id, name) do update set file_id = excluded.file_id, content_type = excluded.content_type, cache_control = excluded.cache_control, size = excluded.size, updated_at = now()"
     : "";

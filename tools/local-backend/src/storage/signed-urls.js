@@ -18,8 +18,10 @@ export function signedAddress({ bucket, name, expiresIn, secret, now = Date.now(
 export function refusalOfToken({ token, bucket, name, secret, now = Date.now() }) {
   if (!token) return { error: "InvalidJWT", message: "A token is required" };
   const result = verifyJwt(token, keyOf(secret), Math.floor(now / 1000));
-  if (result.error) return { error: "InvalidJWT", message: result.expired ? "jwt expired" : "The signed address is not valid" };
-  if (result.claims.url !== `${bucket}/${name}`) return { error: "InvalidSignature", message: "The signed address is for another object" };
+  if (result.error)
+    return { error: "InvalidJWT", message: result.expired ? "jwt expired" : "The signed address is not valid" };
+  if (result.claims.url !== `${bucket}/${name}`)
+    return { error: "InvalidSignature", message: "The signed address is for another object" };
   return null;
 }
 
