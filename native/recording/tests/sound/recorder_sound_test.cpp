@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <numbers>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "fake_app.h"
@@ -306,22 +308,44 @@ TEST_F(RecorderSound, LiveTapSendsTenFramesASecond) {
   }
 }
 
+// The self test listens for 1.8 s of the clock; on a busy machine its sleep can
+// run long, and then it rightly hears (and says) more. What it heard must lie
+// between the time asked for and the time the call took.
+struct TimedSelfTest {
+  SystemAudioSelfTest result;
+  double seconds_taken = 0.0;
+};
+
+static TimedSelfTest timed_self_test() {
+  auto start = std::chrono::steady_clock::now();
+  TimedSelfTest timed{run_system_audio_self_test(), 0.0};
+  timed.seconds_taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return timed;
+}
+
+static void expect_heard_the_time_listened(const TimedSelfTest& timed, const std::string& message_start) {
+  const auto& r = timed.result;
+  EXPECT_GE(static_cast<double>(r.frames), 0.9 * 1.8 * 48000.0);
+  EXPECT_LE(static_cast<double>(r.frames), (timed.seconds_taken + 0.1) * 48000.0);
+  auto said = fmt::format("{}{:.1f} seconds", message_start, static_cast<double>(r.frames) / 48000.0);
+  EXPECT_TRUE(r.message.starts_with(said)) << r.message << " (expected it to start with: " << said << ")";
+}
+
 TEST_F(RecorderSound, SelfTestHearsPlayingAudioAndReportsSilence) {
   {
     Player system(tones->path() / "system.wav", "speakers");
     std::this_thread::sleep_for(300ms);
-    auto working = run_system_audio_self_test();
+    auto timed = timed_self_test();
+    const auto& working = timed.result;
     EXPECT_TRUE(working.available && working.started);
     EXPECT_EQ(working.sample_rate, 48000u);
-    EXPECT_NEAR(static_cast<double>(working.frames), 86400.0, 8640.0);
     EXPECT_NEAR(working.peak, 0.5, 0.05);
-    EXPECT_TRUE(working.message.starts_with("Working — Nemba heard this computer's audio for 1."))
-        << working.message;
+    expect_heard_the_time_listened(timed, "Working — Nemba heard this computer's audio for ");
   }
-  auto silent = run_system_audio_self_test();
+  auto timed = timed_self_test();
+  const auto& silent = timed.result;
   EXPECT_TRUE(silent.started);
-  EXPECT_NEAR(static_cast<double>(silent.frames), 86400.0, 8640.0);
-  EXPECT_TRUE(silent.message.starts_with("Nemba listened for 1.")) << silent.message;
+  expect_heard_the_time_listened(timed, "Nemba listened for ");
   EXPECT_NE(silent.message.find("but heard only silence"), std::string::npos);
   EXPECT_NE(silent.diagnostics.find("source=speakers.monitor"), std::string::npos) << silent.diagnostics;
 }
