@@ -69,6 +69,17 @@ describe("Modal", () => {
     expect(document.activeElement).toBe(opener);
   });
 
+  it("keeps its label as its one name where its steps' titles must not name it", () => {
+    const view = render(
+      <Modal label="Pick one" onClose={() => {}} namedByTitle={false}>
+        <DialogHeader title="Step two" />
+      </Modal>,
+    );
+    unmount = view.unmount;
+    expect(dialogs()[0].getAttribute("aria-labelledby")).toBeNull();
+    expect(dialogs()[0].getAttribute("aria-label")).toBe("Pick one");
+  });
+
   it("leaves focus on a field that took it itself", () => {
     const { view } = openPage({ field: true });
     unmount = view.unmount;

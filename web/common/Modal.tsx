@@ -30,6 +30,8 @@ export interface ModalProps {
   backdropClassName?: string;
   /** "alertdialog" for a message that wants an answer before anything else. */
   role?: "dialog" | "alertdialog";
+  /** Off for a dialog of several steps, each with a title of its own, that keeps `label` as its one name. */
+  namedByTitle?: boolean;
 }
 
 export function Modal({
@@ -41,6 +43,7 @@ export function Modal({
   className = "",
   backdropClassName = "",
   role = "dialog",
+  namedByTitle = true,
 }: ModalProps) {
   const card = useRef<HTMLDivElement>(null);
   useModalLayer(card, { onEscape: onClose, escapeHeld });
@@ -65,7 +68,7 @@ export function Modal({
         role={role}
         aria-modal="true"
         aria-label={label}
-        aria-labelledby={titles > 0 ? id : undefined}
+        aria-labelledby={namedByTitle && titles > 0 ? id : undefined}
         tabIndex={-1}
         onClick={(event) => event.stopPropagation()}
       >

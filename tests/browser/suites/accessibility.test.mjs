@@ -59,6 +59,8 @@ const visit = async (page, path, ready) => {
   await page.goto(`${suite.appUrl}${path}`);
   await page.locator(ready).first().waitFor({ timeout: TIMEOUT });
 };
+/** Waits until the element's animations and transitions have ended: colours are read once it stands still. */
+const settled = (locator) => locator.evaluate((el) => Promise.all(el.getAnimations().map((a) => a.finished)));
 const focused = (page) =>
   page.evaluate(() => {
     const el = document.activeElement;
@@ -76,6 +78,16 @@ async function tabTo(page, wanted, limit = 40) {
 // Each screen: how to get there from the signed-in feed (or, for sign-in, from a fresh browser).
 const SCREENS = [
   ["feed with notes", (page) => visit(page, "/", ".feed-note")],
+  [
+    "feed while selecting",
+    async (page) => {
+      await visit(page, "/", ".feed-note");
+      await page.getByRole("button", { name: "Select notes" }).click();
+      await page.getByRole("checkbox", { name: "Select Budget review" }).press(" ");
+      await page.getByText("1 selected").waitFor({ timeout: TIMEOUT });
+      await settled(page.locator(".feed-selection-bar"));
+    },
+  ],
   ["note page", (page) => visit(page, `/notes/${NOTE}`, ".note-title")],
   ["chat", (page) => visit(page, "/chat", ".chat-screen:not(.loading)")],
   ["tasks", (page) => visit(page, "/actions", ".actions-screen:not(.loading) .task-row")],
@@ -109,8 +121,7 @@ const SCREENS = [
       await page.getByRole("button", { name: "Quick note" }).click();
       await page.locator(".rec-overlay.shown").waitFor({ timeout: TIMEOUT });
       await page.getByRole("button", { name: "Pause" }).waitFor({ timeout: TIMEOUT });
-      // The sheet slides in; its colours are read once it stands still.
-      await new Promise((r) => setTimeout(r, 400));
+      await settled(page.locator(".rec-sheet"));
     },
   ],
 ];

@@ -70,14 +70,18 @@ function NoteRowView(props: NoteRowProps) {
 
   return (
     <li className={`feed-note${selected ? " selected" : ""}`} data-note-id={note.id}>
-      <div className="feed-note-main" role="button" tabIndex={0} onClick={open} onKeyDown={onKeyDown}>
+      {/* While selecting, the whole row is the note's checkbox: a control inside a control reads as neither. */}
+      <div
+        className="feed-note-main"
+        role={selecting ? "checkbox" : "button"}
+        aria-checked={selecting ? selected : undefined}
+        aria-label={selecting ? `Select ${note.title || "Untitled Note"}` : undefined}
+        tabIndex={0}
+        onClick={open}
+        onKeyDown={onKeyDown}
+      >
         {selecting && (
-          <span
-            className={`feed-check${selected ? " on" : ""}`}
-            role="checkbox"
-            aria-checked={selected}
-            aria-label={`Select ${note.title || "Untitled Note"}`}
-          >
+          <span className={`feed-check${selected ? " on" : ""}`} aria-hidden>
             {selected && <Check size={12} />}
           </span>
         )}
