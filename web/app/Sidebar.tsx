@@ -44,7 +44,7 @@ export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProp
     <nav className="sidebar" aria-label="Main">
       <div className="sidebar-header drag-region" data-drag-region>
         <Link to="/" className="brand" onClick={choose}>
-          <img src="/logo.png" alt="Nemba" width={24} height={24} />
+          <img src="/logo.png" alt="" width={24} height={24} />
           <span>Nemba</span>
         </Link>
         {asDrawer && (

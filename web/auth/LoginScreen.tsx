@@ -407,13 +407,13 @@ export function LoginScreen() {
   }
 
   return (
-    <div className="login-screen" data-step={step}>
+    <main className="login-screen" data-step={step}>
       <div className="login-drag-strip drag-region" data-drag-region />
       {/* A card of its own per step, so the step's first field takes the focus when it is shown. */}
       <div className="login-card" key={step}>
         {content}
       </div>
-    </div>
+    </main>
   );
 }
 

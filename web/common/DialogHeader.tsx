@@ -2,7 +2,8 @@
 // the title (a back button, an icon), the dialog's own buttons, and the X.
 import "./dialog.css";
 import { X } from "lucide-react";
-import type { ReactNode } from "react";
+import { type ReactNode, useLayoutEffect } from "react";
+import { useDialogTitle } from "./Modal";
 
 export interface DialogHeaderProps {
   title: ReactNode;
@@ -26,11 +27,15 @@ export function DialogHeader({
   closeLabel = "Close",
   closeDisabled = false,
 }: DialogHeaderProps) {
+  const dialog = useDialogTitle();
+  useLayoutEffect(() => dialog?.shown(), [dialog]);
   return (
     <div className="dialog-header">
       {before}
       <div className="dialog-heading">
-        <h2 className="dialog-title">{title}</h2>
+        <h2 className="dialog-title" id={dialog?.id}>
+          {title}
+        </h2>
         {subtitle && <p className="dialog-subtitle">{subtitle}</p>}
       </div>
       {actions}

@@ -1,10 +1,20 @@
 // A card over a dimmed backdrop. Escape and a click on the backdrop close it;
-// with several open, Escape closes only the one opened last.
+// with several open, Escape closes only the one opened last. It takes focus,
+// keeps Tab inside and gives focus back on closing (useModalLayer); it is
+// named by its DialogHeader's title where it has one (which wins over `label`).
 import "./dialog.css";
-import { type ReactNode, useEffect, useRef } from "react";
-import { useLatest } from "./useLatest";
+import { createContext, type ReactNode, useContext, useId, useMemo, useRef, useState } from "react";
+import { useModalLayer } from "./useModalLayer";
 
-const openModals: object[] = [];
+interface DialogTitle {
+  id: string;
+  /** A title shown: answers its withdrawal. */
+  shown: () => () => void;
+}
+const DialogTitleContext = createContext<DialogTitle | null>(null);
+
+/** The dialog's title, for the heading that names the Modal around it. */
+export const useDialogTitle = () => useContext(DialogTitleContext);
 
 export interface ModalProps {
   label: string;
@@ -20,6 +30,8 @@ export interface ModalProps {
   backdropClassName?: string;
   /** "alertdialog" for a message that wants an answer before anything else. */
   role?: "dialog" | "alertdialog";
+  /** Off for a dialog of several steps, each with a title of its own, that keeps `label` as its one name. */
+  namedByTitle?: boolean;
 }
 
 export function Modal({
@@ -31,36 +43,36 @@ export function Modal({
   className = "",
   backdropClassName = "",
   role = "dialog",
+  namedByTitle = true,
 }: ModalProps) {
-  const token = useRef({});
-  const close = useLatest(onClose);
-  const held = useLatest(escapeHeld);
-
-  useEffect(() => {
-    const me = token.current;
-    openModals.push(me);
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.defaultPrevented || openModals.at(-1) !== me) return;
-      event.preventDefault();
-      if (!held.current) close.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => {
-      window.removeEventListener("keydown", onKey);
-      openModals.splice(openModals.indexOf(me), 1);
-    };
-  }, [close, held]);
+  const card = useRef<HTMLDivElement>(null);
+  useModalLayer(card, { onEscape: onClose, escapeHeld });
+  const id = useId();
+  const [titles, setTitles] = useState(0);
+  const title = useMemo<DialogTitle>(
+    () => ({
+      id,
+      shown: () => {
+        setTitles((n) => n + 1);
+        return () => setTitles((n) => n - 1);
+      },
+    }),
+    [id],
+  );
 
   return (
     <div className={`modal-backdrop ${kind} ${backdropClassName}`.trim()} onClick={onClose}>
       <div
+        ref={card}
         className={`modal-${kind} ${className}`.trim()}
         role={role}
         aria-modal="true"
         aria-label={label}
+        aria-labelledby={namedByTitle && titles > 0 ? id : undefined}
+        tabIndex={-1}
         onClick={(event) => event.stopPropagation()}
       >
-        {children}
+        <DialogTitleContext.Provider value={title}>{children}</DialogTitleContext.Provider>
       </div>
     </div>
   );

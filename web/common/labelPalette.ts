@@ -37,5 +37,8 @@ export function labelColorName(stored: string | null | undefined): string {
 /** Behind icon circles in lists: the colour at 16 %. */
 export const circleTint = (stored: string | null | undefined) => `${labelHex(stored)}29`;
 
+/** A chip's text: the colour halfway to the theme's text colour, readable on its tint in either theme. */
+export const chipText = (stored: string | null | undefined) => `color-mix(in srgb, ${labelHex(stored)} 50%, var(--fg))`;
+
 /** Behind chips: the colour at 12 %. */
 export const chipTint = (stored: string | null | undefined) => `${labelHex(stored)}1f`;

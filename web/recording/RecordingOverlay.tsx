@@ -6,8 +6,8 @@ import { createPortal } from "react-dom";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { DESKTOP_WORDS } from "../common/desktopWords";
 import { formatDuration } from "../common/formats";
-import { useEscape } from "../common/useEscape";
 import { useLatest } from "../common/useLatest";
+import { useModalLayer } from "../common/useModalLayer";
 import { useTimedMark } from "../common/useTimedMark";
 import { PreRecordSheet } from "./PreRecordSheet";
 import { useRecordingCalendar } from "./RecordingCalendarSlot";
@@ -55,8 +55,10 @@ function WindowLayer({
   onClose: () => void;
   children: ReactNode;
 }) {
+  const layer = useRef<HTMLDivElement>(null);
+  useModalLayer(layer, { onEscape: onClose });
   return createPortal(
-    <div className={className} onClick={onClose}>
+    <div className={className} onClick={onClose} ref={layer} tabIndex={-1}>
       {children}
     </div>,
     document.body,
@@ -289,7 +291,8 @@ export function RecordingOverlay() {
   const shown = r.overlayVisible ? r : held;
   const shownRunning = shown.phase === "recording" || shown.phase === "paused";
 
-  useEscape(r.overlayVisible, () => r.closeOverlay());
+  const sheet = useRef<HTMLDivElement>(null);
+  useModalLayer(sheet, { active: mounted && r.overlayVisible, onEscape: () => r.closeOverlay() });
 
   useEffect(() => {
     if (!r.overlayVisible || !running) return;
@@ -308,7 +311,7 @@ export function RecordingOverlay() {
   return (
     <div className={`rec-overlay${slid ? " shown" : ""}`} data-testid="recording-overlay">
       <div className="rec-backdrop drag-region" data-drag-region onClick={r.closeOverlay} />
-      <div className="rec-sheet" role="dialog" aria-label="Recording">
+      <div className="rec-sheet" role="dialog" aria-modal="true" aria-label="Recording" ref={sheet} tabIndex={-1}>
         <div className="rec-sheet-strip drag-region" data-drag-region />
         <button type="button" className="rec-grab" aria-label="Close recording sheet" onClick={r.closeOverlay} />
         {shown.phase === "error" ? (

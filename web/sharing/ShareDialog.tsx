@@ -2,11 +2,11 @@
 // who may open the link, see and remove the people invited, copy the link.
 import "./sharing.css";
 import { Check, ChevronDown, Globe, Link2, Loader2, Lock, Plus, X } from "lucide-react";
-import { type ClipboardEvent, type KeyboardEvent, type ReactNode, useRef, useState } from "react";
+import { type ClipboardEvent, type KeyboardEvent, type ReactNode, useState } from "react";
 import { DialogHeader } from "../common/DialogHeader";
 import { Modal } from "../common/Modal";
 import { useEscape } from "../common/useEscape";
-import { useOutsideClick } from "../common/useOutsideClick";
+import { useMenu } from "../common/useMenu";
 import type { ShareDialogProps } from "../notes";
 import { webAppUrl } from "../shell/config";
 import { attendeeEmails } from "./attendees";
@@ -53,12 +53,11 @@ function Person({
 export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: ShareDialogProps) {
   const state = useNoteShare(noteId);
   const [menuOpen, setMenuOpen] = useState(false);
-  const menuRef = useRef<HTMLDivElement>(null);
   const owner = state.ownerEmail;
   const label = (email: string) => personLabel(email, state.known.get(email));
   const attendeesToAdd = attendeeEmails(attendees);
 
-  useOutsideClick(menuRef, menuOpen, () => setMenuOpen(false));
+  const { box: menuBox, button: menuButton, list: menuList, choose } = useMenu(menuOpen, () => setMenuOpen(false));
   useEscape(menuOpen, () => setMenuOpen(false));
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -191,8 +190,9 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
             ))}
           </ul>
           <div className="share-foot">
-            <div className="share-access" ref={menuRef}>
+            <div className="share-access" ref={menuBox}>
               <button
+                ref={menuButton}
                 type="button"
                 className="share-access-button"
                 aria-haspopup="menu"
@@ -204,17 +204,14 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
                 <ChevronDown size={14} aria-hidden />
               </button>
               {menuOpen && (
-                <div className="share-access-menu" role="menu">
+                <div className="share-access-menu" role="menu" {...menuList}>
                   {(Object.keys(MODE_LABELS) as AccessMode[]).map((mode) => (
                     <button
                       key={mode}
                       type="button"
                       role="menuitemradio"
                       aria-checked={state.mode === mode}
-                      onClick={() => {
-                        setMenuOpen(false);
-                        void state.chooseMode(mode);
-                      }}
+                      onClick={choose(() => void state.chooseMode(mode))}
                     >
                       {MODE_LABELS[mode]}
                       {state.mode === mode && <Check size={14} aria-hidden />}

@@ -30,13 +30,13 @@ export function TaskList({
     <div className="task-list">
       {todo.length > 0 && (
         <>
-          <h3 className="task-group">To Do ({todo.length})</h3>
+          <h2 className="task-group">To Do ({todo.length})</h2>
           <ul className="task-rows">{todo.map(row)}</ul>
         </>
       )}
       {completed.length > 0 && (
         <>
-          <h3 className="task-group">Completed</h3>
+          <h2 className="task-group">Completed</h2>
           <ul className="task-rows">{completed.map(row)}</ul>
         </>
       )}

@@ -11,9 +11,9 @@ import {
   Tag,
   Trash2,
 } from "lucide-react";
-import { memo, useRef } from "react";
+import { type KeyboardEvent, memo } from "react";
 import { formatMinutes, formatRelativeTime } from "../../common/formats";
-import { useOutsideClick } from "../../common/useOutsideClick";
+import { useMenu } from "../../common/useMenu";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
@@ -61,23 +61,27 @@ function NoteRowView(props: NoteRowProps) {
   const duration = formatMinutes(note.audio_files?.duration_sec);
   const chips = note.labels.slice(0, MAX_CHIPS).map((label) => props.labelsById.get(label.id) ?? label);
   const open = () => (selecting ? props.onToggleSelected(note) : props.onOpen(note));
+  // A button's keys: Enter, and Space (which would scroll the feed otherwise).
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.target !== e.currentTarget || (e.key !== "Enter" && e.key !== " ")) return;
+    e.preventDefault();
+    open();
+  };
 
   return (
     <li className={`feed-note${selected ? " selected" : ""}`} data-note-id={note.id}>
+      {/* While selecting, the whole row is the note's checkbox: a control inside a control reads as neither. */}
       <div
         className="feed-note-main"
-        role="button"
+        role={selecting ? "checkbox" : "button"}
+        aria-checked={selecting ? selected : undefined}
+        aria-label={selecting ? `Select ${note.title || "Untitled Note"}` : undefined}
         tabIndex={0}
         onClick={open}
-        onKeyDown={(e) => e.key === "Enter" && open()}
+        onKeyDown={onKeyDown}
       >
         {selecting && (
-          <span
-            className={`feed-check${selected ? " on" : ""}`}
-            role="checkbox"
-            aria-checked={selected}
-            aria-label={`Select ${note.title || "Untitled Note"}`}
-          >
+          <span className={`feed-check${selected ? " on" : ""}`} aria-hidden>
             {selected && <Check size={12} />}
           </span>
         )}
@@ -143,16 +147,11 @@ interface RowMenuProps {
 }
 
 function RowMenu({ open, archived, canShare, onToggle, onClose, ...act }: RowMenuProps) {
-  const box = useRef<HTMLDivElement>(null);
-  useOutsideClick(box, open, onClose);
-
-  const choose = (action: () => void) => () => {
-    onClose();
-    action();
-  };
+  const { box, button, list, choose } = useMenu(open, onClose);
   return (
     <div className={`feed-row-menu${open ? " open" : ""}`} ref={box}>
       <button
+        ref={button}
         type="button"
         className="icon-button feed-row-menu-button"
         aria-label="Note actions"
@@ -163,7 +162,7 @@ function RowMenu({ open, archived, canShare, onToggle, onClose, ...act }: RowMen
         <MoreHorizontal size={16} />
       </button>
       {open && (
-        <div className="feed-menu" role="menu">
+        <div className="feed-menu" role="menu" {...list}>
           <button type="button" role="menuitem" onClick={choose(act.onEditLabels)}>
             <Tag size={14} /> Edit labels
           </button>

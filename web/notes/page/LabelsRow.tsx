@@ -1,7 +1,7 @@
 // The note's labels as chips, with the label picker to change them.
 import { Plus, Tag, X } from "lucide-react";
 import { useState } from "react";
-import { chipTint, labelHex } from "../../common/labelPalette";
+import { chipText, chipTint } from "../../common/labelPalette";
 import { LabelPicker } from "../labels/LabelPicker";
 import type { useNoteLabels } from "./useNoteLabels";
 
@@ -20,7 +20,7 @@ export function LabelsRow({ noteLabels }: { noteLabels: ReturnType<typeof useNot
             <span
               key={label.id}
               className="note-label-chip"
-              style={{ color: labelHex(label.color), background: chipTint(label.color) }}
+              style={{ color: chipText(label.color), background: chipTint(label.color) }}
             >
               {label.name}
               <button type="button" aria-label={`Remove ${label.name}`} onClick={() => void remove(label.id)}>

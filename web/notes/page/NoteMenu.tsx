@@ -1,8 +1,8 @@
 // The note page's menu: sharing (when a share dialog is provided),
 // retranscription, and deleting the audio or the whole note.
 import { MoreHorizontal, RefreshCw, Share2, Trash2, VolumeX } from "lucide-react";
-import { type ReactNode, useRef, useState } from "react";
-import { useOutsideClick } from "../../common/useOutsideClick";
+import { type ReactNode, useState } from "react";
+import { useMenu } from "../../common/useMenu";
 
 export interface NoteMenuProps {
   onShare?: () => void;
@@ -13,27 +13,23 @@ export interface NoteMenuProps {
 
 export function NoteMenu({ onShare, onRetranscribe, onDeleteAudio, onDeleteNote }: NoteMenuProps) {
   const [open, setOpen] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
-
-  useOutsideClick(root, open, () => setOpen(false));
+  const { box, button, list, choose } = useMenu(open, () => setOpen(false));
 
   const entry = (label: string, icon: ReactNode, action: () => void, danger = false) => (
     <button
       type="button"
       role="menuitem"
       className={`note-menu-item${danger ? " danger" : ""}`}
-      onClick={() => {
-        setOpen(false);
-        action();
-      }}
+      onClick={choose(action)}
     >
       {icon} {label}
     </button>
   );
 
   return (
-    <div className="note-menu" ref={root}>
+    <div className="note-menu" ref={box}>
       <button
+        ref={button}
         type="button"
         className="icon-button"
         aria-label="Note menu"
@@ -44,7 +40,7 @@ export function NoteMenu({ onShare, onRetranscribe, onDeleteAudio, onDeleteNote 
         <MoreHorizontal size={18} />
       </button>
       {open && (
-        <div className="note-menu-list" role="menu">
+        <div className="note-menu-list" role="menu" {...list}>
           {onShare && (
             <>
               {entry("Share with Team", <Share2 size={15} />, onShare)}

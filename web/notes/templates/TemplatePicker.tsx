@@ -187,6 +187,7 @@ export function TemplatePicker(props: TemplatePickerProps) {
   return (
     <Modal
       label="Select a Template"
+      namedByTitle={false}
       onClose={() => (creating ? setForm(null) : onClose())}
       escapeHeld={creating || selectedTemplate !== null}
       className="template-picker"
