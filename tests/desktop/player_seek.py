@@ -49,7 +49,7 @@ PLAYED = 0.6
 AUDIO_STATE = ("const a = document.querySelector('audio');"
                "const shown = document.querySelector('[data-testid=audio-time]');"
                "return {time: a.currentTime, duration: a.duration, paused: a.paused, seeking: a.seeking,"
-               "error: a.error && a.error.code, shown: shown.textContent, seeked: window.__seeked.slice()};")
+               "error: a.error && a.error.code, ready: a.readyState, network: a.networkState, shown: shown.textContent, seeked: window.__seeked.slice()};")
 # Media events do not bubble; the document sees every player's when it listens as they go down.
 RECORD_SEEKS = ("window.__seeked = [];"
                 "document.addEventListener('seeked', (e) => window.__seeked.push(e.target.currentTime), true);")
@@ -117,11 +117,16 @@ def web_process_streams():
 
 
 def audio_state_when(session, what, ready):
-    """The player's state once ready(state) holds."""
+    """The player's state once ready(state) holds; a failure names the last state and the playback streams."""
+    last = {}
+
     def probe():
-        state = session.run(AUDIO_STATE)
-        return state if ready(state) else None
-    return wait_until(what, probe, timeout=30)
+        last["state"] = session.run(AUDIO_STATE)
+        return last["state"] if ready(last["state"]) else None
+    try:
+        return wait_until(what, probe, timeout=30)
+    except harness.Failure as failure:
+        raise harness.Failure(f"{failure}: player {last.get('state')}, streams {web_process_streams()}")
 
 
 def seek_and_check(session, what, act, target_of):

@@ -94,6 +94,9 @@ class WebDriver:
         stop_process(self.proc)
 
 
+STALE = "stale element reference"
+
+
 class WebDriverError(Failure):
     def __init__(self, message, code):
         super().__init__(message)
@@ -134,8 +137,14 @@ class Session:
         deadline = time.time() + timeout
         while True:
             element = self.find(xpath, timeout)
-            if self.call("GET", f"/element/{element}/displayed"):
-                return element
+            try:
+                if self.call("GET", f"/element/{element}/displayed"):
+                    return element
+            except WebDriverError as error:
+                # A render between the find and the question replaced the
+                # element; the XPath finds its successor next time round.
+                if error.code != STALE or time.time() > deadline:
+                    raise
             check(time.time() < deadline, f"{xpath} is not displayed; page text: {self.page_text()!r}")
             time.sleep(0.2)
 
@@ -160,7 +169,7 @@ class Session:
                 self.call("POST", f"/element/{self.find(xpath)}/{action}", body)
                 return
             except WebDriverError as error:
-                if error.code == "element not interactable" and time.time() < deadline:
+                if error.code in ("element not interactable", STALE) and time.time() < deadline:
                     time.sleep(0.2)
                     continue
                 raise Failure(f"{action} {xpath}: {error}; page text: {self.page_text()!r}")
