@@ -69,7 +69,42 @@ async function openFeed(answers = {}) {
   return browser;
 }
 
-const titles = (page) => page.locator(".feed-note .feed-note-name").allTextContents();
+/**
+ * The titles of the feed's notes, in order. The feed makes only the rows near
+ * the view, so the list is read in steps of one view from its top down to just
+ * before the marker that asks for the next page (the rows below are made ahead
+ * of the view), and the scroll position is put back.
+ */
+const titles = (page) =>
+  page.evaluate(async () => {
+    const list = document.querySelector(".feed-list");
+    if (!list) return [];
+    const area = document.querySelector(".app-main");
+    const marker = document.querySelector(".feed-marker");
+    const settled = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const seen = new Map();
+    const read = () => {
+      for (const row of list.querySelectorAll(":scope > [data-row]")) {
+        const name = row.querySelector(".feed-note .feed-note-name");
+        if (name) seen.set(Number(row.dataset.row), name.textContent);
+      }
+    };
+    const start = area.scrollTop;
+    area.scrollTop = 0;
+    await settled();
+    read();
+    while (list.lastElementChild.getBoundingClientRect().height > 0) {
+      const markerTop = marker.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop;
+      const next = Math.min(area.scrollTop + area.clientHeight, markerTop - area.clientHeight - 1);
+      if (next <= area.scrollTop) break;
+      area.scrollTop = next;
+      await settled();
+      read();
+    }
+    area.scrollTop = start;
+    await settled();
+    return [...seen.entries()].sort((a, b) => a[0] - b[0]).map(([, title]) => title);
+  });
 const row = (page, title) =>
   page.locator(".feed-note", { has: page.locator(".feed-note-name", { hasText: new RegExp(`^${title}$`) }) });
 /** Waits until the feed shows exactly these titles, in this order. */

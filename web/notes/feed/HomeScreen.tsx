@@ -73,15 +73,19 @@ export function HomeScreen() {
     setMenuNoteId(null);
     actions.archive(new Set([note.id]));
   });
-  const handlers = {
-    onOpen: useCallback((note: FeedNote) => navigate(`/notes/${note.id}`), [navigate]),
-    onToggleSelected: selection.toggle,
-    onMenu: useCallback((note: FeedNote | null) => setMenuNoteId(note?.id ?? null), []),
-    onEditLabels: useCallback((note: FeedNote) => setDialog({ kind: "note-labels", note }), []),
-    onShare: useCallback((note: FeedNote) => setDialog({ kind: "share", note }), []),
-    onDelete: useCallback((note: FeedNote) => setDialog({ kind: "delete", note }), []),
-    onArchive: useCallback((note: FeedNote) => archiveOne.current(note), [archiveOne]),
-  };
+  const onMenu = useCallback((note: FeedNote | null) => setMenuNoteId(note?.id ?? null), []);
+  const handlers = useMemo(
+    () => ({
+      onOpen: (note: FeedNote) => navigate(`/notes/${note.id}`),
+      onToggleSelected: selection.toggle,
+      onMenu,
+      onEditLabels: (note: FeedNote) => setDialog({ kind: "note-labels", note }),
+      onShare: (note: FeedNote) => setDialog({ kind: "share", note }),
+      onDelete: (note: FeedNote) => setDialog({ kind: "delete", note }),
+      onArchive: (note: FeedNote) => archiveOne.current(note),
+    }),
+    [navigate, selection.toggle, onMenu, archiveOne],
+  );
 
   const emptyNow = groups.length === 0 && pendingRows.length === 0;
   // Nothing could be read: that is no sign of an empty feed.

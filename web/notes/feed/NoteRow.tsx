@@ -63,7 +63,7 @@ function NoteRowView(props: NoteRowProps) {
   const open = () => (selecting ? props.onToggleSelected(note) : props.onOpen(note));
 
   return (
-    <li className={`feed-note${selected ? " selected" : ""}`} data-note-id={note.id}>
+    <article className={`feed-note${selected ? " selected" : ""}`} data-note-id={note.id}>
       <div
         className="feed-note-main"
         role="button"
@@ -124,7 +124,7 @@ function NoteRowView(props: NoteRowProps) {
           onDelete={() => props.onDelete(note)}
         />
       )}
-    </li>
+    </article>
   );
 }
 
