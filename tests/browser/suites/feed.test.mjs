@@ -191,6 +191,35 @@ test("after live inserts and deletes, further pages neither skip nor repeat a no
   );
 });
 
+test("task counts are read for the loaded notes only, page by page, and follow tasks done and dismissed elsewhere", async () => {
+  const notes = Array.from({ length: 25 }, (_, i) => note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i }));
+  const task = (n, status) => ({ id: randomUUID(), user_id: me.id, note_id: n.id, description: "Follow up", status });
+  const tasks = [task(notes[0], "pending"), task(notes[0], "completed"), task(notes[22], "pending")];
+  const foreign = note("Not mine", { user: other });
+  await seedRows({ notes: [...notes, foreign], tasks: [...tasks, { ...task(foreign, "pending"), user_id: other.id }] });
+  const { page, channel } = await openFeed();
+  const tasksOf = (title, label) => row(page, title).getByLabel(label, { exact: true }).waitFor({ timeout: TIMEOUT });
+  await tasksOf("Note 01", "1 of 2 tasks done");
+  await channel.joined();
+
+  await rest("PATCH", `tasks?id=eq.${tasks[0].id}`, { status: "completed" });
+  await tasksOf("Note 01", "All 2 tasks done");
+  await rest("PATCH", `tasks?id=eq.${tasks[1].id}`, { status: "dismissed" });
+  await tasksOf("Note 01", "All 1 task done");
+
+  await page.locator(".feed-marker").scrollIntoViewIfNeeded();
+  await tasksOf("Note 23", "0 of 1 task done");
+  const asked = (await suite.backend.requests())
+    .filter((r) => r.method === "GET" && r.path === "/rest/v1/tasks")
+    .map((r) => new URLSearchParams(r.query).get("note_id"));
+  const ids = (range) => range.map((n) => n.id);
+  assert.ok(asked.length > 0 && asked.every((filter) => filter?.startsWith("in.(")), "only the listed notes' tasks");
+  const listed = asked.map((filter) => filter.slice(4, -1).split(",").sort());
+  assert.ok(listed.every((list) => list.length <= 20));
+  assert.ok(listed.some((list) => JSON.stringify(list) === JSON.stringify(ids(notes.slice(0, 20)).sort())));
+  assert.ok(listed.some((list) => JSON.stringify(list) === JSON.stringify(ids(notes.slice(20)).sort())));
+});
+
 test("a feed that could not be read says the server cannot be reached, not that there are no notes, and loads once the connection is back", async () => {
   await seedRows({ notes: [note("Kept while offline")] });
   const browser = await suite.open({ answers: { "plugin:window|get_all_windows": { value: ["main"] } } });

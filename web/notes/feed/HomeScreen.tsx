@@ -171,7 +171,7 @@ export function HomeScreen() {
           groups={groups}
           view={view}
           labelsById={labelsById}
-          tasks={context.tasks}
+          tasks={data.tasks}
           selecting={selecting}
           selected={selected}
           menuNoteId={menuNoteId}

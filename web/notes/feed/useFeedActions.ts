@@ -60,7 +60,6 @@ export function useFeedActions(data: FeedData, selection: FeedSelection, view: V
       calendar?.syncNow({ force: true }).catch(() => undefined),
       feed.reloadFirstPage(),
       context.reloadLabels(),
-      context.reloadTasks(),
     ]);
     await context.reloadUpcoming();
     pending.refresh();

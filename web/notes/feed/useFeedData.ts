@@ -1,6 +1,7 @@
-// What the feed reads, kept current: its notes, the search, the context beside
-// them and the pending uploads. Realtime changes edit the notes in place;
-// label links, labels and tasks are read again. The recording overlay
+// What the feed reads, kept current: its notes, the search, the task counts
+// of both, the context beside them and the pending uploads. Realtime changes
+// edit the notes in place; label links and labels are read again, and the
+// task counts of a note whose tasks changed. The recording overlay
 // closing, the window regaining focus, the connection coming back and a
 // session refreshed after a failed first page bring everything up to date.
 import { useCallback, useEffect, useRef } from "react";
@@ -13,10 +14,22 @@ import { useFeedContext } from "./useFeedContext";
 import { useFeedNotes } from "./useFeedNotes";
 import { useFeedSearch } from "./useFeedSearch";
 import { usePendingUploads } from "./usePendingUploads";
+import { type TaskChange, useTaskCounts } from "./useTaskCounts";
 
 export function useFeedData(userId: string | null, view: ViewMode, searchText: string, overlayVisible: boolean) {
-  const feed = useFeedNotes(userId, view);
+  const tasks = useTaskCounts(userId);
+  const { countFor } = tasks;
+  const feed = useFeedNotes(
+    userId,
+    view,
+    useCallback((page: FeedNote[]) => void countFor(page.map((note) => note.id)), [countFor]),
+  );
   const search = useFeedSearch(userId, view, searchText);
+  // The task counts of the search's results, read as they arrive (not again for their edits).
+  const found = search.results?.map((note) => note.id).join(" ") ?? "";
+  useEffect(() => {
+    if (found) void countFor(found.split(" "));
+  }, [found, countFor]);
   const context = useFeedContext(userId);
   const pending = usePendingUploads();
   const refreshPending = pending.refresh;
@@ -35,7 +48,7 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
   // Joined again after the connection was lost, the channel missed what
   // changed meanwhile, and those three are read again (on the first join
   // only when the first page could not be read).
-  const live = useLatest({ feed, search, context, userId, view });
+  const live = useLatest({ feed, search, context, tasks, userId, view });
   useEffect(() => {
     if (!userId) return;
     const onNote = (change: NoteChange) => {
@@ -49,7 +62,6 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
       if (joined || f.failed) {
         void f.reloadFirstPage();
         void c.reloadLabels();
-        void c.reloadTasks();
       }
       joined = true;
     };
@@ -59,7 +71,7 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
         { table: "notes", onChange: (change) => onNote(change as unknown as NoteChange) },
         { table: "note_labels", onChange: () => void live.current.feed.reloadFirstPage() },
         { table: "labels", onChange: () => void live.current.context.reloadLabels() },
-        { table: "tasks", onChange: () => void live.current.context.reloadTasks() },
+        { table: "tasks", onChange: (change) => live.current.tasks.onTaskChange(change as unknown as TaskChange) },
       ],
       onJoined,
     );
@@ -81,7 +93,6 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
     void feed.reloadFirstPage();
     refreshPending();
     void context.reloadLabels();
-    void context.reloadTasks();
   });
   useEffect(() => {
     const reload = () => reloadAll.current();
@@ -99,7 +110,7 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
   }, [accessToken, live, reloadAll]);
 
   const retry = useCallback(() => reloadAll.current(), [reloadAll]);
-  return { feed, search, context, pending, editLists, reloadAll: retry };
+  return { feed, search, context, tasks: tasks.counts, pending, editLists, reloadAll: retry };
 }
 
 export type FeedData = ReturnType<typeof useFeedData>;
