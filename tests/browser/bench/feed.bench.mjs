@@ -9,7 +9,7 @@
 //   node tests/browser/bench/feed.bench.mjs [--rounds N]
 import { rm } from "node:fs/promises";
 import { availableParallelism } from "node:os";
-import { seedMeetingNotes } from "../../../tools/local-backend/bench/seedNotes.js";
+import { seedFeedNotes } from "../../../tools/local-backend/bench/seedNotes.js";
 import { createBackend } from "../../../tools/local-backend/src/app.js";
 import { readSettings } from "../../../tools/local-backend/src/settings.js";
 import { openBrowser } from "../lib/browser.mjs";
@@ -73,23 +73,7 @@ function benchHelpers() {
 }
 
 async function seed(db, userId) {
-  await db.query(
-    "insert into public.labels (user_id, name, color, position) select $1, 'Label ' || i, (array['red','blue','green','teal'])[1 + i % 4], i from generate_series(0, 11) i",
-    [userId],
-  );
-  await db.query(
-    `insert into public.audio_files (user_id, storage_path, duration_sec) select $1::uuid, $1::text || '/' || i || '/recording.ogg', 1800 + i from generate_series(1, ${NOTES}) i`,
-    [userId],
-  );
-  await seedMeetingNotes(db, userId, NOTES);
-  await db.query(
-    "insert into public.note_labels (note_id, label_id, user_id) select n.id, l.id, $1 from public.notes n cross join lateral (select id from public.labels where n.id is not null order by random() limit 2) l",
-    [userId],
-  );
-  await db.query(
-    "insert into public.tasks (user_id, note_id, description, status) select $1, id, 'Follow up', (array['pending','completed'])[1 + (random() * 1)::int] from public.notes",
-    [userId],
-  );
+  await seedFeedNotes(db, userId, NOTES);
   await db.query("analyze");
 }
 

@@ -10,64 +10,16 @@ import { cpus } from "node:os";
 import { parseArgs } from "node:util";
 import { startSuite } from "../lib/harness.mjs";
 import { signInThroughUi, waitForLayout } from "../lib/ui.mjs";
+import { meeting, meetingMarkers, scrollThrough } from "./scrollFrames.mjs";
 
 const { values } = parseArgs({
   options: { rounds: { type: "string", default: "5" }, segments: { type: "string", default: "3000" } },
 });
 const ROUNDS = Number(values.rounds);
 const SEGMENTS = Number(values.segments);
-const MEETING_SECONDS = 3 * 3600;
 const EMAIL = "bench@example.test";
-const WORDS = "we should ship the release once the review is done and the numbers look right for the quarter".split(
-  " ",
-);
-
-function meeting() {
-  const utterances = [];
-  for (let i = 0; i < SEGMENTS; i++) {
-    const length = 8 + ((i * 7) % 23);
-    const text = Array.from({ length }, (_, w) => WORDS[(i + w * 3) % WORDS.length]).join(" ");
-    utterances.push({
-      speaker: `SPEAKER_${i % 4}`,
-      start: Math.round((i * MEETING_SECONDS * 10) / SEGMENTS) / 10,
-      text,
-    });
-  }
-  return utterances;
-}
-
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
-
-// Runs in the page: scrolls the main area to the end in steps of one frame
-// each and reports the time between frames and the long tasks seen.
-async function scrollThrough(step) {
-  const area = document.querySelector(".app-main");
-  const longTasks = [];
-  const observer = new PerformanceObserver((list) => longTasks.push(...list.getEntries().map((e) => e.duration)));
-  observer.observe({ type: "longtask", buffered: false });
-  const frames = [];
-  await new Promise((done) => {
-    let last = performance.now();
-    const tick = (now) => {
-      frames.push(now - last);
-      last = now;
-      if (area.scrollTop + area.clientHeight >= area.scrollHeight - 1) return done();
-      area.scrollTop += step;
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
-  // Jumps, as when the scroll bar is dragged: the middle, the start, the end.
-  for (const to of [0.5, 0, 1]) {
-    const start = performance.now();
-    area.scrollTop = to * (area.scrollHeight - area.clientHeight);
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    frames.push((performance.now() - start) / 2);
-  }
-  observer.disconnect();
-  return { frames: frames.slice(1), longTasks, height: area.scrollHeight };
-}
 
 async function round(suite, noteId) {
   const browser = await suite.open({ viewport: { width: 900, height: 900 } });
@@ -96,7 +48,7 @@ async function round(suite, noteId) {
         }),
     );
     const rows = await page.locator(".transcript-row").count();
-    const wheel = await page.evaluate(scrollThrough, 120);
+    const wheel = await page.evaluate(scrollThrough, { step: 120 });
     return { opened, capture, rows, wheel };
   } finally {
     await browser.close();
@@ -106,15 +58,9 @@ async function round(suite, noteId) {
 const suite = await startSuite();
 try {
   const [{ id: userId }] = (await suite.backend.seed({ users: [{ email: EMAIL, password: "bench-pass" }] })).users;
-  const utterances = meeting();
+  const utterances = meeting(SEGMENTS);
   const noteId = crypto.randomUUID();
-  const markers = Array.from({ length: 60 }, (_, i) => ({
-    note_id: noteId,
-    user_id: userId,
-    timestamp_sec: Math.round(((i + 0.5) * MEETING_SECONDS) / 60),
-    type: "tag",
-    label: `Highlight ${i + 1}`,
-  }));
+  const markers = meetingMarkers(noteId, userId);
   await suite.backend.seed({
     rows: {
       notes: [
@@ -144,7 +90,7 @@ try {
     console.log(
       `round ${i + 1}: note shown ${ms(r.opened)}, transcript shown ${ms(r.capture)} (${r.rows} rows), ` +
         `scroll ${frames.length} frames over ${Math.round(r.wheel.height)} px: p95 ${ms(p95)}, max ${ms(max)}, ${over} over 50 ms, ` +
-        `long tasks ${r.wheel.longTasks.length ? r.wheel.longTasks.map((d) => d.toFixed(0)).join("/") + " ms" : "none"}`,
+        `long tasks ${r.wheel.longTasks.length ? r.wheel.longTasks.map((t) => t.duration.toFixed(0)).join("/") + " ms" : "none"}`,
     );
   }
   console.log(

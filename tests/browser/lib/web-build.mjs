@@ -13,13 +13,13 @@ const webDir = fileURLToPath(new URL("../../../web/", import.meta.url));
 /** A folder of its own for one suite's build. */
 export const webBuildDir = () => mkdtemp(join(tmpdir(), "nemba-web-"));
 
-/** Builds into `outDir` (a new folder when not given) and answers the folder. */
-export async function buildWeb(backendUrl, outDir) {
+/** Builds the web UI of `fromDir` (this checkout's unless given) into `outDir` (a new folder when not given) and answers the folder. */
+export async function buildWeb(backendUrl, outDir, fromDir = webDir) {
   outDir ??= await webBuildDir();
   await runToEnd(
     "node",
     [
-      join(webDir, "node_modules/vite/bin/vite.js"),
+      join(fromDir, "node_modules/vite/bin/vite.js"),
       "build",
       "--outDir",
       outDir,
@@ -29,7 +29,7 @@ export async function buildWeb(backendUrl, outDir) {
       "warn",
     ],
     {
-      cwd: webDir,
+      cwd: fromDir,
       env: { VITE_NEMBA_BACKEND_URL: backendUrl, VITE_NEMBA_E2E: "1" },
     },
   );

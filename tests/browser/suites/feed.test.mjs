@@ -69,7 +69,42 @@ async function openFeed(answers = {}) {
   return browser;
 }
 
-const titles = (page) => page.locator(".feed-note .feed-note-name").allTextContents();
+/**
+ * The titles of the feed's notes, in order. The feed makes only the rows near
+ * the view, so the list is read in steps of one view from its top down to just
+ * before the marker that asks for the next page (the rows below are made ahead
+ * of the view), and the scroll position is put back.
+ */
+const titles = (page) =>
+  page.evaluate(async () => {
+    const list = document.querySelector(".feed-list");
+    if (!list) return [];
+    const area = document.querySelector(".app-main");
+    const marker = document.querySelector(".feed-marker");
+    const settled = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const seen = new Map();
+    const read = () => {
+      for (const row of list.querySelectorAll(":scope > [data-row]")) {
+        const name = row.querySelector(".feed-note .feed-note-name");
+        if (name) seen.set(Number(row.dataset.row), name.textContent);
+      }
+    };
+    const start = area.scrollTop;
+    area.scrollTop = 0;
+    await settled();
+    read();
+    while (list.lastElementChild.getBoundingClientRect().height > 0) {
+      const markerTop = marker.getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop;
+      const next = Math.min(area.scrollTop + area.clientHeight, markerTop - area.clientHeight - 1);
+      if (next <= area.scrollTop) break;
+      area.scrollTop = next;
+      await settled();
+      read();
+    }
+    area.scrollTop = start;
+    await settled();
+    return [...seen.entries()].sort((a, b) => a[0] - b[0]).map(([, title]) => title);
+  });
 const row = (page, title) =>
   page.locator(".feed-note", { has: page.locator(".feed-note-name", { hasText: new RegExp(`^${title}$`) }) });
 /** Waits until the feed shows exactly these titles, in this order. */
@@ -154,6 +189,35 @@ test("after live inserts and deletes, further pages neither skip nor repeat a no
     kept.sort(order).map((n) => n.title),
     "every note once, in the feed's order",
   );
+});
+
+test("task counts are read for the loaded notes only, page by page, and follow tasks done and dismissed elsewhere", async () => {
+  const notes = Array.from({ length: 25 }, (_, i) => note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i }));
+  const task = (n, status) => ({ id: randomUUID(), user_id: me.id, note_id: n.id, description: "Follow up", status });
+  const tasks = [task(notes[0], "pending"), task(notes[0], "completed"), task(notes[22], "pending")];
+  const foreign = note("Not mine", { user: other });
+  await seedRows({ notes: [...notes, foreign], tasks: [...tasks, { ...task(foreign, "pending"), user_id: other.id }] });
+  const { page, channel } = await openFeed();
+  const tasksOf = (title, label) => row(page, title).getByLabel(label, { exact: true }).waitFor({ timeout: TIMEOUT });
+  await tasksOf("Note 01", "1 of 2 tasks done");
+  await channel.joined();
+
+  await rest("PATCH", `tasks?id=eq.${tasks[0].id}`, { status: "completed" });
+  await tasksOf("Note 01", "All 2 tasks done");
+  await rest("PATCH", `tasks?id=eq.${tasks[1].id}`, { status: "dismissed" });
+  await tasksOf("Note 01", "All 1 task done");
+
+  await page.locator(".feed-marker").scrollIntoViewIfNeeded();
+  await tasksOf("Note 23", "0 of 1 task done");
+  const asked = (await suite.backend.requests())
+    .filter((r) => r.method === "GET" && r.path === "/rest/v1/tasks")
+    .map((r) => new URLSearchParams(r.query).get("note_id"));
+  const ids = (range) => range.map((n) => n.id);
+  assert.ok(asked.length > 0 && asked.every((filter) => filter?.startsWith("in.(")), "only the listed notes' tasks");
+  const listed = asked.map((filter) => filter.slice(4, -1).split(",").sort());
+  assert.ok(listed.every((list) => list.length <= 20));
+  assert.ok(listed.some((list) => JSON.stringify(list) === JSON.stringify(ids(notes.slice(0, 20)).sort())));
+  assert.ok(listed.some((list) => JSON.stringify(list) === JSON.stringify(ids(notes.slice(20)).sort())));
 });
 
 test("a feed that could not be read says the server cannot be reached, not that there are no notes, and loads once the connection is back", async () => {

@@ -69,7 +69,7 @@ function NoteRowView(props: NoteRowProps) {
   };
 
   return (
-    <li className={`feed-note${selected ? " selected" : ""}`} data-note-id={note.id}>
+    <article className={`feed-note${selected ? " selected" : ""}`} data-note-id={note.id}>
       {/* While selecting, the whole row is the note's checkbox: a control inside a control reads as neither. */}
       <div
         className="feed-note-main"
@@ -128,7 +128,7 @@ function NoteRowView(props: NoteRowProps) {
           onDelete={() => props.onDelete(note)}
         />
       )}
-    </li>
+    </article>
   );
 }
 

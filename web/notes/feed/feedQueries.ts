@@ -91,24 +91,32 @@ export function searchFeed(userId: string, view: ViewMode, text: string): Promis
   });
 }
 
-/** Open and completed tasks per note. */
-export function loadTaskCounts(userId: string): Promise<Result<Map<string, TaskCount>>> {
+/** The open and completed tasks of some notes: how many per note (none for a note without any), and which note each task is of. */
+export interface TaskCounts {
+  counts: Map<string, TaskCount>;
+  taskNotes: Map<string, string>;
+}
+
+/** Open and completed tasks of the given notes, in one request. */
+export function loadTaskCounts(userId: string, noteIds: readonly string[]): Promise<Result<TaskCounts>> {
   return settle(async () => {
     const { data, error } = await getBackendClient()
       .from("tasks")
-      .select("note_id, status")
+      .select("id, note_id, status")
       .eq("user_id", userId)
-      .in("status", ["pending", "triggered", "completed"])
-      .not("note_id", "is", null);
+      .in("note_id", [...noteIds])
+      .in("status", ["pending", "triggered", "completed"]);
     throwIfFailed(error);
     const counts = new Map<string, TaskCount>();
-    for (const { note_id, status } of (data ?? []) as Array<{ note_id: string; status: string }>) {
+    const taskNotes = new Map<string, string>();
+    for (const { id, note_id, status } of (data ?? []) as Array<{ id: string; note_id: string; status: string }>) {
       const count = counts.get(note_id) ?? { done: 0, total: 0 };
       count.total += 1;
       if (status === "completed") count.done += 1;
       counts.set(note_id, count);
+      taskNotes.set(id, note_id);
     }
-    return counts;
+    return { counts, taskNotes };
   });
 }
 

@@ -47,37 +47,51 @@ function appendNew(list: FeedNote[], page: FeedNote[]): FeedNote[] {
   return [...list, ...page.filter((note) => !known.has(note.id))];
 }
 
-export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
+/** `onPage` hears of every page read for the list in force, the first included. */
+export function useFeedNotes(
+  userId: string | null,
+  view: ViewMode,
+  onPage: (page: FeedNote[]) => void = () => undefined,
+): FeedNotes {
   const scope = `${userId}/${view}`;
   const [state, setState] = useState(() => fresh(scope));
   const [loadingMore, setLoadingMore] = useState(false);
   const pageLoading = useRef(false);
   if (state.scope !== scope) setState(fresh(scope));
   const latest = useLatest(state);
+  const heard = useLatest(onPage);
 
   /** Applies the edit only while the list is still that of `asked`. */
   const within = useCallback(
     (asked: string, edit: (s: ListState) => ListState) => setState((s) => (s.scope === asked ? edit(s) : s)),
     [],
   );
+  const pageRead = useCallback(
+    (asked: string, page: FeedNote[]) => {
+      if (latest.current.scope === asked) heard.current(page);
+    },
+    [latest, heard],
+  );
 
   const reloadFirstPage = useCallback(() => {
     if (!userId) return Promise.resolve();
     const asked = `${userId}/${view}`;
-    return loadFeedPage(userId, view, null).then(
-      ({ data: page }) =>
-        page
-          ? within(asked, (s) => ({
-              ...s,
-              notes: page,
-              hasMore: page.length === PAGE_SIZE,
-              cursor: pageEnd(page, null),
-              loading: false,
-              failed: false,
-            }))
-          : within(asked, (s) => ({ ...s, loading: false, failed: true })), // the list stays as it was
-    );
-  }, [userId, view, within]);
+    return loadFeedPage(userId, view, null).then(({ data: page }) => {
+      if (!page) {
+        within(asked, (s) => ({ ...s, loading: false, failed: true })); // the list stays as it was
+        return;
+      }
+      pageRead(asked, page);
+      within(asked, (s) => ({
+        ...s,
+        notes: page,
+        hasMore: page.length === PAGE_SIZE,
+        cursor: pageEnd(page, null),
+        loading: false,
+        failed: false,
+      }));
+    });
+  }, [userId, view, within, pageRead]);
 
   const loadNextPage = useCallback(async () => {
     const current = latest.current;
@@ -87,16 +101,18 @@ export function useFeedNotes(userId: string | null, view: ViewMode): FeedNotes {
     setLoadingMore(true);
     const { data: page } = await loadFeedPage(userId, view, current.cursor);
     // After a failure a later scroll asks again.
-    if (page)
+    if (page) {
+      pageRead(asked, page);
       within(asked, (s) => ({
         ...s,
         notes: appendNew(s.notes, page),
         hasMore: page.length === PAGE_SIZE,
         cursor: pageEnd(page, s.cursor),
       }));
+    }
     pageLoading.current = false;
     setLoadingMore(false);
-  }, [userId, view, within, latest]);
+  }, [userId, view, within, latest, pageRead]);
 
   useEffect(() => {
     void reloadFirstPage();

@@ -4,8 +4,8 @@
 import { Camera, MapPin, X } from "lucide-react";
 import { memo, useCallback, useState } from "react";
 import { formatTimestamp } from "../../common/formats";
+import { WindowedList } from "../../common/WindowedList";
 import { DEFAULT_MARKER_COLOR, type Marker, type TranscriptRow, type Utterance } from "./transcript";
-import { WindowedList } from "./WindowedList";
 
 // Only the first rows fade in, one after another.
 const FADING_ROWS = 20;

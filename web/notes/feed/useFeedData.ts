@@ -1,0 +1,116 @@
+// What the feed reads, kept current: its notes, the search, the task counts
+// of both, the context beside them and the pending uploads. Realtime changes
+// edit the notes in place; label links and labels are read again, and the
+// task counts of a note whose tasks changed. The recording overlay
+// closing, the window regaining focus, the connection coming back and a
+// session refreshed after a failed first page bring everything up to date.
+import { useCallback, useEffect, useRef } from "react";
+import { useAuth } from "../../common/AuthProvider";
+import { subscribeToTables } from "../../common/realtimeChannel";
+import { useLatest } from "../../common/useLatest";
+import { applyNoteChange, type NoteChange } from "./noteChanges";
+import type { FeedNote, ViewMode } from "./types";
+import { useFeedContext } from "./useFeedContext";
+import { useFeedNotes } from "./useFeedNotes";
+import { useFeedSearch } from "./useFeedSearch";
+import { usePendingUploads } from "./usePendingUploads";
+import { type TaskChange, useTaskCounts } from "./useTaskCounts";
+
+export function useFeedData(userId: string | null, view: ViewMode, searchText: string, overlayVisible: boolean) {
+  const tasks = useTaskCounts(userId);
+  const { countFor } = tasks;
+  const feed = useFeedNotes(
+    userId,
+    view,
+    useCallback((page: FeedNote[]) => void countFor(page.map((note) => note.id)), [countFor]),
+  );
+  const search = useFeedSearch(userId, view, searchText);
+  // The task counts of the search's results, read as they arrive (not again for their edits).
+  const found = search.results?.map((note) => note.id).join(" ") ?? "";
+  useEffect(() => {
+    if (found) void countFor(found.split(" "));
+  }, [found, countFor]);
+  const context = useFeedContext(userId);
+  const pending = usePendingUploads();
+  const refreshPending = pending.refresh;
+
+  const { edit: editFeed } = feed;
+  const { edit: editSearch } = search;
+  /** The same edit of the loaded notes and of the search's results. */
+  const editLists = useCallback(
+    (change: (list: FeedNote[]) => FeedNote[]) => {
+      editFeed(change);
+      editSearch(change);
+    },
+    [editFeed, editSearch],
+  );
+
+  // Joined again after the connection was lost, the channel missed what
+  // changed meanwhile, and those three are read again (on the first join
+  // only when the first page could not be read).
+  const live = useLatest({ feed, search, context, tasks, userId, view });
+  useEffect(() => {
+    if (!userId) return;
+    const onNote = (change: NoteChange) => {
+      const { feed: f, search: s, userId: me, view: v } = live.current;
+      f.edit((list) => applyNoteChange(list, change, v, me!, true));
+      s.edit((list) => applyNoteChange(list, change, v, me!, false));
+    };
+    let joined = false;
+    const onJoined = () => {
+      const { feed: f, context: c } = live.current;
+      if (joined || f.failed) {
+        void f.reloadFirstPage();
+        void c.reloadLabels();
+      }
+      joined = true;
+    };
+    return subscribeToTables(
+      "notes-updates",
+      [
+        { table: "notes", onChange: (change) => onNote(change as unknown as NoteChange) },
+        { table: "note_labels", onChange: () => void live.current.feed.reloadFirstPage() },
+        { table: "labels", onChange: () => void live.current.context.reloadLabels() },
+        { table: "tasks", onChange: (change) => live.current.tasks.onTaskChange(change as unknown as TaskChange) },
+      ],
+      onJoined,
+    );
+  }, [userId, view, live]);
+
+  const overlayWasVisible = useRef(overlayVisible);
+  useEffect(() => {
+    const closed = overlayWasVisible.current && !overlayVisible;
+    overlayWasVisible.current = overlayVisible;
+    if (!closed) return;
+    const { feed: f, context: c } = live.current;
+    void f.reloadFirstPage();
+    void c.reloadUpcoming();
+    refreshPending();
+  }, [overlayVisible, live, refreshPending]);
+
+  const reloadAll = useLatest(() => {
+    void context.reloadUpcoming();
+    void feed.reloadFirstPage();
+    refreshPending();
+    void context.reloadLabels();
+  });
+  useEffect(() => {
+    const reload = () => reloadAll.current();
+    window.addEventListener("focus", reload);
+    window.addEventListener("online", reload);
+    return () => {
+      window.removeEventListener("focus", reload);
+      window.removeEventListener("online", reload);
+    };
+  }, [reloadAll]);
+  // A kept session refreshed only once the backend answers again: what it could not read is read now.
+  const accessToken = useAuth().session?.access_token;
+  useEffect(() => {
+    if (live.current.feed.failed) reloadAll.current();
+  }, [accessToken, live, reloadAll]);
+
+  const retry = useCallback(() => reloadAll.current(), [reloadAll]);
+  return { feed, search, context, tasks: tasks.counts, pending, editLists, reloadAll: retry };
+}
+
+export type FeedData = ReturnType<typeof useFeedData>;
