@@ -68,7 +68,8 @@ export function FeedList(props: FeedListProps) {
     [rows, view, labelsById, tasks, selecting, selected, menuNoteId, canShare, handlers],
   );
   return (
-    <div role="feed" aria-label="Notes">
+    // A region, not a "feed": its day headings are rows of the list beside the notes.
+    <section aria-label="Notes">
       <WindowedList
         className="feed-list"
         count={rows.length}
@@ -76,6 +77,6 @@ export function FeedList(props: FeedListProps) {
         rowKey={rowKey}
         renderRow={renderRow}
       />
-    </div>
+    </section>
   );
 }
