@@ -22,10 +22,10 @@ struct PreparedOpusFiles::Job {
   std::filesystem::path wav;
   std::mutex mutex;
   std::condition_variable wake;
-  bool stopped = false;    // the recording ended cleanly: finish the encoding
-  FileStamp at_stop;       // the WAV as the recorder left it
-  bool cancelled = false;  // drop it
-  bool over = false;       // the worker has nothing left to do
+  bool stopped = false;                   // the recording ended cleanly: finish the encoding
+  FileStamp at_stop;                      // the WAV as the recorder left it
+  bool cancelled = false;                 // drop it
+  bool over = false;                      // the worker has nothing left to do
   std::atomic<std::uint64_t> encoded{0};  // samples of the WAV the worker has encoded
   std::unique_ptr<OpusPreparation> finished;
   std::thread worker;

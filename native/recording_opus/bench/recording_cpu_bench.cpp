@@ -103,7 +103,8 @@ void print_threads(const std::map<std::string, TaskCpu>& before, const std::map<
   }
   std::vector<std::pair<std::string, double>> rows(by_name.begin(), by_name.end());
   std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  for (const auto& [name, cpu] : rows) std::printf("    thread %-18s %5.2f s\n", name.c_str(), cpu * 60.0 / seconds);
+  for (const auto& [name, cpu] : rows)
+    std::printf("    thread %-18s %5.2f s\n", name.c_str(), cpu * 60.0 / seconds);
 }
 
 pid_t spawn(std::vector<std::string> argv) {
@@ -144,7 +145,8 @@ void print(const char* name, const Phase& p, double seconds) {
 void print_ratio(const char* name, const Phase& ours, const Phase& plain) {
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   std::printf("%s: %.2fx in all (client + server), %.2fx the clients alone\n", name,
-              ratio(ours.client + ours.server, plain.client + plain.server), ratio(ours.client, plain.client));
+              ratio(ours.client + ours.server, plain.client + plain.server),
+              ratio(ours.client, plain.client));
   std::fflush(stdout);
 }
 

@@ -69,21 +69,34 @@ std::uint64_t samples_on_disk(const fs::path& wav) {
   return static_cast<std::uint64_t>(info.st_size - 44) / 2;
 }
 
+// The voice signal over and over, made beforehand so that the CPU time
+// while recording is the recorder's, not the signal's: 70 s, whole periods
+// of its pitch glide and of its pauses.
 class Feed {
  public:
+  Feed() : loop_(70 * static_cast<std::size_t>(rate)) {
+    nemba::bench::VoiceSignal voice;
+    for (float& s : loop_) s = static_cast<float>(voice.next()) / 32768.0f;
+  }
+
   // Pushes `blocks` blocks, `speed` times faster than real time.
   void run(std::uint64_t blocks, double speed) {
     const auto block_wall = std::chrono::duration<double>(0.040 / speed);
     const auto began = Clock::now();
     for (std::uint64_t k = 0; k < blocks; ++k) {
-      for (float& s : block_) s = static_cast<float>(voice_.next()) / 32768.0f;
+      for (float& s : block_) {
+        s = loop_[at_];
+        at_ = at_ + 1 == loop_.size() ? 0 : at_ + 1;
+      }
       nemba::fake_capture::push_input_block(block_);
-      std::this_thread::sleep_until(began + std::chrono::duration_cast<Clock::duration>(block_wall * (k + 1)));
+      std::this_thread::sleep_until(began +
+                                    std::chrono::duration_cast<Clock::duration>(block_wall * (k + 1)));
     }
   }
 
  private:
-  nemba::bench::VoiceSignal voice_;
+  std::vector<float> loop_;
+  std::size_t at_ = 0;
   std::vector<float> block_ = std::vector<float>(block_samples);
 };
 
@@ -137,19 +150,21 @@ int main(int argc, char** argv) {
     // In real time the encoder is at most one look behind; at X times real
     // time a look spans X times as much audio.
     const double one_look = std::chrono::duration<double>(encoder_poll).count() * speed;
-    std::printf("encoder at the feed's end: %.1f s of the %.1f s on disk not yet encoded (one look at %.0fx: "
-                "%.1f s): %s\n",
-                behind, static_cast<double>(on_disk) / rate, speed, one_look,
-                behind > one_look + 0.5 ? "the feed outran the encoder" : "the encoder kept up");
+    std::printf(
+        "encoder at the feed's end: %.1f s of the %.1f s on disk not yet encoded (one look at %.0fx: "
+        "%.1f s): %s\n",
+        behind, static_cast<double>(on_disk) / rate, speed, one_look,
+        behind > one_look + 0.5 ? "the feed outran the encoder" : "the encoder kept up");
     if (!stop_at_once) {
       // Bounded, in case the encoding failed and stays where it was.
       const auto give_up = Clock::now() + std::chrono::minutes(10);
       while (prepared->samples_encoded(wav).value_or(on_disk) < on_disk && Clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const auto caught_up = Clock::now();
-      std::printf("caught up %.1f ms after the feed's end (the bench's backlog, not the product's); "
-                  "then 1 s in real time before Stop\n",
-                  ms_between(fed_at, caught_up));
+      std::printf(
+          "caught up %.1f ms after the feed's end (the bench's backlog, not the product's); "
+          "then 1 s in real time before Stop\n",
+          ms_between(fed_at, caught_up));
       feed.run(static_cast<std::uint64_t>(1.0 / 0.040), 1);
     }
   }
@@ -168,8 +183,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* how = !compressed.value().prepared ? "compressed from the start"
-                    : stop_at_once              ? "encoded while recording; holds the catch-up of any backlog"
-                                                : "encoded while recording; the product's figure";
+                    : stop_at_once ? "encoded while recording; holds the catch-up of any backlog"
+                                   : "encoded while recording; the product's figure";
   std::printf("stop answered in %.1f ms; Ogg in place %.1f ms after Stop (%s); %.2f MB\n",
               ms_between(stop_at, answered), ms_between(stop_at, in_place), how,
               static_cast<double>(compressed.value().ogg_size) / 1e6);
