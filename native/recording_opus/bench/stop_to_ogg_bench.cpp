@@ -57,8 +57,9 @@ constexpr std::chrono::milliseconds encoder_poll{200};
 
 // The recording's WAV: the one file in `dir`.
 fs::path recording_in(const fs::path& dir) {
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".wav") return entry.path();
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error); !error && it != fs::directory_iterator(); it.increment(error))
+    if (it->path().extension() == ".wav") return it->path();
   return {};
 }
 
@@ -100,9 +101,7 @@ class Feed {
   std::vector<float> block_ = std::vector<float>(block_samples);
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   double minutes = 10;
   double speed = 16;
   bool from_start = false;
@@ -190,4 +189,15 @@ int main(int argc, char** argv) {
               static_cast<double>(compressed.value().ogg_size) / 1e6);
   fs::remove_all(work);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
 }
