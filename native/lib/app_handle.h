@@ -67,6 +67,10 @@ class AppHandle {
   // Delivers an event to every window that listens for it and to native
   // listeners. Safe from any thread.
   virtual void emit(std::string_view event, const Json& payload) = 0;
+  // Whether anything would receive the event now, so that a sender may skip
+  // building a payload nobody takes. Safe from any thread and never waits;
+  // true when it cannot tell.
+  virtual bool listens(std::string_view /*event*/) { return true; }
   virtual Result<std::filesystem::path> app_data_dir() = 0;
   // Runs a task on the main loop. Safe from any thread.
   virtual void run_on_main(std::function<void()> task) = 0;

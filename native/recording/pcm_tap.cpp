@@ -19,6 +19,13 @@ PcmTap::PcmTap(AppHandle* app, std::shared_ptr<const RecordingFlags> flags, std:
 void PcmTap::push(std::span<const float> samples) {
   std::size_t n = samples.size();
   if (!flags_->is_recording.load() || flags_->is_paused.load() || n == 0) return;
+  if (app_ == nullptr || !app_->listens(events::pcm_frame)) {
+    // Nobody takes the frames: none is built, and a listener that comes
+    // later gets whole frames from then on.
+    pending_.clear();
+    position_ = 0.0;
+    return;
+  }
   double step = static_cast<double>(source_rate_) / kTapRate;
   if (!(step > 0.0)) return;
   double p = position_;
@@ -40,7 +47,6 @@ void PcmTap::publish_frame() {
     frame_bytes_[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
   }
   pending_.erase(pending_.begin(), pending_.begin() + kTapFrameSamples);
-  if (app_ == nullptr) return;
   base64_encode_into(frame_bytes_, payload_["b64"].get_ref<std::string&>());
   try {
     app_->emit(events::pcm_frame, payload_);

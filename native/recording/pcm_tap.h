@@ -1,6 +1,6 @@
 #pragma once
 // The live tap: the mixed microphone signal resampled to 16 kHz and published
-// as events::pcm_frame every 100 ms (1600 samples).
+// as events::pcm_frame every 100 ms (1600 samples), while anything listens.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -28,7 +28,8 @@ inline std::int16_t to_pcm16(float y) {
 
 class PcmTap {
  public:
-  // `app` may be null (nothing is published).
+  // `app` may be null (nothing is published). Its listens() is asked on
+  // every block: frames are resampled, encoded and emitted only while it is true.
   PcmTap(AppHandle* app, std::shared_ptr<const RecordingFlags> flags, std::uint32_t source_rate);
 
   void push(std::span<const float> samples);

@@ -6,22 +6,46 @@
 namespace nemba {
 
 void SampleRing::push(float value) {
-  std::size_t capacity = storage_.size();
-  if (size_ == capacity) {
+  if (size_ == storage_.size()) {
     storage_[head_] = value;
-    head_ = (head_ + 1) % capacity;
+    head_ = wrapped(head_ + 1);
     return;
   }
-  storage_[(head_ + size_) % capacity] = value;
+  storage_[wrapped(head_ + size_)] = value;
   ++size_;
 }
 
-bool SampleRing::pop(float& value) {
-  if (size_ == 0) return false;
-  value = storage_[head_];
-  head_ = (head_ + 1) % storage_.size();
-  --size_;
-  return true;
+void SampleRing::push(std::span<const float> values) {
+  const std::size_t capacity = storage_.size();
+  if (values.size() >= capacity) {
+    std::copy(values.end() - static_cast<std::ptrdiff_t>(capacity), values.end(), storage_.begin());
+    head_ = 0;
+    size_ = capacity;
+    return;
+  }
+  if (size_ + values.size() > capacity) {
+    const std::size_t dropped = size_ + values.size() - capacity;
+    head_ = wrapped(head_ + dropped);
+    size_ -= dropped;
+  }
+  const std::size_t tail = wrapped(head_ + size_);
+  const std::size_t first = std::min(values.size(), capacity - tail);
+  std::copy_n(values.begin(), first, storage_.begin() + static_cast<std::ptrdiff_t>(tail));
+  std::copy(values.begin() + static_cast<std::ptrdiff_t>(first), values.end(), storage_.begin());
+  size_ += values.size();
+}
+
+std::size_t SampleRing::pop_into(std::vector<float>& out, std::size_t count, float gain) {
+  const std::size_t taken = std::min(count, size_);
+  for (std::size_t left = taken; left > 0;) {
+    const std::size_t run = std::min(left, storage_.size() - head_);
+    const float* from = storage_.data() + head_;
+    for (std::size_t k = 0; k < run; ++k) out.push_back(from[k] * gain);
+    head_ = wrapped(head_ + run);
+    left -= run;
+  }
+  size_ -= taken;
+  return taken;
 }
 
 SystemMixer::SystemMixer(std::shared_ptr<CaptureSlot> slot, std::uint32_t target_rate)
@@ -41,6 +65,11 @@ void SystemMixer::take_new_audio() {
   }
   std::size_t m = batch_.size();
   if (m == 0 || rate == 0 || target_rate_ == 0) return;
+  if (rate == target_rate_ && position_ == 0.0) {
+    // Same rate: every sample as it is, and the position stays at 0.
+    queue_.push(batch_);
+    return;
+  }
   double step = static_cast<double>(rate) / target_rate_;
   double p = position_;
   while (p < static_cast<double>(m)) {
@@ -57,11 +86,9 @@ void SystemMixer::fill(std::vector<float>& out, std::size_t frames) {
   out.clear();
   take_new_audio();
   if (!playing_ && queue_.size() >= reserve_) playing_ = true;
-  for (std::size_t k = 0; k < frames; ++k) {
-    float value = 0.0f;
-    if (playing_ && !queue_.pop(value)) playing_ = false;  // ran dry: build the reserve again
-    out.push_back(playing_ ? value * kSystemAudioGain : 0.0f);
-  }
+  if (playing_ && queue_.pop_into(out, frames, kSystemAudioGain) < frames)
+    playing_ = false;  // ran dry: build the reserve again
+  out.resize(frames, 0.0f);
 }
 
 }  // namespace nemba

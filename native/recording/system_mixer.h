@@ -3,6 +3,7 @@
 // block, resampled to the microphone rate and turned down by the mix gain.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "system_audio_capture.h"
@@ -25,10 +26,17 @@ class SampleRing {
  public:
   explicit SampleRing(std::size_t capacity) : storage_(capacity == 0 ? 1 : capacity) {}
   void push(float value);
-  bool pop(float& value);
+  void push(std::span<const float> values);
+  // Appends up to `count` of the oldest samples to `out`, each × `gain`, and
+  // removes them; answers how many there were.
+  std::size_t pop_into(std::vector<float>& out, std::size_t count, float gain);
   std::size_t size() const { return size_; }
 
  private:
+  std::size_t wrapped(std::size_t index) const {
+    return index >= storage_.size() ? index - storage_.size() : index;
+  }
+
   std::vector<float> storage_;
   std::size_t head_ = 0;  // oldest
   std::size_t size_ = 0;

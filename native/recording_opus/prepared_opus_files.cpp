@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <system_error>
 #include <thread>
@@ -21,10 +22,11 @@ struct PreparedOpusFiles::Job {
   std::filesystem::path wav;
   std::mutex mutex;
   std::condition_variable wake;
-  bool stopped = false;    // the recording ended cleanly: finish the encoding
-  FileStamp at_stop;       // the WAV as the recorder left it
-  bool cancelled = false;  // drop it
-  bool over = false;       // the worker has nothing left to do
+  bool stopped = false;                   // the recording ended cleanly: finish the encoding
+  FileStamp at_stop;                      // the WAV as the recorder left it
+  bool cancelled = false;                 // drop it
+  bool over = false;                      // the worker has nothing left to do
+  std::atomic<std::uint64_t> encoded{0};  // samples of the WAV the worker has encoded
   std::unique_ptr<OpusPreparation> finished;
   std::thread worker;
 
@@ -95,6 +97,7 @@ struct PreparedOpusFiles::Job {
                       got.error());
           return;
         }
+        encoded.store(prepared->samples_encoded());
         if (got.value() < follow_chunk) break;
         std::lock_guard lock(mutex);
         if (cancelled) return;
@@ -190,6 +193,14 @@ void PreparedOpusFiles::stopped(const std::filesystem::path& wav, bool stream_fa
 
 void PreparedOpusFiles::dropped(const std::filesystem::path& wav) {
   if (auto job = remove(wav)) job->end(true);
+}
+
+std::optional<std::uint64_t> PreparedOpusFiles::samples_encoded(const std::filesystem::path& wav) {
+  std::lock_guard lock(mutex_);
+  for (const auto& job : jobs_) {
+    if (job->wav == wav) return job->encoded.load();
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<OpusPreparation> PreparedOpusFiles::take(const std::filesystem::path& wav,

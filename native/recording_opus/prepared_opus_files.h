@@ -42,6 +42,11 @@ class PreparedOpusFiles final : public RecordingFollower {
   std::unique_ptr<OpusPreparation> take(const std::filesystem::path& wav,
                                         std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
+  // How many samples of `wav` its worker has encoded so far (those of the
+  // tail at Stop only once it has finished); none when there is no encoding
+  // of it. Tells how far the worker lags behind the recorder.
+  std::optional<std::uint64_t> samples_encoded(const std::filesystem::path& wav);
+
   // Finished encodings kept for the compressor.
   static constexpr std::size_t kept = 4;
 

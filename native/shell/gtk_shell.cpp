@@ -246,6 +246,7 @@ void GtkShell::window_destroyed(const std::string& label) {
   if (found == windows_.end()) return;
   auto* keep = new std::shared_ptr<ShellWindow>(*found);
   windows_.erase(found);
+  listeners_changed();
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer data) -> gboolean {
@@ -261,12 +262,27 @@ void GtkShell::deliver(const std::string& event, const Json& payload, const std:
   std::string script = dispatch_script(event, payload.dump(-1, ' ', true, Json::error_handler_t::replace));
   for (const auto& w : std::vector(windows_)) {
     if (!w->alive() || (!target.empty() && w->label() != target)) continue;
-    if (w->listened_events().contains(event)) w->evaluate(script);
+    if (w->listens_for(event)) w->evaluate(script);
   }
 }
 
 void GtkShell::emit(std::string_view event, const Json& payload) {
+  // No copy of the payload and no turn of the main loop for an event no window takes.
+  if (!listens(event)) return;
   run_on_main([this, event = std::string(event), payload] { deliver(event, payload, ""); });
+}
+
+bool GtkShell::listens(std::string_view event) {
+  std::unique_lock lock(listened_mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return true;
+  return listened_.contains(event);
+}
+
+void GtkShell::listeners_changed() {
+  std::set<std::string, std::less<>> all;
+  for (const auto& w : windows_) all.insert(w->listened_events().begin(), w->listened_events().end());
+  std::lock_guard lock(listened_mutex_);
+  listened_.swap(all);
 }
 
 Result<std::filesystem::path> GtkShell::app_data_dir() { return resolve_app_data_dir(context_.identifier); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,7 +54,12 @@ class ShellWindow final : public WindowHandle {
   bool alive() const { return window_ != nullptr; }
   GtkWindow* gtk_window() const { return window_.get(); }
   WebKitWebView* web_view() const { return view_; }
-  std::set<std::string>& listened_events() { return events_; }
+  // The events the page listens for (main thread); every change is told to the shell.
+  bool listens_for(const std::string& event) const { return events_.contains(event); }
+  void listen(const std::string& event);
+  void unlisten(const std::string& event);
+  void forget_listeners();
+  const std::set<std::string>& listened_events() const { return events_; }
   // Evaluates a script in the page; ignored once the window is gone.
   void evaluate(const std::string& script);
 
@@ -87,6 +93,7 @@ class GtkShell final : public AppHandle {
   // AppHandle (main-thread parts noted in app_handle.h).
   std::shared_ptr<WindowHandle> window(std::string_view label) override;
   void emit(std::string_view event, const Json& payload) override;
+  bool listens(std::string_view event) override;
   Result<std::filesystem::path> app_data_dir() override;
   void run_on_main(std::function<void()> task) override;
   Result<void> build_tray(TrayMenu tray_menu) override;
@@ -104,6 +111,8 @@ class GtkShell final : public AppHandle {
   std::shared_ptr<ShellWindow> window_of(WebKitWebView* view) const;
   std::vector<std::string> window_labels() const;
   void window_destroyed(const std::string& label);
+  // A window's listened events changed: the union that listens() reads is built again.
+  void listeners_changed();
   // Delivers to listening windows; every window when target is empty.
   void deliver(const std::string& event, const Json& payload, const std::string& target);
   const std::optional<std::vector<std::string>>& current_deep_links() const { return deep_links_; }
@@ -134,6 +143,9 @@ class GtkShell final : public AppHandle {
   GObjectRef<GtkApplication> application_;
   GObjectRef<WebKitWebContext> web_context_;
   std::vector<std::shared_ptr<ShellWindow>> windows_;
+  // Every event some window listens for; written on the main thread, read from any.
+  std::mutex listened_mutex_;
+  std::set<std::string, std::less<>> listened_;
   std::optional<std::vector<std::string>> deep_links_;
   bool launched_ = false;
   int exit_code_ = 0;

@@ -300,9 +300,9 @@ CommandAnswer listen(Call& c) {
   if (!event) return fail(event.error());
   if (auto window = c.shell.find_window(c.call.window_label)) {
     if (listening) {
-      window->listened_events().insert(event.value());
+      window->listen(event.value());
     } else {
-      window->listened_events().erase(event.value());
+      window->unlisten(event.value());
     }
   }
   return null_answer();

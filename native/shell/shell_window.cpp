@@ -75,7 +75,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer shell_
   if (event == WEBKIT_LOAD_COMMITTED) {
     // A new document starts without listeners.
     if (auto* window = static_cast<ShellWindow*>(g_object_get_data(G_OBJECT(view), "nemba-window"))) {
-      window->listened_events().clear();
+      window->forget_listeners();
     }
   }
   if (event != WEBKIT_LOAD_FINISHED || shell.test_page_script().empty()) return;
@@ -211,6 +211,20 @@ void ShellWindow::evaluate(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void ShellWindow::listen(const std::string& event) {
+  if (events_.insert(event).second) shell_.listeners_changed();
+}
+
+void ShellWindow::unlisten(const std::string& event) {
+  if (events_.erase(event) != 0) shell_.listeners_changed();
+}
+
+void ShellWindow::forget_listeners() {
+  if (events_.empty()) return;
+  events_.clear();
+  shell_.listeners_changed();
+}
+
 void ShellWindow::send_event(WindowEventKind kind) {
   WindowEvent event{kind};
   if (shell_.hooks().window_event) shell_.hooks().window_event(shell_, *this, event);
@@ -258,7 +272,7 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
   GObjectRef<GtkWindow> gone = std::move(window->window_);
   window->view_ = nullptr;
-  window->events_.clear();
+  window->forget_listeners();
   std::string label = window->label_;
   {
     WindowEvent event{WindowEventKind::destroyed};

@@ -2,6 +2,7 @@
 // Application handles for tests: FakeApp, whose windows are records and whose
 // events are kept; QuietApp, for benchmarks, with no windows and whose events go
 // nowhere.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -75,6 +76,7 @@ class FakeApp : public AppHandle {
     std::lock_guard lock(mutex);
     events.emplace_back(std::string(event), payload);
   }
+  bool listens(std::string_view) override { return listening.load(); }
   Result<std::filesystem::path> app_data_dir() override {
     if (data_dir.empty()) return fail("no home directory");
     return data_dir;
@@ -130,6 +132,7 @@ class FakeApp : public AppHandle {
   bool main_blocked = false;
   std::vector<std::function<void()>> main_tasks;
   std::vector<std::pair<std::string, Json>> events;
+  std::atomic<bool> listening{true};  // what listens() answers for every event
   std::filesystem::path data_dir;
   std::string tray_error;
   std::optional<TrayMenu> tray;
@@ -137,11 +140,14 @@ class FakeApp : public AppHandle {
   bool restarted = false;
 };
 
-// No windows, tray or data folder; events go nowhere; main-loop tasks run at once.
+// No windows, tray or data folder; events go nowhere and nothing listens for
+// them, as in the program, whose pages listen for no recorder event;
+// main-loop tasks run at once.
 class QuietApp : public AppHandle {
  public:
   std::shared_ptr<WindowHandle> window(std::string_view) override { return nullptr; }
   void emit(std::string_view, const Json&) override {}
+  bool listens(std::string_view) override { return false; }
   Result<std::filesystem::path> app_data_dir() override { return fail("none"); }
   void run_on_main(std::function<void()> task) override { task(); }
   Result<void> build_tray(TrayMenu) override { return fail("none"); }

@@ -46,6 +46,7 @@ class CountingApp : public nemba::QuietApp {
     ++events;
     bytes += payload["b64"].get_ref<const std::string&>().size();
   }
+  bool listens(std::string_view) override { return true; }
   std::uint64_t events = 0;
   std::uint64_t bytes = 0;
 };

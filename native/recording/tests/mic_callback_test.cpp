@@ -138,6 +138,22 @@ TEST(LiveTap, OneFrameOf1600SamplesPer100Milliseconds) {
   EXPECT_EQ(r.app.events.size(), 2u);
 }
 
+TEST(LiveTap, NoFrameIsBuiltWhileNothingListens) {
+  Armed r;
+  std::vector<float> block(480, 0.25f);
+  r.app.listening = false;
+  for (int k = 0; k < 20; ++k) on_mic_block(*r.state, block.data(), block.size());
+  EXPECT_EQ(r.app.events.size(), 0u);
+  EXPECT_EQ(r.writer_state->samples_written, 20u * 480);  // the recording itself goes on
+  // A listener gets whole frames from the moment it listens: 100 ms, not what went before.
+  r.app.listening = true;
+  for (int k = 0; k < 9; ++k) on_mic_block(*r.state, block.data(), block.size());
+  EXPECT_EQ(r.app.events.size(), 0u);
+  on_mic_block(*r.state, block.data(), block.size());
+  ASSERT_EQ(r.app.events.size(), 1u);
+  EXPECT_EQ(r.app.events[0].second["b64"].get<std::string>().size(), 4268u);
+}
+
 TEST(Base64, StandardAlphabetWithPadding) {
   std::string out;
   const std::uint8_t bytes[] = {'f', 'o', 'o', 'b', 'a', 'r'};

@@ -9,6 +9,9 @@
 // default sink throughout. Each phase lasts N seconds (60 by default): the
 // players alone, parec on the microphone, parec on the microphone and on the
 // default sink's monitor, then the recorder without and with system audio.
+// After each recording it prints the CPU time of the program's threads (by
+// name) and at the end the ratios of the recorder with system audio to parec
+// on the microphone and the monitor: in all, and the clients alone.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,14 +19,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fake_app.h"
@@ -47,12 +53,18 @@ double own_cpu() {
   return seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
 }
 
-// The sound server's CPU time so far, from /proc.
-double server_cpu(pid_t server) {
-  std::ifstream stat("/proc/" + std::to_string(server) + "/stat");
+struct TaskCpu {
+  std::string name;
+  double seconds = 0;
+};
+
+// A process's or a thread's name and CPU time so far, from its stat file.
+TaskCpu read_stat(const fs::path& stat_path) {
+  std::ifstream stat(stat_path);
   std::string text((std::istreambuf_iterator<char>(stat)), {});
+  auto open = text.find('(');
   auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (open == std::string::npos || close == std::string::npos || close < open) return {};
   std::vector<std::string> fields;
   std::string field;
   for (char c : text.substr(close + 2)) {
@@ -63,9 +75,36 @@ double server_cpu(pid_t server) {
       field.push_back(c);
     }
   }
+  if (fields.size() < 13) return {};
   // Fields 14 and 15 of the file (utime, stime); the list starts at field 3.
-  double ticks = std::atof(fields.at(11).c_str()) + std::atof(fields.at(12).c_str());
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double ticks = std::atof(fields[11].c_str()) + std::atof(fields[12].c_str());
+  return {text.substr(open + 1, close - open - 1), ticks / static_cast<double>(sysconf(_SC_CLK_TCK))};
+}
+
+double server_cpu(pid_t server) { return read_stat("/proc/" + std::to_string(server) + "/stat").seconds; }
+
+// This process's threads by id.
+std::map<std::string, TaskCpu> threads_now() {
+  std::map<std::string, TaskCpu> threads;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task", error))
+    threads[entry.path().filename().string()] = read_stat(entry.path() / "stat");
+  return threads;
+}
+
+// What each thread name took between the two readings, per recorded minute,
+// most first; threads that ended before `after` are not in it.
+void print_threads(const std::map<std::string, TaskCpu>& before, const std::map<std::string, TaskCpu>& after,
+                   double seconds) {
+  std::map<std::string, double> by_name;
+  for (const auto& [id, task] : after) {
+    auto earlier = before.find(id);
+    by_name[task.name] += task.seconds - (earlier == before.end() ? 0.0 : earlier->second.seconds);
+  }
+  std::vector<std::pair<std::string, double>> rows(by_name.begin(), by_name.end());
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (const auto& [name, cpu] : rows)
+    std::printf("    thread %-18s %5.2f s\n", name.c_str(), cpu * 60.0 / seconds);
 }
 
 pid_t spawn(std::vector<std::string> argv) {
@@ -103,6 +142,14 @@ void print(const char* name, const Phase& p, double seconds) {
   std::fflush(stdout);
 }
 
+void print_ratio(const char* name, const Phase& ours, const Phase& plain) {
+  auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::printf("%s: %.2fx in all (client + server), %.2fx the clients alone\n", name,
+              ratio(ours.client + ours.server, plain.client + plain.server),
+              ratio(ours.client, plain.client));
+  std::fflush(stdout);
+}
+
 Phase parec(const std::vector<std::string>& devices, pid_t server, double seconds) {
   Phase phase;
   double before = server_cpu(server);
@@ -123,11 +170,13 @@ Phase record(nemba::RecordingManager& manager, nemba::PreparedOpusFiles* prepare
   Phase phase;
   double server_before = server_cpu(server);
   double own_before = own_cpu();
+  auto threads_at_start = threads_now();
   if (auto started = manager.start(dir, app, system_audio); !started) {
     std::fprintf(stderr, "start: %s\n", started.error().c_str());
     std::exit(1);
   }
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  auto threads_at_stop = threads_now();
   auto stop_at = Clock::now();
   auto stopped = manager.stop();
   phase.client = own_cpu() - own_before;
@@ -142,7 +191,9 @@ Phase record(nemba::RecordingManager& manager, nemba::PreparedOpusFiles* prepare
     std::fprintf(stderr, "compress: %s\n", compressed.error().c_str());
     std::exit(1);
   }
-  std::printf("  %.1f s recorded; Ogg in place %.1f ms after Stop\n", stopped.value().duration_sec, ms);
+  std::printf("  %.1f s recorded; Ogg in place %.1f ms after Stop; per recorded minute until Stop:\n",
+              stopped.value().duration_sec, ms);
+  print_threads(threads_at_start, threads_at_stop, seconds);
   fs::remove(compressed.value().ogg_path);
   return phase;
 }
@@ -182,9 +233,10 @@ int main(int argc, char** argv) {
     idle.server = server_cpu(server) - before;
   }
   print("players alone (no capture)", idle, seconds);
-  print("parec, microphone", parec({"builtin_mic"}, server, seconds), seconds);
-  print("parec, microphone + speakers.monitor", parec({"builtin_mic", "speakers.monitor"}, server, seconds),
-        seconds);
+  Phase parec_mic = parec({"builtin_mic"}, server, seconds);
+  print("parec, microphone", parec_mic, seconds);
+  Phase parec_both = parec({"builtin_mic", "speakers.monitor"}, server, seconds);
+  print("parec, microphone + speakers.monitor", parec_both, seconds);
 
   {
     auto plain = nemba::RecordingManager::create();
@@ -196,10 +248,12 @@ int main(int argc, char** argv) {
   nemba::PreparedOpusFiles* prepared = files.get();
   auto manager = nemba::RecordingManager::create(files);
   if (!manager) return 1;
-  print("recorder, microphone", record(*manager.value(), prepared, work / "mic", false, server, seconds),
-        seconds);
-  print("recorder, microphone + system audio",
-        record(*manager.value(), prepared, work / "both", true, server, seconds), seconds);
+  Phase mic = record(*manager.value(), prepared, work / "mic", false, server, seconds);
+  print("recorder, microphone", mic, seconds);
+  Phase both = record(*manager.value(), prepared, work / "both", true, server, seconds);
+  print("recorder, microphone + system audio", both, seconds);
+  print_ratio("recorder, microphone / parec, microphone", mic, parec_mic);
+  print_ratio("recorder, microphone + system audio / parec, microphone + monitor", both, parec_both);
 
   stop_child(mic_player);
   stop_child(system_player);
