@@ -49,7 +49,8 @@ PLAYED = 0.6
 AUDIO_STATE = ("const a = document.querySelector('audio');"
                "const shown = document.querySelector('[data-testid=audio-time]');"
                "return {time: a.currentTime, duration: a.duration, paused: a.paused, seeking: a.seeking,"
-               "error: a.error && a.error.code, ready: a.readyState, network: a.networkState, shown: shown.textContent, seeked: window.__seeked.slice()};")
+               "error: a.error && a.error.code, ready: a.readyState, network: a.networkState,"
+               "shown: shown.textContent, seeked: window.__seeked.slice()};")
 # Media events do not bubble; the document sees every player's when it listens as they go down.
 RECORD_SEEKS = ("window.__seeked = [];"
                 "document.addEventListener('seeked', (e) => window.__seeked.push(e.target.currentTime), true);")
