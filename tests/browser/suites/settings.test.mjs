@@ -435,7 +435,12 @@ test("the system-audio self test shows working, silent and failed results; the r
   const tests = (await shell.calls(page))
     .map((c) => c.command)
     .filter((c) => c === "request_system_audio_permission" || c === "system_audio_self_test");
-  assert.deepEqual(tests, Array(3).fill(["request_system_audio_permission", "system_audio_self_test"]).flat());
+  // The start-up's own permission request may come before them, late on a busy machine.
+  assert.deepEqual(
+    tests.slice(-6),
+    Array(3).fill(["request_system_audio_permission", "system_audio_self_test"]).flat(),
+  );
+  assert.ok(tests.length <= 7, `at most the start-up's request besides the tests': ${tests}`);
 
   await settingsRowOf(page, "Recordings folder").click();
   await until(async () => (await shell.calls(page)).some((c) => c.command === "reveal_in_finder"), "the reveal");
