@@ -67,8 +67,10 @@ export function FeedList(props: FeedListProps) {
     },
     [rows, view, labelsById, tasks, selecting, selected, menuNoteId, canShare, handlers],
   );
+  // A labelled region rather than a feed: a feed holds articles alone, and
+  // the days' headings sit between the notes.
   return (
-    <div role="feed" aria-label="Notes">
+    <section aria-label="Notes">
       <WindowedList
         className="feed-list"
         count={rows.length}
@@ -76,6 +78,6 @@ export function FeedList(props: FeedListProps) {
         rowKey={rowKey}
         renderRow={renderRow}
       />
-    </div>
+    </section>
   );
 }
