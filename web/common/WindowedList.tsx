@@ -4,9 +4,11 @@
 // measured again whenever it is made, so changed rows correct themselves.
 // Measured heights are kept by the row's key, so rows put in or taken out
 // above keep theirs, and the row at the top of the view stays where it is.
+// The rows on screen are made at once, those around them a few per task.
 import "./windowedList.css";
 import { type ReactNode, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { buildHeightTree, type HeightTree, rowAt, rowTop, setRowHeight } from "./heightTree";
+import { NO_ROWS, nextRange, type RowRange, sameRange } from "./rowRange";
 
 export interface WindowedListProps {
   count: number;
@@ -22,6 +24,10 @@ export interface WindowedListProps {
 const OVERSCAN_PX = 600;
 // Rows made before the visible part can be measured.
 const FIRST_ROWS = 30;
+// Rows beyond the visible part made in one task on each side: a page put
+// under the view, or a jump, would otherwise make some twenty rows (and lay
+// them out) in the task that brought it.
+const AHEAD_PER_TASK = 3;
 
 const byIndex = (index: number) => String(index);
 
@@ -34,9 +40,7 @@ function scrollingAncestor(element: HTMLElement): HTMLElement | null {
 }
 
 /** The rows made and the heights of the spacers around them. */
-interface Shown {
-  first: number;
-  last: number;
+interface Shown extends RowRange {
   above: number;
   below: number;
 }
@@ -49,9 +53,8 @@ interface Layout {
   width: number;
 }
 
-const NOTHING: Shown = { first: 0, last: -1, above: 0, below: 0 };
-const sameShown = (a: Shown, b: Shown) =>
-  a.first === b.first && a.last === b.last && a.above === b.above && a.below === b.below;
+const NOTHING: Shown = { ...NO_ROWS, above: 0, below: 0 };
+const sameShown = (a: Shown, b: Shown) => sameRange(a, b) && a.above === b.above && a.below === b.below;
 
 export function WindowedList({ count, estimate, renderRow, rowKey = byIndex, className = "" }: WindowedListProps) {
   const root = useRef<HTMLDivElement>(null);
@@ -63,35 +66,58 @@ export function WindowedList({ count, estimate, renderRow, rowKey = byIndex, cla
   });
   const [width, setWidth] = useState(0);
   const [shown, setShown] = useState<Shown>({ first: 0, last: Math.min(count, FIRST_ROWS) - 1, above: 0, below: 0 });
+  // The rows last asked for, and the task that makes more of those wanted.
+  const made = useRef<RowRange>(shown);
+  const more = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // The scrolling area (null: the window), found once.
+  const scroller = useRef<HTMLElement | null | undefined>(undefined);
 
   /** Where the list's top is above the top of the view (negative while the list starts lower down). */
   const viewTop = useCallback(() => {
     const list = root.current!;
-    const area = scrollingAncestor(list);
+    if (scroller.current === undefined) scroller.current = scrollingAncestor(list);
+    const area = scroller.current;
     return { area, top: (area ? area.getBoundingClientRect().top : 0) - list.getBoundingClientRect().top };
   }, []);
 
-  const update = useCallback(() => {
-    const list = root.current;
-    const { tree } = layout.current;
-    if (!list) return;
-    if (tree.count === 0) {
-      setShown((current) => (sameShown(current, NOTHING) ? current : NOTHING));
-      return;
-    }
-    const { area, top } = viewTop();
-    const viewHeight = area ? area.clientHeight : window.innerHeight;
-    if (viewHeight <= 0) return;
-    const first = rowAt(tree, Math.max(0, top - OVERSCAN_PX));
-    const last = rowAt(tree, Math.max(0, top + viewHeight + OVERSCAN_PX));
-    const next = {
-      first,
-      last,
-      above: rowTop(tree, first),
-      below: rowTop(tree, tree.count) - rowTop(tree, last + 1),
-    };
+  const show = useCallback((next: Shown) => {
+    made.current = next;
     setShown((current) => (sameShown(current, next) ? current : next));
-  }, [viewTop]);
+  }, []);
+
+  /**
+   * Brings the rows made up to the view: all those on screen, and `ahead` more
+   * of those around it on each side (the rest in a task of its own).
+   */
+  const place = useCallback(
+    (ahead: number) => {
+      const list = root.current;
+      const { tree } = layout.current;
+      if (!list) return false;
+      if (tree.count === 0) {
+        show(NOTHING);
+        return false;
+      }
+      const { area, top } = viewTop();
+      const viewHeight = area ? area.clientHeight : window.innerHeight;
+      if (viewHeight <= 0) return false;
+      const row = (y: number) => rowAt(tree, Math.max(0, y));
+      const wanted = { first: row(top - OVERSCAN_PX), last: row(top + viewHeight + OVERSCAN_PX) };
+      const visible = { first: row(top), last: row(top + viewHeight) };
+      const { first, last } = nextRange(made.current, visible, wanted, ahead);
+      show({ first, last, above: rowTop(tree, first), below: rowTop(tree, tree.count) - rowTop(tree, last + 1) });
+      return !sameRange({ first, last }, wanted);
+    },
+    [viewTop, show],
+  );
+
+  const update = useCallback(() => {
+    if (!place(0) || more.current !== null) return;
+    const makeMore = () => {
+      more.current = place(AHEAD_PER_TASK) ? setTimeout(makeMore, 0) : null;
+    };
+    more.current = setTimeout(makeMore, 0);
+  }, [place]);
 
   // The rows changed: their heights are laid out afresh, measured ones kept.
   // The row at the top of the view keeps its place on screen.
@@ -132,6 +158,8 @@ export function WindowedList({ count, estimate, renderRow, rowKey = byIndex, cla
     return () => {
       target.removeEventListener("scroll", update);
       resize.disconnect();
+      if (more.current !== null) clearTimeout(more.current);
+      more.current = null;
     };
   }, [update]);
 

@@ -41,6 +41,19 @@ export function inWindow(moment: Date, window: DayWindow): boolean {
 const dayKey = (day: Date) =>
   `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, "0")}-${String(day.getDate()).padStart(2, "0")}`;
 
+// Each day's long date, made once per locale: a list grown by a page is
+// grouped again, days already shown included.
+const longDates = new Map<string, string>();
+function longDate(key: string, day: Date, locale: string | undefined): string {
+  const cached = `${locale ?? ""}|${key}`;
+  let text = longDates.get(cached);
+  if (text === undefined) {
+    text = formatLongDate(day, locale);
+    longDates.set(cached, text);
+  }
+  return text;
+}
+
 /** Items by the local calendar day of their moment ("Today, …", "Yesterday, …" or the long date), newest day first. */
 export function groupByLocalDay<T>(
   items: readonly T[],
@@ -62,7 +75,7 @@ export function groupByLocalDay<T>(
   return [...groups.entries()]
     .sort(([a], [b]) => (a < b ? 1 : a > b ? -1 : 0))
     .map(([key, { day, items: dayItems }]) => {
-      const long = formatLongDate(day, locale);
+      const long = longDate(key, day, locale);
       const title = key === today ? `Today, ${long}` : key === yesterday ? `Yesterday, ${long}` : long;
       return { key, title, items: dayItems };
     });

@@ -32,12 +32,20 @@ function benchHelpers() {
   new PerformanceObserver((list) =>
     window.__long.push(...list.getEntries().map((e) => [Math.round(e.startTime), Math.round(e.duration)])),
   ).observe({ type: "longtask", buffered: true });
-  /** When the feed shows `count` rows (each holding `text`, if given): the time once that frame was painted. */
+  /**
+   * When the feed shows `count` notes (each holding `text`, if given): the time
+   * once that frame was painted. Only the rows near the view are made, so a
+   * filtered list is counted by the filter bar's "N notes found" and the rows
+   * made are checked for the text.
+   */
   const rowsPainted = (count, text) =>
     new Promise((resolve) => {
       const check = () => {
         const rows = [...document.querySelectorAll(".feed-note .feed-note-name")];
-        if (rows.length === count && (!text || rows.every((row) => row.textContent.includes(text)))) {
+        const shown = text
+          ? Number.parseInt(document.querySelector(".feed-found")?.textContent ?? "", 10)
+          : rows.length;
+        if (rows.length > 0 && shown === count && (!text || rows.every((row) => row.textContent.includes(text)))) {
           // A message posted from a frame callback is handled once that frame is painted.
           const channel = new MessageChannel();
           channel.port1.onmessage = () => resolve(performance.now());
@@ -48,11 +56,11 @@ function benchHelpers() {
       };
       requestAnimationFrame(check);
     });
-  /** The resource timing of the last feed query whose address contains `part`. */
-  const answerOf = (part) => {
+  /** The resource timing of the last feed query whose address contains `part` (and not `not`, if given). */
+  const answerOf = (part, not) => {
     const last = performance
       .getEntriesByType("resource")
-      .filter((e) => e.name.includes("/rest/v1/notes") && e.name.includes(part))
+      .filter((e) => e.name.includes("/rest/v1/notes") && e.name.includes(part) && !(not && e.name.includes(not)))
       .at(-1);
     return last ? { start: last.startTime, end: last.responseEnd } : null;
   };
@@ -76,6 +84,9 @@ async function seed(db, userId) {
   await seedFeedNotes(db, userId, NOTES);
   await db.query("analyze");
 }
+
+// The first page is the feed's query of 20 rows without a cursor; later pages start after one ("or=").
+const firstAnswer = () => window.__bench.answerOf("limit=20", "or=");
 
 const summary = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -113,7 +124,7 @@ try {
   for (let round = -2; round < ROUNDS; round++) {
     await page.reload();
     const painted = await page.evaluate(() => window.__bench.rowsPainted(20));
-    const answer = await page.evaluate(() => window.__bench.answerOf("offset=0"));
+    const answer = await page.evaluate(firstAnswer);
     // One keystroke into the empty search box; the list settles on the 50 notes whose title holds a 7.
     await page.locator(".feed-search input").click();
     await page.evaluate(() => window.__bench.armSearch(50, "7"));
@@ -149,7 +160,7 @@ try {
     await cdp.send("Profiler.start");
     await page.reload();
     const painted = await page.evaluate(() => window.__bench.rowsPainted(20));
-    const answer = await page.evaluate(() => window.__bench.answerOf("offset=0"));
+    const answer = await page.evaluate(firstAnswer);
     const { profile } = await cdp.send("Profiler.stop");
     const self = new Map();
     const byId = new Map(profile.nodes.map((n) => [n.id, n]));

@@ -67,8 +67,9 @@ export function FeedList(props: FeedListProps) {
     },
     [rows, view, labelsById, tasks, selecting, selected, menuNoteId, canShare, handlers],
   );
+  // A labelled region rather than a feed: a feed holds articles alone, and
+  // the days' headings sit between the notes.
   return (
-    // A region, not a "feed": its day headings are rows of the list beside the notes.
     <section aria-label="Notes">
       <WindowedList
         className="feed-list"

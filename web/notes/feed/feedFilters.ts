@@ -24,12 +24,20 @@ export const NO_FILTERS: FeedFilters = {
   status: null,
 };
 
+// Each note's moment, read once: the notes are grouped and filtered again
+// for every page the feed grows by, and an edited note is a new record.
+const moments = new WeakMap<object, Date | null>();
+
 /** The moment a note is filed under: when it was recorded, else when it was created. */
 export function noteMoment(note: Pick<FeedNote, "recorded_at" | "created_at">): Date | null {
-  const text = note.recorded_at ?? note.created_at;
-  if (!text) return null;
-  const moment = new Date(text);
-  return Number.isNaN(moment.getTime()) ? null : moment;
+  let moment = moments.get(note);
+  if (moment === undefined) {
+    const text = note.recorded_at ?? note.created_at;
+    const read = text ? new Date(text) : null;
+    moment = read && !Number.isNaN(read.getTime()) ? read : null;
+    moments.set(note, moment);
+  }
+  return moment;
 }
 
 export function filtersActive(filters: FeedFilters): boolean {
