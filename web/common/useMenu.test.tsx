@@ -76,6 +76,15 @@ describe("useMenu", () => {
     view.unmount();
   });
 
+  it("closes on Escape where focus was dropped on the page, giving focus back to its button", () => {
+    const { view, button } = openMenu();
+    act(() => (document.activeElement as HTMLElement).blur());
+    act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", cancelable: true })));
+    expect(isOpen()).toBe(false);
+    expect(document.activeElement).toBe(button);
+    view.unmount();
+  });
+
   it("an entry chosen closes the menu, gives focus back to its button and acts", () => {
     const { view, button, onPick } = openMenu();
     press("ArrowDown");

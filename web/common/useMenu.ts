@@ -1,9 +1,11 @@
 // A menu button and its list, for the keyboard as for the mouse: on opening,
 // the first entry takes focus; the arrow keys, Home and End move between the
 // entries; Escape closes the list and gives focus back to its button, and so
-// does choosing an entry. Focus moving elsewhere (Tab) or a press outside the
-// box closes it too.
+// does choosing an entry (Escape also where focus was dropped, a press on the
+// list's padding having left it on the page). Focus moving elsewhere (Tab) or
+// a press outside the box closes it too.
 import { type FocusEvent, type KeyboardEvent, useEffect, useRef } from "react";
+import { useEscape } from "./useEscape";
 import { useLatest } from "./useLatest";
 import { useOutsideClick } from "./useOutsideClick";
 
@@ -15,6 +17,13 @@ export function useMenu(open: boolean, onClose: () => void) {
   const list = useRef<HTMLDivElement>(null);
   const close = useLatest(onClose);
   useOutsideClick(box, open, onClose);
+
+  const closeToButton = () => {
+    button.current?.focus();
+    close.current();
+  };
+  // Inside the list its own handler has the key first and keeps it from the page.
+  useEscape(open, closeToButton);
 
   useEffect(() => {
     if (open) list.current?.querySelector<HTMLElement>(ENTRIES)?.focus();
@@ -32,8 +41,7 @@ export function useMenu(open: boolean, onClose: () => void) {
     if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
-      button.current?.focus();
-      close.current();
+      closeToButton();
     } else if (event.key in next && entries.length > 0) {
       event.preventDefault();
       entries[next[event.key]].focus();
@@ -47,8 +55,7 @@ export function useMenu(open: boolean, onClose: () => void) {
 
   /** An entry's press: the list closes, focus goes back to the button, then the entry acts. */
   const choose = (action: () => void) => () => {
-    button.current?.focus();
-    close.current();
+    closeToButton();
     action();
   };
 

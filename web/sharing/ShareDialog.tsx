@@ -5,7 +5,6 @@ import { Check, ChevronDown, Globe, Link2, Loader2, Lock, Plus, X } from "lucide
 import { type ClipboardEvent, type KeyboardEvent, type ReactNode, useState } from "react";
 import { DialogHeader } from "../common/DialogHeader";
 import { Modal } from "../common/Modal";
-import { useEscape } from "../common/useEscape";
 import { useMenu } from "../common/useMenu";
 import type { ShareDialogProps } from "../notes";
 import { webAppUrl } from "../shell/config";
@@ -58,7 +57,6 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
   const attendeesToAdd = attendeeEmails(attendees);
 
   const { box: menuBox, button: menuButton, list: menuList, choose } = useMenu(menuOpen, () => setMenuOpen(false));
-  useEscape(menuOpen, () => setMenuOpen(false));
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key === "Enter" || event.key === "," || (event.key === "Tab" && state.text.trim())) {
