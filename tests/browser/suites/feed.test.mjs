@@ -147,19 +147,38 @@ test("paging loads 20 notes at a time and stops after a short page", async () =>
     notes: Array.from({ length: 45 }, (_, i) => note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i })),
   });
   const { page } = await openFeed();
-  await until(async () => (await titles(page)).length === 20, "the first page");
-  assert.deepEqual((await titles(page)).slice(0, 2), ["Note 01", "Note 02"], "newest first");
-  for (const count of [40, 45]) {
+  // Read from the backend's log: reading the titles scrolls the list close to
+  // the marker, which may itself ask for the next page.
+  const pages = async () =>
+    (await suite.backend.requests())
+      .filter((r) => r.method === "GET" && r.path === "/rest/v1/notes")
+      .map((r) => new URLSearchParams(r.query));
+  const further = async () => (await pages()).filter((query) => query.has("or")).length;
+  await row(page, "Note 01").waitFor({ timeout: TIMEOUT });
+  assert.deepEqual(
+    await page.$$eval(".feed-list > [data-row] .feed-note-name", (names) =>
+      names.slice(0, 2).map((n) => n.textContent),
+    ),
+    ["Note 01", "Note 02"],
+    "newest first",
+  );
+  assert.equal(await further(), 0, "one page until the list is scrolled");
+  for (const count of [1, 2]) {
     await page.locator(".feed-marker").scrollIntoViewIfNeeded();
-    await until(async () => (await titles(page)).length === count, `${count} notes loaded`);
+    await until(async () => (await further()) >= count, `further page ${count}`);
   }
+  await expectTitles(
+    page,
+    Array.from({ length: 45 }, (_, i) => `Note ${String(i + 1).padStart(2, "0")}`),
+    "all 45 notes, in order",
+  );
   await page.locator(".feed-marker").scrollIntoViewIfNeeded();
   await new Promise((r) => setTimeout(r, 500));
-  const further = (await suite.backend.requests()).filter(
-    (r) => r.method === "GET" && r.path === "/rest/v1/notes" && new URLSearchParams(r.query).has("or"),
+  assert.equal(await further(), 2, "no page after the short one");
+  assert.ok(
+    (await pages()).every((query) => query.get("limit") === "20"),
+    "every page asks for 20",
   );
-  assert.equal(further.length, 2, "no page after the short one");
-  assert.equal((await titles(page)).length, 45);
 });
 
 test("after live inserts and deletes, further pages neither skip nor repeat a note, ties on time included", async () => {
