@@ -107,6 +107,9 @@ test("an upcoming event gets one toast 10 s before its start, placed top right, 
 
 test("the detector's events: one detected-meeting toast per burst, and the auto-stop countdown while recording", async () => {
   const { page, console: lines } = await signedIn();
+  // The page's time stands still from here to the throttle, so that a busy
+  // machine's delays do not count as seconds between the two starts.
+  await page.clock.pauseAt(Date.now() + 1_000);
   await until(
     () => shell.deliver(page, "nemba:meeting:started", { app: "Zoom", source: "both" }),
     "the meeting listener",
@@ -124,6 +127,7 @@ test("the detector's events: one detected-meeting toast per burst, and the auto-
   await shell.deliver(page, "nemba:meeting:started", { app: "Zoom", source: "both" });
   await until(() => lines.some((l) => l.includes("[MeetingPresence] throttled: 10s since last fire")), "the throttle");
   assert.equal((await created(page)).length, 1);
+  await page.clock.resume();
 
   // Outside a recording the end of a meeting does nothing.
   await shell.deliver(page, "nemba:meeting:ended", { reason: "mic-released" });
