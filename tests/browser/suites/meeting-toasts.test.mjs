@@ -107,13 +107,17 @@ test("an upcoming event gets one toast 10 s before its start, placed top right, 
 
 test("the detector's events: one detected-meeting toast per burst, and the auto-stop countdown while recording", async () => {
   const { page, console: lines } = await signedIn();
+  await until(
+    async () =>
+      (await shell.calls(page)).some(
+        (c) => c.command === "plugin:event|listen" && c.payload?.event === "nemba:meeting:started",
+      ),
+    "the meeting listener",
+  );
   // The page's time stands still from here to the throttle, so that a busy
   // machine's delays do not count as seconds between the two starts.
   await page.clock.pauseAt(Date.now() + 1_000);
-  await until(
-    () => shell.deliver(page, "nemba:meeting:started", { app: "Zoom", source: "both" }),
-    "the meeting listener",
-  );
+  assert.ok(await shell.deliver(page, "nemba:meeting:started", { app: "Zoom", source: "both" }));
   await until(async () => (await created(page)).length === 1, "the detected-meeting toast");
   const [options] = await created(page);
   assert.match(options.label, /^meeting-toast-detected-\d{10}$/);
@@ -188,7 +192,10 @@ test("the toast window counts down, starts a note in the main window, and never 
 
 test("an unattended toast closes itself when its display time runs out", async () => {
   const { page } = await suite.open({ label: "meeting-toast-e2", answers: NATIVE });
+  // The page's time stands still from its load on: the display time is spent
+  // only by the steps below, however slowly the machine runs.
   await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 5_000);
   const query = new URLSearchParams({
     "nemba-window": "meeting-toast",
     eventId: "e2",
@@ -200,7 +207,6 @@ test("an unattended toast closes itself when its display time runs out", async (
   await page.goto(`${suite.appUrl}/index.html?${query}`);
   await page.getByText("Starting soon").waitFor();
   const width = () => page.getByTestId("toast-progress").evaluate((bar) => parseFloat(bar.style.width));
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 50));
   await page.clock.runFor(20);
   const first = await width();
   await page.clock.runFor(300);
