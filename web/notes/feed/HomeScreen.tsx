@@ -10,6 +10,7 @@ import { useAuth } from "../../common/AuthProvider";
 import { EmptyState } from "../../common/EmptyState";
 import { SERVER_UNREACHABLE } from "../../common/unreachable";
 import { useLatest } from "../../common/useLatest";
+import { useTimedMark } from "../../common/useTimedMark";
 import { useRecording } from "../../recording";
 import { opener } from "../../shell/native";
 import { useShareDialog } from "../shareSlot";
@@ -47,7 +48,7 @@ export function HomeScreen() {
   const { selecting, selected } = selection;
   const [menuNoteId, setMenuNoteId] = useState<string | null>(null);
   const [dialog, setDialog] = useState<FeedDialog>(null);
-  const [linkCopied, setLinkCopied] = useState(false);
+  const [linkCopied, showLinkCopied] = useTimedMark(LINK_NOTICE_MS);
 
   // What is shown.
   const base = search.results ?? feed.notes;
@@ -62,10 +63,6 @@ export function HomeScreen() {
   const start = () => {
     if (recording.phase === "recording" || recording.phase === "paused") recording.openOverlay();
     else void recording.startRecording();
-  };
-  const showLinkCopied = () => {
-    setLinkCopied(true);
-    setTimeout(() => setLinkCopied(false), LINK_NOTICE_MS);
   };
   const closeDialog = useCallback(() => setDialog(null), []);
 
@@ -217,7 +214,7 @@ export function HomeScreen() {
         actions={actions}
         filters={filterState}
         renderShareDialog={renderShareDialog}
-        onLinkCopied={showLinkCopied}
+        onLinkCopied={() => showLinkCopied(true)}
       />
     </section>
   );
