@@ -72,13 +72,16 @@ export function WindowedList({ count, estimate, renderRow, rowKey = byIndex, cla
   // The scrolling area (null: the window), found once.
   const scroller = useRef<HTMLElement | null | undefined>(undefined);
 
+  const scrollArea = useCallback(() => {
+    if (scroller.current === undefined) scroller.current = scrollingAncestor(root.current!);
+    return scroller.current;
+  }, []);
+
   /** Where the list's top is above the top of the view (negative while the list starts lower down). */
   const viewTop = useCallback(() => {
-    const list = root.current!;
-    if (scroller.current === undefined) scroller.current = scrollingAncestor(list);
-    const area = scroller.current;
-    return { area, top: (area ? area.getBoundingClientRect().top : 0) - list.getBoundingClientRect().top };
-  }, []);
+    const area = scrollArea();
+    return { area, top: (area ? area.getBoundingClientRect().top : 0) - root.current!.getBoundingClientRect().top };
+  }, [scrollArea]);
 
   const show = useCallback((next: Shown) => {
     made.current = next;
@@ -145,7 +148,7 @@ export function WindowedList({ count, estimate, renderRow, rowKey = byIndex, cla
   useEffect(() => {
     const list = root.current;
     if (!list) return;
-    const area = scrollingAncestor(list);
+    const area = scrollArea();
     const target: HTMLElement | Window = area ?? window;
     target.addEventListener("scroll", update, { passive: true });
     // Rows wrap anew at another width: what was measured no longer holds.
@@ -161,7 +164,7 @@ export function WindowedList({ count, estimate, renderRow, rowKey = byIndex, cla
       if (more.current !== null) clearTimeout(more.current);
       more.current = null;
     };
-  }, [update]);
+  }, [scrollArea, update]);
 
   // Measure the rows just made. A row above the visible part that turned out
   // taller or shorter than assumed moves the scroll position with it, so that
