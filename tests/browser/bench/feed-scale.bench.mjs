@@ -24,7 +24,7 @@ import { openBrowser } from "../lib/browser.mjs";
 import { serveStatic } from "../lib/static-server.mjs";
 import { signInThroughUi, waitForLayout } from "../lib/ui.mjs";
 import { buildWeb } from "../lib/web-build.mjs";
-import { meeting, meetingMarkers, scrollThrough } from "./scrollFrames.mjs";
+import { median, meeting, meetingMarkers, p95, scrollThrough } from "./scrollFrames.mjs";
 
 const { values } = parseArgs({
   options: {
@@ -96,9 +96,6 @@ const pageAnswers = () =>
     .getEntriesByType("resource")
     .filter((e) => e.name.includes("/rest/v1/notes") && e.name.includes("or="))
     .map((e) => e.responseEnd);
-
-const p95 = (frames) => [...frames].sort((a, b) => a - b)[Math.floor(frames.length * 0.95)];
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function signedIn(site, user) {
   const browser = await openBrowser({

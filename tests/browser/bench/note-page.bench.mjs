@@ -10,7 +10,7 @@ import { cpus } from "node:os";
 import { parseArgs } from "node:util";
 import { startSuite } from "../lib/harness.mjs";
 import { signInThroughUi, waitForLayout } from "../lib/ui.mjs";
-import { meeting, meetingMarkers, scrollThrough } from "./scrollFrames.mjs";
+import { median, meeting, meetingMarkers, p95, scrollThrough } from "./scrollFrames.mjs";
 
 const { values } = parseArgs({
   options: { rounds: { type: "string", default: "5" }, segments: { type: "string", default: "3000" } },
@@ -18,7 +18,6 @@ const { values } = parseArgs({
 const ROUNDS = Number(values.rounds);
 const SEGMENTS = Number(values.segments);
 const EMAIL = "bench@example.test";
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
 
 async function round(suite, noteId) {
@@ -82,14 +81,14 @@ try {
   const results = [];
   for (let i = 0; i < ROUNDS; i++) {
     const r = await round(suite, noteId);
-    const frames = [...r.wheel.frames].sort((a, b) => a - b);
-    const p95 = frames[Math.floor(frames.length * 0.95)];
-    const max = frames.at(-1);
+    const { frames } = r.wheel;
+    const frame95 = p95(frames);
+    const max = Math.max(...frames);
     const over = frames.filter((f) => f > 50).length;
-    results.push({ ...r, p95, max, over });
+    results.push({ ...r, p95: frame95, max, over });
     console.log(
       `round ${i + 1}: note shown ${ms(r.opened)}, transcript shown ${ms(r.capture)} (${r.rows} rows), ` +
-        `scroll ${frames.length} frames over ${Math.round(r.wheel.height)} px: p95 ${ms(p95)}, max ${ms(max)}, ${over} over 50 ms, ` +
+        `scroll ${frames.length} frames over ${Math.round(r.wheel.height)} px: p95 ${ms(frame95)}, max ${ms(max)}, ${over} over 50 ms, ` +
         `long tasks ${r.wheel.longTasks.length ? r.wheel.longTasks.map((t) => t.duration.toFixed(0)).join("/") + " ms" : "none"}`,
     );
   }

@@ -1,5 +1,6 @@
 // What the note-page and feed benchmarks share: a three-hour meeting's
-// transcript, and the frame times of the main area scrolled through.
+// transcript, the frame times of the main area scrolled through, and the
+// figures made of them.
 
 export const MEETING_SECONDS = 3 * 3600;
 const WORDS = "we should ship the release once the review is done and the numbers look right for the quarter".split(
@@ -65,3 +66,7 @@ export async function scrollThrough({ step, frames: limit = 0 }) {
   observer.disconnect();
   return { frames: frames.slice(1), longTasks, height: area.scrollHeight };
 }
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+/** The 95th percentile of frame times. */
+export const p95 = (frames) => [...frames].sort((a, b) => a - b)[Math.floor(frames.length * 0.95)];
