@@ -6,7 +6,7 @@ import { randomUUID } from "node:crypto";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
 import { startSuite } from "../lib/harness.mjs";
-import { collectAlerts, seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
+import { collectAlerts, seeText, seeUnreachable, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let me;
@@ -281,7 +281,7 @@ test("a feed that could not be read says the server cannot be reached, not that 
   await page.route(feedReads, (route) => route.abort("internetdisconnected"));
   await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
   await waitForLayout(page, EMAIL);
-  await seeText(page, "Can't reach the Nemba server. Check your internet connection and try again.");
+  await seeUnreachable(page);
   assert.equal(await page.getByText("No notes yet").count(), 0);
   await page.getByRole("button", { name: "Try again" }).waitFor();
 
