@@ -24,6 +24,8 @@ const BOB = {
   summary: id(17),
 };
 const ADA_OTHER_NOTE = id(8);
+// Rows of Ada's that no seeded link uses, for the links she inserts.
+const ADA_SPARE = { label: id(21), event: id(22) };
 
 function rowsOf(user, ids, connection) {
   const mine = { user_id: user.id };
@@ -58,6 +60,8 @@ async function seedWorld() {
   const adaRows = rowsOf(ada, ADA, id(9));
   const bobRows = rowsOf(bob, BOB, id(19));
   adaRows.notes.push({ id: ADA_OTHER_NOTE, user_id: ada.id });
+  adaRows.labels.push({ id: ADA_SPARE.label, user_id: ada.id, name: "Spare" });
+  adaRows.calendar_events.push({ ...adaRows.calendar_events[0], id: ADA_SPARE.event });
   const rows = Object.fromEntries(Object.keys(adaRows).map((table) => [table, [...adaRows[table], ...bobRows[table]]]));
   const seeded = await call("POST", "/__test/seed", { body: { rows } });
   assert.equal(seeded.status, 200, JSON.stringify(seeded.body));
@@ -90,30 +94,18 @@ const references = [
 const newRow = (ada) => ({
   notes: { user_id: ada.id },
   recording_markers: { user_id: ada.id, note_id: ADA.note, type: "tag" },
-  note_labels: { user_id: ada.id, note_id: ADA_OTHER_NOTE, label_id: ADA.label },
+  note_labels: { user_id: ada.id, note_id: ADA_OTHER_NOTE, label_id: ADA_SPARE.label },
   user_template_prefs: { user_id: ada.id },
-  note_calendar_events: { user_id: ada.id, note_id: ADA_OTHER_NOTE, calendar_event_id: ADA.event },
+  note_calendar_events: { user_id: ada.id, note_id: ADA_OTHER_NOTE, calendar_event_id: ADA_SPARE.event },
 });
 
 const isRefusal = (answer) => answer.status === 403 && answer.body?.code === "42501";
 
-test("a row is neither inserted nor re-pointed to refer to another user's row", async () => {
+test("a row is neither re-pointed nor inserted to refer to another user's row", async () => {
   for (const [table, column, theirs, own] of references) {
     const name = `${table}.${column}`;
-    let { ada } = await seedWorld();
-    let token = ada.session.access_token;
-    const fresh = newRow(ada)[table];
-    if (fresh) {
-      // Ada's one prefs row makes way for the inserted one.
-      if (table === "user_template_prefs") await call("DELETE", `/rest/v1/${table}?user_id=eq.${ada.id}`, { token });
-      const refused = await call("POST", `/rest/v1/${table}`, { token, body: { ...fresh, [column]: theirs } });
-      assert.ok(isRefusal(refused), `insert of ${name}: ${refused.status} ${JSON.stringify(refused.body)}`);
-      const taken = await call("POST", `/rest/v1/${table}`, { token, body: { ...fresh, [column]: own } });
-      assert.equal(taken.status, 201, `insert of ${name} with Ada's own row: ${JSON.stringify(taken.body)}`);
-    }
-
-    ({ ada } = await seedWorld());
-    token = ada.session.access_token;
+    const { ada } = await seedWorld();
+    const token = ada.session.access_token;
     const hers = `/rest/v1/${table}?user_id=eq.${ada.id}`;
     const before = await tableRows(table);
     const repointed = await call("PATCH", hers, { token, body: { [column]: theirs } });
@@ -121,6 +113,15 @@ test("a row is neither inserted nor re-pointed to refer to another user's row", 
     assert.deepEqual(await tableRows(table), before, `${name} unchanged`);
     const moved = await call("PATCH", hers, { token, body: { [column]: own } });
     assert.equal(moved.status, 204, `re-pointing ${name} at Ada's own row: ${JSON.stringify(moved.body)}`);
+
+    const fresh = newRow(ada)[table];
+    if (!fresh) continue;
+    // Ada's one prefs row makes way for the inserted one.
+    if (table === "user_template_prefs") await call("DELETE", hers, { token });
+    const refused = await call("POST", `/rest/v1/${table}`, { token, body: { ...fresh, [column]: theirs } });
+    assert.ok(isRefusal(refused), `insert of ${name}: ${refused.status} ${JSON.stringify(refused.body)}`);
+    const taken = await call("POST", `/rest/v1/${table}`, { token, body: { ...fresh, [column]: own } });
+    assert.equal(taken.status, 201, `insert of ${name} with Ada's own row: ${JSON.stringify(taken.body)}`);
   }
 });
 
