@@ -63,6 +63,8 @@ class Gunzip {
     return into.size() - stream_.avail_out;
   }
 
+  std::uint64_t inflated() const { return stream_.total_out; }
+
  private:
   z_stream stream_{};
   bool ready_ = false;
@@ -136,11 +138,7 @@ bool leaves_folder(std::string_view name) {
   return false;
 }
 
-}  // namespace
-
-Result<std::vector<std::uint8_t>> read_single_member(std::span<const std::uint8_t> archive,
-                                                     std::string_view member, std::uint64_t limit) {
-  Gunzip gunzip(archive);
+Result<std::vector<std::uint8_t>> read_member(Gunzip& gunzip, std::string_view member, std::uint64_t limit) {
   std::optional<std::vector<std::uint8_t>> found;
   std::array<std::uint8_t, block> header{};
   std::uint64_t at = 0;  // bytes of the tar unpacked so far
@@ -185,6 +183,17 @@ Result<std::vector<std::uint8_t>> read_single_member(std::span<const std::uint8_
   if (auto rest = read_rest(gunzip, at, limit); !rest) return Error{rest.error()};
   if (!found) return fail(fmt::format("The update archive holds no {}", member));
   return std::move(*found);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_single_member(std::span<const std::uint8_t> archive,
+                                                     std::string_view member, std::uint64_t limit,
+                                                     std::uint64_t* inflated) {
+  Gunzip gunzip(archive);
+  auto contents = read_member(gunzip, member, limit);
+  if (inflated) *inflated = gunzip.inflated();
+  return contents;
 }
 
 }  // namespace nemba::updater

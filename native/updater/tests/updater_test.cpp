@@ -49,9 +49,15 @@ TEST(Version, ComparesPartsAsNumbers) {
     const char *a, *b;
     int expected;
   };
-  for (const Case& c : {Case{"0.1.9", "0.1.8", 1}, Case{"0.1.8", "0.1.8", 0}, Case{"0.1.7", "0.1.8", -1},
-                        Case{"0.1.10", "0.1.9", 1}, Case{"1.0", "0.99.99", 1}, Case{"1.2", "1.2.0", 0},
-                        Case{"0.2.0", "0.10.0", -1}}) {
+  // Missing trailing parts count as 0; four parts are as good as three.
+  const Case cases[] = {
+      {"0.1.9", "0.1.8", 1},       {"0.1.8", "0.1.8", 0},   {"0.1.7", "0.1.8", -1},
+      {"0.1.10", "0.1.9", 1},      {"1.0", "0.99.99", 1},   {"1.2", "1.2.0", 0},
+      {"0.2.0", "0.10.0", -1},     {"1.2", "1.2.1", -1},    {"1.2.1", "1.2", 1},
+      {"0.1.8", "0.1.8.1", -1},    {"0.1.8.1", "0.1.8", 1}, {"1.2.3.4", "1.2.3.4", 0},
+      {"1.2.3.4", "1.2.3.10", -1}, {"1.2.3.0", "1.2.3", 0}, {"2", "1.9.9.9", 1},
+  };
+  for (const Case& c : cases) {
     auto a = parse_version(c.a);
     auto b = parse_version(c.b);
     ASSERT_TRUE(a && b) << c.a << " " << c.b;
@@ -248,19 +254,26 @@ TEST(Archive, RefusedAsSoonAsItWouldUnpackPastTheLimit) {
     const char* name;
     std::uint64_t size, tail, limit;
     bool accepted;
+    // Bytes unpacked before the answer, at most: what follows the end marker
+    // is unpacked a megabyte at a time, so a refusal of it may pass the limit
+    // by less than that.
+    std::uint64_t inflated;
   };
   // Header, 4096 bytes of member, end marker: 5632 bytes.
   const Case cases[] = {
-      {"within the limit", 4096, 0, 5632, true},
-      {"a block over the limit", 4096, 512, 5632, false},
-      {"a member past the limit, refused by its header", 2 * MiB, 0, MiB, false},
-      {"several megabytes within the limit", 3 * MiB + 100, 0, 4 * MiB, true},
-      {"zeros after the end marker, within the limit", 1000, MiB / 2, MiB, true},
-      {"zeros after the end marker, past the limit", 1000, 64 * MiB, MiB, false},
-      {"a gigabyte member at the program's own limit", max_unpacked_bytes, 0, max_unpacked_bytes, false},
+      {"within the limit", 4096, 0, 5632, true, 5632},
+      {"a block over the limit", 4096, 512, 5632, false, 6144},
+      {"a member past the limit, refused by its header", 2 * MiB, 0, MiB, false, 512},
+      {"several megabytes within the limit", 3 * MiB + 100, 0, 4 * MiB, true, 3 * MiB + 2048},
+      {"zeros after the end marker, within the limit", 1000, MiB / 2, MiB, true, MiB / 2 + 2560},
+      {"zeros after the end marker, past the limit", 1000, 64 * MiB, MiB, false, MiB + 2048},
+      {"a gigabyte member at the program's own limit", max_unpacked_bytes, 0, max_unpacked_bytes, false, 512},
   };
   for (const Case& c : cases) {
-    auto member = read_single_member(testing::tar_gz_of_zeros("nemba", c.size, c.tail), "nemba", c.limit);
+    std::uint64_t inflated = 0;
+    auto member =
+        read_single_member(testing::tar_gz_of_zeros("nemba", c.size, c.tail), "nemba", c.limit, &inflated);
+    EXPECT_LE(inflated, c.inflated) << c.name;
     if (c.accepted) {
       ASSERT_TRUE(member) << c.name << ": " << member.error();
       EXPECT_EQ(member.value(), Bytes(c.size, 0)) << c.name;

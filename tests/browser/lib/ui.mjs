@@ -5,6 +5,19 @@ export async function seeText(page, text) {
   await page.getByText(text, { exact: true }).first().waitFor({ timeout: TIMEOUT });
 }
 
+// The backend client tries a read that meets no network three times more,
+// 1, 2 and 4 s apart, before a screen may say the server cannot be reached:
+// those seven seconds come on top of a step's usual time.
+const READ_RETRIES_MS = 7_000;
+
+/** Waits for a screen's "cannot reach the server" state, which comes only after the reads' retries. */
+export async function seeUnreachable(page) {
+  await page
+    .getByText("Can't reach the Nemba server. Check your internet connection and try again.", { exact: true })
+    .first()
+    .waitFor({ timeout: TIMEOUT + READ_RETRIES_MS });
+}
+
 export async function signInThroughUi(page, appUrl, email, password) {
   await page.goto(`${appUrl}/`);
   await signInOnPage(page, email, password);

@@ -6,7 +6,7 @@ import { randomUUID } from "node:crypto";
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
 import { startSuite } from "../lib/harness.mjs";
-import { collectAlerts, seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
+import { collectAlerts, seeText, seeUnreachable, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let me;
@@ -181,6 +181,40 @@ test("paging loads 20 notes at a time and stops after a short page", async () =>
   );
 });
 
+test("notes without a recording time come after a full page of dated ones, page after page, none dropped or repeated", async () => {
+  // 20 dated notes fill the first page; the 25 undated ones follow it, newest
+  // created first, over a page that starts after a dated note and one that
+  // starts after an undated one. The dated ones were created before all of
+  // them, so a cursor that forgot which part it is in would bring them back.
+  const minutesAgo = (m) => new Date(Date.now() - m * 60_000).toISOString();
+  const dated = Array.from({ length: 20 }, (_, i) =>
+    note(`Dated ${String(i + 1).padStart(2, "0")}`, { daysAgo: i, created_at: minutesAgo(100 + i) }),
+  );
+  const undated = Array.from({ length: 25 }, (_, i) =>
+    note(`Undated ${String(i + 1).padStart(2, "0")}`, { recorded_at: null, created_at: minutesAgo(i + 1) }),
+  );
+  await seedRows({ notes: [...undated, ...dated] });
+  const { page } = await openFeed();
+  const further = async () =>
+    (await suite.backend.requests()).filter(
+      (r) => r.method === "GET" && r.path === "/rest/v1/notes" && new URLSearchParams(r.query).has("or"),
+    ).length;
+  await until(async () => (await titles(page)).length === 20, "the first page");
+  for (const count of [40, 45]) {
+    await page.locator(".feed-marker").scrollIntoViewIfNeeded();
+    await until(async () => (await titles(page)).length >= count, `${count} notes`);
+  }
+  // Shown by day, the undated ones under the day they were created on: compared as a set, each once.
+  const sorted = async () => (await titles(page)).sort();
+  const every = [...dated, ...undated].map((n) => n.title).sort();
+  await until(async () => JSON.stringify(await sorted()) === JSON.stringify(every), "every note once").catch(
+    async (error) => assert.deepEqual(await sorted(), every, error.message),
+  );
+  await page.locator(".feed-marker").scrollIntoViewIfNeeded();
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await further(), 2, "two further pages, the second a short one");
+});
+
 test("after live inserts and deletes, further pages neither skip nor repeat a note, ties on time included", async () => {
   // Six notes recorded and created at one moment across the end of the first page: their order is settled by id alone.
   const created_at = new Date().toISOString();
@@ -247,7 +281,7 @@ test("a feed that could not be read says the server cannot be reached, not that 
   await page.route(feedReads, (route) => route.abort("internetdisconnected"));
   await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
   await waitForLayout(page, EMAIL);
-  await seeText(page, "Can't reach the Nemba server. Check your internet connection and try again.");
+  await seeUnreachable(page);
   assert.equal(await page.getByText("No notes yet").count(), 0);
   await page.getByRole("button", { name: "Try again" }).waitFor();
 
@@ -551,6 +585,39 @@ test("archive, unarchive and delete, one note or the selected ones; deleting kee
   assert.deepEqual(
     (await suite.backend.table("notes")).map((n) => n.title),
     ["Shares audio"],
+  );
+});
+
+test("deleting a note that was merged keeps its recording, which the merged note lists among its recordings alone", async () => {
+  // What merging leaves: the merged note plays the first original's recording
+  // as its main one and lists the second's only beside it.
+  const first = { id: randomUUID(), user_id: me.id, storage_path: `${me.id}/first/recording.ogg` };
+  const second = { id: randomUUID(), user_id: me.id, storage_path: `${me.id}/second/recording.ogg` };
+  const own = { id: randomUUID(), user_id: me.id, storage_path: `${me.id}/own/recording.ogg` };
+  for (const { storage_path } of [first, second, own]) await putAudio(storage_path);
+  const merged = note("Standup", { daysAgo: 1, audio_file_id: first.id, audio_file_ids: [first.id, second.id] });
+  const original = note("Standup part 2", {
+    daysAgo: 2,
+    audio_file_id: second.id,
+    audio_file_ids: [second.id, own.id],
+  });
+  await seedRows({ audio_files: [first, second, own], notes: [merged, original] });
+  const { page } = await openFeed();
+  await expectTitles(page, ["Standup", "Standup part 2"]);
+
+  await rowAction(page, "Standup part 2", "Delete");
+  await page.getByRole("dialog", { name: "Delete Note" }).getByRole("button", { name: "Delete" }).click();
+  await expectTitles(page, ["Standup"]);
+  await until(async () => (await suite.backend.table("audio_files")).length === 2, "the unshared audio record deleted");
+  assert.deepEqual(
+    (await suite.backend.table("audio_files")).map((a) => a.id).sort(),
+    [first.id, second.id].sort(),
+    "the merged note's records kept",
+  );
+  assert.deepEqual(
+    await audioObjects(),
+    [first.storage_path, second.storage_path].sort(),
+    "the merged note's objects kept",
   );
 });
 

@@ -12,7 +12,7 @@ import { after, afterEach, before, beforeEach, test } from "node:test";
 import { PUBLIC_KEY } from "../lib/backend.mjs";
 import { shell } from "../lib/fake-bridge.mjs";
 import { startSuite } from "../lib/harness.mjs";
-import { pathname, seeText, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
+import { pathname, seeText, seeUnreachable, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
 let suite;
 let user;
@@ -388,7 +388,7 @@ test("a note that could not be read is not taken for a missing one: the page say
   const noteReads = /\/rest\/v1\/notes\?/;
   await page.route(noteReads, (route) => route.abort("internetdisconnected"));
   await page.goto(`${suite.appUrl}/notes/${noteId}`);
-  await seeText(page, "Can't reach the Nemba server. Check your internet connection and try again.");
+  await seeUnreachable(page);
   assert.equal(await page.getByText("This note could not be opened").count(), 0);
   await page.unroute(noteReads);
   await page.getByRole("button", { name: "Try again" }).click();

@@ -13,9 +13,11 @@ import { signUpFromConsole } from "../support/client.js";
 let backend;
 let base;
 const KEY = readSettings({}).publicKey;
+// Known, so that tokens can be signed as the backend signs them.
+const SECRET = randomBytes(32).toString("hex");
 
 before(async () => {
-  backend = await createBackend({ ...readSettings({}), testControl: true });
+  backend = await createBackend({ ...readSettings({}), testControl: true, jwtSecret: SECRET });
   base = `http://127.0.0.1:${await backend.listen(0)}`;
 });
 after(() => backend.close());
@@ -144,6 +146,25 @@ describe("tokens and codes", () => {
       401,
     );
     assert.equal((await call("GET", "/rest/v1/notes?select=*", { token: bob.session.access_token })).status, 200);
+  });
+
+  test("a correctly signed token is refused unless it carries a number of seconds to expire at, still ahead", async () => {
+    const [bob] = await seedUsers("bob@example.test");
+    const claims = JSON.parse(Buffer.from(bob.session.access_token.split(".")[1], "base64url").toString());
+    const ahead = Math.floor(Date.now() / 1000) + 600;
+    const { exp: _, ...lasting } = claims;
+    const cases = [
+      ["the session's own claims, signed anew", claims, 200],
+      ["no expiry", lasting, 401],
+      ["an expiry as text", { ...lasting, exp: String(ahead) }, 401],
+      ["an expiry of null", { ...lasting, exp: null }, 401],
+      ["an expiry as a list", { ...lasting, exp: [ahead] }, 401],
+      ["an expiry just passed", { ...lasting, exp: Math.floor(Date.now() / 1000) - 1 }, 401],
+    ];
+    for (const [name, given, status] of cases) {
+      const token = signJwt(given, SECRET);
+      assert.equal((await call("GET", "/rest/v1/notes?select=*", { token })).status, status, name);
+    }
   });
 
   test("wrong guesses spend a code", async () => {

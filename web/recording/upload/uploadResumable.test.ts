@@ -211,6 +211,28 @@ describe("uploadResumable", () => {
     expect(progress).toEqual([1]);
   });
 
+  it("resyncs once after a 409, and fails when the chunk sent again meets 409 too", async () => {
+    fakeDisk(100);
+    // The server gives in after a few rounds: an upload that keeps resyncing ends "successfully" and fails the test.
+    const server = fakeServer({
+      answer: (call, n) => {
+        if (n > 8) return new Response(null, { status: 204, headers: { "Upload-Offset": "100" } });
+        if (call.method === "PATCH") return new Response("offset mismatch", { status: 409 });
+        if (call.method === "HEAD") return new Response(null, { status: 200, headers: { "Upload-Offset": "0" } });
+        return undefined;
+      },
+    });
+    const error = (await run(100)) as Error;
+    expect(server.calls.map((c) => `${c.method} ${c.headers["Upload-Offset"] ?? ""}`.trim())).toEqual([
+      "POST",
+      "PATCH 0",
+      "HEAD",
+      "PATCH 0",
+    ]);
+    expect(error?.message).toBe("TUS chunk failed at offset 0 (409): offset mismatch");
+    expect(classifyUploadError(error)).toBe("Upload was interrupted. Please retry.");
+  });
+
   it.each<[string, number, (call: Call) => Response | undefined, Disk, string, string]>([
     [
       "an upload the server lost after a 409",
