@@ -269,13 +269,19 @@ test("below 640 pixels the sidebar is a drawer behind the menu button", async ()
   await page.locator(".sidebar-email", { hasText: "ada@example.test" }).waitFor();
 });
 
-test('a failing code function shows its error text, or "Request failed"', async () => {
+/** A browser on the sign-up step with an address and a password typed in: its page. */
+async function filledSignUp() {
   const { page } = await suite.open();
   await page.goto(`${suite.appUrl}/login`);
   await page.getByRole("button", { name: "Continue with Email" }).click();
   await page.getByRole("button", { name: "Sign Up" }).click();
   await page.getByPlaceholder("Email address").fill("new.user@example.test");
   await page.getByPlaceholder("Password (min 6 characters)").fill("secret-pass");
+  return page;
+}
+
+test('a failing code function shows its error text, or "Request failed"', async () => {
+  const page = await filledSignUp();
 
   await suite.backend.fail({
     method: "POST",
@@ -296,12 +302,7 @@ test('a failing code function shows its error text, or "Request failed"', async 
 });
 
 test("a second code asked for within the minute is refused with the service's message", async () => {
-  const { page } = await suite.open();
-  await page.goto(`${suite.appUrl}/login`);
-  await page.getByRole("button", { name: "Continue with Email" }).click();
-  await page.getByRole("button", { name: "Sign Up" }).click();
-  await page.getByPlaceholder("Email address").fill("new.user@example.test");
-  await page.getByPlaceholder("Password (min 6 characters)").fill("secret-pass");
+  const page = await filledSignUp();
   await page.getByRole("button", { name: "Create Account" }).click();
   await seeText(page, "Check your email");
   await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();

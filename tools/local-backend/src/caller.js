@@ -42,7 +42,7 @@ export async function liveCallerOfToken(token, { settings, sessions }) {
   return caller;
 }
 
-export const SESSION_ENDED = "Session from session_id claim in JWT does not exist";
+const SESSION_ENDED = "Session from session_id claim in JWT does not exist";
 
 /**
  * The caller of a request; a bad token, or one whose session ended, is

@@ -11,7 +11,7 @@ const TOPIC_PREFIX = "realtime:";
 
 class JoinError extends Error {}
 
-export const SESSION_ENDED_MESSAGE = "Session has ended";
+const SESSION_ENDED_MESSAGE = "Session has ended";
 
 /** The subscriber a live token names, with its session and the moment (ms) its token stops being valid. */
 async function subscriberOf(token, auth) {
