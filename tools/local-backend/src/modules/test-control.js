@@ -1,6 +1,6 @@
 // The test-control surface under /__test/: reset, seed, the request log,
 // scripted failures, scripted function results, token lifetime, storage
-// limit, processing delay, stored objects and the last e-mail code. It exists only when the backend is started with
+// limit, processing delay, code limits, stored objects and the last e-mail code. It exists only when the backend is started with
 // --test-control; the program itself never calls it.
 
 import { open } from "node:fs/promises";
