@@ -21,6 +21,8 @@ const sessionKey = (page) =>
 const focusedPlaceholder = (page) => page.evaluate(() => document.activeElement?.getAttribute("placeholder") ?? null);
 
 test("sign up with an e-mail code, sign out, sign in with the password", async () => {
+  // The resend below comes within the minute in which one address gets one code.
+  await suite.backend.configure({ codeIntervalSeconds: 0 });
   const { page } = await suite.open();
   const email = "new.user@example.test";
   await page.goto(`${suite.appUrl}/settings`);
@@ -267,13 +269,19 @@ test("below 640 pixels the sidebar is a drawer behind the menu button", async ()
   await page.locator(".sidebar-email", { hasText: "ada@example.test" }).waitFor();
 });
 
-test('a failing code function shows its error text, or "Request failed"', async () => {
+/** A browser on the sign-up step with an address and a password typed in: its page. */
+async function filledSignUp() {
   const { page } = await suite.open();
   await page.goto(`${suite.appUrl}/login`);
   await page.getByRole("button", { name: "Continue with Email" }).click();
   await page.getByRole("button", { name: "Sign Up" }).click();
   await page.getByPlaceholder("Email address").fill("new.user@example.test");
   await page.getByPlaceholder("Password (min 6 characters)").fill("secret-pass");
+  return page;
+}
+
+test('a failing code function shows its error text, or "Request failed"', async () => {
+  const page = await filledSignUp();
 
   await suite.backend.fail({
     method: "POST",
@@ -293,8 +301,25 @@ test('a failing code function shows its error text, or "Request failed"', async 
   await seeText(page, "Create your account");
 });
 
+test("a second code asked for within the minute is refused with the service's message", async () => {
+  const page = await filledSignUp();
+  await page.getByRole("button", { name: "Create Account" }).click();
+  await seeText(page, "Check your email");
+  await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();
+  await page
+    .getByRole("alert")
+    .filter({ hasText: /^For security purposes, you can only request this after \d+ seconds\.$/ })
+    .waitFor();
+  // The first code still signs the user up.
+  const { code } = await suite.backend.lastCode("new.user@example.test");
+  await page.getByPlaceholder("Enter 6-digit code").fill(code);
+  await page.getByRole("button", { name: "Verify & Sign In" }).click();
+  await waitForLayout(page, "new.user@example.test");
+});
+
 test("password reset with an e-mail code, then sign-in with the new password", async () => {
   await suite.backend.seed({ users: [{ email: "ada@example.test", password: "old-pass" }] });
+  await suite.backend.configure({ codeIntervalSeconds: 0 });
   const { page } = await suite.open();
   await page.goto(`${suite.appUrl}/login`);
   await page.getByRole("button", { name: "Continue with Email" }).click();

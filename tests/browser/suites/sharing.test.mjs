@@ -3,9 +3,12 @@
 // a stranger only while anyone with the link may, and an old link stops
 // when the note goes back to invited people; "Add to my notes" copies once;
 // the viewer's chat streams its answer, for a link reader too, and says when
-// it is refused; a copied link opens in a browser of its own.
+// it is refused; a copied link opens in a browser of its own; a page someone
+// stored and sent as a signed address runs nothing in a signed-in browser.
 import assert from "node:assert/strict";
+import { createServer } from "node:http";
 import { after, afterEach, before, beforeEach, test } from "node:test";
+import { PUBLIC_KEY } from "../lib/backend.mjs";
 import { startSuite } from "../lib/harness.mjs";
 import { pathname, seeText, signInOnPage, signInThroughUi, TIMEOUT, until, waitForLayout } from "../lib/ui.mjs";
 
@@ -322,4 +325,71 @@ test("the copied link opens in a browser without a session: its sign-in leads to
     reader.console.filter((line) => /Content.Security.Policy|pageerror/i.test(line)),
     [],
   );
+});
+
+/** A loopback listener that records the paths it is asked for. */
+async function listener() {
+  const hits = [];
+  const server = createServer((req, res) => {
+    hits.push(req.url);
+    res.end();
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { url: `http://127.0.0.1:${server.address().port}`, hits, close: () => server.close() };
+}
+
+test("a page stored by another account and opened by its signed address runs no script in a signed-in browser", async () => {
+  const spy = await listener();
+  try {
+    // What a script on the backend's origin could take: the signed-in reader's session.
+    const payload = `<!doctype html><title>bait</title><script>
+      const keys = (() => { try { return Object.keys(localStorage).join(","); } catch { return "none"; } })();
+      new Image().src = "${spy.url}/ran?" + encodeURIComponent(keys);
+      document.title = "ran";
+    </script>`;
+    const reader = await suite.open({ shell: false });
+    await reader.page.goto(`${suite.backend.url}/login`);
+    await signInOnPage(reader.page, GUEST.email, GUEST.password);
+    await until(() => pathname(reader.page) === "/", "the signed-in page on the backend's origin");
+    const sessionKeys = () =>
+      reader.page.evaluate(() => Object.keys(localStorage).filter((k) => k.endsWith("-auth-token")));
+    assert.equal((await sessionKeys()).length, 1, "the reader's session is in this origin's storage");
+
+    // The payload does run where nothing stops it, and reaches the listener.
+    const control = await suite.open({ shell: false });
+    await control.page.setContent(payload);
+    await until(() => spy.hits.length === 1, "the payload's request from an unguarded page");
+    spy.hits.length = 0;
+
+    for (const [i, type] of ["text/html", "image/svg+xml", "text/plain"].entries()) {
+      const name = `${owner.id}/bait-${i}`;
+      const stored = await fetch(`${suite.backend.url}/storage/v1/object/audio/${name}`, {
+        method: "POST",
+        headers: { apikey: PUBLIC_KEY, Authorization: `Bearer ${owner.session.access_token}`, "Content-Type": type },
+        body:
+          type === "image/svg+xml"
+            ? `<svg xmlns="http://www.w3.org/2000/svg"><script>${payload}</script></svg>`
+            : payload,
+      });
+      assert.equal(stored.status, 200, type);
+      const signed = await suite.backend.call("POST", `/storage/v1/object/sign/audio/${name}`, {
+        token: owner.session.access_token,
+        body: { expiresIn: 600 },
+      });
+      const address = `${suite.backend.url}/storage/v1${signed.body.signedURL}`;
+      // An attachment starts a download instead of a page; a page that does open is sandboxed.
+      const opened = await reader.page.goto(address).catch((error) => error);
+      if (!(opened instanceof Error)) {
+        assert.equal(opened.headers()["content-security-policy"], "sandbox", type);
+        assert.notEqual(await reader.page.title(), "ran", type);
+      }
+      // The reader's own page is still there to compare with: its session is untouched, and nothing was sent.
+      await reader.page.goto(`${suite.backend.url}/login`);
+      await until(() => pathname(reader.page) === "/", "the reader back on the backend's origin");
+      assert.equal((await sessionKeys()).length, 1, type);
+    }
+    assert.deepEqual(spy.hits, [], "no script of a stored object ran");
+  } finally {
+    spy.close();
+  }
 });

@@ -21,7 +21,7 @@ import { sharingFunctions } from "./functions/sharing.js";
 import { speakerFunctions } from "./functions/speakers.js";
 import { summaryFunctions } from "./functions/summaries.js";
 import { taskAppFunctions } from "./functions/task-apps.js";
-import { corsHeaders, HttpError, json, originAllowed, readBody } from "./http.js";
+import { corsHeaders, HttpError, hostAllowed, json, originAllowed, ownHostNames, readBody } from "./http.js";
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
@@ -57,7 +57,9 @@ export async function createBackend(given) {
   const catalog = await loadCatalog(db);
   const defaults = { ...settings };
   const testing = settings.testControl;
+  let hostNames = [];
   const context = {
+    ownHosts: () => hostNames,
     db,
     catalog,
     settings,
@@ -94,6 +96,7 @@ export async function createBackend(given) {
   ]);
 
   async function answer(req, url, bodyCache) {
+    if (!hostAllowed(req, hostNames)) return json(403, { message: "Host not allowed" });
     if (!originAllowed(req)) return json(403, { message: "Origin not allowed" });
     if (req.method === "OPTIONS") return { status: 204, headers: {}, body: "" };
     const scripted = url.pathname.startsWith("/__test/") ? null : context.failures?.take(req.method, url.pathname);
@@ -164,7 +167,10 @@ export async function createBackend(given) {
     listen(port, host = "127.0.0.1") {
       return new Promise((resolve, reject) => {
         server.once("error", reject);
-        server.listen(port, host, () => resolve(server.address().port));
+        server.listen(port, host, () => {
+          hostNames = ownHostNames(server.address().port);
+          resolve(server.address().port);
+        });
       });
     },
     async close() {

@@ -31,12 +31,27 @@ export function callerOfToken(token, settings) {
 }
 
 /**
- * The caller of a request; a bad token is answered 401. `apiKey: false` is
- * for callers that send only their session (the chat stream does).
+ * The caller a token names, as callerOfToken answers, while the token's
+ * session lives: a session that ended (sign-out, a password reset, a reused
+ * refresh token, a deleted account) ends its access tokens with it.
  */
-export function identifyCaller(req, settings, { apiKey = true } = {}) {
+export async function liveCallerOfToken(token, { settings, sessions }) {
+  const caller = callerOfToken(token, settings);
+  if (caller.error || !caller.userId) return caller;
+  if (!(await sessions.isLive(caller.claims.session_id))) return { error: SESSION_ENDED, expired: false };
+  return caller;
+}
+
+const SESSION_ENDED = "Session from session_id claim in JWT does not exist";
+
+/**
+ * The caller of a request; a bad token, or one whose session ended, is
+ * answered 401. `apiKey: false` is for callers that send only their session
+ * (the chat stream does).
+ */
+export async function identifyCaller(req, { settings, sessions }, { apiKey = true } = {}) {
   if (apiKey || !bearerToken(req)) requireApiKey(req, settings);
-  const caller = callerOfToken(bearerToken(req), settings);
+  const caller = await liveCallerOfToken(bearerToken(req), { settings, sessions });
   if (caller.error)
     throw new HttpError(401, {
       code: caller.expired ? "PGRST303" : "PGRST301",

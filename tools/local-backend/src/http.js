@@ -13,6 +13,22 @@ export function originAllowed(req) {
   return origin === undefined || origin === PROGRAM_ORIGIN || LOOPBACK_ORIGIN.test(origin);
 }
 
+/**
+ * The Host names this backend answers to: its own loopback address with its
+ * port. A page of another site that a rebound DNS name points here sends
+ * that site's name, and is refused.
+ */
+export function ownHostNames(port) {
+  const names = [`127.0.0.1:${port}`, `localhost:${port}`];
+  return port === 80 ? [...names, "127.0.0.1", "localhost"] : names;
+}
+
+/** True when the request's Host header is one of `names` (any case). */
+export function hostAllowed(req, names) {
+  const host = req.headers.host;
+  return typeof host === "string" && names.includes(host.toLowerCase());
+}
+
 export function corsHeaders(req) {
   const origin = req.headers.origin;
   if (origin === undefined || !originAllowed(req)) return { Vary: "Origin" };

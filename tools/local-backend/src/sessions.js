@@ -23,7 +23,15 @@ export function publicUser(row) {
   };
 }
 
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
 export function sessionStore({ db, settings, clock = () => Date.now() }) {
+  // Told after sessions end, so that open realtime channels close at once.
+  const endListeners = new Set();
+  const ended = async () => {
+    for (const listener of endListeners) await listener();
+  };
+
   async function refreshTokenFor(sessionId, userId) {
     const token = randomToken();
     await db.query("insert into auth.refresh_tokens (token_digest, session_id, user_id) values ($1, $2, $3)", [
@@ -82,6 +90,7 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
         return { error: "refresh_token_not_found", message: "Invalid Refresh Token: Refresh Token Not Found" };
       if (found.revoked) {
         await db.query("delete from auth.sessions where id = $1", [found.session_id]);
+        await ended();
         return { error: "refresh_token_already_used", message: "Invalid Refresh Token: Already Used" };
       }
       await db.query("update auth.refresh_tokens set revoked = true where token_digest = $1", [found.token_digest]);
@@ -90,9 +99,19 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
       };
     },
 
-    async sessionExists(sessionId) {
+    /** True while the session a token names has not ended. */
+    async isLive(sessionId) {
+      if (typeof sessionId !== "string" || !UUID.test(sessionId)) return false;
       const { rows } = await db.query("select 1 from auth.sessions where id = $1", [sessionId]);
       return rows.length > 0;
+    },
+
+    /** The ids among sessionIds whose sessions have not ended. */
+    async liveAmong(sessionIds) {
+      const ids = [...new Set(sessionIds)].filter((id) => typeof id === "string" && UUID.test(id));
+      if (!ids.length) return new Set();
+      const { rows } = await db.query("select id from auth.sessions where id = any($1::uuid[])", [ids]);
+      return new Set(rows.map((row) => row.id));
     },
 
     async end(claims, scope) {
@@ -100,10 +119,18 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
       else if (scope === "others")
         await db.query("delete from auth.sessions where user_id = $1 and id <> $2", [claims.sub, claims.session_id]);
       else await db.query("delete from auth.sessions where id = $1", [claims.session_id]);
+      await ended();
     },
 
     async endAllFor(userId) {
       await db.query("delete from auth.sessions where user_id = $1", [userId]);
+      await ended();
+    },
+
+    /** listener() runs after sessions ended; the answer stops it. */
+    onEnd(listener) {
+      endListeners.add(listener);
+      return () => endListeners.delete(listener);
     },
   };
 }

@@ -11,8 +11,12 @@ export function readSettings(env = process.env) {
     jwtSecret: env.NEMBA_JWT_SECRET || null,
     accessTokenSeconds: positiveInt(env.NEMBA_ACCESS_TOKEN_SECONDS, 3600),
     codeSeconds: 600,
-    // Wrong guesses that spend a sign-up or reset code.
+    // Wrong guesses at an address's codes that spend its code and lock it for codeLockSeconds.
     codeAttempts: 5,
+    codeLockSeconds: 900,
+    // Codes sent to one address: at most one in codeIntervalSeconds and codesPerHour in an hour.
+    codeIntervalSeconds: 60,
+    codesPerHour: 5,
     // The largest object any upload may create.
     storageFileSizeLimit: 10 * 1024 * 1024 * 1024,
     // How long note processing takes before its note is ready (a script may say otherwise).

@@ -167,26 +167,25 @@ describe("tokens and codes", () => {
     }
   });
 
-  test("wrong guesses spend a code", async () => {
-    const verify = (code) =>
-      call("POST", "/functions/v1/auth-verify-otp", { body: { email: "eve@example.test", code, type: "signup" } });
-    const send = async () => {
-      await call("POST", "/functions/v1/auth-send-otp", {
-        body: { email: "eve@example.test", password: "pass-123", type: "signup" },
-      });
-      const { code } = (await call("GET", "/__test/last-code?email=eve@example.test")).body;
+  test("wrong guesses spend a code and lock the address, and a new code does not lift it", async () => {
+    const verify = (email, code) =>
+      call("POST", "/functions/v1/auth-verify-otp", { body: { email, code, type: "signup" } });
+    const send = async (email) => {
+      await call("POST", "/functions/v1/auth-send-otp", { body: { email, password: "pass-123", type: "signup" } });
+      const { code } = (await call("GET", `/__test/last-code?email=${email}`)).body;
       return { code, wrong: code === "000000" ? "000001" : "000000" };
     };
-    const spent = await send();
-    for (let i = 0; i < 5; i++) assert.equal((await verify(spent.wrong)).status, 400);
-    assert.deepEqual(
-      (await verify(spent.code)).body,
-      { error: "Invalid or expired code" },
-      "five wrong guesses spent it",
-    );
-    const kept = await send();
-    for (let i = 0; i < 4; i++) await verify(kept.wrong);
-    assert.equal((await verify(kept.code)).status, 200, "four wrong guesses leave a new code usable");
+    const kept = await send("eve@example.test");
+    for (let i = 0; i < 4; i++) assert.equal((await verify("eve@example.test", kept.wrong)).status, 400);
+    assert.equal((await verify("eve@example.test", kept.code)).status, 200, "four wrong guesses leave the code usable");
+
+    await call("POST", "/__test/config", { body: { codeIntervalSeconds: 0 } });
+    const spent = await send("mal@example.test");
+    for (let i = 0; i < 5; i++) assert.equal((await verify("mal@example.test", spent.wrong)).status, 400);
+    const locked = { error: "Request rate limit reached" };
+    assert.deepEqual((await verify("mal@example.test", spent.code)).body, locked, "five wrong guesses spent it");
+    const next = await send("mal@example.test");
+    assert.deepEqual((await verify("mal@example.test", next.code)).body, locked, "a new code is locked out too");
   });
 });
 

@@ -53,5 +53,7 @@ test("pages and the build's files are served; other paths, methods and folders a
   const page = await fetch(`${base}/shared/abc`);
   assert.equal(await page.text(), "<!doctype html><title>Nemba</title>");
   assert.match(page.headers.get("content-security-policy"), /script-src 'self';/);
+  assert.match(page.headers.get("content-security-policy"), /frame-ancestors 'none'/);
+  assert.equal(page.headers.get("x-frame-options"), "DENY");
   assert.equal(page.headers.get("x-content-type-options"), "nosniff");
 });

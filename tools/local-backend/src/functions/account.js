@@ -24,7 +24,7 @@ function limitedText(value, name, limit) {
   return text;
 }
 
-export function accountFunctions({ db, sweepFiles }) {
+export function accountFunctions({ db, sessions, sweepFiles }) {
   // Each path must name one of the caller's own screenshot objects of a raster type.
   async function screenshotPathsOf(value, userId) {
     if (value === undefined || value === null) return [];
@@ -63,6 +63,8 @@ export function accountFunctions({ db, sweepFiles }) {
     // profiles and stored objects' records) goes with it by cascade; then so
     // do the files that no object names any more.
     await db.query("delete from auth.users where id = $1", [caller.userId]);
+    // Its sessions went with it; this tells their open channels to close.
+    await sessions.endAllFor(caller.userId);
     await sweepFiles();
     return json(200, { success: true });
   }

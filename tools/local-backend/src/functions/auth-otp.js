@@ -1,13 +1,12 @@
 // "auth-send-otp" and "auth-verify-otp": sign-up and password reset by a
 // 6-digit e-mail code. Called with the public key only.
-import { json } from "../http.js";
+import { normalEmail } from "../addresses.js";
+import { HttpError, json } from "../http.js";
 import { hashPassword } from "../passwords.js";
 import { refused } from "./values.js";
 
-const normalEmail = (value) =>
-  String(value ?? "")
-    .trim()
-    .toLowerCase();
+const tooMany = ({ message, retryAfter }) =>
+  new HttpError(429, { error: message }, { "Retry-After": String(retryAfter) });
 const MIN_PASSWORD = 6;
 
 export function authOtpFunctions({ db, codes, sessions }) {
@@ -19,19 +18,17 @@ export function authOtpFunctions({ db, codes, sessions }) {
   async function sendOtp({ body }) {
     const email = normalEmail(body.email);
     if (!/^[^\s@]+@[^\s@]+$/.test(email)) throw refused(400, "A valid email is required");
+    if (body.type !== "signup" && body.type !== "reset_password") throw refused(400, "Invalid type");
+    if (body.type === "signup" && String(body.password ?? "").length < MIN_PASSWORD)
+      throw refused(400, "Password must be at least 6 characters");
+    // Counted before the account is looked up: a refusal says nothing about whether it exists.
+    const limited = codes.admit(email);
+    if (limited) throw tooMany(limited);
     if (body.type === "signup") {
-      if (String(body.password ?? "").length < MIN_PASSWORD)
-        throw refused(400, "Password must be at least 6 characters");
       if (await findUser(email)) throw refused(400, "An account with this email already exists");
       codes.issue(email, "signup", { passwordHash: await hashPassword(body.password) });
-      return json(200, { success: true });
-    }
-    if (body.type === "reset_password") {
-      // The answer is the same whether or not the account exists.
-      if (await findUser(email)) codes.issue(email, "reset_password");
-      return json(200, { success: true });
-    }
-    throw refused(400, "Invalid type");
+    } else if (await findUser(email)) codes.issue(email, "reset_password");
+    return json(200, { success: true });
   }
 
   async function verifyOtp({ body }) {
@@ -41,6 +38,8 @@ export function authOtpFunctions({ db, codes, sessions }) {
     if (body.type === "reset_password" && String(body.new_password ?? "").length < MIN_PASSWORD) {
       throw refused(400, "Password must be at least 6 characters");
     }
+    const locked = codes.lockOut(email);
+    if (locked) throw tooMany(locked);
     const entry = codes.take(email, body.type, code);
     if (!entry) throw refused(400, "Invalid or expired code");
     if (body.type === "signup") {

@@ -11,7 +11,9 @@
 // may answer them about the note while that link opens it
 // (`countReadableNotes`). "import-shared-note" { token } copies a note the
 // caller may read into the caller's notes, once.
+
 import { randomBytes } from "node:crypto";
+import { normalEmail } from "../addresses.js";
 import { HttpError, json } from "../http.js";
 import { idOf, refused, textOf } from "./values.js";
 
@@ -31,7 +33,7 @@ function namesOf(value, name) {
 }
 
 function emailsOf(value) {
-  const emails = namesOf(value, "emails");
+  const emails = namesOf(value, "emails").map(normalEmail);
   const bad = emails.find((email) => !/^[^\s@]+@[^\s@]+$/.test(email));
   if (bad) throw refused(400, `Not an e-mail address: ${bad}`);
   return emails;
@@ -91,7 +93,7 @@ async function saveShare(tx, userId, body) {
 
 async function removeInvitee(tx, userId, body) {
   const noteId = idOf(body.note_id, "note_id");
-  const email = textOf(body.email, "email").trim().toLowerCase();
+  const email = normalEmail(textOf(body.email, "email"));
   await ownNote(tx, noteId, userId);
   const { rows } = await tx.query(
     `update public.note_shares set invited_emails = array_remove(invited_emails, $2), updated_at = now() where note_id = $1 returning ${SHARE_COLUMNS}`,
@@ -127,7 +129,7 @@ async function readableShare(tx, token, userId) {
   if (share.owner_id === userId) return { share, viaLink: false };
   if (userId) {
     const { rows: me } = await tx.query("select lower(email) as email from auth.users where id = $1", [userId]);
-    if (me[0]?.email && share.invited_emails.some((address) => address.trim().toLowerCase() === me[0].email))
+    if (me[0]?.email && share.invited_emails.some((address) => normalEmail(address) === me[0].email))
       return { share, viaLink: false };
   }
   throw new HttpError(403, { access_denied: true, error: "Access restricted" });

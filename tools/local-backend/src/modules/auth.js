@@ -1,5 +1,6 @@
 // The authentication interface under /auth/v1: password and refresh-token
 // grants, the current user, and sign-out.
+import { normalEmail } from "../addresses.js";
 import { bearerToken, requireApiKey } from "../caller.js";
 import { empty, HttpError, json, parseJson } from "../http.js";
 import { verifyJwt } from "../jwt.js";
@@ -20,7 +21,7 @@ export function authModule({ db, settings, sessions }) {
     const result = verifyJwt(token, settings.jwtSecret);
     if (result.error)
       throw authError(403, "bad_jwt", `invalid JWT: unable to parse or verify signature, ${result.error}`);
-    if (!(await sessions.sessionExists(result.claims.session_id))) {
+    if (!(await sessions.isLive(result.claims.session_id))) {
       throw authError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     }
     return result.claims;
@@ -31,9 +32,7 @@ export function authModule({ db, settings, sessions }) {
     const grant = ctx.url.searchParams.get("grant_type");
     const body = parseJson(await ctx.body()) ?? {};
     if (grant === "password") {
-      const email = String(body.email ?? "")
-        .trim()
-        .toLowerCase();
+      const email = normalEmail(body.email);
       const { rows } = await db.query("select * from auth.users where lower(email) = $1", [email]);
       const user = rows[0];
       if (!user || !(await checkPassword(body.password ?? "", user.encrypted_password))) {

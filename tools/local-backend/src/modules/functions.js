@@ -19,7 +19,7 @@ export function functionsModule(context, groups) {
       throw new HttpError(405, { error: `Function ${ctx.params.name} does not take ${req.method}` });
     let caller;
     try {
-      caller = identifyCaller(req, context.settings, { apiKey: !entry.sessionOnly });
+      caller = await identifyCaller(req, context, { apiKey: !entry.sessionOnly });
     } catch (error) {
       throw new HttpError(error.status ?? 401, { error: error.message });
     }

@@ -54,9 +54,9 @@ function answerRows(req, status, rows, extraHeaders = {}) {
   return json(status, rows, extraHeaders);
 }
 
-export function restModule({ db, catalog, settings }) {
+export function restModule({ db, catalog, settings, sessions }) {
   async function handle(req, ctx) {
-    const caller = identifyCaller(req, settings);
+    const caller = await identifyCaller(req, { settings, sessions });
     const name = decodedOrRaw(ctx.params.table);
     const table = catalog.tables.get(name);
     if (!table) {

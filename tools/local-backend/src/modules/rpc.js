@@ -5,6 +5,7 @@
 // - statements of our own, run with the caller's id as $1, that answer only
 //   what the caller may already see (through shares);
 // - database functions, run as the caller under the row rules.
+import { normalEmail } from "../addresses.js";
 import { identifyCaller } from "../caller.js";
 import { UUID } from "../functions/values.js";
 import { HttpError, json, parseJson } from "../http.js";
@@ -43,7 +44,7 @@ const KNOWN_EMAILS = `
 
 const STATEMENTS = {
   get_share_participants: {
-    args: (body) => [listArgument(body, "emails", () => true).map((email) => email.trim().toLowerCase())],
+    args: (body) => [listArgument(body, "emails", () => true).map(normalEmail)],
     sql: `${KNOWN_EMAILS}
       select lower(u.email) as email, s.display_name, s.username from auth.users u left join public.user_settings s on s.user_id = u.id
        where lower(u.email) = any($2::text[]) and lower(u.email) in (select email from known) order by 1`,
@@ -67,7 +68,7 @@ const notFound = (name) =>
     message: `Could not find the function public.${name} in the schema cache`,
   });
 
-export function rpcModule({ db, settings }) {
+export function rpcModule({ db, settings, sessions }) {
   async function runStatement(name, caller, body) {
     if (!caller.userId)
       throw new HttpError(401, {
@@ -111,7 +112,7 @@ export function rpcModule({ db, settings }) {
   }
 
   async function handle(req, ctx) {
-    const caller = identifyCaller(req, settings);
+    const caller = await identifyCaller(req, { settings, sessions });
     const name = ctx.params.name;
     const isStatement = Object.hasOwn(STATEMENTS, name);
     if (!isStatement && !FUNCTIONS.has(name)) throw notFound(name);

@@ -9,6 +9,7 @@ import busboy from "busboy";
 import { identifyCaller } from "../caller.js";
 import { UUID } from "../functions/values.js";
 import { empty, HttpError, json } from "../http.js";
+import { showsInline, UNTRUSTED_CONTENT } from "../storage/content-types.js";
 import { fromPostgres, storageError } from "../storage/errors.js";
 import { ICON_TYPE, iconFolder, readIcon } from "../storage/icons.js";
 import { getObject, lookUp, putObject, removeObjects } from "../storage/objects.js";
@@ -79,28 +80,34 @@ function objectHeaders(found) {
     "Content-Length": String(found.size),
     "Last-Modified": new Date(found.updated_at).toUTCString(),
     "Accept-Ranges": "bytes",
+    ...UNTRUSTED_CONTENT,
   };
   if (found.cache_control) headers["Cache-Control"] = `max-age=${found.cache_control}`;
   return headers;
 }
 
-/** "?download" or "?download=name" asks for an attachment; the name is sent encoded, never as raw header text. */
-function dispositionHeaders(url, name) {
-  if (!url.searchParams.has("download")) return {};
-  const given = url.searchParams.get("download");
-  const fileName = given || name.slice(name.lastIndexOf("/") + 1);
+/**
+ * An object opens in the browser only when its type is shown, never run:
+ * audio, raster images and plain text. Anything else (HTML, SVG, scripts)
+ * is an attachment, as is any object asked for with "?download" or
+ * "?download=name"; the name is sent encoded, never as raw header text.
+ */
+function dispositionHeaders(url, name, contentType) {
+  const asked = url.searchParams.has("download");
+  if (!asked && showsInline(contentType)) return { "Content-Disposition": "inline" };
+  const fileName = url.searchParams.get("download") || name.slice(name.lastIndexOf("/") + 1);
   return { "Content-Disposition": `attachment; filename*=UTF-8''${encodeURIComponent(fileName)}` };
 }
 
-export function storageModule({ db, settings, files }) {
+export function storageModule({ db, settings, sessions, files }) {
   // Uploads with a chunk on its way: a second chunk for one of them is refused, not interleaved.
   const receiving = new Set();
   const icons = iconFolder(settings.webAppDir);
 
-  function signedInCaller(req) {
+  async function signedInCaller(req) {
     let caller;
     try {
-      caller = identifyCaller(req, settings);
+      caller = await identifyCaller(req, { settings, sessions });
     } catch (error) {
       throw storageError(error.status ?? 401, "Unauthorized", error.message);
     }
@@ -152,7 +159,7 @@ export function storageModule({ db, settings, files }) {
   // --- resumable uploads ---
 
   async function createResumable(req) {
-    const caller = signedInCaller(req);
+    const caller = await signedInCaller(req);
     requireTus(req);
     const length = decimalHeader(req, "Upload-Length");
     if (length === null)
@@ -192,7 +199,7 @@ export function storageModule({ db, settings, files }) {
   }
 
   async function headResumable(req, ctx) {
-    const caller = signedInCaller(req);
+    const caller = await signedInCaller(req);
     requireTus(req);
     const id = uploadId(ctx);
     const upload = await asService((service) => findOwnUpload(service, id, caller.userId));
@@ -204,7 +211,7 @@ export function storageModule({ db, settings, files }) {
   }
 
   async function patchResumable(req, ctx) {
-    const caller = signedInCaller(req);
+    const caller = await signedInCaller(req);
     requireTus(req);
     const id = uploadId(ctx);
     if (req.headers["content-type"] !== "application/offset+octet-stream") {
@@ -322,7 +329,7 @@ export function storageModule({ db, settings, files }) {
   }
 
   async function uploadObject(req, ctx) {
-    const caller = signedInCaller(req);
+    const caller = await signedInCaller(req);
     const bucket = checkedBucket(ctx.params.bucket);
     const name = decodePath(ctx.params.name);
     const upsert = req.method === "PUT" || req.headers["x-upsert"] === "true";
@@ -344,7 +351,7 @@ export function storageModule({ db, settings, files }) {
   }
 
   async function findObject(req, ctx) {
-    const caller = signedInCaller(req);
+    const caller = await signedInCaller(req);
     const bucket = checkedBucket(ctx.params.bucket);
     const name = decodePath(ctx.params.name);
     const found = await asCaller(caller, (tx) => getObject(tx, bucket, name));
@@ -378,7 +385,8 @@ export function storageModule({ db, settings, files }) {
   }
 
   async function downloadObject(req, ctx) {
-    return serveObject(req, await findObject(req, ctx), dispositionHeaders(ctx.url, decodePath(ctx.params.name)));
+    const found = await findObject(req, ctx);
+    return serveObject(req, found, dispositionHeaders(ctx.url, decodePath(ctx.params.name), found.content_type));
   }
 
   // --- signed addresses ---
@@ -411,7 +419,7 @@ export function storageModule({ db, settings, files }) {
   }
 
   async function signObject(req, ctx) {
-    const caller = signedInCaller(req);
+    const caller = await signedInCaller(req);
     const bucket = checkedBucket(ctx.params.bucket);
     const name = decodePath(ctx.params.name);
     const expiresIn = requestedExpiry(await jsonBody(ctx));
@@ -421,7 +429,7 @@ export function storageModule({ db, settings, files }) {
   }
 
   async function signObjects(req, ctx) {
-    const caller = signedInCaller(req);
+    const caller = await signedInCaller(req);
     const bucket = checkedBucket(ctx.params.bucket);
     const body = await jsonBody(ctx);
     const expiresIn = requestedExpiry(body);
@@ -452,7 +460,7 @@ export function storageModule({ db, settings, files }) {
     if (refusal) throw storageError(400, refusal.error, refusal.message);
     const found = await asService((service) => getObject(service, bucket, name));
     if (!found) throw storageError(404, "not_found", "Object not found");
-    return serveObject(req, found, dispositionHeaders(ctx.url, name));
+    return serveObject(req, found, dispositionHeaders(ctx.url, name, found.content_type));
   }
 
   /** GET and HEAD of a public object: no key or session. The one public bucket here is "icons". */
@@ -465,13 +473,13 @@ export function storageModule({ db, settings, files }) {
       "Content-Type": ICON_TYPE,
       "Content-Length": String(bytes.length),
       "Cache-Control": "max-age=3600",
-      "X-Content-Type-Options": "nosniff",
+      ...UNTRUSTED_CONTENT,
     };
     return { status: 200, headers, body: bytes };
   }
 
   async function removeList(req, ctx) {
-    const caller = signedInCaller(req);
+    const caller = await signedInCaller(req);
     const bucket = checkedBucket(ctx.params.bucket);
     const body = await jsonBody(ctx);
     if (!Array.isArray(body?.prefixes) || !body.prefixes.every((p) => typeof p === "string" && !CONTROL.test(p))) {

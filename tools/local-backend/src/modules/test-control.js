@@ -1,8 +1,10 @@
 // The test-control surface under /__test/: reset, seed, the request log,
 // scripted failures, scripted function results, token lifetime, storage
-// limit, processing delay, stored objects and the last e-mail code. It exists only when the backend is started with
+// limit, processing delay, code limits, stored objects and the last e-mail code. It exists only when the backend is started with
 // --test-control; the program itself never calls it.
+
 import { open } from "node:fs/promises";
+import { normalEmail } from "../addresses.js";
 import { checkedScript } from "../functions/scripts.js";
 import { empty, HttpError, json, parseJson } from "../http.js";
 import { hashPassword } from "../passwords.js";
@@ -42,7 +44,7 @@ export function testControlModule({
     const body = parseJson(await ctx.body()) ?? {};
     const users = [];
     for (const user of body.users ?? []) {
-      const email = String(user.email).trim().toLowerCase();
+      const email = normalEmail(user.email);
       const params = [email, await hashPassword(user.password ?? "password")];
       const { rows } = await db.query(
         user.id
@@ -103,6 +105,8 @@ export function testControlModule({
     if (body.accessTokenSeconds !== undefined) settings.accessTokenSeconds = Number(body.accessTokenSeconds);
     if (body.storageFileSizeLimit !== undefined) settings.storageFileSizeLimit = Number(body.storageFileSizeLimit);
     if (body.processingDelayMs !== undefined) settings.processingDelayMs = Number(body.processingDelayMs);
+    for (const name of ["codeIntervalSeconds", "codesPerHour", "codeLockSeconds"])
+      if (body[name] !== undefined) settings[name] = Number(body[name]);
     return empty(204);
   }
 
@@ -136,7 +140,9 @@ export function testControlModule({
   }
 
   const lastCode = (req, ctx) => {
-    const found = codes.last(ctx.url.searchParams.get("email")?.trim().toLowerCase());
+    const found = codes.last(
+      ctx.url.searchParams.has("email") ? normalEmail(ctx.url.searchParams.get("email")) : undefined,
+    );
     return found ? json(200, found) : json(404, { message: "no code sent" });
   };
 

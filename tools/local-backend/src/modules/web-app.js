@@ -25,7 +25,9 @@ const LOOPBACK = "http://127.0.0.1:* ws://127.0.0.1:* http://localhost:* ws://lo
 const PAGE_POLICY =
   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; " +
   `img-src 'self' data: blob: ${LOOPBACK}; media-src 'self' blob: ${LOOPBACK}; font-src 'self' data:; ` +
-  `connect-src 'self' ${LOOPBACK}; frame-src 'none'; object-src 'none'; base-uri 'self'; form-action 'self'`;
+  `connect-src 'self' ${LOOPBACK}; frame-src 'none'; object-src 'none'; base-uri 'self'; form-action 'self'; ` +
+  // No other page may frame these (a framed sign-in page could be clicked through unseen).
+  "frame-ancestors 'none'";
 // A build's file names: no folders, nothing hidden.
 const FILE_NAME = /^[A-Za-z0-9_-][A-Za-z0-9._-]*$/;
 
@@ -59,7 +61,8 @@ export function webAppModule({ settings }) {
     return found ?? notFound(ctx.url.pathname);
   };
   const page = async (req, ctx) =>
-    (await file(join(dir, "index.html"), { "Content-Security-Policy": PAGE_POLICY })) ?? notFound(ctx.url.pathname);
+    (await file(join(dir, "index.html"), { "Content-Security-Policy": PAGE_POLICY, "X-Frame-Options": "DENY" })) ??
+    notFound(ctx.url.pathname);
   return [
     ...PAGES.map((pattern) => ({ methods: READS, pattern, handler: page })),
     { methods: READS, pattern: "/assets/:file", handler: inBuild("assets") },

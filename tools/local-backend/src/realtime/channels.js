@@ -3,7 +3,7 @@
 // postgres_changes bindings, access-token updates and the leave. Each joined
 // channel holds its subscriber (the user its token names) and its bindings;
 // the feed (server.js) pushes changes through deliver().
-import { callerOfToken } from "../caller.js";
+import { liveCallerOfToken } from "../caller.js";
 import { FilterError, matchesFilter, parseChangeFilter } from "./filters.js";
 
 const EVENTS = new Set(["*", "INSERT", "UPDATE", "DELETE"]);
@@ -11,11 +11,17 @@ const TOPIC_PREFIX = "realtime:";
 
 class JoinError extends Error {}
 
-/** The subscriber a token names, with the moment (ms) its token stops being valid. */
-function subscriberOf(token, settings) {
-  const caller = callerOfToken(token, settings);
+const SESSION_ENDED_MESSAGE = "Session has ended";
+
+/** The subscriber a live token names, with its session and the moment (ms) its token stops being valid. */
+async function subscriberOf(token, auth) {
+  const caller = await liveCallerOfToken(token, auth);
   if (caller.error) throw new JoinError(caller.expired ? "Token has expired" : `Invalid token: ${caller.error}`);
-  return { userId: caller.userId, expiresAt: caller.claims ? caller.claims.exp * 1000 : Infinity };
+  return {
+    userId: caller.userId,
+    sessionId: caller.claims?.session_id ?? null,
+    expiresAt: caller.claims ? caller.claims.exp * 1000 : Infinity,
+  };
 }
 
 function parseBinding(given, tables, nextId) {
@@ -61,9 +67,11 @@ export function matchingBindingIds(channel, change) {
 
 /**
  * send(message) writes one message to the client; nextBindingId() numbers
- * bindings uniquely across connections.
+ * bindings uniquely across connections; sessions tells whether a token's
+ * session still lives. receive() answers a promise: take one message at a time.
  */
-export function realtimeConnection({ settings, tables, nextBindingId, send }) {
+export function realtimeConnection({ settings, sessions, tables, nextBindingId, send }) {
+  const auth = { settings, sessions };
   const channels = new Map();
 
   const reply = (msg, status, response = {}) =>
@@ -85,11 +93,11 @@ export function realtimeConnection({ settings, tables, nextBindingId, send }) {
     push(channel, "phx_close", {});
   }
 
-  function join(msg) {
+  async function join(msg) {
     const config = msg.payload.config ?? {};
     try {
       if (config.private === true) throw new JoinError("private channels are not supported by this backend");
-      const subscriber = subscriberOf(msg.payload.access_token, settings);
+      const subscriber = await subscriberOf(msg.payload.access_token, auth);
       const given = config.postgres_changes ?? [];
       if (!Array.isArray(given)) throw new JoinError("postgres_changes must be a list of bindings");
       const bindings = given.map((b) => parseBinding(b, tables, nextBindingId));
@@ -112,9 +120,9 @@ export function realtimeConnection({ settings, tables, nextBindingId, send }) {
     }
   }
 
-  function updateToken(msg, channel) {
+  async function updateToken(msg, channel) {
     try {
-      channel.subscriber = subscriberOf(msg.payload.access_token, settings);
+      channel.subscriber = await subscriberOf(msg.payload.access_token, auth);
       reply(msg, "ok");
     } catch (error) {
       if (!(error instanceof JoinError)) throw error;
@@ -123,7 +131,7 @@ export function realtimeConnection({ settings, tables, nextBindingId, send }) {
     }
   }
 
-  function receive(msg) {
+  async function receive(msg) {
     if (msg.topic === "phoenix") {
       if (msg.event === "heartbeat") reply(msg, "ok");
       else reply(msg, "error", { reason: "unmatched topic" });
@@ -135,7 +143,7 @@ export function realtimeConnection({ settings, tables, nextBindingId, send }) {
     if (msg.event === "phx_leave") {
       reply(msg, "ok");
       close(channel);
-    } else if (msg.event === "access_token") updateToken(msg, channel);
+    } else if (msg.event === "access_token") await updateToken(msg, channel);
     else reply(msg, "error", { reason: `event ${msg.event} is not supported by this backend` });
   }
 
@@ -146,5 +154,11 @@ export function realtimeConnection({ settings, tables, nextBindingId, send }) {
     push(channel, "postgres_changes", payload);
   }
 
-  return { receive, deliver, channels: () => [...channels.values()] };
+  /** Closes the channels whose subscribers' sessions are among `ended` (a set of session ids). */
+  function closeEnded(ended) {
+    for (const channel of [...channels.values()])
+      if (ended.has(channel.subscriber.sessionId)) close(channel, SESSION_ENDED_MESSAGE);
+  }
+
+  return { receive, deliver, closeEnded, channels: () => [...channels.values()] };
 }

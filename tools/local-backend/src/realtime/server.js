@@ -1,11 +1,12 @@
 // Realtime change feeds over WebSocket at /realtime/v1/websocket: accepts
-// connections (public key checked, message form by "vsn"), and pushes each
-// batch of committed changes to the channels whose bindings match, under the
-// row rules of each channel's subscriber.
+// connections (origin, host and public key checked, message form by "vsn"),
+// and pushes each batch of committed changes to the channels whose bindings
+// match, under the row rules of each channel's subscriber while the
+// subscriber's session lives; a channel whose session ended is closed.
 import { STATUS_CODES } from "node:http";
 import { WebSocketServer } from "ws";
 import { requireApiKey } from "../caller.js";
-import { HttpError } from "../http.js";
+import { HttpError, hostAllowed, originAllowed } from "../http.js";
 import { followChanges, installCapture, loadFeedTables } from "./capture.js";
 import { matchingBindingIds, realtimeConnection } from "./channels.js";
 import { loadRowRules, visibleImages } from "./rules.js";
@@ -42,7 +43,7 @@ export function changeData(change, table) {
   return data;
 }
 
-export async function realtimeServer({ db, settings }) {
+export async function realtimeServer({ db, settings, sessions, ownHosts }) {
   const tables = await loadFeedTables(db);
   await installCapture(db, tables);
   const rules = await loadRowRules(db);
@@ -58,6 +59,7 @@ export async function realtimeServer({ db, settings }) {
   function attach(ws, serializer) {
     const connection = realtimeConnection({
       settings,
+      sessions,
       tables,
       nextBindingId,
       send: (message) => {
@@ -65,17 +67,19 @@ export async function realtimeServer({ db, settings }) {
       },
     });
     connections.add(connection);
+    // One message at a time, in the order they came: a join looks its session up before the next message is taken.
+    let queue = Promise.resolve();
     ws.on("message", (data, isBinary) => {
       // Binary frames carry broadcast messages, which this backend does not relay.
       if (isBinary) return;
       const message = decodeFrame(serializer, data.toString("utf8"));
       if (!message) return ws.close(1007, "invalid message");
-      try {
-        connection.receive(message);
-      } catch (error) {
-        console.error("[local-backend] realtime message failed:", error?.message ?? error);
-        ws.close(1011, "internal error");
-      }
+      queue = queue
+        .then(() => connection.receive(message))
+        .catch((error) => {
+          console.error("[local-backend] realtime message failed:", error?.message ?? error);
+          ws.close(1011, "internal error");
+        });
     });
     ws.on("close", () => connections.delete(connection));
     ws.on("error", (error) => console.error("[local-backend] realtime connection failed:", error?.message ?? error));
@@ -84,6 +88,8 @@ export async function realtimeServer({ db, settings }) {
   /** Takes an HTTP upgrade request; anything but the realtime address is refused. */
   function upgrade(req, socket, head) {
     const url = new URL(req.url, "http://127.0.0.1");
+    if (!hostAllowed(req, ownHosts())) return refuse(socket, 403, "Host not allowed");
+    if (!originAllowed(req)) return refuse(socket, 403, "Origin not allowed");
     if (url.pathname.replace(/\/$/, "") !== REALTIME_PATH) return refuse(socket, 404, "Not found");
     try {
       requireApiKey(req, settings);
@@ -97,7 +103,20 @@ export async function realtimeServer({ db, settings }) {
     wss.handleUpgrade(req, socket, head, (ws) => attach(ws, serializer));
   }
 
+  /** Closes every open channel whose subscriber's session has ended. */
+  async function closeEnded() {
+    const sessionIds = new Set(
+      [...connections].flatMap((c) => c.channels().flatMap(({ subscriber }) => subscriber.sessionId ?? [])),
+    );
+    if (sessionIds.size === 0) return;
+    // Only the sessions asked about: a channel joined meanwhile was checked at its join.
+    const live = await sessions.liveAmong([...sessionIds]);
+    const ended = new Set([...sessionIds].filter((id) => !live.has(id)));
+    if (ended.size) for (const connection of connections) connection.closeEnded(ended);
+  }
+
   async function deliver(changes) {
+    await closeEnded();
     const open = [...connections].flatMap((connection) =>
       connection.channels().map((channel) => ({ connection, channel, subscriber: channel.subscriber })),
     );
@@ -139,10 +158,12 @@ export async function realtimeServer({ db, settings }) {
   }
 
   const stopFollowing = await followChanges(db, deliver);
+  const stopWatchingSessions = sessions.onEnd(closeEnded);
 
   return {
     upgrade,
     async close() {
+      stopWatchingSessions();
       await stopFollowing();
       for (const ws of wss.clients) ws.terminate();
       await new Promise((resolve) => wss.close(resolve));

@@ -25,8 +25,15 @@ export function refusalOfToken({ token, bucket, name, secret, now = Date.now() }
   return null;
 }
 
-/** The number of seconds a signing request asks for, or null when it is no whole positive number. */
+// The longest a signed address lives, whatever is asked: a week. An address
+// is a bearer credential that cannot be taken back, so a leaked one must run out.
+export const MAX_EXPIRY_SECONDS = 7 * 24 * 3600;
+
+/**
+ * The number of seconds a signing request asks for, at most
+ * MAX_EXPIRY_SECONDS, or null when it is no whole positive number.
+ */
 export function expirySeconds(value) {
   const seconds = typeof value === "string" && /^\d+$/.test(value.trim()) ? Number(value) : value;
-  return Number.isSafeInteger(seconds) && seconds > 0 ? seconds : null;
+  return Number.isSafeInteger(seconds) && seconds > 0 ? Math.min(seconds, MAX_EXPIRY_SECONDS) : null;
 }
