@@ -361,6 +361,7 @@ class PowerCutFS(fusepy.Operations):
             self.guard()
             self.dir_syncs += 1
             self.names.pop(fh, None)
+            self.files.pop(fh, None)  # the folder's own mode and owner
             return 0
 
     def init(self, path):

@@ -7,6 +7,7 @@ folder must hold the case's expected tree, byte for byte.
 """
 
 import os
+import stat
 import subprocess
 import sys
 import tempfile
@@ -141,9 +142,18 @@ def other_account_file(d):
     syncs += 1
 
 
+def unsynced_chmod(d):
+    os.chmod(f"{d}/f", 0o600)
+
+
+def folder_chmod_synced(d):
+    os.chmod(f"{d}/sub", 0o700)
+    sync_dir(f"{d}/sub")
+
+
 TEN_K = b"0123456789" * 1000
 
-# name, files before the mount, what the case does, the tree after the cut
+# name, files before the mount, what the case does, the tree after the cut[, modes after the cut]
 CASES = [
     ("synced new file", {}, synced_new_file, {"f": b"kept"}),
     ("unsynced overwrite and append", {"f": b"old contents"}, unsynced_overwrite_and_append, {"f": b"old contents"}),
@@ -161,6 +171,9 @@ CASES = [
     ("fdatasync, then more", {"log": b"a"}, fdatasync_then_more, {"log": b"ab"}),
     ("O_DSYNC write", {"f": b"abcd"}, synced_writes, {"f": b"abXY"}),
     ("hard link, folder synced", {"a": b"x"}, hard_link_durable, {"a": b"x", "b": b"x"}),
+    ("unsynced chmod", {"f": b"x"}, unsynced_chmod, {"f": b"x"}, {"f": 0o644}),
+    ("folder chmod, folder synced", {"sub/f": b"x"}, folder_chmod_synced, {"sub/": None, "sub/f": b"x"},
+     {"sub": 0o700}),
     ("another account's synced file", {}, other_account_file, {"f": b"mine"}),
 ]
 
@@ -188,20 +201,24 @@ def lay_out(root, files):
 def check_cut(work):
     backing, mountpoint = f"{work}/cut", f"{work}/cut-mnt"
     os.makedirs(mountpoint)
-    for i, (_, before, _, _) in enumerate(CASES):
+    for i, (_, before, *_) in enumerate(CASES):
         lay_out(f"{backing}/{i}", before)
     mount = Mount(backing, mountpoint)
     try:
-        for i, (name, _, act, _) in enumerate(CASES):
+        for i, (_, _, act, *_) in enumerate(CASES):
             act(f"{mountpoint}/{i}")
         outcome = mount.cut()
     finally:
         mount.close()
     failures = []
-    for i, (name, _, _, expected) in enumerate(CASES):
+    for i, (name, _, _, expected, *modes) in enumerate(CASES):
         got = tree(f"{backing}/{i}")
         if got != expected:
             failures.append(f"{name}: expected {expected}, found {got}")
+        for rel, mode in (modes[0] if modes else {}).items():
+            found = stat.S_IMODE(os.stat(f"{backing}/{i}/{rel}").st_mode)
+            if found != mode:
+                failures.append(f"{name}: {rel} has mode {found:o}, not {mode:o}")
     owner = os.stat(f"{backing}/{len(CASES) - 1}/f").st_uid
     if owner != 65534:
         failures.append(f"another account's file belongs to {owner} after the cut")
