@@ -452,29 +452,11 @@ class PowerCutFS(fusepy.Operations):
             return {"reverted_files": reverted_files, "reverted_dirs": len(self.names)}
 
 
-def mount_source(mountpoint):
-    """major:minor of the FUSE mount at mountpoint, read without asking the mount itself."""
-    with open("/proc/self/mountinfo") as table:
-        for line in table:
-            fields = line.split()
-            if fields[4] == mountpoint:
-                return fields[2]
-    return None
-
-
 def detach(mountpoint):
-    """Unmount even while programs still hold files on it, and end the connection."""
-    device = mount_source(mountpoint)
+    """Unmount even while programs still hold files on it."""
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.umount2(mountpoint.encode(), 2) != 0:  # MNT_DETACH
         subprocess.run(["fusermount", "-u", "-z", mountpoint], check=False)
-    if device:
-        abort = f"/sys/fs/fuse/connections/{device.split(':')[1]}/abort"
-        try:
-            with open(abort, "w") as control:
-                control.write("1")
-        except OSError:
-            pass
 
 
 def main():
@@ -498,28 +480,38 @@ def main():
             with open(args.ready, "w") as ready:
                 ready.write(str(os.getpid()))
 
-    def wait_for_cut():
-        signal.sigwait({signal.SIGUSR1})
-        outcome.update(fs.cut())
-        outcome["cut"] = True
-        log(f"cut: {outcome['reverted_files']} files and {outcome['reverted_dirs']} folders reverted")
-        detach(mountpoint)
-
-    fs.ready_callbacks.append(announce)
-    # Blocked here, so that every thread libfuse starts leaves SIGUSR1 to the waiting thread.
-    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
-    threading.Thread(target=wait_for_cut, daemon=True).start()
-    allow_other = os.getuid() == 0
-    try:
-        fusepy.FUSE(fs, mountpoint, foreground=True, raw_fi=True, hard_remove=True, use_ino=True,
-                    allow_other=allow_other, default_permissions=True, fsname="powercut")
-    finally:
+    def finish():
         shutil.rmtree(keep, ignore_errors=True)
         outcome.update(syncs=fs.syncs, dir_syncs=fs.dir_syncs)
         if args.status:
             with open(args.status, "w") as status:
                 json.dump(outcome, status)
         log(f"stopped after {fs.syncs} syncs and {fs.dir_syncs} folder syncs")
+
+    def wait_for_cut():
+        signal.sigwait({signal.SIGUSR1})
+        outcome.update(fs.cut())
+        outcome["cut"] = True
+        log(f"cut: {outcome['reverted_files']} files and {outcome['reverted_dirs']} folders reverted")
+        detach(mountpoint)
+        finish()
+        # A program still holding files on the mount keeps a detached mount alive; the end of this
+        # process closes its FUSE device, which ends the connection for them all (their calls then fail).
+        os._exit(0)
+
+    fs.ready_callbacks.append(announce)
+    # Blocked here, so that every thread libfuse starts leaves SIGUSR1 to the waiting thread.
+    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1})
+    cutter = threading.Thread(target=wait_for_cut, daemon=True)
+    cutter.start()
+    allow_other = os.getuid() == 0
+    try:
+        fusepy.FUSE(fs, mountpoint, foreground=True, raw_fi=True, hard_remove=True, use_ino=True,
+                    allow_other=allow_other, default_permissions=True, fsname="powercut")
+    finally:
+        if fs.cut_done:
+            cutter.join()  # it ends the process
+        finish()
 
 
 if __name__ == "__main__":
