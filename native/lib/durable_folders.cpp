@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "unique_fd.h"
@@ -25,7 +26,8 @@ void create_folders_durably(const std::filesystem::path& dir, std::error_code& e
   std::filesystem::create_directories(dir, error);
   if (error) return;
   // From the outermost new folder inwards: each name goes to disk before what it holds.
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) sync_folder(it->parent_path());
+  std::reverse(missing.begin(), missing.end());
+  for (const auto& made : missing) sync_folder(made.parent_path());
 }
 
 }  // namespace nemba

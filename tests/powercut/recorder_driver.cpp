@@ -7,6 +7,7 @@
 //                                      one JSON object
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string_view>
 #include <thread>
@@ -64,10 +65,15 @@ int main(int argc, char** argv) {
     std::cerr << "usage: recorder_driver record|recover DATA_DIR\n";
     return 2;
   }
-  nemba::FakeApp app;
-  app.data_dir = argv[2];
-  std::string_view mode = argv[1];
-  if (mode == "record") return nemba::record(app);
-  if (mode == "recover") return nemba::recover(app);
+  try {
+    nemba::FakeApp app;
+    app.data_dir = argv[2];
+    std::string_view mode = argv[1];
+    if (mode == "record") return nemba::record(app);
+    if (mode == "recover") return nemba::recover(app);
+  } catch (const std::exception& e) {
+    std::cerr << "[recorder-driver] " << e.what() << "\n";
+    return 1;
+  }
   return 2;
 }
