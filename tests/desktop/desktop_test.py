@@ -349,8 +349,10 @@ def commands(binary):
         deadline = time.time() + 10
         while "https://example.com/clicked" not in desktop.opened_urls() and time.time() < deadline:
             time.sleep(0.2)
-        # The system handler runs detached, so the order of the first two is not fixed.
-        wanted = ["https://example.com/opened", "file://" + desktop.home, "https://example.com/clicked"]
+        # The system handler runs detached, so the order of the first three is not fixed. The revealed
+        # recording and the revealed folder both open the recordings folder; a refused path opens nothing.
+        wanted = ["https://example.com/opened", "file://" + recordings, "file://" + recordings,
+                  "https://example.com/clicked"]
         check(sorted(desktop.opened_urls()) == sorted(wanted), f"opened: {desktop.opened_urls()}")
         check(program.proc.poll() is None, "the program ended")
     finally:
