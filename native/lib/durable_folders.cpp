@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "unique_fd.h"
 
 namespace nemba {
@@ -15,19 +12,15 @@ void sync_folder(const std::filesystem::path& folder) {
   if (fd) ::fsync(fd.get());
 }
 
-void create_folders_durably(const std::filesystem::path& dir, std::error_code& error) {
-  std::vector<std::filesystem::path> missing;
-  std::error_code ignored;
-  for (std::filesystem::path at = dir; !at.empty() && !std::filesystem::exists(at, ignored);
-       at = at.parent_path()) {
-    missing.push_back(at);
-    if (at == at.parent_path()) break;
+void sync_folder_chain(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path at = std::filesystem::absolute(folder, error).lexically_normal();
+  if (error) at = folder;
+  for (;;) {
+    sync_folder(at);
+    if (at.empty() || at == at.parent_path()) return;
+    at = at.parent_path();
   }
-  std::filesystem::create_directories(dir, error);
-  if (error) return;
-  // From the outermost new folder inwards: each name goes to disk before what it holds.
-  std::reverse(missing.begin(), missing.end());
-  for (const auto& made : missing) sync_folder(made.parent_path());
 }
 
 }  // namespace nemba

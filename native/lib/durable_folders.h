@@ -2,7 +2,6 @@
 // A file's name survives a power cut only once its folder has been synced;
 // a new folder's name only once its parent has.
 #include <filesystem>
-#include <system_error>
 
 namespace nemba {
 
@@ -10,8 +9,8 @@ namespace nemba {
 // A folder that cannot be opened is left as it is.
 void sync_folder(const std::filesystem::path& folder);
 
-// std::filesystem::create_directories, then syncs the parent of every folder
-// it made, so that the whole chain is on disk.
-void create_folders_durably(const std::filesystem::path& dir, std::error_code& error);
+// Syncs the folder and every folder above it, so that its whole path is on
+// disk, whoever made the folders along it.
+void sync_folder_chain(const std::filesystem::path& folder);
 
 }  // namespace nemba

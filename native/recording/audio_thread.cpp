@@ -140,13 +140,14 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
                  rate, rate);
 
   std::error_code dir_error;
-  create_folders_durably(dir, dir_error);
+  std::filesystem::create_directories(dir, dir_error);
   if (dir_error) return fail(fmt::format("Failed to create recordings dir: {}", os_error_text(dir_error)));
 
   auto file = create_recording_file(dir, unix_seconds_now(), rate);
   if (!file) return fail(fmt::format("Failed to create WAV file: {}", file.error()));
   current_path_ = file.value().path;
-  sync_folder(dir);
+  // The file's name, and the folders' above it, reach the disk before its first samples are synced.
+  sync_folder_chain(dir);
   if (auto handle = file.value().writer->sync_handle()) {
     sync_.emplace(std::move(handle).value(), kSyncInterval);
   } else {

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "durable_folders.h"
 #include "os_error.h"
 
 namespace nemba {
@@ -12,7 +11,7 @@ Result<std::filesystem::path> recordings_dir(AppHandle& app) {
   if (!data_dir) return fail(fmt::format("app_data_dir: {}", data_dir.error()));
   std::filesystem::path dir = data_dir.value() / "recordings";
   std::error_code error;
-  create_folders_durably(dir, error);
+  std::filesystem::create_directories(dir, error);
   if (error) return fail(fmt::format("create recordings dir: {}", os_error_text(error)));
   return dir;
 }

@@ -25,6 +25,9 @@ namespace nemba {
 namespace {
 
 int record(FakeApp& app) {
+  // As at the program's start, the shell has made the application data folder (its web data lives
+  // there) before the recordings folder is resolved; neither of them was synced.
+  std::filesystem::create_directories(app.data_dir);
   auto prepared = std::make_shared<PreparedOpusFiles>();
   auto manager = RecordingManager::create(prepared);
   auto dir = recordings_dir(app);
