@@ -8,6 +8,7 @@
 #include "log.h"
 #include "main_window.h"
 #include "recording_at_exit.h"
+#include "recording_file_commands.h"
 #include "recording_manager.h"
 #include "setup_hook.h"
 #include "shell.h"
@@ -58,6 +59,10 @@ int run(int argc, char** argv, const config::ReleaseSettings& release, std::stri
   builder.hooks.restart_guard = [&]() -> Result<void> {
     if (state.recorder->flags().is_recording.load()) return fail(restart_refused_while_recording);
     return {};
+  };
+  // The opener shows what "reveal_in_finder" would show, nothing else.
+  builder.hooks.reveal_guard = [](AppHandle& app, const std::filesystem::path& path) {
+    return check_revealable(app, path);
   };
   builder.hooks.run_event = [&](AppHandle& app, shell::RunEventKind event) {
     if (event == shell::RunEventKind::reopen) handle_reopen(app);

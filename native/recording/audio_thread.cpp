@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "durable_folders.h"
 #include "header_repair.h"
 #include "input_stream/input_stream.h"
 #include "log.h"
@@ -12,6 +13,7 @@
 #include "nemba_capture.h"
 #include "os_error.h"
 #include "path_text.h"
+#include "periodic_sync.h"
 #include "recording_file.h"
 #include "server_session.h"
 #include "system_capture_start.h"
@@ -21,6 +23,8 @@ namespace nemba {
 namespace {
 
 constexpr std::uint32_t kWantedRate = 48000;
+// Twice a second, so that a power cut costs well under two seconds of audio.
+constexpr std::chrono::milliseconds kSyncInterval{500};
 
 class AudioThread {
  public:
@@ -50,6 +54,7 @@ class AudioThread {
   std::optional<std::filesystem::path> current_path_;
   std::uint32_t current_rate_ = kWantedRate;
   std::optional<audio::InputStream> stream_;
+  std::optional<PeriodicSync> sync_;  // of the current recording's file
   std::shared_ptr<CaptureSlot> capture_slot_;
   SystemCaptureStarts capture_starts_;
 };
@@ -141,6 +146,13 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
   auto file = create_recording_file(dir, unix_seconds_now(), rate);
   if (!file) return fail(fmt::format("Failed to create WAV file: {}", file.error()));
   current_path_ = file.value().path;
+  // The file's name, and the folders' above it, reach the disk before its first samples are synced.
+  sync_folder_chain(dir);
+  if (auto handle = file.value().writer->sync_handle()) {
+    sync_.emplace(std::move(handle).value(), kSyncInterval);
+  } else {
+    log_failure("[Recording] the recording will not be synced while it runs: {}", handle.error());
+  }
   {
     std::lock_guard lock(writer_state_->writer_mutex);
     writer_state_->writer = std::move(file.value().writer);
@@ -210,6 +222,7 @@ void AudioThread::stop_input_stream() {
 }
 
 void AudioThread::take_writer_out() {
+  sync_.reset();
   std::unique_ptr<WavWriter> writer;
   {
     std::lock_guard lock(writer_state_->writer_mutex);
@@ -252,6 +265,7 @@ Result<RecordingResult> AudioThread::stop(double active_secs) {
   flags_->is_recording.store(false);
   flags_->is_paused.store(false);
   stop_input_stream();
+  sync_.reset();  // finalize syncs last
 
   {
     std::unique_lock lock(writer_state_->writer_mutex);

@@ -61,15 +61,8 @@ CommandAnswer reveal(const CommandArgs& args, CommandContext& context) {
   auto path = args.text("path");
   if (!path) return Error{path.error()};
   const RevealTools tools;
-  // The recordings folder itself may be shown; anything else must be a recording file.
-  auto recordings = recordings_dir(context.app);
-  bool is_recordings_folder =
-      recordings && resolved_folder(recordings.value()) == resolved_folder(path.value());
-  if (!is_recordings_folder) {
-    auto checked = check_recording_path(path.value(), RecordingFolders::of_app(context.app));
-    if (!checked)
-      return fail(fmt::format("Failed to invoke {}: {}", tools.dbus_call.string(), checked.error()));
-  }
+  if (auto checked = check_revealable(context.app, path.value()); !checked)
+    return fail(fmt::format("Failed to invoke {}: {}", tools.dbus_call.string(), checked.error()));
   auto revealed = reveal_in_file_manager(path.value(), tools);
   if (!revealed) return Error{revealed.error()};
   return json_answer(revealed.value());
@@ -99,6 +92,13 @@ CommandAnswer cleanup_orphans(const CommandArgs&, CommandContext& context) {
 }
 
 }  // namespace
+
+Result<void> check_revealable(AppHandle& app, const std::filesystem::path& path) {
+  // The recordings folder itself may be shown; anything else must be a recording file.
+  auto recordings = recordings_dir(app);
+  if (recordings && resolved_folder(recordings.value()) == resolved_folder(path)) return {};
+  return check_recording_path(path, RecordingFolders::of_app(app));
+}
 
 std::vector<CommandRow> recording_file_commands() {
   // Reads and the reveal wait on the disk or start programs: the blocking pool.

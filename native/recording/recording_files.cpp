@@ -15,6 +15,7 @@
 #include "ogg_opus_length.h"
 #include "os_error.h"
 #include "path_text.h"
+#include "recording_lock.h"
 #include "unique_fd.h"
 #include "wav_reader.h"
 
@@ -282,6 +283,12 @@ std::uint64_t cleanup_orphaned_recording_files(const std::vector<std::filesystem
       if (!wav_or_ogg_name(path)) return;
       struct stat info {};
       if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;  // folders are left alone
+      // Held across the deletion, so the recorder cannot start on the file meanwhile.
+      auto opened = open_recording(path, allowed);
+      if (opened && !try_recording_lock(opened.value().get())) {
+        log_progress("[Recording] kept {}: it is being recorded", quoted_path(path));
+        return;
+      }
       if (auto removed = remove_recording(path, allowed)) {
         log_progress("[Recording] cleaned up orphan artifact {}", quoted_path(path));
         ++deleted;

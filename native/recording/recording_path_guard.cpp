@@ -49,6 +49,8 @@ namespace {
 Result<void> check_file_kind(const struct stat& info) {
   if (!S_ISREG(info.st_mode)) return fail("not a recording file (not a regular file)");
   if (info.st_uid != ::geteuid()) return fail("not a recording file (owned by another user)");
+  // A second name may be outside the folders, and its file anything at all.
+  if (info.st_nlink > 1) return fail("not a recording file (a hard link)");
   return {};
 }
 

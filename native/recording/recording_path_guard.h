@@ -2,7 +2,7 @@
 // The file commands act only on recording files: a regular file of this user,
 // named "nemba_recording_<digits>.wav|ogg|m4a", directly inside the
 // recordings folder, the application data folder or the temporary folder,
-// and not a symbolic link.
+// and neither a symbolic link nor a file with another name (a hard link).
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -41,7 +41,8 @@ Result<void> check_recording_path(const std::filesystem::path& path, const Recor
 
 // Opens a file for reading the one safe way: never through a symbolic link
 // and never waiting (a FIFO or device swapped in for the file answers at
-// once), then checks what was opened: a regular file of this user. The path
+// once), then checks what was opened: a regular file of this user with no
+// other name. The path
 // is not checked against the recording folders (check_recording_path does
 // that). Errors: "not a recording file (...)" or the system's text.
 Result<UniqueFd> open_file_for_reading(const std::filesystem::path& path);

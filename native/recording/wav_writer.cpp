@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "os_error.h"
+#include "recording_lock.h"
 
 namespace nemba {
 namespace {
@@ -58,8 +60,18 @@ std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t sample_rate, 
 
 Result<std::unique_ptr<WavWriter>> WavWriter::create_new(const std::filesystem::path& path,
                                                          std::uint32_t sample_rate) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!fd) return fail(os_error_text(errno));
+  UniqueFd fd;
+  // A clean-up of leftovers may delete the file between its creation and the
+  // lock (it takes the lock itself to delete): then it is made again.
+  for (int attempt = 0; attempt < 3 && !fd; ++attempt) {
+    fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd) return fail(os_error_text(errno));
+    if (!take_recording_lock(fd.get())) return fail(os_error_text(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return fail(os_error_text(errno));
+    if (info.st_nlink == 0) fd.reset();
+  }
+  if (!fd) return fail("the file was deleted as it was made");
   auto header = wav_header(sample_rate, 0);
   if (!write_all_at(fd.get(), header.data(), header.size(), 0)) return fail(os_error_text(errno));
   return std::unique_ptr<WavWriter>(new WavWriter(std::move(fd), sample_rate));
@@ -111,8 +123,16 @@ Result<void> WavWriter::finalize() {
   finalized_ = true;
   flush_buffer();
   patch_sizes();
+  // EINVAL: a file that cannot be synced at all (not a disk's), which is no failure to save.
+  if (write_errno_ == 0 && ::fdatasync(fd_.get()) != 0 && errno != EINVAL) write_errno_ = errno;
   if (write_errno_ != 0) return fail(os_error_text(write_errno_));
   return {};
+}
+
+Result<UniqueFd> WavWriter::sync_handle() const {
+  UniqueFd copy(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!copy) return fail(os_error_text(errno));
+  return copy;
 }
 
 }  // namespace nemba

@@ -1,7 +1,8 @@
 #pragma once
 // A 16-bit mono PCM WAV file that is written as samples arrive. The two size
 // fields of the header are brought up to date every few seconds, so a file
-// left by a crash still opens with (nearly) all of its audio.
+// left by a crash still opens with (nearly) all of its audio. The writer holds
+// the recording lock (recording_lock.h) on the file while it is open.
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -21,6 +22,7 @@ std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t sample_rate, 
 class WavWriter {
  public:
   // Creates the file; fails when it already exists (a file is never truncated).
+  // Its name is not yet durable: the caller syncs the folder.
   static Result<std::unique_ptr<WavWriter>> create_new(const std::filesystem::path& path,
                                                        std::uint32_t sample_rate);
 
@@ -32,9 +34,13 @@ class WavWriter {
   // are dropped. A failed write is remembered and reported by finalize().
   void write_sample(std::int16_t sample);
 
-  // Writes the remaining samples and the final sizes. The file stays open
-  // until the writer is dropped.
+  // Writes the remaining samples and the final sizes and makes them durable.
+  // The file stays open until the writer is dropped.
   Result<void> finalize();
+
+  // A second descriptor of the file, for syncing it from another thread
+  // while samples are written through this one.
+  Result<UniqueFd> sync_handle() const;
 
   std::uint64_t samples_written() const { return samples_; }
 

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "durable_folders.h"
 #include "os_error.h"
 #include "positioned_io.h"
 
@@ -21,11 +22,6 @@ std::filesystem::path temporary_name(const std::filesystem::path& target, std::u
 
 std::filesystem::path folder_of(const std::filesystem::path& target) {
   return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd) ::fsync(fd.get());
 }
 
 // Calls make(name) with fresh temporary names until one is free; answers the

@@ -1,6 +1,7 @@
 #pragma once
 // Our desktop web-view shell over GTK 3 and WebKitGTK. This header names no
 // GTK type: the rest of the program sees only AppHandle and these hooks.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct ShellHooks {
   // Asked before the process plug-in restarts the program; an error refuses
   // the restart with its text.
   std::function<Result<void>()> restart_guard;
+  // Asked before the opener plug-in shows a path in the file manager; an
+  // error refuses it with its text. Without it, no path is shown.
+  std::function<Result<void>(AppHandle& app, const std::filesystem::path& path)> reveal_guard;
   std::function<void(AppHandle& app, WindowHandle& window, WindowEvent& event)> window_event;
   std::function<void(AppHandle& app)> setup;
   // The session or a terminal asked the program to end (SIGTERM, SIGINT); on

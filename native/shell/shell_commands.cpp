@@ -422,6 +422,9 @@ CommandAnswer reveal_item_in_dir(Call& c) {
   if (!path) return fail(path.error());
   std::filesystem::path item(path.value());
   if (!item.is_absolute()) return fail(fmt::format("not an absolute path: {}", path.value()));
+  const auto& guard = c.shell.hooks().reveal_guard;
+  if (!guard) return fail(fmt::format("Not allowed to reveal {}", path.value()));
+  if (auto allowed = guard(c.shell, item); !allowed) return fail(allowed.error());
   struct stat info {};
   if (stat(item.c_str(), &info) != 0) return fail(os_error_text(errno));
   auto revealed = reveal_in_file_manager(item);

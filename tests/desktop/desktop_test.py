@@ -153,7 +153,11 @@ report("not-granted", await attempt("plugin:window|set_title", {label: "main", t
 report("file-url", await attempt("plugin:opener|open_url", {url: "file:///etc/passwd"}));
 report("https-url", await attempt("plugin:opener|open_url", {url: "https://example.com/opened"}));
 report("reveal", await attempt("plugin:opener|reveal_item_in_dir", {path: REVEAL_PATH}));
-report("reveal-missing", await attempt("plugin:opener|reveal_item_in_dir", {path: REVEAL_PATH + "-missing"}));
+report("reveal-missing", await attempt("plugin:opener|reveal_item_in_dir", {path: MISSING_RECORDING}));
+report("reveal-folder", await attempt("plugin:opener|reveal_item_in_dir", {path: RECORDINGS_FOLDER}));
+for (const [name, path] of Object.entries(OUTSIDE_PATHS)) {
+  report("reveal-" + name, await attempt("plugin:opener|reveal_item_in_dir", {path}));
+}
 report("visible", await attempt("plugin:window|is_visible", {label: "main"}));
 report("scale", await attempt("plugin:window|scale_factor", {label: "main"}));
 report("monitor", await attempt("plugin:window|current_monitor", {label: "main"}));
@@ -254,11 +258,23 @@ def commands(binary):
                 with open(full, "rb") as f:
                     expected["/" + os.path.relpath(full, dist)] = hashlib.sha256(f.read()).hexdigest()
         check("/index.html" in expected, f"no web build at {dist}")
-        reveal = os.path.join(desktop.home, "notes.txt")
-        with open(reveal, "w") as f:
-            f.write("x")
+        # The opener shows a recording or the recordings folder, as "reveal_in_finder" does, and nothing else.
+        recordings = os.path.join(desktop.env["XDG_DATA_HOME"], "com.quietbrookstudio.nemba", "recordings")
+        os.makedirs(recordings)
+        reveal = os.path.join(recordings, "nemba_recording_1.wav")
+        notes = os.path.join(desktop.home, "notes.txt")
+        outside_link = os.path.join(recordings, "nemba_recording_2.wav")
+        for path in (reveal, notes):
+            with open(path, "w") as f:
+                f.write("x")
+        os.symlink(notes, outside_link)
+        outside_hard_link = os.path.join(recordings, "nemba_recording_4.wav")
+        os.link(notes, outside_hard_link)
+        outside = {"notes": notes, "passwd": "/etc/passwd", "symlink": outside_link, "hard-link": outside_hard_link}
         script = COMMANDS_PAGE.replace("ASSET_PATHS", json.dumps(sorted(expected)))
-        script = script.replace("REVEAL_PATH", json.dumps(reveal))
+        for name, value in (("REVEAL_PATH", reveal), ("MISSING_RECORDING", reveal.replace("_1.", "_3.")),
+                            ("RECORDINGS_FOLDER", recordings), ("OUTSIDE_PATHS", outside)):
+            script = script.replace(name, json.dumps(value))
         desktop.page_script(page(script))
         program = desktop.launch()
 
@@ -277,6 +293,10 @@ def commands(binary):
         check(answer("https-url") == {"step": "https-url", "ok": None}, answer("https-url"))
         check(answer("reveal")["ok"] is None, answer("reveal"))
         check(answer("reveal-missing")["err"] == "No such file or directory (os error 2)", answer("reveal-missing"))
+        check(answer("reveal-folder")["ok"] is None, answer("reveal-folder"))
+        for name in outside:
+            refused = answer("reveal-" + name)
+            check(refused.get("err", "").startswith("not a recording file ("), refused)
         check(answer("visible")["ok"] is True, answer("visible"))
         check(answer("scale")["ok"] == 2, answer("scale"))
         monitor = answer("monitor")["ok"]
@@ -329,8 +349,10 @@ def commands(binary):
         deadline = time.time() + 10
         while "https://example.com/clicked" not in desktop.opened_urls() and time.time() < deadline:
             time.sleep(0.2)
-        # The system handler runs detached, so the order of the first two is not fixed.
-        wanted = ["https://example.com/opened", "file://" + desktop.home, "https://example.com/clicked"]
+        # The system handler runs detached, so the order of the first three is not fixed. The revealed
+        # recording and the revealed folder both open the recordings folder; a refused path opens nothing.
+        wanted = ["https://example.com/opened", "file://" + recordings, "file://" + recordings,
+                  "https://example.com/clicked"]
         check(sorted(desktop.opened_urls()) == sorted(wanted), f"opened: {desktop.opened_urls()}")
         check(program.proc.poll() is None, "the program ended")
     finally:

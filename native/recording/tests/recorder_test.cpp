@@ -9,6 +9,7 @@
 #include "nemba_capture.h"
 #include "pcm_tap.h"
 #include "recording_commands.h"
+#include "recording_files.h"
 #include "recording_manager.h"
 #include "system_audio_commands.h"
 #include "system_mixer.h"
@@ -129,6 +130,30 @@ TEST_F(Recorder, StopAnswersTheFileWithItsSamples) {
   EXPECT_EQ(wav_samples(r.file_path), std::vector<std::int16_t>(4800, 8191));
   EXPECT_TRUE(fake_capture::open_streams().empty());
   EXPECT_EQ(manager->stop().error(), "Not recording");
+}
+
+// Any window may clean up the leftovers at any time: never the recording in progress.
+TEST_F(Recorder, OrphanCleanupLeavesTheRecordingInProgress) {
+  auto leftover = dir.path() / "nemba_recording_1.wav";
+  std::ofstream(leftover) << "left by a crash";
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(4800, 0.25f)));
+  const RecordingFolders allowed({dir.path()});
+  StdoutToFile out;
+  EXPECT_EQ(cleanup_orphaned_recording_files({dir.path()}, allowed), 1u);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(4800, 0.25f)));
+
+  auto result = manager->stop();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result.value().file_size, 44u + 19200u);
+  EXPECT_EQ(wav_samples(result.value().file_path), std::vector<std::int16_t>(9600, 8191));
+  EXPECT_NE(out.text().find("[Recording] kept \"" + result.value().file_path + "\": it is being recorded"),
+            std::string::npos)
+      << out.text();
+  // Stopped, it is a leftover like any other.
+  EXPECT_EQ(cleanup_orphaned_recording_files({dir.path()}, allowed), 1u);
+  EXPECT_FALSE(std::filesystem::exists(result.value().file_path));
 }
 
 TEST_F(Recorder, RapidCyclesEachFileHoldsOnlyItsOwnSamples) {

@@ -78,6 +78,9 @@ TEST(RecordingFiles, PathsOutsideRecordingFilesAreRefused) {
   testing::write_bytes(target, 2000);
   auto link = f.recordings / "nemba_recording_5.wav";
   fs::create_symlink(target, link);
+  auto hard_link =
+      f.recordings / "nemba_recording_14.wav";  // the same file as `target`, read by its second name
+  fs::create_hard_link(target, hard_link);
   auto folder = f.recordings / "nemba_recording_6.wav";
   fs::create_directory(folder);
   auto fifo = f.recordings / "nemba_recording_13.wav";  // a read would wait for a writer for good
@@ -98,6 +101,7 @@ TEST(RecordingFiles, PathsOutsideRecordingFilesAreRefused) {
       {lookalike, "not a recording file (the name is not nemba_recording_<digits>.wav, .ogg or .m4a)"},
       {upper, "not a recording file (the name is not nemba_recording_<digits>.wav, .ogg or .m4a)"},
       {link, "not a recording file (a symbolic link)"},
+      {hard_link, "not a recording file (a hard link)"},
       {folder, "not a recording file (not a regular file)"},
       {fifo, "not a recording file (not a regular file)"},
   };
@@ -117,7 +121,7 @@ TEST(RecordingFiles, PathsOutsideRecordingFilesAreRefused) {
     EXPECT_NE(err.find("[Recording] failed to clean up " + path.string() + ": " + reason), std::string::npos)
         << err;
   }
-  for (const auto& p : {target, lookalike, outside, upper, nested, folder, fifo})
+  for (const auto& p : {target, hard_link, lookalike, outside, upper, nested, folder, fifo})
     EXPECT_TRUE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::is_symlink(link));
 
