@@ -66,7 +66,7 @@ export async function createBackend(given) {
       ...given,
       jwtSecret: await signingSecret({ configured: given.jwtSecret, dataDir: given.dataDir }),
     };
-    db = await openDatabase({ dataDir, durable: !scratch });
+    db = await openDatabase({ dataDir, durable: !scratch, migrations: given.migrations });
     files = await openFileStore(join(dataDir, "storage"));
   } catch (error) {
     await db?.close();

@@ -12,11 +12,11 @@ const POOL_SIZE = 6;
 /**
  * Opens the database kept in dataDir: its cluster is made on first use,
  * migrated to this code's schema, and given the rows of the PGlite database
- * an earlier version kept there. `durable`: the folder outlives this run, so
+ * an earlier version kept there (`migrations`: see openCluster). `durable`: the folder outlives this run, so
  * a new cluster is synced to the disk before it is used.
  */
-export async function openDatabase({ dataDir, durable = true }) {
-  const { server, socketDir } = await openCluster(dataDir, { durable });
+export async function openDatabase({ dataDir, durable = true, migrations }) {
+  const { server, socketDir } = await openCluster(dataDir, { durable, migrations });
   let pool;
   try {
     const client = await connectOnce(socketDir);

@@ -86,10 +86,11 @@ async function makeCluster(target, durable) {
 
 /**
  * Starts the cluster of `dataDir` (making a new one when it has none) and
- * migrates it; answers { server, socketDir, fresh }. A cluster folder that
+ * migrates it (`migrations`: the list to apply, else this code's own);
+ * answers { server, socketDir, fresh }. A cluster folder that
  * holds no cluster is refused, never replaced.
  */
-export async function openCluster(dataDir, { durable }) {
+export async function openCluster(dataDir, { durable, migrations }) {
   const dir = join(dataDir, "postgres");
   const fresh = !(await exists(dir));
   if (fresh) await makeCluster(dir, durable);
@@ -99,7 +100,7 @@ export async function openCluster(dataDir, { durable }) {
   }
   const server = await startServer(dir, connector(dir));
   try {
-    const known = await knownMigrations();
+    const known = migrations ?? (await knownMigrations());
     await withConnection(dir, (client) => migrate(client, known));
   } catch (error) {
     await server.stop();

@@ -82,10 +82,14 @@ async function copyRows(client, tables) {
       [JSON.stringify(rows)],
     );
     count += rowCount;
-    for (const column of target) {
+    const { rows: counted } = await client.query(
+      `select column_name as column from information_schema.columns
+        where table_schema = $1 and table_name = $2 and (is_identity = 'YES' or column_default like 'nextval(%')`,
+      [schema, table],
+    );
+    for (const { column } of counted) {
       await client.query(
-        `select setval(s, greatest((select max(${quote(column)}) from ${name}), 1))
-           from pg_get_serial_sequence($1, $2) s where s is not null`,
+        `select setval(pg_get_serial_sequence($1, $2), greatest((select max(${quote(column)}) from ${name}), 1))`,
         [name, column],
       );
     }
