@@ -2,7 +2,7 @@
 // router, the HTTP server with CORS and, with the test switch, the
 // request log and scripted failures, and the realtime feeds on the same
 // server's WebSocket upgrades.
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -13,6 +13,7 @@ import { codeStore } from "./codes.js";
 import { lockDataFolder } from "./data-lock.js";
 import { openDatabase } from "./db.js";
 import { DISK_FULL_MESSAGE, DISK_FULL_STATUS, isDiskFull } from "./disk-full.js";
+import { makeFolder } from "./durable.js";
 import { accountFunctions } from "./functions/account.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
 import { calendarFunctions } from "./functions/calendar.js";
@@ -52,7 +53,7 @@ function startError(line, fields = {}) {
 export async function createBackend(given) {
   const scratch = given.dataDir ? null : await mkdtemp(join(tmpdir(), "nemba-local-backend-"));
   const dataDir = given.dataDir ?? scratch;
-  await mkdir(dataDir, { recursive: true, mode: 0o700 });
+  await makeFolder(dataDir);
   const lock = await lockDataFolder(dataDir);
   if (!lock.release) {
     const where = lock.heldBy ? ` at ${lock.heldBy}` : " (still starting)";

@@ -11,7 +11,15 @@ import { syncFolder } from "../durable.js";
 import { connectOnce } from "./client.js";
 import { knownMigrations, migrate, migrationsDigest } from "./migrations.js";
 import { run } from "./run.js";
-import { initCluster, ownForServer, POSTGRES_BIN, SERVER_SETTINGS, startServer, syncCluster } from "./server.js";
+import {
+  asServerAccount,
+  initCluster,
+  ownForServer,
+  POSTGRES_BIN,
+  SERVER_SETTINGS,
+  startServer,
+  syncCluster,
+} from "./server.js";
 
 const exists = (path) =>
   stat(path).then(
@@ -78,7 +86,11 @@ async function makeCluster(target, durable) {
   const template = await ensureTemplate();
   const partial = `${target}.new`;
   await rm(partial, { recursive: true, force: true });
-  await run("cp", ["-a", "--reflink=auto", template, partial]);
+  // Copied by the server's account, so that every file and folder is its own from the start.
+  await mkdir(partial, { mode: 0o700 });
+  await ownForServer(partial);
+  const [command, args] = asServerAccount("/bin/cp", ["-a", "--reflink=auto", `${template}/.`, partial]);
+  await run(command, args);
   if (durable) await syncCluster(partial);
   await rename(partial, target);
   if (durable) await syncFolder(join(target, ".."));
@@ -98,6 +110,8 @@ export async function openCluster(dataDir, { durable, migrations }) {
     const entries = await readdir(dir).catch((error) => [error.code]);
     throw new Error(`${dir} holds no database (${entries.length} entries, no PG_VERSION)`);
   }
+  // The cluster folder is the server's own (its owner, like any folder's, may not have reached the disk before a cut).
+  await ownForServer(dir);
   const server = await startServer(dir, connector(dir));
   try {
     const known = migrations ?? (await knownMigrations());

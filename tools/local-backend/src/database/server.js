@@ -36,8 +36,8 @@ export const SERVER_SETTINGS = {
 
 const asRoot = () => process.getuid?.() === 0;
 
-/** The argument vector that runs `command` as the server's account, dying with this process. */
-export function asServerAccount(command, args) {
+/** The argument vector that runs `program` as the server's account, dying with this process. */
+export function asServerAccount(program, args) {
   const drop = asRoot()
     ? [
         `--reuid=${POSTGRES_USER}`,
@@ -47,7 +47,7 @@ export function asServerAccount(command, args) {
         "--ambient-caps=+dac_read_search",
       ]
     : [];
-  return ["setpriv", [...drop, "--pdeathsig=SIGINT", "--", join(POSTGRES_BIN, command), ...args]];
+  return ["setpriv", [...drop, "--pdeathsig=SIGINT", "--", program, ...args]];
 }
 
 /** Gives a new cluster folder to the server's account (under root). */
@@ -60,7 +60,7 @@ export async function ownForServer(path) {
 
 /** A new cluster in `dir` (an empty folder the server's account owns). */
 export async function initCluster(dir) {
-  const [command, args] = asServerAccount("initdb", [
+  const [command, args] = asServerAccount(join(POSTGRES_BIN, "initdb"), [
     "-D",
     dir,
     "-U",
@@ -75,7 +75,7 @@ export async function initCluster(dir) {
 
 /** Makes every file of the cluster in `dir` durable (a copied cluster is not). */
 export async function syncCluster(dir) {
-  const [command, args] = asServerAccount("initdb", ["--sync-only", "-D", dir]);
+  const [command, args] = asServerAccount(join(POSTGRES_BIN, "initdb"), ["--sync-only", "-D", dir]);
   await run(command, args);
 }
 
@@ -124,7 +124,7 @@ export async function startServer(dir, connect) {
   await waitForLeftoverServer(dir);
   const settings = { ...SERVER_SETTINGS, unix_socket_directories: dir };
   const options = Object.entries(settings).flatMap(([name, value]) => ["-c", `${name}=${value}`]);
-  const [command, args] = asServerAccount("postgres", ["-D", dir, ...options]);
+  const [command, args] = asServerAccount(join(POSTGRES_BIN, "postgres"), ["-D", dir, ...options]);
   // Its own session: a terminal's Ctrl-C reaches this process, which then stops the server in order.
   const child = spawn(command, args, { stdio: ["ignore", "ignore", "pipe"], detached: true });
   const log = [];

@@ -16,9 +16,9 @@
 // so it runs on the I/O threads.
 import { randomUUID } from "node:crypto";
 import { closeSync, ftruncateSync, openSync, renameSync, writeSync, writevSync } from "node:fs";
-import { mkdir, readdir, rm } from "node:fs/promises";
+import { readdir, rm } from "node:fs/promises";
 import { join } from "node:path";
-import { syncDescriptor, syncFolder } from "../durable.js";
+import { makeFolder, syncDescriptor, syncFolder } from "../durable.js";
 import { diskFull, storageError } from "./errors.js";
 
 const tooLarge = () =>
@@ -89,7 +89,7 @@ function copyInto(source, fd, position, limit) {
 
 export async function openFileStore(root) {
   const dirs = { incoming: join(root, "incoming"), uploads: join(root, "uploads"), objects: join(root, "objects") };
-  for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true });
+  for (const dir of Object.values(dirs)) await makeFolder(dir);
   const busy = new Set();
   const objectPath = (fileId) => join(dirs.objects, fileId);
   const uploadPath = (uploadId) => join(dirs.uploads, uploadId);
