@@ -3,7 +3,7 @@
 // cannot open (newer, unreadable) is refused with one line and left as it is.
 import assert from "node:assert/strict";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
-import { mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
+import { cp, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
 import { after, describe, test } from "node:test";
@@ -31,6 +31,17 @@ const AUDIO = randomBytes(70_000);
  * object with its file; `marker` is the schema-version text (null: none).
  */
 async function pgliteFolder(marker) {
+  made ??= makePgliteFolder();
+  const dir = await newFolder();
+  await cp(await made, dir, { recursive: true });
+  if (marker !== null) await writeFile(join(dir, "schema-version"), marker);
+  return dir;
+}
+
+// One PGlite folder, made once (PGlite takes seconds to start) and copied for each test.
+let made = null;
+
+async function makePgliteFolder() {
   const dir = await newFolder();
   const pg = await PGlite.create(join(dir, "pgdata"));
   const [schema] = await knownMigrations();
@@ -56,7 +67,6 @@ async function pgliteFolder(marker) {
   await pg.close();
   await mkdir(join(dir, "storage", "objects"), { recursive: true });
   await writeFile(join(dir, "storage", "objects", fileId), AUDIO);
-  if (marker !== null) await writeFile(join(dir, "schema-version"), marker);
   return dir;
 }
 
