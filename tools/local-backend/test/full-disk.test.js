@@ -4,7 +4,7 @@
 // and the backend goes on answering.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtemp, readdir, rm } from "node:fs/promises";
+import { mkdtemp, readdir, rm, statfs } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -14,7 +14,6 @@ import { KEY, settings } from "./harness.js";
 const MESSAGE = "The disk is full: free some space on it, then try again";
 // The cluster takes about 40 MiB of it.
 const SIZE = "96m";
-const TOO_MUCH = 80 * 1024 * 1024;
 
 let mountpoint;
 let backend;
@@ -43,7 +42,11 @@ after(async () => {
 const auth = () => ({ apikey: KEY, Authorization: `Bearer ${user.session.access_token}` });
 
 test("an upload past the free space is 507, says the disk is full, leaves nothing, and the backend goes on", async () => {
-  const bytes = Buffer.alloc(TOO_MUCH, 7);
+  // A little more than the room left: the disk fills close to the body's end,
+  // so the answer is read well before the rest of the body could outlast
+  // the bound on discarding it.
+  const { bavail, bsize } = await statfs(mountpoint);
+  const bytes = Buffer.alloc(bavail * bsize + 1024 * 1024, 7);
   const meta = (text) => Buffer.from(text).toString("base64");
   const created = await fetch(`${at}/storage/v1/upload/resumable`, {
     method: "POST",
@@ -75,7 +78,9 @@ test("an upload past the free space is 507, says the disk is full, leaves nothin
       }),
   };
   for (const [way, send] of Object.entries(ways)) {
-    const answer = await send();
+    const answer = await send().catch((error) =>
+      assert.fail(`${way}: ${error.cause?.code ?? ""} ${error.cause?.message ?? error.message}`),
+    );
     assert.equal(answer.status, 507, way);
     assert.equal((await answer.json()).message, MESSAGE, way);
   }

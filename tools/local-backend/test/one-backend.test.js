@@ -82,7 +82,7 @@ test("a second start on a folder in use is refused in one line and touches nothi
       headers: { ...auth, "Content-Type": "application/offset+octet-stream", "Upload-Offset": "0" },
       body,
       duplex: "half",
-    });
+    }).catch((error) => error);
     sender.enqueue(bytes.subarray(0, 2 * 1024 * 1024));
     for (const started = Date.now(); !(await readdir(join(dataDir, "storage", "uploads"))).length; ) {
       assert.ok(Date.now() - started < 10_000, "the chunk's file was made");
@@ -101,6 +101,7 @@ test("a second start on a folder in use is refused in one line and touches nothi
     sender.enqueue(bytes.subarray(2 * 1024 * 1024));
     sender.close();
     const response = await answered;
+    assert.ok(!(response instanceof Error), `the chunk's answer: ${response.cause?.message ?? response.message}`);
     assert.equal(response.status, 204);
     assert.equal(response.headers.get("upload-offset"), String(bytes.length));
     const stored = await fetch(`${at}/storage/v1/object/authenticated/audio/${user.id}/in-flight.ogg`, {
