@@ -44,7 +44,10 @@ try {
   console.log(`machine: ${availableParallelism()} cores (nproc)`);
   const user = await signUpFromConsole(backend, "bench@example.test");
   await sleep(2000);
-  console.log(`resident memory at rest: ${backend.memory().rss.toFixed(0)} MiB`);
+  const rest = backend.memory();
+  console.log(
+    `resident memory at rest: ${rest.rss.toFixed(0)} MiB (server process); PSS of it with its database: ${rest.pss.toFixed(0)} MiB in ${rest.processes} processes`,
+  );
 
   // The recording first: the large upload leaves the disk busy writing back for a while.
   const recording = randomBytes(RECORDING_BYTES);

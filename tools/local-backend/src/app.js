@@ -2,7 +2,7 @@
 // router, the HTTP server with CORS and, with the test switch, the
 // request log and scripted failures, and the realtime feeds on the same
 // server's WebSocket upgrades.
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -10,7 +10,10 @@ import { pipeline } from "node:stream/promises";
 import { endAnswer } from "./answer.js";
 import { loadCatalog } from "./catalog.js";
 import { codeStore } from "./codes.js";
+import { lockDataFolder } from "./data-lock.js";
 import { openDatabase } from "./db.js";
+import { DISK_FULL_MESSAGE, DISK_FULL_STATUS, isDiskFull } from "./disk-full.js";
+import { makeFolder } from "./durable.js";
 import { accountFunctions } from "./functions/account.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
 import { calendarFunctions } from "./functions/calendar.js";
@@ -38,6 +41,11 @@ import { openFileStore } from "./storage/files.js";
 import { namedFiles } from "./storage/objects.js";
 import { bodyDigest, functionScripts, requestLog, scriptedFailures } from "./test-state.js";
 
+/** A failure to start, told in one line (`line`) that names the data folder. */
+function startError(line, fields = {}) {
+  return Object.assign(new Error(line), { line, ...fields });
+}
+
 /**
  * settings.dataDir keeps the database and the stored objects across runs;
  * without it they live in a temporary folder removed by close().
@@ -45,13 +53,27 @@ import { bodyDigest, functionScripts, requestLog, scriptedFailures } from "./tes
 export async function createBackend(given) {
   const scratch = given.dataDir ? null : await mkdtemp(join(tmpdir(), "nemba-local-backend-"));
   const dataDir = given.dataDir ?? scratch;
-  await mkdir(dataDir, { recursive: true, mode: 0o700 });
-  const settings = {
-    ...given,
-    jwtSecret: await signingSecret({ configured: given.jwtSecret, dataDir: given.dataDir }),
-  };
-  const db = await openDatabase({ dataDir });
-  const files = await openFileStore(join(dataDir, "storage"));
+  await makeFolder(dataDir);
+  const lock = await lockDataFolder(dataDir);
+  if (!lock.release) {
+    const where = lock.heldBy ? ` at ${lock.heldBy}` : " (still starting)";
+    throw startError(`the data folder ${dataDir} is in use by another local backend${where}`, { inUseBy: lock.heldBy });
+  }
+  let db = null;
+  let settings;
+  let files;
+  try {
+    settings = {
+      ...given,
+      jwtSecret: await signingSecret({ configured: given.jwtSecret, dataDir: given.dataDir }),
+    };
+    db = await openDatabase({ dataDir, durable: !scratch, migrations: given.migrations });
+    files = await openFileStore(join(dataDir, "storage"));
+  } catch (error) {
+    await db?.close();
+    await lock.release();
+    throw startError(`cannot open the data folder ${dataDir}: ${error.message}; it is left as it is`);
+  }
   const sweepFiles = async () => files.sweep(await namedFiles(db));
   await sweepFiles();
   const catalog = await loadCatalog(db);
@@ -122,6 +144,7 @@ export async function createBackend(given) {
       result = await answer(req, url, bodyCache);
     } catch (error) {
       if (error instanceof HttpError) result = json(error.status, error.body, error.headers);
+      else if (isDiskFull(error)) result = json(DISK_FULL_STATUS, { message: DISK_FULL_MESSAGE });
       else if (isPostgresError(error) && postgresStatus(error.code) < 500)
         result = json(postgresStatus(error.code), { code: error.code, message: error.message });
       else {
@@ -160,6 +183,9 @@ export async function createBackend(given) {
       res.end();
     });
   });
+  // A client that ends its side once it has sent (a half-close) still gets
+  // its answer, however long the write takes to reach the disk.
+  server.httpAllowHalfOpen = true;
   server.on("upgrade", (req, socket, head) => realtime.upgrade(req, socket, head));
 
   return {
@@ -168,8 +194,10 @@ export async function createBackend(given) {
       return new Promise((resolve, reject) => {
         server.once("error", reject);
         server.listen(port, host, () => {
-          hostNames = ownHostNames(server.address().port);
-          resolve(server.address().port);
+          const actual = server.address().port;
+          hostNames = ownHostNames(actual);
+          lock.served(`http://${host}:${actual}`);
+          resolve(actual);
         });
       });
     },
@@ -180,6 +208,7 @@ export async function createBackend(given) {
       server.closeAllConnections();
       await closed;
       await db.close();
+      await lock.release();
       if (scratch) await rm(scratch, { recursive: true, force: true });
     },
   };

@@ -1,84 +1,48 @@
-// The embedded PostgreSQL (PGlite) and the two ways into it: as the service
-// itself (auth, functions, test control) or as the caller's role, where the
+// The database of a data folder (a PostgreSQL server run as this process's
+// child, see src/database) and the two ways into it: as the service itself
+// (auth, functions, test control) or as the caller's role, where the
 // row-level security policies decide what a request sees.
-import { execFile } from "node:child_process";
-import { createHash } from "node:crypto";
-import { cp, mkdir, mkdtemp, readFile, rename, rm, stat, writeFile } from "node:fs/promises";
-import { homedir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { promisify } from "node:util";
-import { PGlite } from "@electric-sql/pglite";
-import { POSTGRES_SETTINGS } from "./postgres-settings.js";
+import { arrayTypes, connectOnce, openPool } from "./database/client.js";
+import { openCluster } from "./database/cluster.js";
+import { importPglite } from "./database/pglite-import.js";
 
-const schemaUrl = new URL("./schema.sql", import.meta.url);
-const makerPath = fileURLToPath(new URL("./make-database.js", import.meta.url));
-const pgliteVersion = JSON.parse(
-  await readFile(new URL("../node_modules/@electric-sql/pglite/package.json", import.meta.url), "utf8"),
-).version;
-const run = promisify(execFile);
-
-const sha256 = (text) => createHash("sha256").update(text).digest("hex");
-const exists = (path) =>
-  stat(path).then(
-    () => true,
-    () => false,
-  );
+// Enough connections for the requests of a busy user; each costs the server a process.
+const POOL_SIZE = 6;
 
 /**
- * A new database with the schema in `target`. A new PGlite database is made
- * by a second Postgres instance (initdb) whose memory this process would keep
- * until a garbage collection that an idle server never runs, so a child
- * process makes it: once per schema and PGlite version, into a template in
- * the user's cache folder that every later start copies.
+ * Opens the database kept in dataDir: its cluster is made on first use,
+ * migrated to this code's schema, and given the rows of the PGlite database
+ * an earlier version kept there (`migrations`: see openCluster). `durable`: the folder outlives this run, so
+ * a new cluster is synced to the disk before it is used.
  */
-async function makeDatabase(target, schemaVersion) {
-  const root = join(process.env.XDG_CACHE_HOME || join(homedir(), ".cache"), "nemba", "local-backend");
-  const template = join(
-    root,
-    `template-${sha256(`${schemaVersion} ${pgliteVersion} ${POSTGRES_SETTINGS}`).slice(0, 24)}`,
-  );
-  if (!(await exists(join(template, "PG_VERSION")))) {
-    await mkdir(root, { recursive: true });
-    const work = await mkdtemp(join(root, "making-"));
+export async function openDatabase({ dataDir, durable = true, migrations }) {
+  const { server, socketDir } = await openCluster(dataDir, { durable, migrations });
+  let pool;
+  try {
+    const client = await connectOnce(socketDir);
+    let arrays;
     try {
-      await run(process.execPath, [makerPath, join(work, "pgdata")]);
-      // Another start may have made the same template meanwhile: either one serves.
-      await rename(join(work, "pgdata"), template).catch((error) => {
-        if (error.code !== "ENOTEMPTY" && error.code !== "EEXIST") throw error;
-      });
+      await importPglite(client, dataDir);
+      arrays = await arrayTypes(client);
     } finally {
-      await rm(work, { recursive: true, force: true });
+      await client.end();
     }
+    pool = openPool(socketDir, POOL_SIZE, arrays);
+  } catch (error) {
+    await server.stop();
+    throw error;
   }
-  await cp(template, target, { recursive: true });
-}
-
-/**
- * Opens the database kept in dataDir, so that accounts and notes survive a
- * restart. A data folder made for another schema is started afresh: this is
- * a development stand-in, not a store to migrate.
- */
-export async function openDatabase({ dataDir }) {
-  const version = sha256(await readFile(schemaUrl, "utf8"));
-  const pgData = join(dataDir, "pgdata");
-  const versionFile = join(dataDir, "schema-version");
-  const stored = (await readFile(versionFile, "utf8").catch(() => "")).trim();
-  if (stored !== version) {
-    if (stored) console.error("[local-backend] the schema changed: starting with an empty database");
-    await rm(pgData, { recursive: true, force: true });
-    await mkdir(dataDir, { recursive: true });
-    await makeDatabase(pgData, version);
-    await writeFile(versionFile, version);
-  }
-  const pg = await PGlite.create(pgData, { postgresqlconf: POSTGRES_SETTINGS });
+  server.onExit(({ code, signal, log }) => {
+    if (server.stopping) return;
+    console.error(`[local-backend] the database server stopped (${signal ?? code}): ${log.at(-1) ?? "no message"}`);
+  });
   const db = {
-    pg,
-    query: (sql, params = []) => pg.query(sql, params),
-    transaction: (fn) => pg.transaction(fn),
+    pg: { exec: pool.exec, listen: pool.listen },
+    query: pool.query,
+    transaction: pool.transaction,
     /** Runs fn(tx) inside a transaction under the caller's role and user id. */
     asCaller(caller, fn) {
-      return pg.transaction(async (tx) => {
+      return pool.transaction(async (tx) => {
         // One statement: setting "role" locally is SET LOCAL ROLE.
         await tx.query("select set_config('request.jwt.claim.sub', $1, true), set_config('role', $2, true)", [
           caller.userId ?? "",
@@ -89,12 +53,15 @@ export async function openDatabase({ dataDir }) {
     },
     /** Empties every table of the public and auth schemas (and with them the users' storage rows). */
     async truncateAll() {
-      const { rows } = await pg.query(
+      const { rows } = await pool.query(
         `select format('%I.%I', schemaname, tablename) as name from pg_tables where schemaname in ('public', 'auth')`,
       );
-      if (rows.length) await pg.exec(`truncate ${rows.map((r) => r.name).join(", ")} cascade`);
+      if (rows.length) await pool.exec(`truncate ${rows.map((r) => r.name).join(", ")} cascade`);
     },
-    close: () => pg.close(),
+    async close() {
+      await pool.close();
+      await server.stop();
+    },
   };
   return db;
 }

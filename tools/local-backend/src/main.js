@@ -7,8 +7,13 @@
 // --web-app DIR serves the web UI's build in DIR as the web application's
 // pages (a copied share link opens there in a browser).
 // Once ready it prints "listening on http://127.0.0.1:N".
+// A data folder that another backend holds is refused with one line naming
+// the folder and the address the other serves, and exit status 3.
 import { createBackend } from "./app.js";
 import { readSettings } from "./settings.js";
+
+// The exit status of a start refused because another backend holds the data folder.
+const IN_USE_EXIT = 3;
 
 function parsePort(argv) {
   const i = argv.indexOf("--port");
@@ -28,12 +33,18 @@ function optionValue(argv, name) {
 
 const argv = process.argv.slice(2);
 const port = parsePort(argv);
-const backend = await createBackend({
-  ...readSettings(),
-  dataDir: optionValue(argv, "--data"),
-  testControl: argv.includes("--test-control"),
-  webAppDir: optionValue(argv, "--web-app"),
-});
+let backend;
+try {
+  backend = await createBackend({
+    ...readSettings(),
+    dataDir: optionValue(argv, "--data"),
+    testControl: argv.includes("--test-control"),
+    webAppDir: optionValue(argv, "--web-app"),
+  });
+} catch (error) {
+  console.error(`[local-backend] ${error.line ?? `cannot start: ${error.message}`}`);
+  process.exit(error.inUseBy === undefined ? 1 : IN_USE_EXIT);
+}
 let actual;
 try {
   actual = await backend.listen(port);

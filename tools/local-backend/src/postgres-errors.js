@@ -37,3 +37,12 @@ export function plainPostgresError(error) {
     hint: null,
   };
 }
+
+export const ACCOUNT_GONE = "The account no longer exists: sign in again";
+
+/**
+ * A write by an account deleted since its token was issued: the row refers
+ * to a user that no longer exists. The caller is the one to act (401), not
+ * the row ("Bucket not found", a 409).
+ */
+export const byDeletedAccount = (error) => error?.code === "23503" && /\bin table "users"/.test(error.detail ?? "");

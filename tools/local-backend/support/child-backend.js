@@ -2,11 +2,42 @@
 // scripts/run starts it, for tests and benchmarks that watch its console or
 // its memory.
 import { spawn } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
 const script = fileURLToPath(new URL("../../../scripts/local-backend", import.meta.url));
+
+/** The process `pid` and every process below it (the database server and its workers). */
+function processTree(pid) {
+  const parents = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      // The parent is the fourth field, after the name in parentheses.
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const tree = [pid];
+  for (let i = 0; i < tree.length; i++) for (const [child, parent] of parents) if (parent === tree[i]) tree.push(child);
+  return tree;
+}
+
+/** Proportional set size in MiB of the processes: shared pages count once across them. */
+function pssOf(pids) {
+  let kib = 0;
+  for (const pid of pids) {
+    try {
+      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]);
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return kib / 1024;
+}
 
 /** Starts `scripts/local-backend --port 0 ...args`; resolves once it listens. */
 export function startChild(args = [], { env = {} } = {}) {
@@ -44,11 +75,16 @@ export function startChild(args = [], { env = {} } = {}) {
     pid: child.pid,
     lines,
     nextLine,
-    /** Resident memory now and at its peak so far, in MiB, from /proc. */
+    /**
+     * Resident memory in MiB, from /proc: the server process's now and at its
+     * peak so far, and the proportional set size of it with its database
+     * processes (`pss`, how many they are in `processes`).
+     */
     memory() {
       const status = readFileSync(`/proc/${child.pid}/status`, "utf8");
       const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(status)[1]);
-      return { rss: kib("VmRSS") / 1024, peak: kib("VmHWM") / 1024 };
+      const tree = processTree(child.pid);
+      return { rss: kib("VmRSS") / 1024, peak: kib("VmHWM") / 1024, pss: pssOf(tree), processes: tree.length };
     },
     async stop() {
       if (child.exitCode === null) child.kill("SIGTERM");

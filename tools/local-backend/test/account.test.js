@@ -111,6 +111,24 @@ describe("delete-account", () => {
     );
   });
 
+  test("a write with a token issued before the deletion is answered 401, whichever way it comes", async () => {
+    assert.equal((await call("POST", "/functions/v1/delete-account", { ...as(ada), body: {} })).status, 200);
+    const stored = await fetch(`${base}/storage/v1/object/audio/${ada.id}/late.ogg`, {
+      method: "POST",
+      headers: { apikey: KEY, Authorization: `Bearer ${ada.session.access_token}`, "Content-Type": "audio/ogg" },
+      body: "OggS",
+    });
+    const row = await call("POST", "/rest/v1/notes", { ...as(ada), body: { title: "Late" } });
+    const writes = [
+      ["an object", stored.status, await stored.json()],
+      ["a row", row.status, row.body],
+    ];
+    for (const [what, status, body] of writes) {
+      assert.equal(status, 401, `${what}: ${JSON.stringify(body)}`);
+      assert.equal(body.message, "The account no longer exists: sign in again", what);
+    }
+  });
+
   test("is refused without a session", async () => {
     for (const name of ["delete-account", "submit-feedback"]) {
       const anon = await call("POST", `/functions/v1/${name}`, { body: { message: "hi" } });

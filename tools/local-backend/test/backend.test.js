@@ -332,7 +332,7 @@ describe("auth, functions and the surface", () => {
 });
 
 describe("a data folder", () => {
-  test("keeps accounts, the signing secret and stored objects across a restart, and starts afresh for another schema", async () => {
+  test("keeps accounts, the signing secret and stored objects across restarts, whatever a stray schema marker says", async () => {
     const { mkdtemp, readdir, stat, writeFile, rm } = await import("node:fs/promises");
     const { tmpdir } = await import("node:os");
     const { join } = await import("node:path");
@@ -405,12 +405,9 @@ describe("a data folder", () => {
 
       await writeFile(join(dataDir, "schema-version"), "an older schema");
       const third = await start();
-      assert.equal((await signIn(third.at)).status, 400);
-      assert.deepEqual(
-        await readdir(join(dataDir, "storage", "objects")),
-        [],
-        "the old objects' files went with their rows",
-      );
+      assert.equal((await signIn(third.at)).status, 200);
+      assert.equal(await (await objectAt(third.at, session)).text(), "OggS");
+      assert.equal((await readdir(join(dataDir, "storage", "objects"))).length, 1);
       await third.server.close();
     } finally {
       for (const backend of running) await backend.close();

@@ -333,12 +333,12 @@ describe("bad input", () => {
         rest("PGRST100"),
       ],
       [
-        "a statement too deep for the database",
+        "the deepest statement the limits let through, which the database serves",
         "GET",
         `/rest/v1/notes?select=${innerEmbeds}&not.and=${tree("not.and", 64)}&${innerPath}.not.and=${tree("not.and", 64, "name.eq.a")}`,
         { token },
-        400,
-        rest("54001"),
+        200,
+        Array.isArray,
       ],
       [
         "a label name of 12,000 characters",

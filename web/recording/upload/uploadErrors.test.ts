@@ -6,6 +6,7 @@ const NOT_FOUND = "Recording file not found on disk. It may have been moved or d
 const INTERRUPTED = "Upload was interrupted. Please retry.";
 const SERVICE = "Upload service is having trouble. Please retry shortly.";
 const FALLBACK = "Couldn't upload — please retry.";
+const DISK_FULL = "The backend's disk is full. Free some space on it, then retry.";
 
 describe("classifyUploadError", () => {
   beforeEach(() => vi.spyOn(console, "error").mockImplementation(() => undefined));
@@ -47,6 +48,11 @@ describe("classifyUploadError", () => {
     ["TUS session lost after 409 at offset 0; restart upload", INTERRUPTED],
     [new TypeError("Failed to fetch"), "Connection issue. Check your internet and retry."],
     ["TUS create failed (503): unavailable", SERVICE],
+    [
+      'TUS chunk failed at offset 0 (507): {"statusCode":"507","error":"Insufficient Storage","message":"The disk is full: free some space on it, then try again"}',
+      DISK_FULL,
+    ],
+    ["Upload failed: The disk is full: free some space on it, then try again", DISK_FULL],
     ["Internal Server Error", SERVICE],
     ["request timed out", "Upload timed out. Please retry."],
     ["Recording is empty.", FALLBACK],

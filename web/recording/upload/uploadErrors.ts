@@ -31,6 +31,8 @@ const fixed = (text: string) => () => text;
 // digits inside a longer number such as a byte offset.
 const STATUS_401 = /(?<![\w.])401(?!\w|\.\d)/;
 
+const DISK_FULL = "The backend's disk is full. Free some space on it, then retry.";
+
 const RULES: Rule[] = [
   {
     matches: (lower) =>
@@ -71,6 +73,12 @@ const RULES: Rule[] = [
   {
     matches: (lower, exact) => exact.includes("(409)") || containsAny(lower, ["session lost", "conflict"]),
     message: fixed("Upload was interrupted. Please retry."),
+  },
+  {
+    // A full disk is no fault of the connection or a passing one of the service: retrying cannot help until space is freed.
+    matches: (lower, exact) =>
+      exact.includes("(507)") || containsAny(lower, ["disk is full", "no space left on device"]),
+    message: fixed(DISK_FULL),
   },
   {
     matches: (lower) =>

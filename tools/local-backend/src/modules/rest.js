@@ -1,7 +1,13 @@
 // The REST interface in the PostgREST dialect under /rest/v1/<table>.
 import { identifyCaller } from "../caller.js";
 import { empty, HttpError, json, parseJson } from "../http.js";
-import { isPostgresError, plainPostgresError, postgresStatus } from "../postgres-errors.js";
+import {
+  ACCOUNT_GONE,
+  byDeletedAccount,
+  isPostgresError,
+  plainPostgresError,
+  postgresStatus,
+} from "../postgres-errors.js";
 import { parsePrefer, parseQuery } from "../rest/query.js";
 import { buildCount, buildDelete, buildInsert, buildSelect, buildUpdate } from "../rest/sql.js";
 
@@ -9,6 +15,8 @@ const OBJECT_TYPE = "application/vnd.pgrst.object+json";
 
 export function postgresError(raised, caller) {
   if (!isPostgresError(raised)) return raised;
+  if (byDeletedAccount(raised))
+    return new HttpError(401, { code: "PGRST301", details: null, hint: null, message: ACCOUNT_GONE });
   const error = plainPostgresError(raised);
   const details =
     error.detail ??

@@ -3,19 +3,23 @@
 //   uploads/<upload id>  a resumable upload's bytes so far
 //   objects/<file id>    a stored object's bytes, named in its row
 // A file reaches objects/ by a rename once complete, so a row never names a
-// partial file. Flushing to disk is left to the system, as the embedded
-// database does (it runs with fsync off). Files that no row names (left by a
-// crash, a reset or a deleted account) are removed by sweep(); files still on
-// their way to a row are marked busy and kept.
+// partial file. Nothing is acknowledged before it is on the disk: an object's
+// bytes and each chunk of an upload are fsynced, and so is a folder whose
+// names changed, before the answer. A full disk is answered as such. Files
+// that no row names (left by a crash, a reset or a deleted account) are
+// removed by sweep(); files still on their way to a row are marked busy and
+// kept.
 //
 // The calls on the way of every chunk (open, write, truncate, rename, close)
 // are synchronous: each takes microseconds on a local disk, less than the
-// hand-off to the I/O threads and back would.
+// hand-off to the I/O threads and back would. An fsync takes milliseconds,
+// so it runs on the I/O threads.
 import { randomUUID } from "node:crypto";
 import { closeSync, ftruncateSync, openSync, renameSync, writeSync, writevSync } from "node:fs";
-import { mkdir, readdir, rm } from "node:fs/promises";
+import { readdir, rm } from "node:fs/promises";
 import { join } from "node:path";
-import { storageError } from "./errors.js";
+import { makeFolder, syncDescriptor, syncFolder } from "../durable.js";
+import { diskFull, storageError } from "./errors.js";
 
 const tooLarge = () =>
   storageError(413, "Payload too large", "The object exceeded the maximum allowed size", { Connection: "close" });
@@ -85,7 +89,7 @@ function copyInto(source, fd, position, limit) {
 
 export async function openFileStore(root) {
   const dirs = { incoming: join(root, "incoming"), uploads: join(root, "uploads"), objects: join(root, "objects") };
-  for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true });
+  for (const dir of Object.values(dirs)) await makeFolder(dir);
   const busy = new Set();
   const objectPath = (fileId) => join(dirs.objects, fileId);
   const uploadPath = (uploadId) => join(dirs.uploads, uploadId);
@@ -108,15 +112,17 @@ export async function openFileStore(root) {
       try {
         fd = openSync(temp, "wx", 0o600);
         const size = await copyInto(source, fd, 0, limit);
+        await syncDescriptor(fd);
         closeSync(fd);
         fd = null;
         renameSync(temp, objectPath(fileId));
+        await syncFolder(dirs.objects);
         return { fileId, size };
       } catch (error) {
         if (fd !== null) closeSync(fd);
         await removeQuietly(temp);
         busy.delete(fileId);
-        throw error;
+        throw diskFull(error);
       }
     },
 
@@ -146,12 +152,15 @@ export async function openFileStore(root) {
           // The first chunk makes the file.
           if (error.code !== "ENOENT" || offset !== 0) throw error;
           fd = openSync(uploadPath(uploadId), "wx", 0o600);
+          await syncFolder(dirs.uploads);
         }
         ftruncateSync(fd, offset);
-        return await copyInto(source, fd, offset, limit);
+        const written = await copyInto(source, fd, offset, limit);
+        await syncDescriptor(fd);
+        return written;
       } catch (error) {
         if (fd !== null) ftruncateSync(fd, offset);
-        throw error;
+        throw diskFull(error);
       } finally {
         if (fd !== null) closeSync(fd);
         busy.delete(uploadId);
@@ -169,6 +178,7 @@ export async function openFileStore(root) {
         if (error.code !== "ENOENT") throw error;
         closeSync(openSync(objectPath(fileId), "wx", 0o600));
       }
+      await syncFolder(dirs.objects);
       return fileId;
     },
 

@@ -1,0 +1,135 @@
+// One backend per data folder: a second start is refused before it touches
+// anything, and the lock goes with its holder however the holder ends.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { mkdtemp, readdir, rm, stat } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, relative } from "node:path";
+import { after, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { createBackend } from "../src/app.js";
+import { startChild } from "../support/child-backend.js";
+import { KEY, settings } from "./harness.js";
+
+const script = fileURLToPath(new URL("../../../scripts/local-backend", import.meta.url));
+const folders = [];
+after(() => Promise.all(folders.map((dir) => rm(dir, { recursive: true, force: true }))));
+const newFolder = async () => {
+  const dir = await mkdtemp(join(tmpdir(), "nemba-one-backend-"));
+  folders.push(dir);
+  return dir;
+};
+
+/** Runs scripts/local-backend on `dataDir` to its end: { code, stderr }. */
+function startToTheEnd(dataDir) {
+  return new Promise((resolve) => {
+    const child = spawn(script, ["--port", "0", "--data", dataDir], { stdio: ["ignore", "pipe", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", (data) => (stderr += data));
+    child.once("exit", (code) => resolve({ code, stderr }));
+  });
+}
+
+/** The names and sizes under the folder, its database's own files aside. */
+async function whatIsThere(dir) {
+  const found = {};
+  const walk = async (at) => {
+    for (const entry of await readdir(at, { withFileTypes: true })) {
+      const path = join(at, entry.name);
+      if (relative(dir, path) === "postgres") continue;
+      if (entry.isDirectory()) await walk(path);
+      else found[relative(dir, path)] = (await stat(path)).size;
+    }
+  };
+  await walk(dir);
+  return found;
+}
+
+async function seedUser(at) {
+  const seeded = await fetch(`${at}/__test/seed`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ users: [{ email: "one@example.test", password: "pass-123", session: true }] }),
+  });
+  return (await seeded.json()).users[0];
+}
+
+test("a second start on a folder in use is refused in one line and touches nothing; the first's upload in flight completes", async () => {
+  const dataDir = await newFolder();
+  const first = await createBackend({ ...settings, jwtSecret: null, dataDir });
+  try {
+    const at = `http://127.0.0.1:${await first.listen(0)}`;
+    const user = await seedUser(at);
+    const auth = { apikey: KEY, Authorization: `Bearer ${user.session.access_token}`, "Tus-Resumable": "1.0.0" };
+    const bytes = randomBytes(3 * 1024 * 1024);
+    const meta = (text) => Buffer.from(text).toString("base64");
+    const created = await fetch(`${at}/storage/v1/upload/resumable`, {
+      method: "POST",
+      headers: {
+        ...auth,
+        "Upload-Length": String(bytes.length),
+        "Upload-Metadata": `bucketName ${meta("audio")},objectName ${meta(`${user.id}/in-flight.ogg`)}`,
+      },
+    });
+    assert.equal(created.status, 201);
+    const location = created.headers.get("location");
+
+    let sender;
+    const body = new ReadableStream({ start: (controller) => (sender = controller) });
+    const answered = fetch(`${at}${location}`, {
+      method: "PATCH",
+      headers: { ...auth, "Content-Type": "application/offset+octet-stream", "Upload-Offset": "0" },
+      body,
+      duplex: "half",
+    }).catch((error) => error);
+    sender.enqueue(bytes.subarray(0, 2 * 1024 * 1024));
+    for (const started = Date.now(); !(await readdir(join(dataDir, "storage", "uploads"))).length; ) {
+      assert.ok(Date.now() - started < 10_000, "the chunk's file was made");
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+
+    const before = await whatIsThere(dataDir);
+    const second = await startToTheEnd(dataDir);
+    assert.equal(second.code, 3);
+    assert.equal(
+      second.stderr,
+      `[local-backend] the data folder ${dataDir} is in use by another local backend at ${at}\n`,
+    );
+    assert.deepEqual(await whatIsThere(dataDir), before, "nothing was swept or written");
+
+    sender.enqueue(bytes.subarray(2 * 1024 * 1024));
+    sender.close();
+    const response = await answered;
+    assert.ok(!(response instanceof Error), `the chunk's answer: ${response.cause?.message ?? response.message}`);
+    assert.equal(response.status, 204);
+    assert.equal(response.headers.get("upload-offset"), String(bytes.length));
+    const stored = await fetch(`${at}/storage/v1/object/authenticated/audio/${user.id}/in-flight.ogg`, {
+      headers: auth,
+    });
+    assert.ok(Buffer.from(await stored.arrayBuffer()).equals(bytes), "the object, byte for byte");
+  } finally {
+    await first.close();
+  }
+});
+
+test("a backend killed outright leaves no lock behind: the next start serves the folder's data", async () => {
+  const dataDir = await newFolder();
+  const killed = await startChild(["--data", dataDir, "--test-control"]);
+  const user = await seedUser(killed.url);
+  process.kill(killed.pid, "SIGKILL");
+  await killed.stop();
+
+  const next = await startChild(["--data", dataDir]);
+  try {
+    const signedIn = await fetch(`${next.url}/auth/v1/token?grant_type=password`, {
+      method: "POST",
+      headers: { apikey: KEY, "Content-Type": "application/json" },
+      body: JSON.stringify({ email: "one@example.test", password: "pass-123" }),
+    });
+    assert.equal(signedIn.status, 200);
+    assert.equal((await signedIn.json()).user.id, user.id);
+  } finally {
+    await next.stop();
+  }
+});
