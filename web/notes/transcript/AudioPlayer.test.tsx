@@ -191,7 +191,7 @@ describe("AudioPlayer", () => {
       const view = warming();
       act(() => press(view));
       expect(view.media.state.paused).toBe(paused);
-      expect(view.media.state.seeks.at(-1)).toBe(at);
+      expect(view.media.state.time).toBe(at);
       expect(view.audio.muted).toBe(false);
       expect(view.button(paused ? "Play" : "Pause")).not.toBeNull();
       moveOn(view, at + 0.3); // the warm-up is over: the position moving no longer pauses

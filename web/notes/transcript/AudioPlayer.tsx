@@ -108,8 +108,8 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
       warmUps.set(audio, (playOn) => {
         warmUps.delete(audio);
         audio.removeEventListener("timeupdate", moved);
-        if (!playOn) audio.pause();
-        audio.currentTime = from;
+        if (!playOn && !audio.paused) audio.pause();
+        if (audio.currentTime !== from) audio.currentTime = from;
         audio.muted = wasMuted;
         showState();
       });
