@@ -198,6 +198,18 @@ describe("AudioPlayer", () => {
       expect(view.media.state.paused).toBe(paused);
     });
 
+    it("the button follows the element when it stops or starts without an event of its own", () => {
+      const view = warming();
+      moveOn(view, 0.3);
+      act(() => view.button("Play").click());
+      view.media.state.paused = true; // a new load aborted the play
+      moveOn(view, 0);
+      expect(view.button("Play")).not.toBeNull();
+      view.media.state.paused = false;
+      moveOn(view, 1);
+      expect(view.button("Pause")).not.toBeNull();
+    });
+
     it("leaves alone a recording the user started first, and keeps a muted one muted", () => {
       const started = mount({ src: "https://x/a.ogg", durationSec: 86 });
       act(() => started.button("Play").click());

@@ -156,8 +156,13 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
     const onSeeked = () => {
       if (probe.current && knownLength(audio.duration) === 0) endProbe();
     };
+    // Whatever started or stopped the element (a new load aborts a play, say),
+    // the button follows it, except during the warm-up.
+    const showPlaying = () => setPlaying(!audio.paused && !warmUps.has(audio));
     const onTime = () => {
-      if (!probe.current && !warmUps.has(audio)) setPosition(audio.currentTime);
+      if (probe.current || warmUps.has(audio)) return;
+      setPosition(audio.currentTime);
+      showPlaying();
     };
     const onPlayState = () => {
       if (warmUps.has(audio)) return;
