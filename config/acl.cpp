@@ -61,7 +61,7 @@ const std::vector<Grant>& grants() {
       {"tray",
        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
         "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
-      {"updater", {"check", "download", "download_and_install", "install"}},
+      {"updater", {"check", "configured", "download", "download_and_install", "install"}},
       {"webview",
        {"create_webview_window", "get_all_webviews", "internal_toggle_devtools", "webview_position",
         "webview_size"}},

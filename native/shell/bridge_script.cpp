@@ -43,7 +43,7 @@ constexpr std::string_view bridge_body = R"JS(
   }
 
   Object.defineProperty(window, "__NEMBA_IPC__", {
-    value: Object.freeze({ label, listeners, invoke, dispatch }),
+    value: Object.freeze({ label, seeThrough, listeners, invoke, dispatch }),
     writable: false,
     configurable: false,
   });
@@ -54,8 +54,9 @@ std::string js_string(std::string_view text) {
 }
 }  // namespace
 
-std::string bridge_script(std::string_view label) {
+std::string bridge_script(std::string_view label, bool see_through) {
   std::string script = "(() => {\n  const label = " + js_string(label) + ";";
+  script += std::string("\n  const seeThrough = ") + (see_through ? "true" : "false") + ";";
   script += bridge_body;
   script += "})();\n";
   return script;

@@ -85,12 +85,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer shell_
                                       nullptr, nullptr);
 }
 
-WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options) {
+WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options, bool see_through) {
   GObjectRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const char* allow[] = {"nemba-app://localhost/*", nullptr};
-  std::unique_ptr<WebKitUserScript, Releaser<webkit_user_script_unref>> script(
-      webkit_user_script_new(bridge_script(options.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
+  std::unique_ptr<WebKitUserScript, Releaser<webkit_user_script_unref>> script(webkit_user_script_new(
+      bridge_script(options.label, see_through).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
   webkit_user_content_manager_add_script(content.get(), script.get());
 
   GObjectRef<WebKitSettings> settings(webkit_settings_new());
@@ -106,7 +106,7 @@ WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options) {
       WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context(), "user-content-manager", content.get(),
       "settings", settings.get(), "is-controlled-by-automation", shell.automation() ? TRUE : FALSE, nullptr));
 
-  if (options.transparent) {
+  if (see_through) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
   }
@@ -164,14 +164,20 @@ ShellWindow::ShellWindow(GtkShell& shell, const WindowOptions& options)
   if (options.x && options.y)
     gtk_window_move(window_.get(), int(std::lround(*options.x)), int(std::lround(*options.y)));
   if (auto icon = window_icon(shell.context())) gtk_window_set_icon(window_.get(), icon.get());
+  // Without a compositing manager the clear parts of a window come out black:
+  // such a window is drawn opaque, and its page is told so.
+  bool see_through = false;
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window_.get()));
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
+    GdkVisual* visual = gdk_screen_get_rgba_visual(screen);
+    see_through = visual != nullptr && gdk_screen_is_composited(screen);
+    if (see_through) {
       gtk_widget_set_visual(GTK_WIDGET(window_.get()), visual);
-    gtk_widget_set_app_paintable(GTK_WIDGET(window_.get()), TRUE);
+      gtk_widget_set_app_paintable(GTK_WIDGET(window_.get()), TRUE);
+    }
   }
 
-  view_ = new_web_view(shell, options);
+  view_ = new_web_view(shell, options, see_through);
   g_object_set_data(G_OBJECT(view_), "nemba-window", this);
   if (!options.resizable) {
     gtk_widget_set_size_request(GTK_WIDGET(view_), int(std::lround(options.width)),

@@ -42,14 +42,17 @@ Result<std::vector<std::uint8_t>> verify_release(std::span<const std::uint8_t> a
 
 Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
 
+std::optional<std::string> Updater::not_configured() {
+  if (!settings_.endpoint.empty() && !settings_.public_key.empty()) return std::nullopt;
+  std::string why = fmt::format("{}: this build has no {}", updates_not_configured,
+                                settings_.endpoint.empty() ? "update address" : "update signing key");
+  std::call_once(not_configured_logged_, [&] { log_progress("[Updater] {}", why); });
+  return why;
+}
+
 Result<std::optional<UpdateInfo>> Updater::check() {
-  if (settings_.endpoint.empty() || settings_.public_key.empty()) {
-    // Nothing was checked, so the answer cannot be "no update".
-    std::string why = fmt::format("{}: this build has no {}", updates_not_configured,
-                                  settings_.endpoint.empty() ? "update address" : "update signing key");
-    std::call_once(not_configured_logged_, [&] { log_progress("[Updater] {}", why); });
-    return fail(why);
-  }
+  // Nothing was checked, so the answer cannot be "no update".
+  if (auto why = not_configured()) return fail(*why);
   auto current = parse_version(settings_.current_version);
   if (!current) return fail(current.error());
   auto body = fetch(settings_.endpoint, max_manifest_bytes);

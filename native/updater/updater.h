@@ -46,8 +46,12 @@ class Updater {
  public:
   explicit Updater(UpdaterSettings settings);
 
+  // Why this build cannot check for updates (it lacks an address or a key),
+  // or nothing when it can. The reason begins with `updates_not_configured`
+  // and is logged the first time it is found.
+  std::optional<std::string> not_configured();
   // A newer release, or none. Without an address or key nothing can be
-  // checked: an error that begins with `updates_not_configured` (logged once).
+  // checked: the error is `not_configured()`'s reason.
   Result<std::optional<UpdateInfo>> check();
   // Downloads the release a check found and verifies it; nothing is written.
   Result<void> download(std::uint64_t rid, const ProgressSink& progress);

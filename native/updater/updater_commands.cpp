@@ -20,8 +20,14 @@ updater::ProgressSink progress_events(AppHandle& app) {
 }  // namespace
 
 std::vector<CommandRow> updater_commands(const std::shared_ptr<Updater>& updater) {
-  // Every one of them may wait on the network or the disk: the blocking pool.
+  // Each but the first may wait on the network or the disk: the blocking pool.
   return {
+      // Asked when the page starts, so that a build without an update channel
+      // says so at once and offers no check.
+      {"plugin:updater|configured", Placement::main,
+       [updater](const CommandArgs&, CommandContext&) -> CommandAnswer {
+         return json_answer(!updater->not_configured());
+       }},
       {"plugin:updater|check", Placement::async_pool,
        [updater](const CommandArgs&, CommandContext&) -> CommandAnswer {
          auto found = updater->check();

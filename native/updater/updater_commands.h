@@ -1,6 +1,6 @@
 #pragma once
-// The updater's commands ("plugin:updater|…"): check, download, install,
-// download_and_install. Download progress reaches the pages as the event
+// The updater's commands ("plugin:updater|…"): configured, check, download,
+// install, download_and_install. Download progress reaches the pages as the event
 // "nemba:updater:download-progress".
 #include <memory>
 #include <vector>

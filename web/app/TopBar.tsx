@@ -12,8 +12,13 @@ export function TopBar({ showMenu, onMenuClick }: TopBarProps) {
   return (
     <header className="top-bar drag-region" data-drag-region>
       {showMenu ? (
-        <button type="button" className="icon-button" title="Open menu" aria-label="Open menu" onClick={onMenuClick}>
+        // The page's own tooltip, beside the button: the engine's would stay under the pointer, over the
+        // menu's first entry, once the drawer opens; this one lies under the drawer.
+        <button type="button" className="icon-button has-tip" aria-label="Open menu" onClick={onMenuClick}>
           <Menu size={18} />
+          <span className="tip-beside" role="tooltip">
+            Open menu
+          </span>
         </button>
       ) : (
         <span className="icon-placeholder" />

@@ -9,6 +9,7 @@ import { createRoot } from "react-dom/client";
 import "./styles.css";
 import { applySmallWindowTheme } from "../common/themeMode";
 import { fetchRealtimeCode } from "../shell/deferredRealtime";
+import { windowIsSeeThrough } from "../shell/native";
 import { storedSession } from "../shell/storedSession";
 import { currentWindowKind } from "../shell/windowKind";
 import { firstScreens } from "./routes";
@@ -17,13 +18,21 @@ function render(node: ReactNode) {
   createRoot(document.getElementById("root")!).render(<StrictMode>{node}</StrictMode>);
 }
 
+// A small window that cannot be see-through (no compositing manager) is drawn
+// opaque, filled by its content, instead of with black around it.
+function markOpaqueWindow() {
+  if (!windowIsSeeThrough()) document.documentElement.classList.add("opaque-window");
+}
+
 const kind = currentWindowKind();
 if (kind === "meeting-toast") {
   applySmallWindowTheme();
+  markOpaqueWindow();
   for (const el of [document.documentElement, document.body]) el.style.background = "transparent";
   void import("../meetings/toasts/MeetingToastWindow").then(({ MeetingToastWindow }) => render(<MeetingToastWindow />));
 } else if (kind === "recording-indicator") {
   applySmallWindowTheme();
+  markOpaqueWindow();
   for (const el of [document.documentElement, document.body]) {
     Object.assign(el.style, {
       background: "transparent",

@@ -167,6 +167,8 @@ export const commands = {
   addTaskToReminders: command<{ reminder: ReminderInput }, boolean>("add_task_to_reminders"),
 
   // The updater plug-in, which the native program provides itself.
+  /** Whether this build has an update address and key. */
+  updaterConfigured: command<NoArgs, boolean>("plugin:updater|configured"),
   /** A newer release, or null. */
   updaterCheck: command<NoArgs, UpdateInfo | null>("plugin:updater|check"),
   updaterDownload: command<{ rid: number }>("plugin:updater|download"),

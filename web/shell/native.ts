@@ -22,6 +22,8 @@ export type Unlisten = () => void;
 
 interface ShellBridge {
   label: string;
+  /** Whether the window's transparent parts show what lies below it (false without a compositing manager). */
+  seeThrough?: boolean;
   invoke(command: string, payload?: unknown): Promise<unknown>;
   listeners: Map<string, Set<EventHandler>>;
   dispatch(message: { event: string; payload: Payload }): void;
@@ -37,6 +39,11 @@ function bridge(): ShellBridge {
   const found = window.__NEMBA_IPC__;
   if (!found) throw new Error("not running inside the desktop shell");
   return found;
+}
+
+/** Whether this window can be see-through where its page is transparent; a browser tab never is. */
+export function windowIsSeeThrough(): boolean {
+  return window.__NEMBA_IPC__?.seeThrough === true;
 }
 
 export function isDesktopShell(): boolean {

@@ -44,6 +44,9 @@ export function UpdateAboutRow({ recordingActive = false }: { recordingActive?: 
         <RefreshCw size={14} aria-hidden /> Restart
       </button>
     );
+  } else if (status === "unconfigured") {
+    // No update channel: a check could only fail, so none is offered.
+    action = null;
   } else {
     const checking = status === "checking";
     const Icon = checking ? Loader2 : status === "uptodate" ? Check : RefreshCw;
@@ -51,7 +54,7 @@ export function UpdateAboutRow({ recordingActive = false }: { recordingActive?: 
       <button
         type="button"
         className="update-row-action"
-        disabled={checking || status === "downloading" || status === "unconfigured"}
+        disabled={checking || status === "downloading"}
         onClick={() => void check()}
       >
         <Icon size={14} className={checking ? "spin" : undefined} aria-hidden />{" "}

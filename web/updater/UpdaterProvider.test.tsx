@@ -16,6 +16,7 @@ function Probe() {
 
 const deps = (): UpdaterDeps => ({
   appVersion: vi.fn(async () => "0.1.8"),
+  hasUpdateChannel: vi.fn(async () => true),
   check: vi.fn(async () => offered),
   downloadAndInstall: vi.fn(async () => undefined),
   relaunch: vi.fn(async () => undefined),
@@ -42,6 +43,20 @@ describe("UpdaterProvider", () => {
     await act(async () => vi.advanceTimersByTime(1));
     expect(shell.check).toHaveBeenCalledTimes(1);
     expect(probed.value).toMatchObject({ status: "available", update: offered });
+  });
+
+  it("says at once that a build without an update channel does not check, and never checks", async () => {
+    const shell = { ...deps(), hasUpdateChannel: vi.fn(async () => false) };
+    render(
+      <UpdaterProvider deps={shell}>
+        <Probe />
+      </UpdaterProvider>,
+    );
+    await act(async () => undefined);
+    expect(probed.value).toMatchObject({ version: "0.1.8", status: "unconfigured" });
+    await act(async () => vi.advanceTimersByTime(SILENT_CHECK_DELAY_MS * 2));
+    expect(shell.check).not.toHaveBeenCalled();
+    expect(probed.value?.status).toBe("unconfigured");
   });
 
   it("drops the check when it goes before the delay", async () => {

@@ -1,6 +1,6 @@
 // The update state for the signed-in part of the application: created at
-// sign-in, it reads the running version and looks for an update once, quietly,
-// a few seconds later.
+// sign-in, it reads the running version and whether the build can update at
+// all, and looks for an update once, quietly, a few seconds later.
 import { createContext, type ReactNode, useContext, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { shellUpdaterDeps } from "./shellUpdater";
 import { createUpdaterStore, type UpdaterDeps, type UpdaterValue } from "./updaterStore";
@@ -15,6 +15,7 @@ export function UpdaterProvider({ children, deps = shellUpdaterDeps }: { childre
 
   useEffect(() => {
     void store.loadVersion();
+    void store.loadChannel();
     const timer = setTimeout(() => void store.check({ silent: true }), SILENT_CHECK_DELAY_MS);
     return () => clearTimeout(timer);
   }, [store]);

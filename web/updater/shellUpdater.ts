@@ -6,6 +6,7 @@ import type { UpdaterDeps } from "./updaterStore";
 
 export const shellUpdaterDeps: UpdaterDeps = {
   appVersion: () => app.version(),
+  hasUpdateChannel: () => invoke(commands.updaterConfigured),
   check: () => invoke(commands.updaterCheck),
   async downloadAndInstall(update, onEvent) {
     const unlisten = await listen(nativeEvents.updaterDownloadProgress, onEvent);

@@ -86,11 +86,7 @@ describe("UpdateAboutRow", () => {
     { status: "idle", line: "Version 0.1.8", action: "Check for updates" },
     { status: "checking", line: "Version 0.1.8", action: "Checking…" },
     { status: "uptodate", line: "Version 0.1.8 — you're up to date", action: "Check for updates" },
-    {
-      status: "unconfigured",
-      line: "Version 0.1.8 — this build does not check for updates",
-      action: "Check for updates",
-    },
+    { status: "unconfigured", line: "Version 0.1.8 — this build does not check for updates", action: null },
     { status: "available", line: "Version 0.1.8 — update to 0.1.10 available", action: "Install" },
     { status: "downloading", line: "Downloading 0.1.10… 50%", action: "Check for updates" },
     { status: "ready", line: "Version 0.1.10 installed — restart to apply", action: "Restart" },
@@ -100,9 +96,13 @@ describe("UpdateAboutRow", () => {
     const { container } = render(<UpdateAboutRow />);
     expect(container.querySelector(".update-row-title")?.textContent).toBe("Nemba for Linux");
     expect(container.querySelector(".update-row-line")?.textContent).toBe(line);
+    if (action === null) {
+      expect(container.querySelector("button")).toBeNull();
+      return;
+    }
     const found = button(container, action);
     expect(found).toBeDefined();
-    expect(found!.disabled).toBe(status === "checking" || status === "downloading" || status === "unconfigured");
+    expect(found!.disabled).toBe(status === "checking" || status === "downloading");
   });
 
   it("shows the error and checks again when asked", () => {

@@ -7,6 +7,7 @@ const offered: UpdateInfo = { rid: 7, version: "0.1.10", currentVersion: "0.1.8"
 function deps(fields: Partial<UpdaterDeps> = {}): UpdaterDeps {
   return {
     appVersion: vi.fn(async () => "0.1.8"),
+    hasUpdateChannel: vi.fn(async () => true),
     check: vi.fn(async () => offered),
     downloadAndInstall: vi.fn(async () => undefined),
     relaunch: vi.fn(async () => undefined),
@@ -102,6 +103,30 @@ describe("check", () => {
     answer(null);
     await first;
     expect(store.getSnapshot().status).toBe("uptodate");
+  });
+});
+
+describe("update channel", () => {
+  it.each([
+    { name: "present", answer: () => Promise.resolve(true), status: "idle", checks: 1 },
+    { name: "absent", answer: () => Promise.resolve(false), status: "unconfigured", checks: 0 },
+    {
+      name: "outside the shell",
+      answer: () => Promise.reject(new Error("not running inside the desktop shell")),
+      status: "unconfigured",
+      checks: 0,
+    },
+    // A failure of the question itself is not taken for a missing channel: the check finds out.
+    { name: "not answered", answer: () => Promise.reject("timed out"), status: "idle", checks: 1 },
+  ])("$name", async ({ answer, status, checks }) => {
+    const check = vi.fn(async () => null);
+    const store = createUpdaterStore(deps({ hasUpdateChannel: answer, check }));
+    await store.loadChannel();
+    expect(store.getSnapshot().status).toBe(status);
+    await store.check();
+    await store.check({ silent: true });
+    expect(check).toHaveBeenCalledTimes(checks * 2);
+    if (checks === 0) expect(store.getSnapshot()).toMatchObject({ status: "unconfigured", error: null });
   });
 });
 

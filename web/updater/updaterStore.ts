@@ -36,6 +36,8 @@ export interface UpdaterValue extends UpdaterSnapshot {
 /** What the store needs of the shell. */
 export interface UpdaterDeps {
   appVersion: () => Promise<string>;
+  /** Whether this build has an update channel; answered at once, without the network. */
+  hasUpdateChannel: () => Promise<boolean>;
   check: () => Promise<UpdateInfo | null>;
   downloadAndInstall: (update: UpdateInfo, onEvent: (event: DownloadEvent) => void) => Promise<void>;
   relaunch: () => Promise<void>;
@@ -69,6 +71,8 @@ export function createUpdaterStore(deps: UpdaterDeps) {
     error: null,
   };
   let checking = false;
+  // Known to have no update channel: no check is made, and none is offered.
+  let noChannel = false;
   const listeners = new Set<() => void>();
 
   const set = (next: Partial<UpdaterSnapshot>) => {
@@ -85,8 +89,18 @@ export function createUpdaterStore(deps: UpdaterDeps) {
     }
   }
 
+  async function loadChannel() {
+    try {
+      noChannel = !(await deps.hasUpdateChannel());
+    } catch (error) {
+      // Any other failure is left to the check to report.
+      noChannel = isOutsideShell(error);
+    }
+    if (noChannel && !checking) set({ status: "unconfigured", error: null });
+  }
+
   async function check(options: { silent?: boolean } = {}) {
-    if (checking) return;
+    if (checking || noChannel) return;
     checking = true;
     set({ error: null, status: "checking" });
     try {
@@ -143,6 +157,7 @@ export function createUpdaterStore(deps: UpdaterDeps) {
       };
     },
     loadVersion,
+    loadChannel,
     check,
     install,
     relaunch,

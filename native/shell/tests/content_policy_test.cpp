@@ -65,8 +65,10 @@ TEST(BrotliDecode, DecodesAndRejectsBrokenStreams) {
 }
 
 TEST(BridgeScript, LabelAndPayloadAreEncodedNotPasted) {
-  std::string script = bridge_script("main\"</script>");
+  std::string script = bridge_script("main\"</script>", false);
   EXPECT_NE(script.find(R"(const label = "main\"</script>";)"), std::string::npos);
+  EXPECT_NE(script.find("const seeThrough = false;"), std::string::npos);
+  EXPECT_NE(bridge_script("recording-indicator", true).find("const seeThrough = true;"), std::string::npos);
   EXPECT_NE(script.find("nemba-app://localhost/__ipc/"), std::string::npos);
   EXPECT_EQ(
       dispatch_script("nemba:tray:settings", "null"),

@@ -486,6 +486,7 @@ TEST(Updater, WithoutAnAddressOrKeyNothingIsChecked) {
   };
   for (const auto& [updater, why] : cases) {
     ::testing::internal::CaptureStdout();
+    EXPECT_EQ(updater->not_configured(), why);
     for (int i = 0; i < 2; ++i) {
       auto found = updater->check();
       ASSERT_FALSE(found);
@@ -493,6 +494,7 @@ TEST(Updater, WithoutAnAddressOrKeyNothingIsChecked) {
     }
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[Updater] " + why + "\n");  // once
   }
+  EXPECT_EQ(road.updater().not_configured(), std::nullopt);
 }
 
 }  // namespace

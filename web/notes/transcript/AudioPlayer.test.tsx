@@ -5,8 +5,9 @@ import { AudioPlayer, nextSpeed, playFrom } from "./AudioPlayer";
 
 // jsdom has no media stack: the element's length, position and play state are stood in for here.
 function fakeMedia(audio: HTMLAudioElement) {
-  const state = { duration: Number.NaN, time: 0, paused: true, readyState: 0, seeks: [] as number[] };
+  const state = { duration: Number.NaN, time: 0, paused: true, readyState: 0, seeks: [] as number[], plays: 0 };
   Object.defineProperty(audio, "duration", { get: () => state.duration });
+  Object.defineProperty(audio, "played", { get: () => ({ length: state.plays > 0 && state.time > 0 ? 1 : 0 }) });
   Object.defineProperty(audio, "paused", { get: () => state.paused });
   Object.defineProperty(audio, "readyState", { get: () => state.readyState });
   Object.defineProperty(audio, "currentTime", {
@@ -17,6 +18,7 @@ function fakeMedia(audio: HTMLAudioElement) {
     },
   });
   audio.play = () => {
+    state.plays += 1;
     state.paused = false;
     audio.dispatchEvent(new Event("play"));
     return Promise.resolve();
@@ -28,6 +30,7 @@ function fakeMedia(audio: HTMLAudioElement) {
   const fire = (name: string) =>
     act(() => {
       if (name === "loadedmetadata") state.readyState = HTMLMediaElement.HAVE_METADATA;
+      if (name === "canplay") state.readyState = HTMLMediaElement.HAVE_FUTURE_DATA;
       audio.dispatchEvent(new Event(name));
     });
   return { state, fire };
@@ -134,5 +137,92 @@ describe("AudioPlayer", () => {
     expect(searching.audio.muted).toBe(false);
     expect(searching.media.state.seeks.at(-1)).toBe(0);
     expect(searching.button("Pause")).not.toBeNull();
+  });
+
+  describe("warm-up: a recording that can play is started silently and paused back once its position moves", () => {
+    function warming() {
+      const view = mount({ src: "https://x/a.ogg", durationSec: 86 });
+      view.media.state.duration = 86;
+      view.media.fire("loadedmetadata");
+      view.media.fire("canplay");
+      return view;
+    }
+    const moveOn = (view: ReturnType<typeof warming>, to: number) => {
+      view.media.state.time = to;
+      view.media.fire("timeupdate");
+    };
+
+    it("plays muted out of sight, then rests at the start unmuted; the user's Play is a resume out loud", () => {
+      const view = warming();
+      expect(view.media.state).toMatchObject({ paused: false, plays: 1 });
+      expect(view.audio.muted).toBe(true);
+      expect(view.button("Play")).not.toBeNull();
+      expect(view.button("Unmute")).toBeNull();
+
+      moveOn(view, 0.3);
+      expect(view.media.state.paused).toBe(true);
+      expect(view.media.state.seeks).toEqual([0]);
+      expect(view.audio.muted).toBe(false);
+      expect(view.time()).toBe("00:00 / 01:26");
+
+      view.media.fire("canplay"); // once per recording
+      expect(view.media.state.plays).toBe(1);
+      act(() => view.button("Play").click());
+      expect(view.media.state).toMatchObject({ paused: false, plays: 2 });
+      expect(view.audio.muted).toBe(false);
+      expect(view.button("Pause")).not.toBeNull();
+    });
+
+    it.each([
+      { name: "Play", act: (v: ReturnType<typeof warming>) => v.button("Play").click(), paused: false, at: 0 },
+      {
+        name: "Forward 15s",
+        act: (v: ReturnType<typeof warming>) => v.button("Forward 15s").click(),
+        paused: true,
+        at: 15,
+      },
+      {
+        name: "a jump to a time",
+        act: (v: ReturnType<typeof warming>) => playFrom(v.audio, 61),
+        paused: false,
+        at: 61,
+      },
+    ])("$name during the warm-up takes over, out loud", ({ act: press, paused, at }) => {
+      const view = warming();
+      act(() => press(view));
+      expect(view.media.state.paused).toBe(paused);
+      expect(view.media.state.time).toBe(at);
+      expect(view.audio.muted).toBe(false);
+      expect(view.button(paused ? "Play" : "Pause")).not.toBeNull();
+      moveOn(view, at + 0.3); // the warm-up is over: the position moving no longer pauses
+      expect(view.media.state.paused).toBe(paused);
+    });
+
+    it("the button follows the element when it stops or starts without an event of its own", () => {
+      const view = warming();
+      moveOn(view, 0.3);
+      act(() => view.button("Play").click());
+      view.media.state.paused = true; // a new load aborted the play
+      moveOn(view, 0);
+      expect(view.button("Play")).not.toBeNull();
+      view.media.state.paused = false;
+      moveOn(view, 1);
+      expect(view.button("Pause")).not.toBeNull();
+    });
+
+    it("leaves alone a recording the user started first, and keeps a muted one muted", () => {
+      const started = mount({ src: "https://x/a.ogg", durationSec: 86 });
+      act(() => started.button("Play").click());
+      started.media.fire("canplay");
+      expect(started.media.state.plays).toBe(1);
+
+      const view = mount({ src: "https://x/b.ogg", durationSec: 86 });
+      act(() => view.button("Mute").click());
+      view.media.fire("canplay");
+      moveOn(view, 0.3);
+      expect(view.media.state.paused).toBe(true);
+      expect(view.audio.muted).toBe(true);
+      expect(view.button("Unmute")).not.toBeNull();
+    });
   });
 });

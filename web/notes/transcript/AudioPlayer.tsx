@@ -36,8 +36,22 @@ function startPlayback(audio: HTMLAudioElement) {
   audio.play().catch((error: unknown) => console.error("[note] playback failed:", error));
 }
 
+// WebKitGTK's media stack holds the first start of an element that loaded and
+// then sat paused for about as long as it sat there before the position moves
+// (a resumed or sought element plays at once). So each recording is started
+// silently as soon as it can play and paused back where it was once the
+// position moves: the user's Play is then a resume. The running warm-ups, by
+// element, with what ends each: playing on from where it started, or paused.
+const warmUps = new WeakMap<HTMLAudioElement, (playOn: boolean) => void>();
+
+/** Ends the element's warm-up, if one runs; it plays on only with `playOn`. */
+function endWarmUp(audio: HTMLAudioElement, playOn: boolean) {
+  warmUps.get(audio)?.(playOn);
+}
+
 /** Plays the element from `seconds` on. */
 export function playFrom(audio: HTMLAudioElement, seconds: number) {
+  endWarmUp(audio, true);
   whenSeekable(audio, () => {
     audio.currentTime = seconds;
     startPlayback(audio);
@@ -76,6 +90,34 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
     const audio = ref.current;
     if (!audio || !src) return;
     let probed = false;
+    let warmed = false;
+    const showState = () => {
+      setPlaying(!audio.paused);
+      setMuted(audio.muted);
+      setPosition(audio.currentTime);
+    };
+    const warmUp = () => {
+      const untouched = audio.paused && audio.played.length === 0 && !probe.current;
+      if (warmed || !untouched || lengthRef.current === 0) return;
+      warmed = true;
+      const from = audio.currentTime;
+      const wasMuted = audio.muted;
+      const moved = () => {
+        if (audio.currentTime > from) endWarmUp(audio, false);
+      };
+      warmUps.set(audio, (playOn) => {
+        warmUps.delete(audio);
+        audio.removeEventListener("timeupdate", moved);
+        if (!playOn && !audio.paused) audio.pause();
+        if (audio.currentTime !== from) audio.currentTime = from;
+        audio.muted = wasMuted;
+        showState();
+      });
+      audio.addEventListener("timeupdate", moved);
+      audio.muted = true;
+      // Refused (no sound device, say): the user's Play is a first start as before.
+      audio.play().catch(() => endWarmUp(audio, false));
+    };
     const endProbe = (seekBack = true) => {
       const running = probe.current;
       probe.current = null;
@@ -114,16 +156,22 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
     const onSeeked = () => {
       if (probe.current && knownLength(audio.duration) === 0) endProbe();
     };
+    // Whatever started or stopped the element (a new load aborts a play, say),
+    // the button follows it, except during the warm-up.
+    const showPlaying = () => setPlaying(!audio.paused && !warmUps.has(audio));
     const onTime = () => {
-      if (!probe.current) setPosition(audio.currentTime);
+      if (probe.current || warmUps.has(audio)) return;
+      setPosition(audio.currentTime);
+      showPlaying();
     };
     const onPlayState = () => {
+      if (warmUps.has(audio)) return;
       // Playback started meanwhile (a jump to a time): it is never muted by the search.
       if (!audio.paused) endProbe(false);
       setPlaying(!audio.paused);
     };
     const onVolume = () => {
-      if (!probe.current) setMuted(audio.muted);
+      if (!probe.current && !warmUps.has(audio)) setMuted(audio.muted);
     };
     const events: [string, () => void][] = [
       ["loadedmetadata", onMetadata],
@@ -134,12 +182,15 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
       ["pause", onPlayState],
       ["ended", onPlayState],
       ["volumechange", onVolume],
+      ["canplay", warmUp],
     ];
     for (const [name, handler] of events) audio.addEventListener(name, handler);
     if (audio.readyState >= HTMLMediaElement.HAVE_METADATA) onMetadata();
+    if (audio.readyState >= HTMLMediaElement.HAVE_FUTURE_DATA) warmUp();
     return () => {
       for (const [name, handler] of events) audio.removeEventListener(name, handler);
       probe.current = null;
+      endWarmUp(audio, false);
     };
   }, [ref, src, lengthRef, givenRef]);
 
@@ -152,11 +203,13 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
     const running = probe.current;
     probe.current = null;
     running?.end(true);
-    if (audio.paused) startPlayback(audio);
+    if (warmUps.has(audio)) endWarmUp(audio, true);
+    else if (audio.paused) startPlayback(audio);
     else audio.pause();
   };
   const seek = (to: number) => {
     const audio = ref.current;
+    if (audio) endWarmUp(audio, false);
     if (audio) whenSeekable(audio, () => (audio.currentTime = to));
     setPosition(to);
   };
