@@ -21,7 +21,7 @@ interface Message {
   text: string;
 }
 
-const PROVIDER_NAMES = { google: "Google", apple: "Apple" } as const;
+const providerName = (provider: string) => `${provider.charAt(0).toUpperCase()}${provider.slice(1)}`;
 const MIN_PASSWORD = 6;
 const CODE_LENGTH = 6;
 export const codeDigits = (text: string) => text.replace(/\D/g, "").slice(0, CODE_LENGTH);
@@ -197,7 +197,7 @@ export function LoginScreen() {
       }
       const answer = await askAuthorize(data.url);
       if (answer.kind === "not-set-up") {
-        setError(`This build has no ${PROVIDER_NAMES[provider]} sign-in set up.`);
+        setError(`This build has no ${providerName(provider)} sign-in set up.`);
         return;
       }
       if (answer.kind === "refused") {
