@@ -8,6 +8,7 @@ import { providerSignIn } from "../common/pendingFlow";
 import { loadBackend } from "../shell/backendLoader";
 import { desktopCallbackUrl } from "../shell/config";
 import { opener } from "../shell/native";
+import { askAuthorize } from "./authorizeAnswer";
 import { AppleMark, GoogleMark } from "./brandMarks";
 import { callCodeFunction } from "./codeFunctions";
 import { failureMessage } from "./failureMessage";
@@ -20,6 +21,7 @@ interface Message {
   text: string;
 }
 
+const providerName = (provider: string) => `${provider.charAt(0).toUpperCase()}${provider.slice(1)}`;
 const MIN_PASSWORD = 6;
 const CODE_LENGTH = 6;
 export const codeDigits = (text: string) => text.replace(/\D/g, "").slice(0, CODE_LENGTH);
@@ -193,6 +195,15 @@ export function LoginScreen() {
         setError(failure ? failureMessage(failure, "Failed to start login") : "Failed to start login");
         return;
       }
+      const answer = await askAuthorize(data.url);
+      if (answer.kind === "not-set-up") {
+        setError(`This build has no ${providerName(provider)} sign-in set up.`);
+        return;
+      }
+      if (answer.kind === "refused") {
+        setError(answer.message);
+        return;
+      }
       providerSignIn.begin();
       const url = data.url;
       // A browser that does not open is not reported.
@@ -290,7 +301,7 @@ export function LoginScreen() {
       break;
     case "email-login":
       content = (
-        <form onSubmit={onSignIn} noValidate={false}>
+        <form onSubmit={onSignIn} noValidate>
           {back("welcome")}
           <h1>Welcome back</h1>
           <p className="lead">Sign in with your email</p>
@@ -322,7 +333,7 @@ export function LoginScreen() {
       break;
     case "email-signup":
       content = (
-        <form onSubmit={onSignUp}>
+        <form onSubmit={onSignUp} noValidate>
           {back("welcome")}
           <h1>Create your account</h1>
           <p className="lead">Sign up with your email</p>
@@ -351,7 +362,7 @@ export function LoginScreen() {
       break;
     case "verify-signup":
       content = (
-        <form onSubmit={onVerify}>
+        <form onSubmit={onVerify} noValidate>
           {back("email-signup")}
           <KeyRound className="step-icon" size={28} aria-hidden />
           <h1>Check your email</h1>
@@ -367,7 +378,7 @@ export function LoginScreen() {
       break;
     case "forgot-password":
       content = (
-        <form onSubmit={onRequestReset}>
+        <form onSubmit={onRequestReset} noValidate>
           {back("email-login")}
           <h1>Reset password</h1>
           <p className="lead">Enter your email to receive a reset code</p>
@@ -379,7 +390,7 @@ export function LoginScreen() {
       break;
     case "reset-code":
       content = (
-        <form onSubmit={onReset}>
+        <form onSubmit={onReset} noValidate>
           {back("forgot-password")}
           <KeyRound className="step-icon" size={28} aria-hidden />
           <h1>Enter reset code</h1>

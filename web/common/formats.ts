@@ -73,6 +73,9 @@ export function formatLongDate(day: Date, locale?: string): string {
   return formatted(day, LONG_DATE, locale);
 }
 
+/** A recording's length as its note keeps it: whole seconds, the nearest. */
+export const noteSeconds = (seconds: number): number => Math.round(seconds);
+
 /** Whole minutes and padded seconds ("75:03" for 4503 s); nothing for none or 0. */
 export function formatMinutes(seconds: number | null | undefined): string {
   if (!seconds || !Number.isFinite(seconds) || seconds <= 0) return "";

@@ -2,6 +2,7 @@
 // The callback page hands the code back as a "nemba" URL.
 import { oauthState } from "../common/pendingFlow";
 import {
+  clientIdSetUp,
   googleApiHost,
   googleAuthHost,
   googleClientId,
@@ -16,6 +17,13 @@ import {
 
 const query = (pairs: [string, string][]) =>
   pairs.map(([key, value]) => `${encodeURIComponent(key)}=${encodeURIComponent(value)}`).join("&");
+
+/** Whether the build names its own client for the app's provider; any id outside the table is TickTick's. */
+export function taskAppClientSetUp(appId: string): boolean {
+  if (appId === "google_tasks") return clientIdSetUp.google;
+  if (appId === "todoist" || appId === "linear") return clientIdSetUp[appId];
+  return clientIdSetUp.ticktick;
+}
 
 /** The address that starts the provider's sign-in; any id outside the table gets TickTick's. */
 export function buildTaskAuthUrl(appId: string, state = oauthState(appId)): string {

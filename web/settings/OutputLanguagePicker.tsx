@@ -1,8 +1,45 @@
-// The output-language picker: a pill that opens the list of languages.
+// The output-language picker: a pill that opens the list of languages. The
+// list is laid over the window (a card around the pill would clip it) and
+// placed inside the window, again as the window or the page moves.
 import { Check, ChevronDown, Languages } from "lucide-react";
-import { useRef, useState } from "react";
+import { type RefObject, useLayoutEffect, useRef, useState } from "react";
 import { useOutsideClick } from "../common/useOutsideClick";
+import { listPlacement } from "./listPlacement";
 import { OUTPUT_LANGUAGES, outputLanguageOf } from "./outputLanguages";
+
+const LIST_MAX_PX = 400;
+
+function usePlacedList(open: boolean, anchor: RefObject<HTMLElement | null>, preferAbove: boolean) {
+  const list = useRef<HTMLUListElement>(null);
+  useLayoutEffect(() => {
+    if (!open) return;
+    const place = () => {
+      const button = anchor.current?.getBoundingClientRect();
+      const element = list.current;
+      if (!button || !element) return;
+      const wanted = { width: element.offsetWidth, height: Math.min(LIST_MAX_PX, element.scrollHeight) };
+      const { top, left, maxHeight } = listPlacement(
+        button,
+        { width: window.innerWidth, height: window.innerHeight },
+        wanted,
+        preferAbove,
+      );
+      Object.assign(element.style, {
+        top: `${top}px`,
+        left: `${left}px`,
+        maxHeight: `${Math.min(LIST_MAX_PX, maxHeight)}px`,
+      });
+    };
+    place();
+    window.addEventListener("resize", place);
+    window.addEventListener("scroll", place, true);
+    return () => {
+      window.removeEventListener("resize", place);
+      window.removeEventListener("scroll", place, true);
+    };
+  }, [open, anchor, preferAbove]);
+  return list;
+}
 
 export interface OutputLanguagePickerProps {
   value: string;
@@ -22,6 +59,8 @@ export function OutputLanguagePicker({
 }: OutputLanguagePickerProps) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const list = usePlacedList(open, button, compact);
   const current = outputLanguageOf(value);
 
   useOutsideClick(root, open, () => setOpen(false));
@@ -29,6 +68,7 @@ export function OutputLanguagePicker({
   return (
     <div ref={root} className={`language-picker${compact ? " compact" : ""} ${className}`.trim()}>
       <button
+        ref={button}
         type="button"
         className="language-picker-button"
         aria-haspopup="listbox"
@@ -42,7 +82,7 @@ export function OutputLanguagePicker({
         <ChevronDown size={compact ? 12 : 14} aria-hidden />
       </button>
       {open && (
-        <ul className="language-picker-list" role="listbox" aria-label="Output language">
+        <ul ref={list} className="language-picker-list" role="listbox" aria-label="Output language">
           {OUTPUT_LANGUAGES.map((language) => {
             const chosen = language.code === current.code;
             return (

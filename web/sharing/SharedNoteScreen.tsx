@@ -136,7 +136,7 @@ function SharedNoteView({ token }: { token: string }) {
   };
 
   return (
-    <div className="shared-note-layout">
+    <div className={`shared-note-layout${chatOpen ? " chat-open" : ""}`}>
       <section className="shared-note" data-screen="shared-note">
         <div className="shared-note-bar">
           <button type="button" className="icon-button" aria-label="Back" onClick={() => navigate("/shared")}>

@@ -50,6 +50,19 @@ export const microsoftAuthHost: string = trimSlash(
   env.VITE_NEMBA_MICROSOFT_AUTH_HOST || "https://login.microsoftonline.com",
 );
 
+/**
+ * Whether the build names its own OAuth client for the provider. Without one
+ * the identifiers above are placeholders, and the provider's sign-in would
+ * only refuse them: the screens say so instead of opening it.
+ */
+export const clientIdSetUp = {
+  google: Boolean(env.VITE_NEMBA_GOOGLE_CLIENT_ID),
+  microsoft: Boolean(env.VITE_NEMBA_MICROSOFT_CLIENT_ID),
+  todoist: Boolean(todoistClientId),
+  ticktick: Boolean(tickTickClientId),
+  linear: Boolean(linearClientId),
+} as const;
+
 // The product's public web site (its feedback page), the public REST API and
 // its documentation (the webhook reference is a page below it).
 export const productSiteUrl: string = trimSlash(env.VITE_NEMBA_SITE_URL || "https://nemba.app");

@@ -7,13 +7,14 @@ import { openBrowser } from "./browser.mjs";
 import { serveStatic } from "./static-server.mjs";
 import { buildWeb, webBuildDir } from "./web-build.mjs";
 
-export async function startSuite() {
+/** `build` is handed to `buildWeb` (lib/web-build.mjs). */
+export async function startSuite(build = {}) {
   // The backend serves the same build as the web application's pages, where copied links open.
   const dir = await webBuildDir();
   const backend = await startBackend({ webApp: dir });
   let site;
   try {
-    await buildWeb(backend.url, dir);
+    await buildWeb(backend.url, dir, undefined, build);
     site = await serveStatic(dir);
   } catch (error) {
     await backend.stop();

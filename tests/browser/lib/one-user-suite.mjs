@@ -7,11 +7,11 @@ import { startSuite } from "./harness.mjs";
  * Registers those hooks and answers the suite's handle (backend, appUrl,
  * open, …), filled once the world has started. `seeded` receives the user as
  * the backend created it (its id, and its session when `user.session` is set)
- * before each test.
+ * before each test; `build` is handed to `startSuite`.
  */
-export function oneUserSuite(user, seeded) {
+export function oneUserSuite(user, seeded, build = {}) {
   const suite = {};
-  before(async () => Object.assign(suite, await startSuite()));
+  before(async () => Object.assign(suite, await startSuite(build)));
   after(async () => suite.stop?.());
   beforeEach(async () => {
     await suite.backend.reset();

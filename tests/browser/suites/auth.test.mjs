@@ -18,7 +18,39 @@ const sessionKey = (page) =>
     return key ? JSON.parse(localStorage.getItem(key)) : null;
   });
 
+/** The backend as one that offers the sign-in providers: its authorisation address sends the browser on. */
+const offerProviders = (page) =>
+  page.route(`${suite.backend.url}/auth/v1/authorize?**`, (route) =>
+    route.fulfill({
+      status: 302,
+      headers: { location: "https://accounts.example.test/signin", "access-control-allow-origin": "*" },
+    }),
+  );
+
 const focusedPlaceholder = (page) => page.evaluate(() => document.activeElement?.getAttribute("placeholder") ?? null);
+
+test("the program's own checks speak on every step, never the engine's silent form checks", async () => {
+  const { page } = await suite.open();
+  await page.goto(`${suite.appUrl}/login`);
+  await page.getByRole("button", { name: "Continue with Email" }).click();
+  const steps = [
+    ["Sign Up", "ok@example.test", "12345", "Create Account", "Password must be at least 6 characters"],
+    [null, "", "", "Create Account", "Please enter email and password"],
+    ["Sign In", "not-an-address", "", "Sign In", "Please enter email and password"],
+  ];
+  for (const [link, address, password, submit, message] of steps) {
+    if (link) await page.getByRole("button", { name: link, exact: true }).click();
+    await page.getByPlaceholder("Email address").fill(address);
+    await page.getByPlaceholder(/^Password/).fill(password);
+    await page.getByRole("button", { name: submit, exact: true }).click();
+    await page.getByRole("alert").filter({ hasText: message }).waitFor();
+  }
+  assert.deepEqual(
+    (await suite.backend.requests()).filter((r) => r.path.startsWith("/functions/v1/auth-")),
+    [],
+    "no code was asked for",
+  );
+});
 
 test("sign up with an e-mail code, sign out, sign in with the password", async () => {
   // The resend below comes within the minute in which one address gets one code.
@@ -172,6 +204,7 @@ test("a nemba URL with tokens signs in only while a browser sign-in is waiting",
     !browser.console.some((line) => line.includes(session.access_token) || line.includes(session.refresh_token)),
   );
 
+  await offerProviders(page);
   await page.getByRole("button", { name: "Continue with Google" }).click();
   const opened = await until(
     async () => (await shell.calls(page)).find((c) => c.command === "plugin:opener|open_url"),
@@ -201,6 +234,7 @@ test("a browser sign-in that comes back after five minutes is refused with a wor
   await page.goto(`${suite.appUrl}/login`);
   await seeText(page, "Welcome to Nemba");
   await until(() => shell.deliver(page, "deep-link://new-url", []), "the deep-link subscription");
+  await offerProviders(page);
   await page.getByRole("button", { name: "Continue with Apple" }).click();
   await until(
     async () => (await shell.calls(page)).some((c) => c.command === "plugin:opener|open_url"),
@@ -372,6 +406,7 @@ test("in a plain browser a provider sign-in that cannot open the system browser 
   const browser = await suite.open({ shell: false });
   const { page } = browser;
   await page.goto(`${suite.appUrl}/login`);
+  await offerProviders(page);
   await page.getByRole("button", { name: "Continue with Google" }).click();
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(await page.getByRole("alert").count(), 0);

@@ -142,6 +142,47 @@ test("a note inserted on the backend appears without a reload, changes and goes;
   assert.equal(await page.getByText(/someone else/i).count(), 0);
 });
 
+test("a row shows how long its recordings run: a merged note's together, a live note's at once, a queued one's as its note keeps it", async () => {
+  const audio = (seconds) => ({
+    id: randomUUID(),
+    user_id: me.id,
+    storage_path: `${me.id}/${randomUUID()}/recording.ogg`,
+    duration_sec: seconds,
+  });
+  const [part1, part2, live] = [audio(4), audio(4), audio(4)];
+  const merged = note("Merged standup", { audio_file_id: part1.id, audio_file_ids: [part1.id, part2.id] });
+  await seedRows({ audio_files: [part1, part2], notes: [merged] });
+  const browser = await suite.open({ answers: { "plugin:window|get_all_windows": { value: ["main"] } } });
+  const { page } = browser;
+  const channel = watchJoins(page);
+  await page.goto(`${suite.appUrl}/login`);
+  const queued = {
+    id: "queued",
+    filePath: "/home/u/.local/share/com.quietbrookstudio.nemba/recordings/nemba_recording_1767000003.ogg",
+    fileSize: 40_000,
+    durationSec: 3.6,
+    sampleRate: 48000,
+    createdAt: new Date().toISOString(),
+  };
+  await page.evaluate((list) => localStorage.setItem("nemba_pending_recordings", JSON.stringify(list)), [queued]);
+  await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
+  await waitForLayout(page, EMAIL);
+  await channel.joined();
+  const meta = (title) => row(page, title).locator(".feed-row-meta > span");
+
+  await until(async () => (await meta("Merged standup").allTextContents()).includes("0:08"), "the merged length");
+  assert.ok((await meta("Merged standup").allTextContents()).includes("2 recordings"));
+
+  await seedRows({ audio_files: [live] });
+  await seedRows({ notes: [note("Arrived live", { audio_file_id: live.id, audio_file_ids: [live.id] })] });
+  await until(async () => (await meta("Arrived live").allTextContents()).includes("0:04"), "the live note's length");
+
+  const pendingMeta = page
+    .getByRole("region", { name: "Pending Uploads" })
+    .locator('[data-pending-id="queued"] .feed-row-meta');
+  await until(async () => (await pendingMeta.textContent()).includes(" · 0:04 · "), "the queued recording's length");
+});
+
 test("paging loads 20 notes at a time and stops after a short page", async () => {
   await seedRows({
     notes: Array.from({ length: 45 }, (_, i) => note(`Note ${String(i + 1).padStart(2, "0")}`, { daysAgo: i })),
@@ -386,6 +427,36 @@ test("search, date, label and status filters, and the archive, each show their n
   await expectTitles(page, ["Archived budget"], "the archive");
   await page.getByPlaceholder("Search notes...").fill("review");
   await seeText(page, "No matching notes");
+});
+
+test("search finds the typed text as it stands: the pattern characters of the backend match only themselves", async () => {
+  const names = [
+    "Quarterly planning",
+    "100% done",
+    "1000 done",
+    "snake_case names",
+    "a*b test",
+    "axb test",
+    "back\\slash",
+  ];
+  await seedRows({ notes: names.map((title, i) => note(title, { daysAgo: i })) });
+  const { page } = await openFeed();
+  await expectTitles(page, names);
+  const search = page.getByPlaceholder("Search notes...");
+  for (const [typed, expected] of [
+    ["Q_arterly", []],
+    ["pl%ing", []],
+    ["%%", []],
+    ["QUARTERLY", ["Quarterly planning"]],
+    ["100%", ["100% done"]],
+    ["e_c", ["snake_case names"]],
+    ["a*b", ["a*b test"]],
+    ["k\\s", ["back\\slash"]],
+  ]) {
+    await search.fill(typed);
+    if (expected.length === 0) await seeText(page, "No matching notes");
+    await expectTitles(page, expected, `the notes found for ${typed}`);
+  }
 });
 
 test("labels are created, renamed, reordered, deleted and put on a note; a duplicate name is refused", async () => {

@@ -272,6 +272,58 @@ test("the shared note's chat panel streams a scripted answer about this note", a
   assert.deepEqual(call.body, { message: "When do we ship?", noteIds: [NOTE] });
 });
 
+test("the chat panel's question field stays on screen; where the window cannot hold the note beside it, the panel takes its place until closed", async () => {
+  const token = await inviteGuest();
+  const long = Array.from(
+    { length: 80 },
+    (_, i) => `- Decision ${i + 1}: a line long enough to wrap in a narrow column`,
+  );
+  const patched = await suite.backend.call("PATCH", `/rest/v1/note_summaries?note_id=eq.${NOTE}`, {
+    token: owner.session.access_token,
+    body: { content: long.join("\n") },
+  });
+  assert.equal(patched.status, 204);
+  for (const [width, height, beside] of [
+    [450, 820, false],
+    [800, 600, false],
+    [1440, 900, true],
+  ]) {
+    const { page } = await signedIn(GUEST);
+    await page.setViewportSize({ width, height });
+    await page.goto(`${suite.appUrl}/shared/${token}`);
+    await seeText(page, "Decision 80: a line long enough to wrap in a narrow column");
+    await page.getByRole("button", { name: "Ask about this note" }).click();
+    const input = page.getByRole("textbox", { name: "Ask something" });
+    const boxes = () =>
+      page.evaluate(() => {
+        const box = (selector) => document.querySelector(selector)?.getBoundingClientRect().toJSON() ?? null;
+        const note = document.querySelector(".shared-note");
+        return {
+          main: box(".app-main"),
+          panel: box(".shared-chat"),
+          field: box(".shared-chat-input"),
+          note: note && note.getClientRects().length > 0 ? box(".shared-note") : null,
+        };
+      });
+    const size = `${width}×${height}`;
+    // The panel widens over 300 ms.
+    await until(async () => {
+      const { main, panel } = await boxes();
+      return beside ? Math.round(panel.width) === 400 : Math.abs(panel.width - main.width) < 1;
+    }, `the open panel at ${size}`);
+    const { main, note, field } = await boxes();
+    assert.ok(field.top >= main.top && field.bottom <= height, `the question field on screen at ${size}`);
+    if (beside) assert.ok(note.width >= 360, `a readable note beside the panel at ${size}: ${note.width} px`);
+    else assert.equal(note, null, `the note gives the panel its place at ${size}`);
+    await input.fill("Anything?");
+    assert.equal(await input.inputValue(), "Anything?");
+
+    await page.getByRole("button", { name: "Close chat" }).click();
+    await until(async () => (await boxes()).note?.width > 360, `the note back at ${size}`);
+    await suite.closeBrowsers();
+  }
+});
+
 test("a link reader's question is answered; once the share went back to invited people the next is refused, with its line", async () => {
   const link = await shareNote({ access_mode: "anyone_with_link" });
   await suite.backend.script({ function: "chat", deltas: ["We ship in May."] });

@@ -26,7 +26,7 @@ import {
   setLinearTeam,
 } from "../taskAppBackend";
 import { findTaskApp, TASK_APPS, type TaskApp, type TaskAppId } from "../taskApps";
-import { buildTaskAuthUrl } from "../taskAuthUrl";
+import { buildTaskAuthUrl, taskAppClientSetUp } from "../taskAuthUrl";
 import { readStoredDefault } from "./storedDefault";
 import { firstConnected } from "./taskAppsView";
 
@@ -166,6 +166,10 @@ export function useTaskApps() {
 
   /** Opens the provider's sign-in in the system browser; the row stays busy until its callback. */
   const startSignIn = async (app: TaskApp) => {
+    if (!taskAppClientSetUp(app.id)) {
+      showAlert(`This build has no ${app.name} connection set up.`);
+      return;
+    }
     setBusy(app.id);
     const state = oauthState(app.id);
     taskAppFlows.start(app.id, state);

@@ -9,7 +9,7 @@ import { PAGE_EVENTS } from "../../common/deepLinks";
 import { formatShortDateTime } from "../../common/formats";
 import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { ScreenHeader } from "../../common/ScreenHeader";
-import { calendarCallbackUrl } from "../../shell/config";
+import { calendarCallbackUrl, clientIdSetUp } from "../../shell/config";
 import { opener } from "../../shell/native";
 import { calendarService } from "../calendarService";
 import type { CalendarConnection, CalendarProvider } from "../calendarTypes";
@@ -17,6 +17,7 @@ import "./calendars.css";
 
 const PROVIDERS: readonly CalendarProvider[] = ["google", "outlook"];
 const NAMES: Record<CalendarProvider, string> = { google: "Google Calendar", outlook: "Outlook Calendar" };
+const SET_UP: Record<CalendarProvider, boolean> = { google: clientIdSetUp.google, outlook: clientIdSetUp.microsoft };
 
 const providerName = (provider: string) => `${provider.charAt(0).toUpperCase()}${provider.slice(1)} Calendar`;
 const isProvider = (value: unknown): value is CalendarProvider => value === "google" || value === "outlook";
@@ -46,6 +47,7 @@ export function CalendarsScreen() {
   const [loading, setLoading] = useState(true);
   const [connecting, setConnecting] = useState<CalendarProvider | null>(null);
   const [disconnecting, setDisconnecting] = useState<string | null>(null);
+  const [notSetUp, setNotSetUp] = useState<CalendarProvider | null>(null);
 
   const reload = useCallback(async () => setConnections(await calendarService.getConnections()), []);
 
@@ -86,6 +88,11 @@ export function CalendarsScreen() {
   }, [reload]);
 
   const connect = (provider: CalendarProvider) => {
+    if (!SET_UP[provider]) {
+      setNotSetUp(provider);
+      return;
+    }
+    setNotSetUp(null);
     setConnecting(provider);
     const state = oauthState(provider);
     calendarFlows.start(provider, state);
@@ -164,6 +171,11 @@ export function CalendarsScreen() {
               </span>
             </button>
           ))}
+          {notSetUp && (
+            <p className="cal-not-set-up" role="status">
+              This build has no {NAMES[notSetUp]} connection set up.
+            </p>
+          )}
           {missing.length === 0 && <p className="cal-muted cal-all">All supported calendars are connected</p>}
         </>
       )}

@@ -6,6 +6,7 @@ import { WindowedList } from "../../common/WindowedList";
 import type { Label } from "../labels/labelsService";
 import type { DayGroup } from "./feedFilters";
 import { NoteRow, type NoteRowProps } from "./NoteRow";
+import { recordingsLength } from "./recordingLengths";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
 export type RowHandlers = Pick<
@@ -18,6 +19,8 @@ export interface FeedListProps {
   view: ViewMode;
   labelsById: ReadonlyMap<string, Label>;
   tasks: ReadonlyMap<string, TaskCount>;
+  /** Recording lengths by audio file id. */
+  lengths: ReadonlyMap<string, number | null>;
   selecting: boolean;
   selected: ReadonlySet<string>;
   menuNoteId: string | null;
@@ -42,7 +45,7 @@ export function feedRows(groups: readonly DayGroup[]): FeedRow[] {
 }
 
 export function FeedList(props: FeedListProps) {
-  const { groups, view, labelsById, tasks, selecting, selected, menuNoteId, canShare, handlers } = props;
+  const { groups, view, labelsById, tasks, lengths, selecting, selected, menuNoteId, canShare, handlers } = props;
   const rows = useMemo(() => feedRows(groups), [groups]);
   const estimate = useCallback((index: number) => (rows[index].kind === "day" ? DAY_PX : NOTE_PX), [rows]);
   const rowKey = useCallback((index: number) => rows[index].key, [rows]);
@@ -57,6 +60,7 @@ export function FeedList(props: FeedListProps) {
           view={view}
           labelsById={labelsById}
           tasks={tasks.get(note.id)}
+          lengthSec={recordingsLength(note, lengths)}
           selecting={selecting}
           selected={selected.has(note.id)}
           menuOpen={menuNoteId === note.id}
@@ -65,7 +69,7 @@ export function FeedList(props: FeedListProps) {
         />
       );
     },
-    [rows, view, labelsById, tasks, selecting, selected, menuNoteId, canShare, handlers],
+    [rows, view, labelsById, tasks, lengths, selecting, selected, menuNoteId, canShare, handlers],
   );
   // A labelled region rather than a feed: a feed holds articles alone, and
   // the days' headings sit between the notes.

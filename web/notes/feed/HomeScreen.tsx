@@ -169,6 +169,7 @@ export function HomeScreen() {
           view={view}
           labelsById={labelsById}
           tasks={data.tasks}
+          lengths={data.lengths}
           selecting={selecting}
           selected={selected}
           menuNoteId={menuNoteId}

@@ -33,6 +33,8 @@ export interface NoteRowProps {
   /** Labels by id, as loaded: their current names and colours win over the embedded ones. */
   labelsById: ReadonlyMap<string, Label>;
   tasks: TaskCount | undefined;
+  /** How long the note's recordings run together, in seconds. */
+  lengthSec: number | null;
   selecting: boolean;
   selected: boolean;
   menuOpen: boolean;
@@ -58,7 +60,7 @@ function NoteRowView(props: NoteRowProps) {
       <FileText size={16} />
     );
   const badge = STATUS_BADGES[note.status];
-  const duration = formatMinutes(note.audio_files?.duration_sec);
+  const duration = formatMinutes(props.lengthSec);
   const chips = note.labels.slice(0, MAX_CHIPS).map((label) => props.labelsById.get(label.id) ?? label);
   const open = () => (selecting ? props.onToggleSelected(note) : props.onOpen(note));
   // A button's keys: Enter, and Space (which would scroll the feed otherwise).

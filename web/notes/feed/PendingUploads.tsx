@@ -3,7 +3,7 @@
 // offers nothing until its run ends.
 import { CircleAlert, FolderOpen, Loader2, Mic, Trash2, Upload } from "lucide-react";
 import { DESKTOP_WORDS } from "../../common/desktopWords";
-import { formatFileSize, formatMinutes, formatRelativeTime } from "../../common/formats";
+import { formatFileSize, formatMinutes, formatRelativeTime, noteSeconds } from "../../common/formats";
 import { isEmptyRecordingError, type PendingRecording } from "../../recording";
 import type { UploadingTest } from "./feedFilters";
 import type { BusyUpload } from "./usePendingUploads";
@@ -74,7 +74,7 @@ export function PendingUploads({ entries, busy, uploading, onRetry, onReveal, on
                   <p className="feed-row-meta">
                     {[
                       formatRelativeTime(entry.createdAt),
-                      formatMinutes(entry.durationSec),
+                      formatMinutes(noteSeconds(entry.durationSec)),
                       formatFileSize(entry.fileSize),
                     ]
                       .filter(Boolean)

@@ -81,13 +81,42 @@ export function loadFeedPage(userId: string, view: ViewMode, after: FeedCursor |
   });
 }
 
+/**
+ * A pattern matching titles that contain the text as typed. Percent signs,
+ * underscores and backslashes are escaped; "*" is the filter grammar's own
+ * wildcard and cannot be escaped, so it stands as one character of any kind
+ * and `containsText` settles it.
+ */
+function containsPattern(text: string): string {
+  return `%${text.replace(/[\\%_]/g, "\\$&").replaceAll("*", "_")}%`;
+}
+
+const containsText = (text: string) => {
+  const needle = text.toLowerCase();
+  return (note: FeedNote) => (note.title ?? "").toLowerCase().includes(needle);
+};
+
 /** Up to 50 notes of the view whose title contains the text, ignoring case. */
 export function searchFeed(userId: string, view: ViewMode, text: string): Promise<Result<FeedNote[]>> {
   return settle(async () => {
     await requireUserSession();
-    const { data, error } = await feedQuery(userId, view).ilike("title", `%${text}%`).limit(SEARCH_LIMIT);
+    const { data, error } = await feedQuery(userId, view).ilike("title", containsPattern(text)).limit(SEARCH_LIMIT);
     throwIfFailed(error);
-    return ((data ?? []) as FeedRow[]).map(mapFeedRow);
+    const notes = ((data ?? []) as FeedRow[]).map(mapFeedRow);
+    return text.includes("*") ? notes.filter(containsText(text)) : notes;
+  });
+}
+
+/** The stored lengths of some recordings, by audio file id (null where none is stored). */
+export function loadRecordingLengths(audioIds: readonly string[]): Promise<Result<Map<string, number | null>>> {
+  return settle(async () => {
+    const { data, error } = await getBackendClient()
+      .from("audio_files")
+      .select("id, duration_sec")
+      .in("id", [...audioIds]);
+    throwIfFailed(error);
+    const rows = (data ?? []) as Array<{ id: string; duration_sec: number | null }>;
+    return new Map(rows.map((row) => [row.id, row.duration_sec]));
   });
 }
 

@@ -15,7 +15,7 @@ export interface FeedNote {
   archived_at: string | null;
   audio_file_id: string | null;
   audio_file_ids: string[] | null;
-  audio_files: { duration_sec: number | null } | null;
+  audio_files: { id: string; duration_sec: number | null } | null;
   /** Title of the first linked calendar event. */
   linked_event_title: string | null;
   labels: Label[];

@@ -1,5 +1,5 @@
 // What the feed reads, kept current: its notes, the search, the task counts
-// of both, the context beside them and the pending uploads. Realtime changes
+// and recording lengths of both, the context beside them and the pending uploads. Realtime changes
 // edit the notes in place; label links and labels are read again, and the
 // task counts of a note whose tasks changed. The recording overlay
 // closing, the window regaining focus, the connection coming back and a
@@ -14,6 +14,7 @@ import { useFeedContext } from "./useFeedContext";
 import { useFeedNotes } from "./useFeedNotes";
 import { useFeedSearch } from "./useFeedSearch";
 import { usePendingUploads } from "./usePendingUploads";
+import { useRecordingLengths } from "./useRecordingLengths";
 import { type TaskChange, useTaskCounts } from "./useTaskCounts";
 
 export function useFeedData(userId: string | null, view: ViewMode, searchText: string, overlayVisible: boolean) {
@@ -30,6 +31,7 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
   useEffect(() => {
     if (found) void countFor(found.split(" "));
   }, [found, countFor]);
+  const lengths = useRecordingLengths(feed.notes, search.results);
   const context = useFeedContext(userId);
   const pending = usePendingUploads();
   const refreshPending = pending.refresh;
@@ -110,7 +112,7 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
   }, [accessToken, live, reloadAll]);
 
   const retry = useCallback(() => reloadAll.current(), [reloadAll]);
-  return { feed, search, context, tasks: tasks.counts, pending, editLists, reloadAll: retry };
+  return { feed, search, context, tasks: tasks.counts, lengths, pending, editLists, reloadAll: retry };
 }
 
 export type FeedData = ReturnType<typeof useFeedData>;

@@ -47,6 +47,49 @@ describe("editorHtmlToMarkdown", () => {
   });
 });
 
+describe("lists that the web view's editing puts inside other blocks", () => {
+  // Built node by node: an HTML parser would close the paragraph before the list.
+  type Tree = string | [string, ...Tree[]];
+  const build = (tree: Tree): Node => {
+    if (typeof tree === "string") return document.createTextNode(tree);
+    const [tag, ...children] = tree;
+    const element = document.createElement(tag);
+    for (const child of children) element.appendChild(build(child));
+    return element;
+  };
+  const editorWith = (...trees: Tree[]) => {
+    const editor = document.createElement("div");
+    for (const tree of trees) editor.appendChild(build(tree));
+    return editor;
+  };
+
+  it.each<[string, Tree[], string]>([
+    ["a bulleted list in a paragraph", [["p", ["ul", ["li", "first item"]]]], "- first item"],
+    ["a numbered list in a division", [["div", ["ol", ["li", "a"], ["li", "b"]]]], "1. a\n2. b"],
+    [
+      "text before a list in one paragraph, then a paragraph",
+      [
+        ["p", "intro", ["ul", ["li", "x"]]],
+        ["p", "after"],
+      ],
+      "intro\n- x\nafter",
+    ],
+    ["the empty item that Enter leaves", [["p", ["ul", ["li", "a"], ["li", ["br"]]]]], "- a"],
+    ["a list inside an item", [["ul", ["li", "a", ["ul", ["li", "b"]]]]], "- a\n- b"],
+    ["a list in a quote", [["blockquote", ["ul", ["li", "q"]]]], "> - q"],
+    ["a formatted item in a nested list", [["p", ["div", ["ol", ["li", ["b", "bold"], " rest"]]]]], "1. **bold** rest"],
+  ])("%s", (_, trees, markdown) => {
+    expect(editorHtmlToMarkdown(editorWith(...trees))).toBe(markdown);
+  });
+
+  it("comes back as the lists it was", () => {
+    const markdown = editorHtmlToMarkdown(
+      editorWith(["p", ["ul", ["li", "one"], ["li", "two"]]], ["p", ["ol", ["li", "three"]]]),
+    );
+    expect(markdownToEditorHtml(markdown)).toBe("<ul><li>one</li><li>two</li></ul><ol><li>three</li></ol>");
+  });
+});
+
 describe("adoptEditorHtml", () => {
   it("keeps only the editor's own elements, without attributes", () => {
     const editor = editorOf(

@@ -125,9 +125,40 @@ function inlineMarkdown(node: Node): string {
   return out;
 }
 
-export function editorHtmlToMarkdown(editor: Node): string {
+// WebKit's list commands put a list inside the paragraph the caret was in
+// (<p><ul>…</ul></p>); a block holding blocks is read as those blocks.
+const BLOCK_TAGS = new Set(["H1", "H2", "H3", "P", "DIV", "BLOCKQUOTE", "UL", "OL", "LI"]);
+const holdsBlocks = (element: Element) => [...element.children].some((child) => BLOCK_TAGS.has(child.tagName));
+
+/** A list's items as "- " or "1. " lines; a list inside an item follows it as lines of its own. */
+function listMarkdown(list: Element): string {
   let out = "";
-  for (const node of editor.childNodes) {
+  let position = 0;
+  for (const item of list.children) {
+    if (item.tagName === "UL" || item.tagName === "OL") {
+      out += listMarkdown(item);
+      continue;
+    }
+    if (item.tagName !== "LI") continue;
+    position += 1;
+    const inline = document.createElement("div");
+    const nested: Element[] = [];
+    for (const child of [...item.childNodes]) {
+      if (child instanceof Element && (child.tagName === "UL" || child.tagName === "OL")) nested.push(child);
+      else inline.appendChild(child.cloneNode(true));
+    }
+    const text = inlineMarkdown(inline).replace(/\n+$/, "").replace(/\n/g, " ");
+    // The empty item that Enter leaves at a list's end holds nothing to keep.
+    if (text.trim()) out += `${list.tagName === "UL" ? "- " : `${position}. `}${text}\n`;
+    else position -= 1;
+    for (const inner of nested) out += listMarkdown(inner);
+  }
+  return out;
+}
+
+function blocksMarkdown(container: Node): string {
+  let out = "";
+  for (const node of container.childNodes) {
     if (node.nodeType === Node.TEXT_NODE) {
       out += node.textContent ?? "";
       continue;
@@ -145,22 +176,27 @@ export function editorHtmlToMarkdown(editor: Node): string {
         break;
       case "P":
       case "DIV":
-        out += `${inlineMarkdown(node)}\n`;
-        break;
-      case "BLOCKQUOTE":
-        // The quote's own closing paragraph break would otherwise leave an empty "> " line.
-        out += `> ${inlineMarkdown(node).replace(/\n+$/, "").replace(/\n/g, "\n> ")}\n`;
-        break;
-      case "UL":
-      case "OL": {
-        let position = 0;
-        for (const item of node.children) {
-          if (item.tagName !== "LI") continue;
-          position += 1;
-          out += `${node.tagName === "UL" ? "- " : `${position}. `}${inlineMarkdown(item)}\n`;
+      case "LI":
+        if (holdsBlocks(node)) {
+          const inner = blocksMarkdown(node);
+          out += inner.endsWith("\n") ? inner : `${inner}\n`;
+        } else if (node.tagName === "LI") {
+          out += `- ${inlineMarkdown(node).replace(/\n+$/, "")}\n`;
+        } else {
+          out += `${inlineMarkdown(node)}\n`;
         }
         break;
+      case "BLOCKQUOTE": {
+        // The quote's own closing paragraph break would otherwise leave an empty "> " line.
+        const quoted = holdsBlocks(node) ? blocksMarkdown(node) : inlineMarkdown(node);
+        out += `> ${quoted.replace(/\n+$/, "").replace(/\n/g, "\n> ")}\n`;
+        break;
       }
+      case "UL":
+      case "OL":
+        if (out && !out.endsWith("\n")) out += "\n";
+        out += listMarkdown(node);
+        break;
       case "BR":
         out += "\n";
         break;
@@ -179,5 +215,11 @@ export function editorHtmlToMarkdown(editor: Node): string {
         out += inlineMarkdown(node);
     }
   }
-  return out.replace(/\n{3,}/g, "\n\n").trim();
+  return out;
+}
+
+export function editorHtmlToMarkdown(editor: Node): string {
+  return blocksMarkdown(editor)
+    .replace(/\n{3,}/g, "\n\n")
+    .trim();
 }

@@ -1,4 +1,5 @@
 // Asks the backend to turn an uploaded audio object into a note.
+import { noteSeconds } from "../../common/formats";
 import { getBackendClient } from "../../shell/backendClient";
 import type { CreateNoteFromUploadRequest } from "./types";
 
@@ -7,7 +8,7 @@ export async function createNoteFromUpload(request: CreateNoteFromUploadRequest)
   const body = {
     storagePath: request.storagePath,
     source: "mic",
-    durationSec: Math.round(request.durationSec),
+    durationSec: noteSeconds(request.durationSec),
     fileSizeBytes: request.fileSizeBytes,
     mimeType: "audio/ogg",
     recordedAt: request.recordedAt,
