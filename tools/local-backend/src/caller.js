@@ -2,6 +2,7 @@
 // requests also carry "Authorization: Bearer <access token>".
 import { HttpError } from "./http.js";
 import { verifyJwt } from "./jwt.js";
+import { ACCOUNT_GONE } from "./postgres-errors.js";
 
 export function bearerToken(req) {
   const header = req.headers.authorization ?? "";
@@ -38,8 +39,10 @@ export function callerOfToken(token, settings) {
 export async function liveCallerOfToken(token, { settings, sessions }) {
   const caller = callerOfToken(token, settings);
   if (caller.error || !caller.userId) return caller;
-  if (!(await sessions.isLive(caller.claims.session_id))) return { error: SESSION_ENDED, expired: false };
-  return caller;
+  if (await sessions.isLive(caller.claims.session_id)) return caller;
+  // A deleted account ended its sessions too: say which, so the program asks for a new sign-in.
+  const error = (await sessions.accountExists(caller.userId)) ? SESSION_ENDED : ACCOUNT_GONE;
+  return { error, expired: false };
 }
 
 const SESSION_ENDED = "Session from session_id claim in JWT does not exist";

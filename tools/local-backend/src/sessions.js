@@ -106,6 +106,13 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
       return rows.length > 0;
     },
 
+    /** True while the account of userId exists (a deleted account's sessions end with it). */
+    async accountExists(userId) {
+      if (typeof userId !== "string" || !UUID.test(userId)) return false;
+      const { rows } = await db.query("select 1 from auth.users where id = $1", [userId]);
+      return rows.length > 0;
+    },
+
     /** The ids among sessionIds whose sessions have not ended. */
     async liveAmong(sessionIds) {
       const ids = [...new Set(sessionIds)].filter((id) => typeof id === "string" && UUID.test(id));
