@@ -53,7 +53,7 @@ TEST(AccessTables, GrantsFollowTheWindowLabel) {
 
 TEST(AccessTables, ResolvedTableHasEveryGrantOnce) {
   const auto& allowed = context().access->allowed_commands;
-  EXPECT_EQ(allowed.size(), 125u);
+  EXPECT_EQ(allowed.size(), 126u);
   EXPECT_TRUE(std::adjacent_find(allowed.begin(), allowed.end()) == allowed.end());
 }
 
