@@ -52,8 +52,8 @@ report("toast:" + (query.get("eventId").startsWith("detected-") ? "detected" : "
   title: document.querySelector(".mtoast-title").textContent,
   status: document.querySelector(".mtoast-status").textContent,
   buttons: buttons().map((b) => b.textContent.trim() || b.getAttribute("aria-label")),
-  background: [getComputedStyle(document.documentElement).backgroundColor,
-               getComputedStyle(document.body).backgroundColor],
+  opaque: document.documentElement.classList.contains("opaque-window"),
+  card: getComputedStyle(document.querySelector(".mtoast-window")).backgroundColor,
 });
 """
 
@@ -85,11 +85,18 @@ def toast_window(desktop):
 
 
 def check_toast_window(desktop, wid, geometry, report):
-    """Undecorated, transparent (a 32-bit visual under a page without a background), on top, at its place."""
+    """Undecorated, on top, at its place; opaque, since Xvfb runs no compositing manager.
+
+    Without one a see-through window's clear parts come out black, so the
+    window keeps the screen's plain visual and its page fills it.
+    """
     check({k: geometry[k] for k in TOAST_GEOMETRY} == TOAST_GEOMETRY, f"toast at {geometry}, expected {TOAST_GEOMETRY}")
     depth = re.search(r"Depth:\s+(\d+)", desktop.x11("xwininfo", "-id", str(wid)).stdout)
-    check(depth and depth.group(1) == "32", f"the toast window has no alpha channel: depth {depth and depth.group(1)}")
-    check(report["background"] == ["rgba(0, 0, 0, 0)", "rgba(0, 0, 0, 0)"], f"page background {report['background']}")
+    depth = depth and depth.group(1)
+    check(depth == "24", f"the toast window asks for an alpha channel: depth {depth}")
+    check(report["opaque"], "the toast's page was not told that its window is opaque")
+    check(report["card"] not in ("", "transparent", "rgba(0, 0, 0, 0)"),
+          f"the toast's page fills nothing: {report['card']}")
     state = desktop.x11("xprop", "-id", str(wid), "_NET_WM_STATE").stdout
     check("_NET_WM_STATE_ABOVE" in state and "_NET_WM_STATE_SKIP_TASKBAR" in state, f"toast window state: {state}")
     hints = desktop.x11("xprop", "-id", str(wid), "_MOTIF_WM_HINTS").stdout

@@ -84,11 +84,17 @@ test("a second start on a folder in use is refused in one line and touches nothi
       duplex: "half",
     }).catch((error) => error);
     sender.enqueue(bytes.subarray(0, 2 * 1024 * 1024));
-    for (const started = Date.now(); !(await readdir(join(dataDir, "storage", "uploads"))).length; ) {
-      assert.ok(Date.now() - started < 10_000, "the chunk's file was made");
-      await new Promise((resolve) => setTimeout(resolve, 20));
+    // The first backend writes what was sent as it arrives: the folder is compared once that has settled.
+    const uploads = join(dataDir, "storage", "uploads");
+    const written = async () => {
+      const [name] = await readdir(uploads);
+      return name ? (await stat(join(uploads, name))).size : -1;
+    };
+    for (let started = Date.now(), last = -1, now = await written(); now <= 0 || now !== last; ) {
+      assert.ok(Date.now() - started < 10_000, "the chunk's first part was written");
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      [last, now] = [now, await written()];
     }
-
     const before = await whatIsThere(dataDir);
     const second = await startToTheEnd(dataDir);
     assert.equal(second.code, 3);
