@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "durable_folders.h"
 #include "os_error.h"
 #include "positioned_io.h"
 #include "unique_fd.h"
@@ -43,8 +44,7 @@ Result<void> install_executable(std::span<const std::uint8_t> executable,
     return give_up("replacing the program", os_error_text(errno));
 
   // The rename itself reaches the disk with the folder.
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir) (void)::fsync(dir.get());
+  sync_folder(folder);
   return {};
 }
 
