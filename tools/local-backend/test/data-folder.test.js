@@ -3,23 +3,16 @@
 // cannot open (newer, unreadable) is refused with one line and left as it is.
 import assert from "node:assert/strict";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
-import { cp, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { cp, mkdir, readdir, readFile, stat, writeFile } from "node:fs/promises";
 import { join, relative } from "node:path";
-import { after, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import { PGlite } from "@electric-sql/pglite";
 import { createBackend } from "../src/app.js";
 import { knownMigrations } from "../src/database/migrations.js";
 import { hashPassword } from "../src/passwords.js";
-import { KEY, settings } from "./harness.js";
+import { KEY, settings, temporaryFolders } from "./harness.js";
 
-const folders = [];
-after(() => Promise.all(folders.map((dir) => rm(dir, { recursive: true, force: true }))));
-const newFolder = async () => {
-  const dir = await mkdtemp(join(tmpdir(), "nemba-data-folder-"));
-  folders.push(dir);
-  return dir;
-};
+const newFolder = temporaryFolders("nemba-data-folder-");
 
 const USER = "00000000-0000-4000-8000-00000000a001";
 const NOTE = "00000000-0000-4000-8000-00000000a002";

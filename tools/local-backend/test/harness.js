@@ -3,6 +3,9 @@
 // `base` are live bindings: read them inside tests and hooks.
 import assert from "node:assert/strict";
 import { randomBytes } from "node:crypto";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before } from "node:test";
 import { createBackend } from "../src/app.js";
 import { readSettings } from "../src/settings.js";
@@ -56,4 +59,15 @@ export async function until(what, check, timeoutMs = 10_000) {
     if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
+}
+
+/** A maker of temporary folders named `prefix…`, removed when the file's tests end. */
+export function temporaryFolders(prefix) {
+  const made = [];
+  after(() => Promise.all(made.map((dir) => rm(dir, { recursive: true, force: true }))));
+  return async () => {
+    const dir = await mkdtemp(join(tmpdir(), prefix));
+    made.push(dir);
+    return dir;
+  };
 }

@@ -3,23 +3,16 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { mkdtemp, readdir, rm, stat } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readdir, stat } from "node:fs/promises";
 import { join, relative } from "node:path";
-import { after, test } from "node:test";
+import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { createBackend } from "../src/app.js";
 import { startChild } from "../support/child-backend.js";
-import { KEY, settings } from "./harness.js";
+import { KEY, settings, temporaryFolders } from "./harness.js";
 
 const script = fileURLToPath(new URL("../../../scripts/local-backend", import.meta.url));
-const folders = [];
-after(() => Promise.all(folders.map((dir) => rm(dir, { recursive: true, force: true }))));
-const newFolder = async () => {
-  const dir = await mkdtemp(join(tmpdir(), "nemba-one-backend-"));
-  folders.push(dir);
-  return dir;
-};
+const newFolder = temporaryFolders("nemba-one-backend-");
 
 /** Runs scripts/local-backend on `dataDir` to its end: { code, stderr }. */
 function startToTheEnd(dataDir) {
