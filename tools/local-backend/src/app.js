@@ -28,6 +28,7 @@ import { corsHeaders, HttpError, hostAllowed, json, originAllowed, ownHostNames,
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
+import { resumableUploadsModule } from "./modules/resumable-uploads.js";
 import { rpcModule } from "./modules/rpc.js";
 import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
@@ -101,6 +102,7 @@ export async function createBackend(given) {
     ...authModule(context),
     ...rpcModule(context),
     ...restModule(context),
+    ...resumableUploadsModule(context),
     ...storageModule(context),
     ...functionsModule(context, [
       authOtpFunctions,
