@@ -95,6 +95,8 @@ export async function createBackend(given) {
     requestLog: testing ? requestLog() : null,
     failures: testing ? scriptedFailures() : null,
     scripts: testing ? functionScripts() : null,
+    // Set below: the jobs take the context they belong to.
+    jobs: null,
   };
   context.jobs = processingJobs(context);
   await context.jobs.resume();
@@ -187,7 +189,8 @@ export async function createBackend(given) {
   });
   // A client that ends its side once it has sent (a half-close) still gets
   // its answer, however long the write takes to reach the disk.
-  server.httpAllowHalfOpen = true;
+  // (Node's own switch for this, which its types leave out.)
+  /** @type {any} */ (server).httpAllowHalfOpen = true;
   server.on("upgrade", (req, socket, head) => realtime.upgrade(req, socket, head));
 
   return {
@@ -196,7 +199,7 @@ export async function createBackend(given) {
       return new Promise((resolve, reject) => {
         server.once("error", reject);
         server.listen(port, host, () => {
-          const actual = server.address().port;
+          const actual = /** @type {import("node:net").AddressInfo} */ (server.address()).port;
           hostNames = ownHostNames(actual);
           lock.served(`http://${host}:${actual}`);
           resolve(actual);

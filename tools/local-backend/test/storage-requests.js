@@ -6,6 +6,11 @@ import { base, KEY, seedUsers } from "./harness.js";
 
 const TUS = { "Tus-Resumable": "1.0.0" };
 
+/**
+ * @param {string} method
+ * @param {string} path
+ * @param {{ user?: any, headers?: Record<string, string>, body?: any, duplex?: "half" }} [options]
+ */
 export function send(method, path, { user, headers = {}, body, duplex } = {}) {
   const auth = user ? { Authorization: `Bearer ${user.session.access_token}` } : {};
   return fetch(base + path, { method, headers: { apikey: KEY, ...auth, ...headers }, body, duplex });
