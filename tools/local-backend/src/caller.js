@@ -24,7 +24,7 @@ export function requireApiKey(req, settings) {
  * The caller a token names: { userId, claims } for a valid user token,
  * { userId: null } for none or the public key alone, { error, expired } otherwise.
  */
-export function callerOfToken(token, settings) {
+function callerOfToken(token, settings) {
   if (!token || token === settings.publicKey) return { userId: null, claims: null };
   const result = verifyJwt(token, settings.jwtSecret);
   if (result.error) return { error: result.error, expired: Boolean(result.expired) };

@@ -4,7 +4,7 @@
 import { Agent, request } from "node:http";
 import { DEVELOPMENT_PUBLIC_KEY as PUBLIC_KEY } from "../src/settings.js";
 
-export const CHUNK_BYTES = 6 * 1024 * 1024;
+const CHUNK_BYTES = 6 * 1024 * 1024;
 const agent = new Agent({ keepAlive: true });
 const b64 = (text) => Buffer.from(text).toString("base64");
 

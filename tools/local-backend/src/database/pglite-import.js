@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 import { syncFolder } from "../durable.js";
 
 const readerPath = fileURLToPath(new URL("./read-pglite.js", import.meta.url));
-export const ASIDE = "pglite-before-import";
+const ASIDE = "pglite-before-import";
 
 const exists = (path) =>
   stat(path).then(

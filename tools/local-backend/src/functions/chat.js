@@ -13,6 +13,7 @@ import { scriptedAnswer } from "./scripts.js";
 import { countReadableNotes } from "./sharing.js";
 import { idOf, refused, textOf } from "./values.js";
 
+/** @internal */
 export const NO_ASSISTANT_ANSWER =
   "No assistant is available in the local backend, so this question cannot be answered here.";
 const TITLE_CHARS = 50;

@@ -41,7 +41,7 @@ class Statement {
   }
 }
 
-export function column(table, name) {
+function column(table, name) {
   const found = table.columns.get(name);
   if (!found) throw badRequest(`column ${table.name}.${name} does not exist`, "42703");
   return found;
