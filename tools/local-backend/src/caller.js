@@ -32,7 +32,7 @@ function callerOfToken(token, settings) {
 }
 
 /**
- * The caller a token names, as callerOfToken answers, while the token's
+ * The caller a token names, as callerOfToken returns it, while the token's
  * session lives: a session that ended (sign-out, a password reset, a reused
  * refresh token, a deleted account) ends its access tokens with it.
  */

@@ -9,7 +9,7 @@ const agent = new Agent({ keepAlive: true });
 const b64 = (text) => Buffer.from(text).toString("base64");
 
 /**
- * One request; `body` is a Buffer, or an async iterable of Buffers. Answers { status, headers, body: Buffer }.
+ * One request; `body` is a Buffer, or an async iterable of Buffers. Returns { status, headers, body: Buffer }.
  * @param {string} base
  * @param {string} method
  * @param {string} path

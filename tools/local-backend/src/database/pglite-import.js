@@ -108,7 +108,7 @@ async function moveAside(dataDir) {
   return aside;
 }
 
-/** Imports DIR/pgdata when the folder has one; answers the rows copied, or null. */
+/** Imports DIR/pgdata when the folder has one; returns the rows copied, or null. */
 export async function importPglite(client, dataDir) {
   const folder = join(dataDir, "pgdata");
   if (!(await exists(folder))) return null;

@@ -74,7 +74,7 @@ export function chatFunctions({ db, scripts }) {
     if (readable !== existing) throw refused(404, "Note not found");
   }
 
-  /** Stores the question, the empty answer and the chat's new state; answers what "meta" says. */
+  /** Stores the question, the empty answer and the chat's new state; returns what "meta" says. */
   async function begin(userId, request) {
     return db.transaction(async (tx) => {
       const model = await modelFor(tx, request.modelId);
