@@ -12,14 +12,14 @@
 
 #include <fmt/format.h>
 
-#include "acl.h"
-#include "command_args.h"
-#include "command_router.h"
-#include "gobject_ref.h"
-#include "gtk_shell.h"
-#include "os_error.h"
-#include "reveal_in_file_manager.h"
-#include "shell_commands.h"
+#include "config/acl.h"
+#include "lib/command_args.h"
+#include "lib/command_router.h"
+#include "lib/gobject_ref.h"
+#include "lib/os_error.h"
+#include "lib/reveal_in_file_manager.h"
+#include "shell/gtk_shell.h"
+#include "shell/shell_commands.h"
 
 namespace nemba::shell {
 
