@@ -1,7 +1,7 @@
 // The chat screen's reads and its one write on "chats", "chat_messages",
 // "notes", "note_shares" and "user_settings". The conversations, their
-// messages and the deletion answer `{ data, error }` (after a failed read the
-// screen keeps what it showed); the other reads answer an empty list or null
+// messages and the deletion return `{ data, error }` (after a failed read the
+// screen keeps what it showed); the other reads return an empty list or null
 // on failure.
 import { failedWith, type Result, succeeded, written } from "../../common/result";
 import { labelsService } from "../../notes";
