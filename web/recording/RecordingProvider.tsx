@@ -13,15 +13,6 @@ import { getCaptureSystemAudio } from "./systemAudio";
 import type { RecordingValue } from "./types";
 import { runUploadItem } from "./uploadRun";
 
-export type {
-  PendingAutoStop,
-  RecordingCalendarEvent,
-  RecordingMarker,
-  RecordingPhase,
-  RecordingValue,
-  UploadItem,
-} from "./types";
-
 const RecordingContext = createContext<RecordingValue | null>(null);
 
 const shellDeps: ControllerDeps = {
@@ -58,15 +49,3 @@ export function useRecording(): RecordingValue {
   if (!value) throw new Error("useRecording must be used within RecordingProvider");
   return value;
 }
-
-export { saveRecordingMarkers } from "./markers";
-export { getSilenceTimeoutMinutes, invalidateSilenceTimeout } from "./silenceTimeout";
-export {
-  getCaptureSystemAudio,
-  getCaptureSystemAudioAsync,
-  getMicrophonePermissionStatus,
-  requestMicrophonePermission,
-  requestSystemAudioPermission,
-  runSystemAudioSelfTest,
-  setCaptureSystemAudio,
-} from "./systemAudio";

@@ -8,7 +8,7 @@ export {
   RecordingCalendarProvider,
   type RecordingEventChipProps,
 } from "./RecordingCalendarSlot";
-export { type RecordingCalendarEvent, type RecordingValue, useRecording } from "./RecordingProvider";
+export { useRecording } from "./RecordingProvider";
 export { onRecordingRuns, recordingRunning } from "./runLock";
 export { invalidateSilenceTimeout, SILENCE_TIMEOUT_CHOICES, silenceMinutesFromColumn } from "./silenceTimeout";
 export {
@@ -18,6 +18,7 @@ export {
   type SystemAudioSelfTest,
   setCaptureSystemAudio,
 } from "./systemAudio";
+export type { RecordingCalendarEvent, RecordingValue } from "./types";
 // The pending-upload queue, which the notes feed shows and retries from.
 export { pendingRecordings } from "./upload/pendingRecordings";
 export type { PendingRecording } from "./upload/types";
