@@ -42,7 +42,7 @@ export function marksOf(item: UploadItem, entry: PendingRecording): Partial<Uplo
   return marks;
 }
 
-/** Adds the item's recording to the pending-upload queue with the given extra fields; answers the entry id. */
+/** Adds the item's recording to the pending-upload queue with the given extra fields; returns the entry id. */
 export function queueUploadItem(item: UploadItem, fields: Partial<PendingRecording>): string {
   const entry = pendingRecordings.add({
     filePath: item.filePath,

@@ -20,7 +20,7 @@ const request = {
 describe("createNoteFromUpload", () => {
   beforeEach(() => functions.invoke.mockReset());
 
-  it("sends the exact request and answers the note id", async () => {
+  it("sends the exact request and returns the note id", async () => {
     functions.invoke.mockResolvedValue({ data: { noteId: "n1" }, error: null });
     expect(await createNoteFromUpload(request)).toBe("n1");
     expect(functions.invoke.mock.calls).toEqual([

@@ -46,7 +46,7 @@ export function isWavPath(path: string): boolean {
 
 /**
  * The compress stage: a WAV that is neither uploaded nor made into a note
- * becomes Ogg Opus. Answers the marks it leaves (the Ogg file's path, size
+ * becomes Ogg Opus. Returns the marks it leaves (the Ogg file's path, size
  * and duration), or null when the stage does not run.
  */
 export async function compressStage(marks: StageMarks): Promise<CompressedMarks | null> {
@@ -67,7 +67,7 @@ export async function sizeForUpload(path: string, notFoundText: string): Promise
   return size;
 }
 
-/** The upload stage: the whole file to a new object of the user's; answers the object path (its mark). */
+/** The upload stage: the whole file to a new object of the user's; returns the object path (its mark). */
 export async function uploadStage(
   path: string,
   size: number,
@@ -82,7 +82,7 @@ export async function uploadStage(
 
 /**
  * The note of a recording: the one its queue entry already holds, or a new
- * one whose id is written into the entry as soon as the backend answers.
+ * one whose id is written into the entry as soon as the backend replies.
  */
 export async function createNoteOnce(request: CreateNoteFromUploadRequest, pendingId?: string): Promise<string> {
   const held = pendingId ? pendingRecordings.find(pendingId)?.noteId : undefined;
