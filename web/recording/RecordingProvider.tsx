@@ -5,13 +5,13 @@ import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
 import { signedInUserId } from "../shell/backendClient";
 import { invoke } from "../shell/native";
 import { autoLinkNote, linkNoteToEvent } from "./calendarLink";
+import { runUploadCard } from "./cardUpload";
 import { type ControllerDeps, createRecordingController } from "./controller";
 import { saveRecordingMarkers } from "./markers";
 import { getSilenceTimeoutMinutes } from "./silenceTimeout";
 import { cleanupOrphanedRecordings, rememberKeptCopy } from "./startupCleanup";
 import { getCaptureSystemAudio } from "./systemAudio";
 import type { RecordingValue } from "./types";
-import { runUploadItem } from "./uploadRun";
 
 const RecordingContext = createContext<RecordingValue | null>(null);
 
@@ -20,8 +20,8 @@ const shellDeps: ControllerDeps = {
   captureSystemAudio: getCaptureSystemAudio,
   silenceTimeoutMinutes: () => getSilenceTimeoutMinutes(),
   cleanupOrphans: () => cleanupOrphanedRecordings(),
-  runUpload: (id, access) =>
-    runUploadItem(id, {
+  runUpload: (entryId, access) =>
+    runUploadCard(entryId, {
       ...access,
       userId: signedInUserId,
       saveMarkers: saveRecordingMarkers,

@@ -1,8 +1,8 @@
 // The recording feature's public face for the other features.
 
 export type { CalendarLinker } from "./calendarLink";
+export { type PendingRetryOutcome, retryPendingRecording } from "./feedRetry";
 export { AttendeeList } from "./PreRecordSheet";
-export { type PendingRetryOutcome, retryPendingRecording } from "./pendingRetry";
 export {
   type RecordingCalendar,
   RecordingCalendarProvider,

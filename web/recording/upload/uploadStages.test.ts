@@ -8,7 +8,7 @@ vi.mock("../../shell/native", () => native);
 import { commands } from "../../shell/catalogue";
 import { createNoteFromUpload } from "./createNoteFromUpload";
 import { pendingRecordings } from "./pendingRecordings";
-import { compressStage, createNoteOnce, linkEventStage, localCopyStage } from "./uploadRuns";
+import { compressStage, createNoteOnce, linkEventStage, localCopyStage } from "./uploadStages";
 
 const request = {
   storagePath: "u1/abc/recording.ogg",
@@ -72,7 +72,7 @@ describe("createNoteOnce", () => {
   });
 });
 
-describe("the shared stages", () => {
+describe("the upload stages", () => {
   beforeEach(() => native.invoke.mockReset());
 
   it.each([
