@@ -1,6 +1,6 @@
 // The meeting listener's two switches, each cached for 30 seconds. Every
 // failure answers true, the switches' default, and nothing here throws.
-import { readOwnSettingsColumns } from "../common/userSettings";
+import { readSettingsColumns } from "../common/userSettingsStore";
 import { signedInUserId } from "../shell/backendClient";
 
 const CACHE_MS = 30_000;
@@ -21,7 +21,7 @@ async function readSwitch(column: Column, now: number): Promise<boolean> {
     const userId = await signedInUserId();
     let value = true;
     if (userId) {
-      const { data: row, error } = await readOwnSettingsColumns(userId, column);
+      const { data: row, error } = await readSettingsColumns(userId, column);
       value = error ? true : row?.[column] !== false;
     }
     cache.set(column, { value, time: now });

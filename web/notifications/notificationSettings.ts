@@ -1,6 +1,6 @@
 // Loading and saving the notification columns of the user's settings row,
 // and clearing the readers' caches before each write.
-import { readOwnSettingsColumns, writeOwnSettingsRow } from "../common/userSettings";
+import { readSettingsColumns, writeSettingsColumns } from "../common/userSettingsStore";
 import { invalidateCalendarNotifySetting } from "../meetings";
 import { invalidateSilenceTimeout, silenceMinutesFromColumn } from "../recording";
 import { signedInUserId } from "../shell/backendClient";
@@ -33,7 +33,7 @@ export async function loadNotificationSettings(): Promise<NotificationSettings> 
   try {
     const userId = await signedInUserId();
     if (!userId) return { ...DEFAULT_NOTIFICATION_SETTINGS };
-    const { data: row, error } = await readOwnSettingsColumns(userId, COLUMNS);
+    const { data: row, error } = await readSettingsColumns(userId, COLUMNS);
     if (error || !row) return { ...DEFAULT_NOTIFICATION_SETTINGS };
     return {
       notify_calendar_events: asSwitch(row.notify_calendar_events),
@@ -64,7 +64,7 @@ export async function saveNotificationSetting<C extends NotificationColumn>(
   try {
     const userId = await signedInUserId();
     if (!userId) return;
-    const { error } = await writeOwnSettingsRow(userId, { [column]: value });
+    const { error } = await writeSettingsColumns(userId, { [column]: value });
     if (error) console.error(`[notifications] saving ${column} failed:`, error.message);
   } catch (error) {
     console.error(`[notifications] saving ${column} failed:`, error);

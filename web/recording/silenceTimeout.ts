@@ -1,5 +1,5 @@
 // The silence auto-stop timeout in minutes (0 = off), cached for 60 seconds.
-import { readOwnSettingsColumns } from "../common/userSettings";
+import { readSettingsColumns } from "../common/userSettingsStore";
 import { signedInUserId } from "../shell/backendClient";
 
 const CACHE_MS = 60_000;
@@ -27,7 +27,7 @@ export interface SilenceSettingsReader {
 const backendReader: SilenceSettingsReader = {
   userId: () => signedInUserId(),
   async column(userId) {
-    const { data: row, error } = await readOwnSettingsColumns(userId, "silence_timeout_min");
+    const { data: row, error } = await readSettingsColumns(userId, "silence_timeout_min");
     return { value: row?.silence_timeout_min, error };
   },
 };

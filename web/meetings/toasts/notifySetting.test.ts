@@ -6,8 +6,8 @@ const session = vi.hoisted(() => ({
   reads: 0,
 }));
 vi.mock("../../shell/backendClient", () => ({ signedInUserId: async () => session.userId }));
-vi.mock("../../common/userSettings", () => ({
-  readOwnSettingsColumns: async (userId: string) => {
+vi.mock("../../common/userSettingsStore", () => ({
+  readSettingsColumns: async (userId: string) => {
     session.reads += 1;
     return { data: { notify_calendar_events: session.rows[userId] }, error: null };
   },

@@ -1,7 +1,7 @@
 // The user's "notify_calendar_events" switch, cached for 30 seconds for the
 // user it was read for. Any missing value counts as on; a failure answers on
 // without being cached.
-import { readOwnSettingsColumns } from "../../common/userSettings";
+import { readSettingsColumns } from "../../common/userSettingsStore";
 import { signedInUserId } from "../../shell/backendClient";
 
 const CACHE_MS = 30_000;
@@ -20,7 +20,7 @@ export async function getNotifyCalendarEvents(now = Date.now()): Promise<boolean
     if (cached && cached.userId === userId && now - cached.time < CACHE_MS) return cached.value;
     let value = true;
     if (userId) {
-      const { data: row, error } = await readOwnSettingsColumns(userId, "notify_calendar_events");
+      const { data: row, error } = await readSettingsColumns(userId, "notify_calendar_events");
       if (error) throw error;
       value = row?.notify_calendar_events !== false;
     }
