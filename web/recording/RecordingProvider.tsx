@@ -60,7 +60,7 @@ export function useRecording(): RecordingValue {
 }
 
 export { saveRecordingMarkers } from "./markers";
-export { getSilenceTimeoutMinutes, invalidateSilenceTimeout } from "./silenceTimeout";
+export { getSilenceTimeoutMinutes } from "./silenceTimeout";
 export {
   getCaptureSystemAudio,
   getCaptureSystemAudioAsync,

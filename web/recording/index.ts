@@ -10,7 +10,6 @@ export {
 } from "./RecordingCalendarSlot";
 export { type RecordingCalendarEvent, type RecordingValue, useRecording } from "./RecordingProvider";
 export { onRecordingRuns, recordingRunning } from "./runLock";
-export { invalidateSilenceTimeout, SILENCE_TIMEOUT_CHOICES, silenceMinutesFromColumn } from "./silenceTimeout";
 export {
   getCaptureSystemAudio,
   requestSystemAudioPermission,
