@@ -55,11 +55,17 @@ describe("writing the settings row", () => {
     expect(backend.row).toMatchObject({ auto_transcribe: false, chat_model: "m1" });
   });
 
-  it("returns an upsert's clash as it is, without an update that could match no row", async () => {
+  it("an upsert's clash turns into an update too, but a taken username is returned as it is", async () => {
+    backend.clash = { code: "23505", message: 'violates unique constraint "user_settings_pkey"' };
+    expect(await writeSettingsColumns("u1", { vocabulary: "Nemba" })).toEqual({ data: null, error: null });
     backend.clash = { code: "23505", message: 'violates unique constraint "user_settings_username_key"' };
     const { error } = await writeSettingsColumns("u1", { username: "taken" });
     expect(error).toMatchObject({ code: "23505" });
-    expect(backend.log).toEqual(["upsert updated_at,user_id,username"]);
+    expect(backend.log).toEqual([
+      "upsert updated_at,user_id,vocabulary",
+      "update updated_at,vocabulary",
+      "upsert updated_at,user_id,username",
+    ]);
   });
 
   it("tells subscribers whose columns change before the write is sent", async () => {

@@ -25,13 +25,15 @@ export async function readSettingsColumns(userId: string, columns: string): Prom
   return error ? failedWith(error) : succeeded((data as SettingsColumns | null) ?? null);
 }
 
+/** A column with a unique key of its own: its clash is a value someone else holds, never the row made meanwhile. */
+const UNIQUE_COLUMN = "username";
+
 /**
  * Writes columns of the user's row: an upsert on "user_id", or, given
  * `newRow` for a row believed missing, an insert that also carries those
- * columns. An insert that meets a unique clash because the row was made
- * meanwhile sends the same columns again as an update, so no change is
- * dropped; an upsert cannot meet its own row, so its clash (a taken
- * username) is returned as it is.
+ * columns. A unique clash because the row was made meanwhile sends the same
+ * columns again as an update, so no change is dropped; a write of the
+ * username returns its clash as it is (the name is taken).
  */
 export async function writeSettingsColumns(
   userId: string,
@@ -40,12 +42,10 @@ export async function writeSettingsColumns(
 ): Promise<Result<null>> {
   for (const listener of listeners) listener(userId, Object.keys(columns));
   const values = { updated_at: new Date().toISOString(), ...columns };
-  if (!newRow) {
-    const { error } = await table().upsert({ user_id: userId, ...values }, { onConflict: "user_id" });
-    return written(error);
-  }
-  const { error } = await table().insert({ user_id: userId, ...newRow, ...values });
-  if (error?.code !== "23505") return written(error);
+  const { error } = newRow
+    ? await table().insert({ user_id: userId, ...newRow, ...values })
+    : await table().upsert({ user_id: userId, ...values }, { onConflict: "user_id" });
+  if (error?.code !== "23505" || UNIQUE_COLUMN in columns) return written(error);
   const retry = await table().update(values).eq("user_id", userId);
   return written(retry.error);
 }
