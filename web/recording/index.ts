@@ -10,7 +10,6 @@ export {
 } from "./RecordingCalendarSlot";
 export { useRecording } from "./RecordingProvider";
 export { onRecordingRuns, recordingRunning } from "./runLock";
-export { invalidateSilenceTimeout, SILENCE_TIMEOUT_CHOICES, silenceMinutesFromColumn } from "./silenceTimeout";
 export {
   getCaptureSystemAudio,
   requestSystemAudioPermission,
