@@ -1,11 +1,11 @@
-#include "acl.h"
+#include "config/acl.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "app_context.h"
+#include "config/app_context.h"
 
 namespace nemba::config {
 

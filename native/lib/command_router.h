@@ -7,12 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
-#include "app_handle.h"
-#include "command.h"
-#include "command_args.h"
-#include "task_runtime.h"
+#include "lib/app_handle.h"
+#include "lib/command.h"
+#include "lib/command_args.h"
+#include "lib/task_runtime.h"
 
 namespace nemba {
 
@@ -59,6 +60,26 @@ std::string command_not_found(std::string_view name);
 inline CommandAnswer json_answer(Json value) { return CommandValue{std::move(value)}; }
 inline CommandAnswer bytes_answer(std::vector<std::uint8_t> bytes) {
   return CommandValue{RawBytes{std::move(bytes)}};
+}
+
+// A fallible step as the answer: its error text, else null.
+inline CommandAnswer answer_of(const Result<void>& result) {
+  if (!result) return fail(result.error());
+  return json_answer(nullptr);
+}
+
+// A fallible step as the answer: its error text, else its value as JSON,
+// through `to_json` when the value has no conversion of its own.
+template <class T>
+CommandAnswer answer_of(const Result<T>& result) {
+  if (!result) return fail(result.error());
+  return json_answer(Json(result.value()));
+}
+
+template <class T>
+CommandAnswer answer_of(const Result<T>& result, Json (*to_json)(const std::type_identity_t<T>&)) {
+  if (!result) return fail(result.error());
+  return json_answer(to_json(result.value()));
 }
 
 }  // namespace nemba

@@ -1,10 +1,10 @@
-#include "compression_command.h"
+#include "recording/compression_command.h"
 
 #include <exception>
 
 #include <fmt/format.h>
 
-#include "recording_path_guard.h"
+#include "recording/recording_path_guard.h"
 
 namespace nemba {
 
@@ -16,9 +16,7 @@ CommandAnswer run_compression_command(const CommandArgs& args, CommandContext& c
     return fail(fmt::format("{}: {}", refusal, allowed.error()));
   }
   try {
-    auto result = job(std::filesystem::path(path.value()));
-    if (!result) return Error{result.error()};
-    return json_answer(Json(to_json(result.value())));
+    return answer_of(job(std::filesystem::path(path.value())), to_json);
   } catch (const std::exception& e) {
     return fail(fmt::format("{} task failed: {}", what, e.what()));
   } catch (...) {

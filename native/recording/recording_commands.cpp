@@ -1,20 +1,15 @@
-#include "recording_commands.h"
+#include "recording/recording_commands.h"
 
-#include "nemba_capture.h"
-#include "recording_file_commands.h"
-#include "recording_manager.h"
-#include "recordings_dir.h"
-#include "wall_clock.h"
+#include "platform/nemba_capture.h"
+#include "recording/recording_file_commands.h"
+#include "recording/recording_manager.h"
+#include "recording/recordings_dir.h"
+#include "recording/wall_clock.h"
 
 namespace nemba {
 namespace {
 
 using Recorder = std::shared_ptr<RecordingManager>;
-
-CommandAnswer null_or_error(const Result<void>& result) {
-  if (!result) return fail(result.error());
-  return json_answer(nullptr);
-}
 
 CommandAnswer start(const Recorder& recorder, const CommandArgs& args, CommandContext& context) {
   auto capture = args.optional_boolean("captureSystemAudio");
@@ -22,29 +17,27 @@ CommandAnswer start(const Recorder& recorder, const CommandArgs& args, CommandCo
   auto dir = recordings_dir(context.app);
   if (!dir) return fail(dir.error());
   if (!recorder) return fail("Audio thread not running");
-  return null_or_error(recorder->start(dir.value(), context.app, capture.value().value_or(true)));
+  return answer_of(recorder->start(dir.value(), context.app, capture.value().value_or(true)));
 }
 
 CommandAnswer stop(const Recorder& recorder) {
   if (!recorder) return fail("Audio thread not running");
-  auto result = recorder->stop();
-  if (!result) return fail(result.error());
-  return json_answer(Json(to_json(result.value())));
+  return answer_of(recorder->stop(), to_json);
 }
 
 CommandAnswer pause(const Recorder& recorder) {
   if (!recorder) return fail("Not recording");
-  return null_or_error(recorder->pause());
+  return answer_of(recorder->pause());
 }
 
 CommandAnswer resume(const Recorder& recorder) {
   if (!recorder) return fail("Not recording");
-  return null_or_error(recorder->resume());
+  return answer_of(recorder->resume());
 }
 
 CommandAnswer discard(const Recorder& recorder) {
   if (!recorder) return json_answer(nullptr);
-  return null_or_error(recorder->discard());
+  return answer_of(recorder->discard());
 }
 
 CommandAnswer silence_seconds_now(const Recorder& recorder) {

@@ -1,12 +1,12 @@
-#include "recording_file_commands.h"
+#include "recording/recording_file_commands.h"
 
 #include <fmt/format.h>
 
-#include "path_text.h"
-#include "recording_files.h"
-#include "recording_path_guard.h"
-#include "recordings_dir.h"
-#include "reveal_in_file_manager.h"
+#include "lib/path_text.h"
+#include "lib/reveal_in_file_manager.h"
+#include "recording/recording_files.h"
+#include "recording/recording_path_guard.h"
+#include "recording/recordings_dir.h"
 
 namespace nemba {
 namespace {
@@ -35,9 +35,7 @@ CommandAnswer recordings_dir_path(const CommandArgs&, CommandContext& context) {
 CommandAnswer file_size(const CommandArgs& args, CommandContext& context) {
   auto path = args.text("path");
   if (!path) return Error{path.error()};
-  auto size = recording_file_size(path.value(), RecordingFolders::of_app(context.app));
-  if (!size) return Error{size.error()};
-  return json_answer(size.value());
+  return answer_of(recording_file_size(path.value(), RecordingFolders::of_app(context.app)));
 }
 
 CommandAnswer read_file(const CommandArgs& args, CommandContext& context) {
@@ -63,9 +61,7 @@ CommandAnswer reveal(const CommandArgs& args, CommandContext& context) {
   const RevealTools tools;
   if (auto checked = check_revealable(context.app, path.value()); !checked)
     return fail(fmt::format("Failed to invoke {}: {}", tools.dbus_call.string(), checked.error()));
-  auto revealed = reveal_in_file_manager(path.value(), tools);
-  if (!revealed) return Error{revealed.error()};
-  return json_answer(revealed.value());
+  return answer_of(reveal_in_file_manager(path.value(), tools));
 }
 
 CommandAnswer cleanup_file(const CommandArgs& args, CommandContext& context) {

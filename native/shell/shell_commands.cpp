@@ -12,14 +12,14 @@
 
 #include <fmt/format.h>
 
-#include "acl.h"
-#include "command_args.h"
-#include "command_router.h"
-#include "gobject_ref.h"
-#include "gtk_shell.h"
-#include "os_error.h"
-#include "reveal_in_file_manager.h"
-#include "shell_commands.h"
+#include "config/acl.h"
+#include "lib/command_args.h"
+#include "lib/command_router.h"
+#include "lib/gobject_ref.h"
+#include "lib/os_error.h"
+#include "lib/reveal_in_file_manager.h"
+#include "shell/gtk_shell.h"
+#include "shell/shell_commands.h"
 
 namespace nemba::shell {
 
@@ -35,17 +35,6 @@ using Handler = CommandAnswer (*)(Call&);
 using HandlerTable = std::map<std::string_view, Handler>;
 
 CommandAnswer null_answer() { return json_answer(nullptr); }
-
-CommandAnswer done(const Result<void>& result) {
-  if (!result) return fail(result.error());
-  return null_answer();
-}
-
-template <class T>
-CommandAnswer answer_or_error(const Result<T>& result, Json (*to_json)(const T&)) {
-  if (!result) return fail(result.error());
-  return json_answer(to_json(result.value()));
-}
 
 // The window a window command names ({label}); the caller's own window when absent.
 Result<std::shared_ptr<ShellWindow>> target_window(const Call& c) {
@@ -69,7 +58,7 @@ CommandAnswer with_window(Call& c, F&& act) {
 // An operation of the window that answers nothing.
 template <Result<void> (ShellWindow::*operation)()>
 CommandAnswer window_operation(Call& c) {
-  return with_window(c, [](ShellWindow& w) { return done((w.*operation)()); });
+  return with_window(c, [](ShellWindow& w) { return answer_of((w.*operation)()); });
 }
 
 // A yes/no reading of the window.
@@ -105,11 +94,11 @@ Json optional_monitor_json(const std::optional<MonitorInfo>& m) {
 
 // The outer rectangle stands for the inner one too: the page fills the window.
 CommandAnswer outer_position(Call& c) {
-  return with_window(c, [](ShellWindow& w) { return answer_or_error(w.outer_position(), position_json); });
+  return with_window(c, [](ShellWindow& w) { return answer_of(w.outer_position(), position_json); });
 }
 
 CommandAnswer outer_size(Call& c) {
-  return with_window(c, [](ShellWindow& w) { return answer_or_error(w.outer_size(), size_json); });
+  return with_window(c, [](ShellWindow& w) { return answer_of(w.outer_size(), size_json); });
 }
 
 CommandAnswer window_labels(Call& c) { return json_answer(c.shell.window_labels()); }
@@ -117,7 +106,7 @@ CommandAnswer window_labels(Call& c) { return json_answer(c.shell.window_labels(
 CommandAnswer set_always_on_top(Call& c) {
   auto value = c.args.boolean("value");
   if (!value) return fail(value.error());
-  return with_window(c, [&](ShellWindow& w) { return done(w.set_always_on_top(value.value())); });
+  return with_window(c, [&](ShellWindow& w) { return answer_of(w.set_always_on_top(value.value())); });
 }
 
 // set_size and set_position: {value: {type: "Logical"|"Physical", …}}.
@@ -130,7 +119,7 @@ CommandAnswer set_pair(Call& c, const char* first, const char* second, std::stri
     if (!pair)
       return CommandAnswer(
           fail(fmt::format("invalid args `value` for command `{}`: {}", command, pair.error())));
-    return done((w.*apply)(pair.value().first, pair.value().second));
+    return answer_of((w.*apply)(pair.value().first, pair.value().second));
   });
 }
 
@@ -143,11 +132,7 @@ CommandAnswer set_position(Call& c) {
 }
 
 CommandAnswer is_visible(Call& c) {
-  return with_window(c, [](ShellWindow& w) -> CommandAnswer {
-    auto visible = w.is_visible();
-    if (!visible) return fail(visible.error());
-    return json_answer(visible.value());
-  });
+  return with_window(c, [](ShellWindow& w) { return answer_of(w.is_visible()); });
 }
 
 CommandAnswer scale_factor(Call& c) {
@@ -155,8 +140,7 @@ CommandAnswer scale_factor(Call& c) {
 }
 
 CommandAnswer current_monitor(Call& c) {
-  return with_window(
-      c, [](ShellWindow& w) { return answer_or_error(w.current_monitor(), optional_monitor_json); });
+  return with_window(c, [](ShellWindow& w) { return answer_of(w.current_monitor(), optional_monitor_json); });
 }
 
 CommandAnswer primary_monitor(Call& c) {
@@ -413,7 +397,7 @@ CommandAnswer open_url(Call& c) {
   if (!config::opener_url_allowed(*c.shell.context().access, url.value())) {
     return fail(fmt::format("Not allowed to open url {}", url.value()));
   }
-  return done(open_with_system(url.value()));
+  return answer_of(open_with_system(url.value()));
 }
 
 // The file manager shows the item selected; without one the folder opens.

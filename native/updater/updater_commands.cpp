@@ -1,17 +1,12 @@
-#include "updater_commands.h"
+#include "updater/updater_commands.h"
 
-#include "event_names.h"
-#include "updater.h"
+#include "lib/event_names.h"
+#include "updater/updater.h"
 
 namespace nemba {
 namespace {
 
 using updater::Updater;
-
-CommandAnswer done(const Result<void>& result) {
-  if (!result) return fail(result.error());
-  return json_answer(nullptr);
-}
 
 updater::ProgressSink progress_events(AppHandle& app) {
   return [&app](const Json& event) { app.emit(events::updater_download_progress, event); };
@@ -30,27 +25,27 @@ std::vector<CommandRow> updater_commands(const std::shared_ptr<Updater>& updater
        }},
       {"plugin:updater|check", Placement::async_pool,
        [updater](const CommandArgs&, CommandContext&) -> CommandAnswer {
-         auto found = updater->check();
-         if (!found) return fail(found.error());
-         return json_answer(found.value() ? found.value()->to_json() : Json(nullptr));
+         return answer_of(updater->check(), [](const std::optional<updater::UpdateInfo>& found) {
+           return found ? found->to_json() : Json(nullptr);
+         });
        }},
       {"plugin:updater|download", Placement::async_pool,
        [updater](const CommandArgs& args, CommandContext& context) -> CommandAnswer {
          auto rid = args.u64("rid");
          if (!rid) return fail(rid.error());
-         return done(updater->download(rid.value(), progress_events(context.app)));
+         return answer_of(updater->download(rid.value(), progress_events(context.app)));
        }},
       {"plugin:updater|install", Placement::async_pool,
        [updater](const CommandArgs& args, CommandContext&) -> CommandAnswer {
          auto rid = args.u64("rid");
          if (!rid) return fail(rid.error());
-         return done(updater->install(rid.value()));
+         return answer_of(updater->install(rid.value()));
        }},
       {"plugin:updater|download_and_install", Placement::async_pool,
        [updater](const CommandArgs& args, CommandContext& context) -> CommandAnswer {
          auto rid = args.u64("rid");
          if (!rid) return fail(rid.error());
-         return done(updater->download_and_install(rid.value(), progress_events(context.app)));
+         return answer_of(updater->download_and_install(rid.value(), progress_events(context.app)));
        }},
   };
 }

@@ -1,4 +1,4 @@
-#include "command_router.h"
+#include "lib/command_router.h"
 
 #include <chrono>
 #include <future>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_app.h"
+#include "lib/tests/fake_app.h"
 
 namespace nemba {
 namespace {
@@ -105,6 +105,33 @@ TEST(CommandRouter, TheBodySeesTheKeysItsPayloadRepeated) {
   ASSERT_TRUE(dispatch_command(table, std::move(call), app, runtime));
   ASSERT_TRUE(answer && answer->ok());
   EXPECT_EQ(std::get<Json>(answer->value()), Json::array({"title"}));
+}
+
+Json answered_json(const CommandAnswer& answer) {
+  return answer ? std::get<Json>(answer.value()) : Json(answer.error());
+}
+
+Json point_json(const std::pair<int, int>& point) { return {{"x", point.first}, {"y", point.second}}; }
+
+// A step's error is the answer's error text; its success is null, its value,
+// or its value through the given conversion.
+TEST(CommandRouter, AStepsResultIsItsAnswer) {
+  const struct {
+    CommandAnswer answer;
+    bool ok;
+    Json json;
+  } cases[] = {
+      {answer_of(Result<void>{}), true, nullptr},
+      {answer_of(Result<void>{fail("window not found: main")}), false, "window not found: main"},
+      {answer_of(Result<std::uint64_t>{42u}), true, 42},
+      {answer_of(Result<std::uint64_t>{fail("gone")}), false, "gone"},
+      {answer_of(Result<std::pair<int, int>>{std::pair{3, 4}}, point_json), true, {{"x", 3}, {"y", 4}}},
+      {answer_of(Result<std::pair<int, int>>{fail("no pointer")}, point_json), false, "no pointer"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.answer.ok(), c.ok) << c.json;
+    EXPECT_EQ(answered_json(c.answer), c.json);
+  }
 }
 
 }  // namespace

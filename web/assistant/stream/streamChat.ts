@@ -64,7 +64,7 @@ function dispatch(event: StreamEvent, handlers: StreamChatHandlers) {
 }
 
 /**
- * A request the backend answered with a failure status (a refusal among them).
+ * A request the backend replied to with a failure status (a refusal among them).
  * @public Exported for the sharing chat's test, which imports it in a way knip does not follow.
  */
 export class ChatRequestError extends Error {
