@@ -7,7 +7,7 @@ import { Sidebar } from "./Sidebar";
 import { COMPANIONS } from "./screens";
 import { TopBar } from "./TopBar";
 
-export const NARROW_BELOW_PX = 640;
+const NARROW_BELOW_PX = 640;
 const isNarrow = () => window.innerWidth < NARROW_BELOW_PX;
 
 export function AppLayout() {

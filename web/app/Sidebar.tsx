@@ -19,7 +19,7 @@ interface NavItem {
   icon: LucideIcon;
 }
 
-export const NAV_ITEMS: readonly NavItem[] = [
+const NAV_ITEMS: readonly NavItem[] = [
   { label: "Home", to: "/", icon: Home },
   { label: "Shared with Me", to: "/shared", icon: Share2 },
   { label: "Ask Nemba", to: "/chat", icon: Sparkles },

@@ -10,7 +10,7 @@ import { AppLayout } from "./AppLayout";
 import { type Provider, ProviderStack } from "./providers";
 
 /** Around the signed-in layout, outermost first. */
-export const SIGNED_IN_PROVIDERS: readonly Provider[] = [
+const SIGNED_IN_PROVIDERS: readonly Provider[] = [
   UpdaterProvider,
   CalendarPlacesProvider,
   RecordingProvider,

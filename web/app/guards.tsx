@@ -6,7 +6,7 @@ import { afterSignIn, signInReturn } from "../auth/returnPath";
 import { useAuth } from "../common/AuthProvider";
 import { SIGNED_IN_LAYOUT } from "./screens";
 
-export function FullWindowLoader() {
+function FullWindowLoader() {
   return (
     <div className="full-window-loader" aria-label="Loading">
       <Loader2 className="spin" size={28} />

@@ -32,7 +32,10 @@ export const SIGNED_IN_ROUTES: readonly ScreenRoute[] = [
 
 const segments = (path: string) => path.split("/").filter(Boolean);
 
-/** Whether a route's path (segments, ":name" for any one) matches a page path, as the router matches it. */
+/**
+ * Whether a route's path (segments, ":name" for any one) matches a page path, as the router matches it.
+ * @internal
+ */
 export function pathMatches(pattern: string, pathname: string): boolean {
   const want = segments(pattern);
   let have: string[];

@@ -4,9 +4,6 @@ import { DESKTOP_WORDS } from "../common/desktopWords";
 import { backendUrl } from "../shell/config";
 
 export type TaskAppId = "apple_reminders" | "google_tasks" | "todoist" | "ticktick" | "linear";
-/** The task apps reached through the backend, which holds their tokens. */
-export type CloudTaskAppId = Exclude<TaskAppId, "apple_reminders">;
-
 export interface TaskApp {
   id: TaskAppId;
   name: string;

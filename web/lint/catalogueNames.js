@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 
 const ENTRY = /\b(?:command|event)(?:<[^(]*>)?\(\s*"([^"]+)"\s*\)/g;
 
-export function catalogueNames(source) {
+function catalogueNames(source) {
   return new Set([...source.matchAll(ENTRY)].map((match) => match[1]));
 }
 

@@ -56,7 +56,7 @@ function testingRefusal(options, from, fromFile) {
 }
 
 /** Why `from` may not import `target` (in folder `to`), or null when it may. */
-export function layerRefusal(options, webRoot, from, to, target) {
+function layerRefusal(options, webRoot, from, to, target) {
   const { platform, foundation, root, uses = {} } = options;
   if (from === to || to === platform) return null;
   if (from === platform) return `${platform} is the platform door and imports nothing above it (here: ${to})`;

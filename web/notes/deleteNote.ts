@@ -10,7 +10,7 @@ const AUDIO_BUCKET = "audio";
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
 /** The stored object and its siblings of other formats: the path, then ".asr", ".ogg" and ".mp3" beside it. */
-export function audioObjectVariants(path: string): string[] {
+function audioObjectVariants(path: string): string[] {
   const slash = path.lastIndexOf("/");
   const dot = path.lastIndexOf(".");
   const stem = dot > slash ? path.slice(0, dot) : path;

@@ -22,7 +22,7 @@ const OWNER_COLOR = "#7c5cbf";
 const GUEST_COLOR = "#5f6368";
 
 /** The address a share's link opens in the web application. */
-export const sharedNoteUrl = (token: string) => `${webAppUrl}/shared/${token}`;
+const sharedNoteUrl = (token: string) => `${webAppUrl}/shared/${token}`;
 
 function Person({
   email,

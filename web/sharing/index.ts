@@ -1,7 +1,4 @@
 // Sharing's public face: the provider that gives the notes screens their
-// share dialog, and the two screens of notes shared with the user.
+// share dialog.
 
-export { ShareDialog } from "./ShareDialog";
-export { SharedNoteScreen } from "./SharedNoteScreen";
-export { SharedWithMeScreen } from "./SharedWithMeScreen";
 export { SharingProvider } from "./SharingProvider";

@@ -166,7 +166,7 @@ export interface SharedNotePayload {
   owner: { id: string | null; display_name: string | null; email: string | null };
 }
 
-export const ACCESS_RESTRICTED = "Access restricted. This note is only accessible to invited people.";
+const ACCESS_RESTRICTED = "Access restricted. This note is only accessible to invited people.";
 
 const refusal = (text: string) => failedWith(new Error(text));
 

@@ -4,13 +4,13 @@
 
 export type Invitee = { kind: "email" | "username"; value: string };
 
-export type TokenParse = { invitee: Invitee } | { invalid: string } | null;
+type TokenParse = { invitee: Invitee } | { invalid: string } | null;
 
 // The backend takes one "@" with text on both sides and no white space.
 const EMAIL = /^[^\s@]+@[^\s@]+$/;
 
 /** One token: null when blank, `invalid` for an address the backend would refuse. */
-export function parseToken(text: string): TokenParse {
+function parseToken(text: string): TokenParse {
   const token = text.trim().toLowerCase();
   if (token.startsWith("@")) {
     const name = token.slice(1).trim();

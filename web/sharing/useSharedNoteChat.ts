@@ -11,8 +11,8 @@ export interface PanelMessage {
   failure?: string;
 }
 
-export const REFUSED_LINE = "You can't ask about this note.";
-export const FAILED_LINE = "Couldn't send.";
+const REFUSED_LINE = "You can't ask about this note.";
+const FAILED_LINE = "Couldn't send.";
 
 export function useSharedNoteChat(noteId: string | null) {
   const [messages, setMessages] = useState<PanelMessage[]>([]);

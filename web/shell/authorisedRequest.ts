@@ -13,7 +13,7 @@ export type HeaderMode = "publicKey" | "bearer" | "keyAndBearer" | "keyAndBearer
 type OpenMode = "publicKey" | "keyAndBearerIfSignedIn";
 
 /** The credential headers of a mode for a session's access token; null when the mode needs a token and there is none. */
-export function credentialHeaders(mode: HeaderMode, token: string | null): Record<string, string> | null {
+function credentialHeaders(mode: HeaderMode, token: string | null): Record<string, string> | null {
   const bearer = token ? { Authorization: `Bearer ${token}` } : null;
   switch (mode) {
     case "publicKey":

@@ -16,7 +16,7 @@ import {
 
 export type { Monitor, Position, Size, WindowOptions } from "./catalogue";
 
-export type Payload = unknown;
+type Payload = unknown;
 export type EventHandler<T = Payload> = (payload: T) => void;
 export type Unlisten = () => void;
 
@@ -126,11 +126,6 @@ export type EmitPayload<T> = [T] extends [null] ? [] : [payload: T];
 /** Emits an event to every window that listens (this one included). */
 export async function emit<T>(event: BridgeEvent<T>, ...payload: EmitPayload<T>): Promise<void> {
   await invoke(sc.eventEmit, { event: event.name, payload: payload[0] ?? null });
-}
-
-/** Emits an event to the window with the given label only. */
-export async function emitTo<T>(target: string, event: BridgeEvent<T>, ...payload: EmitPayload<T>): Promise<void> {
-  await invoke(sc.eventEmitTo, { target, event: event.name, payload: payload[0] ?? null });
 }
 
 /** A window of the program, named by its label. */

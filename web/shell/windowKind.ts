@@ -1,7 +1,7 @@
 // Which kind of window this page runs in, from the query parameter "nemba-window".
 export type WindowKind = "main" | "meeting-toast" | "recording-indicator";
 
-export function windowKindFrom(search: string): WindowKind {
+function windowKindFrom(search: string): WindowKind {
   const value = new URLSearchParams(search).get("nemba-window");
   return value === "meeting-toast" || value === "recording-indicator" ? value : "main";
 }

@@ -6,7 +6,7 @@ import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import { screenshotPath } from "./screenshots";
 import type { FeedbackCategory } from "./tickets";
 
-export const SCREENSHOT_BUCKET = "feedback-screenshots";
+const SCREENSHOT_BUCKET = "feedback-screenshots";
 
 export interface FeedbackInput {
   category: FeedbackCategory;

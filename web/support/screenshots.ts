@@ -13,7 +13,7 @@ const SCREENSHOT_EXTENSIONS: Record<string, string> = {
 
 export const SCREENSHOT_ACCEPT = Object.keys(SCREENSHOT_EXTENSIONS).join(",");
 
-export const isScreenshotType = (type: string) => Object.prototype.hasOwnProperty.call(SCREENSHOT_EXTENSIONS, type);
+const isScreenshotType = (type: string) => Object.prototype.hasOwnProperty.call(SCREENSHOT_EXTENSIONS, type);
 
 /**
  * Of newly chosen files, the first that still fit are taken, and of those only

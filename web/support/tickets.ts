@@ -3,7 +3,7 @@
 import { Bug, CheckCircle2, CircleDot, CircleHelp, Clock, type LucideIcon, MessageSquare, XCircle } from "lucide-react";
 
 export type FeedbackCategory = "feedback" | "bug" | "help";
-export type TicketStatus = "open" | "in_progress" | "resolved" | "closed";
+type TicketStatus = "open" | "in_progress" | "resolved" | "closed";
 
 export interface CategoryInfo {
   id: FeedbackCategory;
@@ -47,7 +47,7 @@ export interface StatusInfo {
   icon: LucideIcon;
 }
 
-export const STATUSES: readonly StatusInfo[] = [
+const STATUSES: readonly StatusInfo[] = [
   { id: "open", label: "Open", icon: CircleDot },
   { id: "in_progress", label: "In Progress", icon: Clock },
   { id: "resolved", label: "Resolved", icon: CheckCircle2 },

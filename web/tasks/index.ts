@@ -1,4 +1,3 @@
-// The action items' screens: the Actions screen, and the task list and
-// detail sheet that the note page shows through its places.
-export { ActionsScreen } from "./ActionsScreen";
+// The action items' public face: the task list and detail sheet that the note
+// page shows through its places.
 export { TaskSlotsProvider } from "./TaskSlotsProvider";

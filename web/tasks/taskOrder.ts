@@ -29,6 +29,7 @@ function compareTasks(a: Task, b: Task): number {
   return aDue - bDue;
 }
 
+/** @internal */
 export function sortTasks<T extends Task>(tasks: readonly T[]): T[] {
   return [...tasks].sort(compareTasks);
 }

@@ -52,7 +52,7 @@ export function relativeDueText(dueIso: string, now: number = Date.now()): strin
   return past ? `${amount} ago` : `in ${amount}`;
 }
 
-export type Tone = "red" | "amber" | "blue" | "green" | "grey";
+type Tone = "red" | "amber" | "blue" | "green" | "grey";
 export interface Badge {
   label: string;
   tone: Tone;

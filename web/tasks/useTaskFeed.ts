@@ -5,7 +5,7 @@ import { subscribeToTables, type TableChange } from "../common/realtimeChannel";
 import type { TaskRow } from "../notes";
 import { getBackendClient } from "../shell/backendClient";
 
-export const PAGE_SIZE = 30;
+const PAGE_SIZE = 30;
 const SELECT = "*, notes(title)";
 const LISTED_STATUSES = ["pending", "triggered", "completed"];
 

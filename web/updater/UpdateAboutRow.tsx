@@ -7,7 +7,7 @@ import { percentOf, type UpdaterSnapshot } from "./updaterStore";
 import { useRestartForUpdate } from "./useRestartForUpdate";
 import "./updater.css";
 
-export function aboutLine({ status, version, update, progress }: UpdaterSnapshot): string {
+function aboutLine({ status, version, update, progress }: UpdaterSnapshot): string {
   const next = update?.version ?? "";
   switch (status) {
     case "available":

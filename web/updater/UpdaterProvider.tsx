@@ -5,6 +5,7 @@ import { createContext, type ReactNode, useContext, useEffect, useMemo, useState
 import { shellUpdaterDeps } from "./shellUpdater";
 import { createUpdaterStore, type UpdaterDeps, type UpdaterValue } from "./updaterStore";
 
+/** @internal */
 export const SILENT_CHECK_DELAY_MS = 4000;
 
 const UpdaterContext = createContext<UpdaterValue | null>(null);

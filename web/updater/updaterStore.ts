@@ -3,15 +3,7 @@
 import type { DownloadEvent, UpdateInfo } from "../shell/catalogue";
 
 /** "unconfigured": this build has no update channel, so nothing can be checked. */
-export type UpdateStatus =
-  | "idle"
-  | "checking"
-  | "available"
-  | "uptodate"
-  | "unconfigured"
-  | "downloading"
-  | "ready"
-  | "error";
+type UpdateStatus = "idle" | "checking" | "available" | "uptodate" | "unconfigured" | "downloading" | "ready" | "error";
 
 export interface UpdateProgress {
   downloaded: number;
@@ -43,16 +35,19 @@ export interface UpdaterDeps {
   relaunch: () => Promise<void>;
 }
 
-export const UNKNOWN_VERSION = "…";
+const UNKNOWN_VERSION = "…";
 
-/** A failure that only says the page runs outside the desktop shell. */
+/**
+ * A failure that only says the page runs outside the desktop shell.
+ * @internal
+ */
 export function isOutsideShell(error: unknown): boolean {
   const text = messageOf(error) ?? "";
   return text.includes("not running inside the desktop shell") || /ipc/i.test(text);
 }
 
 /** The shell's answer in a build without update settings: nothing was checked. */
-export function isNotConfigured(error: unknown): boolean {
+function isNotConfigured(error: unknown): boolean {
   return (messageOf(error) ?? "").startsWith("Updates are not configured");
 }
 
@@ -163,8 +158,6 @@ export function createUpdaterStore(deps: UpdaterDeps) {
     relaunch,
   };
 }
-
-export type UpdaterStore = ReturnType<typeof createUpdaterStore>;
 
 /** The download's percentage, rounded; 0 without progress. */
 export const percentOf = (progress: UpdateProgress | null) => Math.round((progress?.fraction ?? 0) * 100);

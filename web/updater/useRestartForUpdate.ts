@@ -4,6 +4,7 @@ import { useCallback } from "react";
 import { useToast } from "../common/ToastProvider";
 import { useUpdater } from "./UpdaterProvider";
 
+/** @internal */
 export const STOP_RECORDING_FIRST = "Stop the recording before restarting Nemba.";
 
 export function useRestartForUpdate(recordingActive: boolean): () => void {

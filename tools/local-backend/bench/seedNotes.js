@@ -29,7 +29,10 @@ export async function seedMeetingNotes(db, userId, count) {
   );
 }
 
-/** A feed user's `count` notes as the browser benchmarks have them: each with an audio file, two of twelve labels, a linked event and a task. */
+/**
+ * A feed user's `count` notes as the browser benchmarks have them: each with an audio file, two of twelve labels, a linked event and a task.
+ * @public
+ */
 export async function seedFeedNotes(db, userId, count) {
   await db.query(
     "insert into public.labels (user_id, name, color, position) select $1, 'Label ' || i, (array['red','blue','green','teal'])[1 + i % 4], i from generate_series(0, 11) i",

@@ -6,8 +6,9 @@
 // the rest of the body is read and dropped, and only then does the response
 // end, as a lingering close does. A body that goes on past DISCARD_BYTES or
 // DISCARD_MS loses its connection.
+/** @internal */
 export const DISCARD_BYTES = 64 * 1024 * 1024;
-export const DISCARD_MS = 5000;
+const DISCARD_MS = 5000;
 
 const hasLength = (headers) => Object.keys(headers).some((name) => name.toLowerCase() === "content-length");
 

@@ -24,7 +24,7 @@ export function requireApiKey(req, settings) {
  * The caller a token names: { userId, claims } for a valid user token,
  * { userId: null } for none or the public key alone, { error, expired } otherwise.
  */
-export function callerOfToken(token, settings) {
+function callerOfToken(token, settings) {
   if (!token || token === settings.publicKey) return { userId: null, claims: null };
   const result = verifyJwt(token, settings.jwtSecret);
   if (result.error) return { error: result.error, expired: Boolean(result.expired) };
@@ -32,7 +32,7 @@ export function callerOfToken(token, settings) {
 }
 
 /**
- * The caller a token names, as callerOfToken answers, while the token's
+ * The caller a token names, as callerOfToken returns it, while the token's
  * session lives: a session that ended (sign-out, a password reset, a reused
  * refresh token, a deleted account) ends its access tokens with it.
  */

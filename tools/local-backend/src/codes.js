@@ -17,8 +17,11 @@ const HOUR_MS = 3600 * 1000;
 // stream of made-up addresses holds no memory.
 const SWEEP_EVERY = 256;
 
+/** @internal */
 export const TOO_SOON = (seconds) => `For security purposes, you can only request this after ${seconds} seconds.`;
+/** @internal */
 export const TOO_MANY_SENT = "Email rate limit exceeded";
+/** @internal */
 export const LOCKED_OUT = "Request rate limit reached";
 
 export function codeStore({ settings, announce = null, clock = () => Date.now() }) {

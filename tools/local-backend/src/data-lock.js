@@ -25,7 +25,7 @@ function askHolder(name) {
 }
 
 /**
- * Takes the folder's lock; answers { served(url), release() }, or
+ * Takes the folder's lock; returns { served(url), release() }, or
  * { heldBy } (the address the other backend serves, "" while it starts)
  * when another process holds it.
  */

@@ -1,5 +1,5 @@
 // Small HTTP helpers shared by the modules: CORS, JSON answers, bodies.
-export const EXPOSED_HEADERS =
+const EXPOSED_HEADERS =
   "Location, Upload-Offset, Upload-Length, Tus-Resumable, Retry-After, Content-Range, Content-Location, Accept-Ranges, Content-Length";
 
 // The program's own pages, and pages served from this machine's loopback
@@ -67,7 +67,7 @@ export class HttpError extends Error {
   }
 }
 
-export const JSON_BODY_LIMIT = 16 * 1024 * 1024;
+const JSON_BODY_LIMIT = 16 * 1024 * 1024;
 
 const payloadTooLarge = () => new HttpError(413, { message: "Payload too large" }, { Connection: "close" });
 

@@ -72,7 +72,7 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
   }
 
   return {
-    /** Starts a new session for the user and answers it as the token endpoint does. */
+    /** Starts a new session for the user and returns it as the token endpoint answers it. */
     async start(userId) {
       await db.query("update auth.users set last_sign_in_at = now() where id = $1", [userId]);
       const { rows } = await db.query("insert into auth.sessions (user_id) values ($1) returning id", [userId]);
@@ -134,7 +134,7 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
       await ended();
     },
 
-    /** listener() runs after sessions ended; the answer stops it. */
+    /** listener() runs after sessions ended; the function returned stops it. */
     onEnd(listener) {
       endListeners.add(listener);
       return () => endListeners.delete(listener);

@@ -3,6 +3,7 @@
 // (every copy of the web build carries it). The token-signing secret is not
 // a setting with a default: without NEMBA_JWT_SECRET it is generated for the
 // data folder (see signing-secret.js).
+/** @internal */
 export const DEVELOPMENT_PUBLIC_KEY = "sb_publishable_nemba_local_development_key_000";
 
 export function readSettings(env = process.env) {

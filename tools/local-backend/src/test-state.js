@@ -6,7 +6,7 @@ import { MAX_JSON_DEPTH, nestedDeeperThan } from "./http.js";
 const SECRET_FIELDS = new Set(["password", "new_password", "refresh_token", "access_token", "code"]);
 // Larger JSON bodies are not parsed for the log; their digest is their size.
 const PARSED_BODY_BYTES = 64 * 1024;
-export const DIGEST_CHARS = 4096;
+const DIGEST_CHARS = 4096;
 
 function redact(value) {
   if (Array.isArray(value)) return value.map(redact);

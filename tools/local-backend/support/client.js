@@ -4,12 +4,12 @@
 import { Agent, request } from "node:http";
 import { DEVELOPMENT_PUBLIC_KEY as PUBLIC_KEY } from "../src/settings.js";
 
-export const CHUNK_BYTES = 6 * 1024 * 1024;
+const CHUNK_BYTES = 6 * 1024 * 1024;
 const agent = new Agent({ keepAlive: true });
 const b64 = (text) => Buffer.from(text).toString("base64");
 
 /**
- * One request; `body` is a Buffer, or an async iterable of Buffers. Answers { status, headers, body: Buffer }.
+ * One request; `body` is a Buffer, or an async iterable of Buffers. Returns { status, headers, body: Buffer }.
  * @param {string} base
  * @param {string} method
  * @param {string} path

@@ -11,7 +11,7 @@ let ada;
 let bob;
 const rows = async (table) => (await call("GET", `/__test/tables/${table}`)).body;
 
-/** POSTs a question the way the page does (session only, no public key); answers the status, the raw writes and the events. */
+/** POSTs a question the way the page does (session only, no public key); returns the status, the raw writes and the events. */
 async function ask(body, user = ada) {
   const response = await fetch(`${base}/functions/v1/chat`, {
     method: "POST",

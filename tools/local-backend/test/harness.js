@@ -25,7 +25,7 @@ export function useBackend() {
 }
 
 /**
- * A request with a JSON body, answered with its status, headers and JSON body.
+ * A request with a JSON body; returns the answer's status, headers and JSON body.
  * @param {string} method
  * @param {string} path
  * @param {{ token?: string, body?: unknown, headers?: Record<string, string> }} [options]
@@ -59,7 +59,7 @@ export async function seedUsers(...emails) {
   return body.users;
 }
 
-/** Waits until `check` answers true, failing after `timeoutMs`. */
+/** Waits until `check` returns true, failing after `timeoutMs`. */
 export async function until(what, check, timeoutMs = 10_000) {
   for (const started = Date.now(); !(await check()); ) {
     if (Date.now() - started > timeoutMs) throw new Error(`timed out waiting for ${what}`);

@@ -225,7 +225,7 @@ describe("ended sessions", () => {
   const signIn = async (email) =>
     (await call("POST", "/auth/v1/token?grant_type=password", { body: { email, password: "pass-123" } })).body;
 
-  // Each way a session ends, done to `user`; answers the token that must still work afterwards, if any.
+  // Each way a session ends, done to `user`; returns the token that must still work afterwards, if any.
   const ways = [
     [
       "sign-out",

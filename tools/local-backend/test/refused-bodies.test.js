@@ -19,7 +19,7 @@ const PIECE = 256 * 1024;
  * Sends a request of `size` body bytes on a plain socket, in pieces, paused
  * between them (unless `paced` is false) so that the answer comes while the
  * client is still sending; the body goes on whatever the answer. Chunked
- * unless the headers give a Content-Length. Answers the status read (null
+ * unless the headers give a Content-Length. Returns the status read (null
  * when none came) and the error the sending met (null when every byte went out).
  */
 function sendSlowly(method, path, headers, size, { paced = true } = {}) {

@@ -169,7 +169,7 @@ test("the name look-ups answer only about the caller and the people it shares wi
   assert.deepEqual((await names(eve)).body, [{ user_id: eve.id, display_name: "Eve E" }]);
 });
 
-/** A question to the assistant about the shared note, or one more in `chatId`; answers the status and the conversation. */
+/** A question to the assistant about the shared note, or one more in `chatId`; returns the status and the conversation. */
 async function ask(user, chatId) {
   const response = await fetch(`${base}/functions/v1/chat`, {
     method: "POST",

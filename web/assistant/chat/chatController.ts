@@ -333,5 +333,5 @@ export function createChatController(deps: ChatDeps) {
   };
 }
 
-export type ChatController = ReturnType<typeof createChatController>;
+type ChatController = ReturnType<typeof createChatController>;
 export type ChatValue = ReturnType<ChatController["getValue"]>;

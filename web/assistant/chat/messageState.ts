@@ -3,7 +3,7 @@
 // the list, so that the screen only decides when each applies.
 import type { ChatMessage } from "./types";
 
-export const TEMP_PREFIX = "temp-";
+const TEMP_PREFIX = "temp-";
 const isLocal = (message: ChatMessage) => message.id.startsWith(TEMP_PREFIX);
 
 /** A question written here before the backend knows it. */

@@ -15,7 +15,7 @@ export interface ChatRow {
   notes?: { title: string | null } | null;
 }
 
-export type MessageStatus = "complete" | "streaming" | "error";
+type MessageStatus = "complete" | "streaming" | "error";
 
 export interface ChatMessage {
   id: string;

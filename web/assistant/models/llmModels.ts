@@ -94,7 +94,10 @@ export async function effectiveModelId(value: string | null | undefined, useCase
   return id === autoModelId ? undefined : id;
 }
 
-/** Forgets the cache (tests start each case from an empty page). */
+/**
+ * Forgets the cache (tests start each case from an empty page).
+ * @internal
+ */
 export function clearLlmModelsCache() {
   cache = null;
   inFlight = null;

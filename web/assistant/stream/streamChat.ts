@@ -29,7 +29,10 @@ export interface StreamChatHandlers {
   onError?: (error: Error) => void;
 }
 
-/** The JSON body of the request: keys absent when not given. */
+/**
+ * The JSON body of the request: keys absent when not given.
+ * @internal
+ */
 export function chatRequestBody(request: StreamChatRequest): Record<string, unknown> {
   const body: Record<string, unknown> = {};
   if (request.chatId) body.chatId = request.chatId;
@@ -60,7 +63,10 @@ function dispatch(event: StreamEvent, handlers: StreamChatHandlers) {
   }
 }
 
-/** A request the backend replied to with a failure status (a refusal among them). */
+/**
+ * A request the backend replied to with a failure status (a refusal among them).
+ * @public Exported for the sharing chat's test, which imports it in a way knip does not follow.
+ */
 export class ChatRequestError extends Error {
   readonly status: number;
   constructor(status: number, message: string) {

@@ -3,7 +3,10 @@
 import { useEffect, useState } from "react";
 import { useLatest } from "../../common/useLatest";
 
-/** Characters to add for one frame, given the waiting characters and the frame's length. */
+/**
+ * Characters to add for one frame, given the waiting characters and the frame's length.
+ * @internal
+ */
 export function typewriterStep(backlog: number, elapsedMs: number): number {
   const perSecond = Math.min(600, 80 + 6 * backlog);
   return Math.max(1, Math.round((perSecond * elapsedMs) / 1000));

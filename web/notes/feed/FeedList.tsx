@@ -9,7 +9,7 @@ import { NoteRow, type NoteRowProps } from "./NoteRow";
 import { recordingsLength } from "./recordingLengths";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
-export type RowHandlers = Pick<
+type RowHandlers = Pick<
   NoteRowProps,
   "onOpen" | "onToggleSelected" | "onMenu" | "onEditLabels" | "onShare" | "onArchive" | "onDelete"
 >;
@@ -35,7 +35,7 @@ type FeedRow = { kind: "day"; key: string; title: string } | { kind: "note"; key
 const DAY_PX = 47;
 const NOTE_PX = 62;
 
-export function feedRows(groups: readonly DayGroup[]): FeedRow[] {
+function feedRows(groups: readonly DayGroup[]): FeedRow[] {
   const rows: FeedRow[] = [];
   for (const group of groups) {
     rows.push({ kind: "day", key: `day ${group.key}`, title: group.title });

@@ -22,7 +22,7 @@ const MAX_CHIPS = 3;
 
 const STATUS_BADGES: Record<string, string> = { pending: "Pending", processing: "Processing", failed: "Failed" };
 
-export function taskLabel({ done, total }: TaskCount): string {
+function taskLabel({ done, total }: TaskCount): string {
   const s = total === 1 ? "" : "s";
   return done === total ? `All ${total} task${s} done` : `${done} of ${total} task${s} done`;
 }

@@ -7,7 +7,7 @@ import type { FeedCalendarEvent } from "./calendarSlot";
 const SOON_MINUTES = 15;
 
 /** "Now" while the event runs, "{n}m" when it starts within 15 minutes, else nothing. */
-export function eventBadge(event: FeedCalendarEvent, now = new Date()): string | null {
+function eventBadge(event: FeedCalendarEvent, now = new Date()): string | null {
   const start = Date.parse(event.start_time);
   const end = Date.parse(event.end_time);
   if (start <= now.getTime() && now.getTime() < end) return "Now";

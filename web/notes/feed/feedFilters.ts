@@ -29,7 +29,7 @@ export const NO_FILTERS: FeedFilters = {
 const moments = new WeakMap<object, Date | null>();
 
 /** The moment a note is filed under: when it was recorded, else when it was created. */
-export function noteMoment(note: Pick<FeedNote, "recorded_at" | "created_at">): Date | null {
+function noteMoment(note: Pick<FeedNote, "recorded_at" | "created_at">): Date | null {
   let moment = moments.get(note);
   if (moment === undefined) {
     const text = note.recorded_at ?? note.created_at;
@@ -122,8 +122,8 @@ export function statusCounts(
   };
 }
 
-export const MERGE_MIN = 2;
-export const MERGE_MAX = 10;
+const MERGE_MIN = 2;
+const MERGE_MAX = 10;
 
 /** 2 to 10 selected, every one of them loaded and ready. */
 export function canMerge(selected: ReadonlySet<string>, loaded: readonly FeedNote[]): boolean {

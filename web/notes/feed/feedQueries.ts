@@ -7,8 +7,8 @@ import type { Label } from "../labels/labelsService";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
 export const PAGE_SIZE = 20;
-export const SEARCH_LIMIT = 50;
-export const FEED_SELECT = "*, audio_files(*), note_calendar_events(calendar_events(title)), note_labels(labels(*))";
+const SEARCH_LIMIT = 50;
+const FEED_SELECT = "*, audio_files(*), note_calendar_events(calendar_events(title)), note_labels(labels(*))";
 
 interface FeedRow extends Record<string, unknown> {
   note_calendar_events?: Array<{ calendar_events: { title: string | null } | null }> | null;
@@ -16,7 +16,7 @@ interface FeedRow extends Record<string, unknown> {
 }
 
 /** A row of the feed's select as a feed note: the first linked event's title and the labels, the link arrays dropped. */
-export function mapFeedRow(row: FeedRow): FeedNote {
+function mapFeedRow(row: FeedRow): FeedNote {
   const { note_calendar_events: events, note_labels: links, ...note } = row;
   return {
     ...note,
@@ -54,7 +54,7 @@ const quoted = (value: string) => `"${value}"`;
  * notes that arrive or leave meanwhile neither shift a note out of the next
  * page nor into it twice.
  */
-export function afterCursor({ recorded_at, created_at, id }: FeedCursor): string {
+function afterCursor({ recorded_at, created_at, id }: FeedCursor): string {
   const created = `created_at.lt.${quoted(created_at)},and(created_at.eq.${quoted(created_at)},id.lt.${id})`;
   if (recorded_at === null) return `and(recorded_at.is.null,or(${created}))`;
   const recorded = quoted(recorded_at);

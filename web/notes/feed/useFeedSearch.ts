@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { searchFeed } from "./feedQueries";
 import type { FeedNote, ViewMode } from "./types";
 
-export const SEARCH_DELAY_MS = 300;
+const SEARCH_DELAY_MS = 300;
 
 export interface FeedSearch {
   /** The matching notes, or null while no search is in force. */

@@ -13,7 +13,7 @@ import { LabelEditor } from "./LabelEditor";
 import { type Label, labelFailureMessage, labelsService } from "./labelsService";
 
 /** The list with the dragged label moved to the place of the one it is over. */
-export function movedOver(list: readonly Label[], draggedId: string, overId: string): Label[] {
+function movedOver(list: readonly Label[], draggedId: string, overId: string): Label[] {
   const from = list.findIndex((label) => label.id === draggedId);
   const to = list.findIndex((label) => label.id === overId);
   if (from < 0 || to < 0 || from === to) return [...list];

@@ -9,7 +9,7 @@ import { adoptEditorHtml, editorHtmlToMarkdown, markdownToEditorHtml } from "./e
 import "./sheet.css";
 import "./templates.css";
 
-export interface EditableSummary {
+interface EditableSummary {
   id: string;
   title: string | null;
   content: string | null;

@@ -29,7 +29,7 @@ const MAX_TEMPLATES = 1000;
 const CARD_STAGGER_MS = 50;
 
 /** The list after one realtime change of "summary_templates". */
-export function applyTemplateChange(
+function applyTemplateChange(
   list: readonly SummaryTemplate[],
   userId: string,
   change: { eventType: string; new: Partial<SummaryTemplate>; old: Partial<SummaryTemplate> },

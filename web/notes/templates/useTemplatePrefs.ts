@@ -5,7 +5,7 @@ import { nextDefault, toggleStarred } from "./templateHelpers";
 import { saveDefaultTemplate, saveStarredTemplates } from "./templatesApi";
 import type { TemplatePrefs } from "./types";
 
-export const NO_PREFS: TemplatePrefs = { defaultTemplateId: null, starredIds: [] };
+const NO_PREFS: TemplatePrefs = { defaultTemplateId: null, starredIds: [] };
 
 export function useTemplatePrefs(userId: string | null) {
   const [prefs, setPrefsState] = useState<TemplatePrefs>(NO_PREFS);

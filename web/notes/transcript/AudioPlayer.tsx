@@ -20,6 +20,7 @@ const FAR_END = 10_000_000_000;
 const knownLength = (value: number | null | undefined): number =>
   typeof value === "number" && Number.isFinite(value) && value > 0 ? value : 0;
 
+/** @internal */
 export function nextSpeed(rate: number): number {
   const at = SPEEDS.indexOf(rate);
   return SPEEDS[(at + 1) % SPEEDS.length];

@@ -23,7 +23,7 @@ import {
 } from "./transcript";
 import "./transcript.css";
 
-export interface CaptureNote extends NoteAudioSource {
+interface CaptureNote extends NoteAudioSource {
   transcript: string | null;
   transcript_json: unknown;
   speaker_labels: unknown;

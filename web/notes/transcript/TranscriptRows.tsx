@@ -35,7 +35,7 @@ interface UtteranceRowProps {
   onRename: (index: number) => void;
 }
 
-export const UtteranceRow = memo(function UtteranceRow({
+const UtteranceRow = memo(function UtteranceRow({
   utterance,
   index,
   position,
@@ -77,7 +77,7 @@ interface MarkerRowProps {
   onShowImage: (marker: Marker) => void;
 }
 
-export const MarkerRow = memo(function MarkerRow({ marker, position, onJump, onShowImage }: MarkerRowProps) {
+const MarkerRow = memo(function MarkerRow({ marker, position, onJump, onShowImage }: MarkerRowProps) {
   const color = marker.color || DEFAULT_MARKER_COLOR;
   const { className, style } = fade(position);
   return (
@@ -113,7 +113,7 @@ export const MarkerRow = memo(function MarkerRow({ marker, position, onJump, onS
   );
 });
 
-export function FullSizeImage({ marker, onClose }: { marker: Marker; onClose: () => void }) {
+function FullSizeImage({ marker, onClose }: { marker: Marker; onClose: () => void }) {
   return (
     <div className="image-viewer" onClick={onClose}>
       <button type="button" className="icon-button image-viewer-close" aria-label="Close" onClick={onClose}>

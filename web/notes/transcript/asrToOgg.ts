@@ -19,6 +19,7 @@ function oggCrcTable(): Uint32Array {
   return crcTable;
 }
 
+/** @internal */
 export function oggCrc(bytes: Uint8Array): number {
   const table = oggCrcTable();
   let crc = 0;
@@ -29,6 +30,7 @@ export function oggCrc(bytes: Uint8Array): number {
 const HEADER_FIRST = 2;
 const HEADER_LAST = 4;
 
+/** @internal */
 export function oggPage(
   packets: readonly Uint8Array[],
   headerType: number,
@@ -82,6 +84,7 @@ function commentHeader(): Uint8Array {
   return header;
 }
 
+/** @internal */
 export function asrToOgg(input: ArrayBuffer | Uint8Array): Uint8Array {
   const bytes = input instanceof Uint8Array ? input : new Uint8Array(input);
   if (bytes.length === 0) throw new Error("ASR audio is empty.");

@@ -33,7 +33,7 @@ async function signedAddress(bucket: string, path: string): Promise<string> {
 }
 
 /** A playable address of one audio row; local addresses made for device audio are handed to keep. */
-export async function playableAddress(
+async function playableAddress(
   row: AudioFileRow & { storage_path: string },
   keep: (localUrl: string) => void,
 ): Promise<string> {

@@ -1,5 +1,5 @@
-// node-postgres over the server's socket, answering as the callers of the
-// database have always been answered: { rows, fields, affectedRows }, int8
+// node-postgres over the server's socket, returning results as the callers
+// of the database have always had them: { rows, fields, affectedRows }, int8
 // as a number (a BigInt past 2^53), dates and timestamps as Date objects
 // (infinity as ±Infinity), JSON parsed.
 import pg from "pg";
@@ -91,7 +91,7 @@ export function openPool(socketDir, size, arrays) {
     /** Several statements in one text, without parameters. */
     exec: async (sql) => answer(await pool.query(sql)),
     transaction,
-    /** Calls onNotify on each notification of `channel`; answers unlisten(). */
+    /** Calls onNotify on each notification of `channel`; returns unlisten(). */
     async listen(channel, onNotify) {
       const client = new pg.Client(connection);
       client.on("error", (error) => console.error("[local-backend] database listener lost:", error.message));

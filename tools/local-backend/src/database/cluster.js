@@ -99,7 +99,7 @@ async function makeCluster(target, durable) {
 /**
  * Starts the cluster of `dataDir` (making a new one when it has none) and
  * migrates it (`migrations`: the list to apply, else this code's own);
- * answers { server, socketDir, fresh }. A cluster folder that
+ * returns { server, socketDir, fresh }. A cluster folder that
  * holds no cluster is refused, never replaced.
  */
 export async function openCluster(dataDir, { durable, migrations }) {

@@ -35,7 +35,7 @@ export async function migrationsDigest() {
 
 /**
  * Applies the migrations the database has not had, on the connection
- * `client`; answers the versions applied. A database that records a version
+ * `client`; returns the versions applied. A database that records a version
  * this code does not know is refused untouched.
  */
 export async function migrate(client, known) {

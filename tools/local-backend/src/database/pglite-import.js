@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 import { syncFolder } from "../durable.js";
 
 const readerPath = fileURLToPath(new URL("./read-pglite.js", import.meta.url));
-export const ASIDE = "pglite-before-import";
+const ASIDE = "pglite-before-import";
 
 const exists = (path) =>
   stat(path).then(
@@ -108,7 +108,7 @@ async function moveAside(dataDir) {
   return aside;
 }
 
-/** Imports DIR/pgdata when the folder has one; answers the rows copied, or null. */
+/** Imports DIR/pgdata when the folder has one; returns the rows copied, or null. */
 export async function importPglite(client, dataDir) {
   const folder = join(dataDir, "pgdata");
   if (!(await exists(folder))) return null;

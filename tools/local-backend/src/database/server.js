@@ -118,7 +118,7 @@ async function waitUntilReady(connect, exited) {
 
 /**
  * Starts the server on the cluster in `dir`; `connect()` is tried until it
- * succeeds. Answers { socketDir, stop(), onExit(fn) }; a server that cannot
+ * succeeds. Returns { socketDir, stop(), onExit(fn) }; a server that cannot
  * start is an error carrying its last log lines.
  */
 export async function startServer(dir, connect) {

@@ -13,6 +13,7 @@ import { scriptedAnswer } from "./scripts.js";
 import { countReadableNotes } from "./sharing.js";
 import { idOf, refused, textOf } from "./values.js";
 
+/** @internal */
 export const NO_ASSISTANT_ANSWER =
   "No assistant is available in the local backend, so this question cannot be answered here.";
 const TITLE_CHARS = 50;
@@ -73,7 +74,7 @@ export function chatFunctions({ db, scripts }) {
     if (readable !== existing) throw refused(404, "Note not found");
   }
 
-  /** Stores the question, the empty answer and the chat's new state; answers what "meta" says. */
+  /** Stores the question, the empty answer and the chat's new state; returns what "meta" says. */
   async function begin(userId, request) {
     return db.transaction(async (tx) => {
       const model = await modelFor(tx, request.modelId);

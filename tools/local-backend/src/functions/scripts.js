@@ -39,7 +39,7 @@ const WORK = {
 const URGENCIES = new Set(["critical", "high", "medium", "low"]);
 const TASK_STATUSES = new Set(["pending", "triggered", "completed", "dismissed"]);
 
-export const SCRIPTABLE_FUNCTIONS = Object.keys(WORK);
+const SCRIPTABLE_FUNCTIONS = Object.keys(WORK);
 
 const isObject = (value) => value !== null && typeof value === "object" && !Array.isArray(value);
 const optionalText = (value, what) => {

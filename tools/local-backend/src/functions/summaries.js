@@ -7,6 +7,7 @@ import { json } from "../http.js";
 import { scriptedAnswer } from "./scripts.js";
 import { idOf, refused } from "./values.js";
 
+/** @internal */
 export const NO_MODEL_SUMMARY = "No summary was written: this backend has no language model.";
 
 export function summaryFunctions({ db, jobs, scripts }) {

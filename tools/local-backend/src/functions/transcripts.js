@@ -4,7 +4,7 @@
 // label, "__" and the utterance's position, to a name).
 
 /** The utterances of a stored structured transcript, or null when it has none. */
-export function utterancesOf(transcriptJson) {
+function utterancesOf(transcriptJson) {
   const value = transcriptJson;
   if (!value || typeof value !== "object" || Array.isArray(value) || !Array.isArray(value.utterances)) return null;
   return value.utterances;
@@ -29,7 +29,7 @@ export function checkedSegments(value) {
 }
 
 /** The plain text of utterances: one line per utterance, "speaker: text". */
-export function plainText(utterances) {
+function plainText(utterances) {
   return utterances.map((u) => (u.speaker ? `${u.speaker}: ${u.text}` : u.text)).join("\n");
 }
 

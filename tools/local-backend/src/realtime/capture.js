@@ -70,7 +70,7 @@ export async function installCapture(db, tables) {
 }
 
 /** Takes the recorded changes in the order they were made, emptying the log. */
-export async function takeChanges(db) {
+async function takeChanges(db) {
   const { rows } = await db.query(
     "delete from realtime.changes returning id, table_name, type, record, old_record, commit_timestamp",
   );

@@ -68,7 +68,7 @@ export function matchingBindingIds(channel, change) {
 /**
  * send(message) writes one message to the client; nextBindingId() numbers
  * bindings uniquely across connections; sessions tells whether a token's
- * session still lives. receive() answers a promise: take one message at a time.
+ * session still lives. receive() returns a promise: take one message at a time.
  */
 export function realtimeConnection({ settings, sessions, tables, nextBindingId, send }) {
   const auth = { settings, sessions };

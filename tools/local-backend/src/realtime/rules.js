@@ -30,7 +30,7 @@ export async function loadRowRules(db) {
 }
 
 /** The condition a row must meet for role, as Postgres combines policies; null when no row can be seen. */
-export function visibilityCondition(rule, role) {
+function visibilityCondition(rule, role) {
   if (!rule?.readers.has(role)) return null;
   if (!rule.rowSecurity) return "true";
   const applies = rule.policies.filter((p) => p.roles.includes("public") || p.roles.includes(role));

@@ -12,7 +12,7 @@ import { matchingBindingIds, realtimeConnection } from "./channels.js";
 import { loadRowRules, visibleImages } from "./rules.js";
 import { DEFAULT_VSN, decodeFrame, SERIALIZERS } from "./serializer.js";
 
-export const REALTIME_PATH = "/realtime/v1/websocket";
+const REALTIME_PATH = "/realtime/v1/websocket";
 const MAX_MESSAGE_BYTES = 1024 * 1024;
 
 function refuse(socket, status, message) {
@@ -28,7 +28,7 @@ function refuse(socket, status, message) {
  * "old_record" (updates, deletes), as the hosted backend sends them for
  * tables under row-level security.
  */
-export function changeData(change, table) {
+function changeData(change, table) {
   const data = {
     schema: "public",
     table: change.table_name,

@@ -11,7 +11,7 @@ const NAME = /^[A-Za-z_][A-Za-z0-9_]*$/;
 // Or/and trees and embedded resources nest at most this deep: parsing them,
 // building their SQL and planning it all recurse, and the database's own
 // stack runs out a few hundred levels down.
-export const MAX_NESTING = 64;
+const MAX_NESTING = 64;
 
 export function badRequest(message, code = "PGRST100", details = null) {
   return new HttpError(400, { code, details, hint: null, message });
@@ -116,7 +116,7 @@ function parseTree(kind, negated, text, depth = 1) {
   return { kind, negated, items };
 }
 
-export function parseOrder(text) {
+function parseOrder(text) {
   return splitList(text)
     .filter(Boolean)
     .map((term) => {
@@ -178,7 +178,7 @@ function parseSelectItem(text, depth) {
   return { type: "column", alias: match[1] ?? match[2], name: match[2], cast: match[3] ?? null };
 }
 
-export function parseSelect(text, depth = 0) {
+function parseSelect(text, depth = 0) {
   const items = splitTopLevel(text)
     .map((item) => item.trim())
     .filter(Boolean)

@@ -41,7 +41,7 @@ class Statement {
   }
 }
 
-export function column(table, name) {
+function column(table, name) {
   const found = table.columns.get(name);
   if (!found) throw badRequest(`column ${table.name}.${name} does not exist`, "42703");
   return found;
@@ -177,7 +177,7 @@ function whereOf(terms) {
   return terms.length ? ` where ${terms.join(" and ")}` : "";
 }
 
-/** The rows of a GET: { text, values } answering one row { body: json array }. */
+/** The rows of a GET: { text, values } returning one row { body: json array }. */
 export function buildSelect(catalog, table, query) {
   const st = new Statement(catalog);
   const alias = st.alias();
@@ -200,7 +200,7 @@ export function buildCount(catalog, table, query) {
 }
 
 /**
- * A write, answering { body } with the written rows through the select list
+ * A write, returning { body } with the written rows through the select list
  * (embeds included) when representation is wanted.
  */
 function wrapWrite(st, table, query, statement, wanted) {

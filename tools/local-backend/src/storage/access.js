@@ -34,8 +34,8 @@ export function storageAccess({ db, settings, sessions, files }) {
   }
 
   /**
-   * Writes the row that names a new object file (write answers putObject's
-   * answer); the file it replaced goes, and so does the new file when its row
+   * Writes the row that names a new object file (write returns putObject's
+   * result); the file it replaced goes, and so does the new file when its row
    * cannot be written.
    */
   async function nameNewFile(fileId, write, undo = () => files.removeObjects([fileId])) {

@@ -29,7 +29,7 @@ const BATCH_BYTES = 512 * 1024;
 
 /**
  * Writes `source` into the file `fd` from `position` on, its chunks gathered
- * into writes of about BATCH_BYTES as they arrive; answers the bytes written,
+ * into writes of about BATCH_BYTES as they arrive; returns the bytes written,
  * refusing past `limit`.
  */
 function copyInto(source, fd, position, limit) {
@@ -103,7 +103,7 @@ export async function openFileStore(root) {
   return {
     objectPath,
 
-    /** Streams a whole object into a new file; answers { fileId, size }. The file stays busy until settled. */
+    /** Streams a whole object into a new file; returns { fileId, size }. The file stays busy until settled. */
     async writeObject(source, limit) {
       const fileId = randomUUID();
       const temp = join(dirs.incoming, fileId);
@@ -139,7 +139,7 @@ export async function openFileStore(root) {
 
     /**
      * Appends a chunk at `offset` (dropping anything past it that an earlier,
-     * failed chunk left) and answers its length; past `limit` bytes, or when
+     * failed chunk left) and returns its length; past `limit` bytes, or when
      * the body ends early, the file is cut back to `offset`.
      */
     async appendUpload(uploadId, offset, source, limit) {
@@ -167,7 +167,7 @@ export async function openFileStore(root) {
       }
     },
 
-    /** Moves a complete upload into place as a new object file (busy until settled); answers its id. */
+    /** Moves a complete upload into place as a new object file (busy until settled); returns its id. */
     async promoteUpload(uploadId) {
       const fileId = randomUUID();
       busy.add(fileId);

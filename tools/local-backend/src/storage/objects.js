@@ -5,7 +5,7 @@
 /**
  * Names a new file as the owner's object; with upsert an existing object of
  * that name is replaced. With finishesUpload, the same statement marks that
- * upload finished. Answers the row's id and the file it replaced.
+ * upload finished. Returns the row's id and the file it replaced.
  */
 export async function putObject(
   tx,

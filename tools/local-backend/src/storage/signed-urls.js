@@ -27,6 +27,7 @@ export function refusalOfToken({ token, bucket, name, secret, now = Date.now() }
 
 // The longest a signed address lives, whatever is asked: a week. An address
 // is a bearer credential that cannot be taken back, so a leaked one must run out.
+/** @internal */
 export const MAX_EXPIRY_SECONDS = 7 * 24 * 3600;
 
 /**

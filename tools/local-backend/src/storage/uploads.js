@@ -41,7 +41,7 @@ export async function advanceOwnUpload(db, upload, offset) {
 /**
  * Marks the upload finished and makes the file its object, as one plain
  * statement: the upload's owner and name passed the row rules when it was
- * created, and its object takes both. Answers putObject's answer.
+ * created, and its object takes both. Returns putObject's result.
  */
 export function finishOwnUpload(db, upload, fileId) {
   return putObject(db, {
