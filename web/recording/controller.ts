@@ -87,8 +87,17 @@ export function createRecordingController(deps: ControllerDeps) {
 
   // ---- upload cards ----
 
+  // The cards show their entries, which their runs and the notes feed change:
+  // while there are cards, the queue's changes redraw them.
+  let stopHearingQueue: (() => void) | null = null;
+
   function setCards(next: UploadCardState[]) {
     cards = next;
+    if (cards.length > 0 && !stopHearingQueue) stopHearingQueue = pendingRecordings.subscribe(changed);
+    if (cards.length === 0 && stopHearingQueue) {
+      stopHearingQueue();
+      stopHearingQueue = null;
+    }
     changed();
   }
 
@@ -110,11 +119,6 @@ export function createRecordingController(deps: ControllerDeps) {
       return entry ? [{ ...card, entry }] : [];
     });
   }
-
-  // The cards show their entries, which their runs and the notes feed change.
-  const stopHearingQueue = pendingRecordings.subscribe(() => {
-    if (cards.length > 0) changed();
-  });
 
   /** Runs the card's stages; when another run holds the recording, the card shows its error again. */
   function runUpload(entryId: string, errorMessage?: string) {
@@ -323,7 +327,8 @@ export function createRecordingController(deps: ControllerDeps) {
   }
 
   function dispose() {
-    stopHearingQueue();
+    stopHearingQueue?.();
+    stopHearingQueue = null;
     clock.stop();
     autoStop.dispose();
   }
