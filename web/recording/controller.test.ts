@@ -4,14 +4,9 @@ vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
 import type { Command } from "../shell/catalogue";
 import { type CommandKey, commandKey } from "../testing/commandKey";
+import { AUTO_STOP_MS, SILENCE_POLL_MS } from "./autoStop";
 import type { UploadCardAccess } from "./cardUpload";
-import {
-  AUTO_STOP_MS,
-  type ControllerDeps,
-  createRecordingController,
-  MIC_PERMISSION_MESSAGE,
-  SILENCE_POLL_MS,
-} from "./controller";
+import { type ControllerDeps, createRecordingController, MIC_PERMISSION_MESSAGE } from "./controller";
 import { getCaptureSystemAudio } from "./systemAudio";
 import { pendingRecordings } from "./upload/pendingRecordings";
 

@@ -1,17 +1,19 @@
 // The recording controller's state and rules, apart from React: one object
-// per signed-in session owns the phase, the clocks, the markers, the
-// auto-stop countdown and the upload items. The provider renders its value.
+// per signed-in session owns the phase, the markers and the upload cards,
+// with the clock (recordingClock.ts) and the auto-stop (autoStop.ts) beside
+// it. The provider renders its value.
 import { DESKTOP_WORDS } from "../common/desktopWords";
 import { commands } from "../shell/catalogue";
 import type { Invoke } from "../shell/native";
+import { createAutoStop } from "./autoStop";
 import type { UploadCardAccess } from "./cardUpload";
 import { newImageMarker, newTagMarker, revokePreviews } from "./markers";
-import { silenceExceeds } from "./silenceTimeout";
+import { createRecordingClock } from "./recordingClock";
 import type {
-  PendingAutoStop,
+  RecorderState,
+  RecordingActions,
   RecordingCalendarEvent,
   RecordingMarker,
-  RecordingPhase,
   RecordingValue,
   UploadCardState,
   UploadItem,
@@ -20,9 +22,6 @@ import { pendingRecordings } from "./upload/pendingRecordings";
 import type { RecordingResult } from "./upload/types";
 import { classifyUploadError } from "./upload/uploadErrors";
 
-export const TICK_MS = 250;
-export const SILENCE_POLL_MS = 30_000;
-export const AUTO_STOP_MS = 10_000;
 export const MIC_PERMISSION_MESSAGE = DESKTOP_WORDS.microphoneUnreachable;
 /** A WAV file of this size or less holds a header and no audio. */
 const WAV_HEADER_BYTES = 44;
@@ -37,37 +36,11 @@ export interface ControllerDeps {
   now?: () => number;
 }
 
-type State = Omit<
-  RecordingValue,
-  | "uploads"
-  | "openOverlay"
-  | "openOverlayWithEvent"
-  | "closeOverlay"
-  | "setNoteText"
-  | "setSelectedEvent"
-  | "startRecording"
-  | "pauseRecording"
-  | "resumeRecording"
-  | "handleStopAndUpload"
-  | "discardRecording"
-  | "resetToIdle"
-  | "requestAutoStop"
-  | "cancelAutoStop"
-  | "retryUpload"
-  | "discardUpload"
-  | "saveUploadForLater"
-  | "addTag"
-  | "addImageMarker"
-  | "removeMarker"
->;
-
 const idleForm = { localMarkers: [] as RecordingMarker[], elapsed: 0, noteText: "", selectedEvent: null };
-
-const isRunning = (phase: RecordingPhase) => phase === "recording" || phase === "paused";
 
 export function createRecordingController(deps: ControllerDeps) {
   const now = deps.now ?? (() => Date.now());
-  let state: State = {
+  let state: RecorderState = {
     phase: "idle",
     elapsed: 0,
     overlayVisible: false,
@@ -79,22 +52,31 @@ export function createRecordingController(deps: ControllerDeps) {
   };
   let cards: UploadCardState[] = [];
   const listeners = new Set<() => void>();
-  let startedAt = 0;
-  let pausedTotal = 0;
-  let pausedAt = 0;
-  let ticker: ReturnType<typeof setInterval> | null = null;
-  let silenceWatch: ReturnType<typeof setInterval> | null = null;
-  let countdown: ReturnType<typeof setTimeout> | null = null;
   let mounted: Promise<void> | null = null;
   /** A stop is waiting for the native answer: a second stop (pill, indicator, countdown) would only fail. */
   let stopping = false;
   /** Likewise for a start: a second one would discard the first recording or fail it with "already recording". */
   let starting = false;
 
-  function set(fields: Partial<State>) {
+  const clock = createRecordingClock(now, (elapsed) => {
+    if (elapsed !== state.elapsed) set({ elapsed });
+  });
+  const autoStop = createAutoStop({
+    invoke: deps.invoke,
+    silenceTimeoutMinutes: deps.silenceTimeoutMinutes,
+    now,
+    phase: () => state.phase,
+    pending: () => state.pendingAutoStop,
+    show: (pendingAutoStop) => set({ pendingAutoStop }),
+    stop: () => void handleStopAndUpload(),
+  });
+
+  function set(fields: Partial<RecorderState>) {
     const previousPhase = state.phase;
     state = { ...state, ...fields };
-    if (state.phase !== previousPhase) onPhaseChange();
+    if (state.phase !== previousPhase && autoStop.followPhase(state.phase)) {
+      state = { ...state, pendingAutoStop: null };
+    }
     changed();
   }
 
@@ -103,50 +85,19 @@ export function createRecordingController(deps: ControllerDeps) {
     listeners.forEach((listener) => listener());
   }
 
-  function onPhaseChange() {
-    if (!isRunning(state.phase) && (countdown || state.pendingAutoStop)) {
-      clearCountdown();
-      state = { ...state, pendingAutoStop: null };
-    }
-    if (silenceWatch) clearInterval(silenceWatch);
-    silenceWatch = state.phase === "recording" ? setInterval(() => void checkSilence(), SILENCE_POLL_MS) : null;
-  }
-
-  function stopTicker() {
-    if (ticker) clearInterval(ticker);
-    ticker = null;
-  }
-
-  function startTicker() {
-    stopTicker();
-    ticker = setInterval(() => {
-      const elapsed = Math.floor((now() - startedAt - pausedTotal) / 1000);
-      if (elapsed !== state.elapsed) set({ elapsed });
-    }, TICK_MS);
-  }
-
-  function clearCountdown() {
-    if (countdown) clearTimeout(countdown);
-    countdown = null;
-  }
-
-  async function checkSilence() {
-    if (state.phase !== "recording" || state.pendingAutoStop) return;
-    try {
-      const [silence, timeout] = await Promise.all([
-        deps.invoke(commands.recordingSilenceSeconds).then(Number, () => 0),
-        deps.silenceTimeoutMinutes(),
-      ]);
-      if (silenceExceeds(silence, timeout)) requestAutoStop("silence");
-    } catch (error) {
-      console.error("[recording] silence poll failed:", error);
-    }
-  }
-
   // ---- upload cards ----
+
+  // The cards show their entries, which their runs and the notes feed change:
+  // while there are cards, the queue's changes redraw them.
+  let stopHearingQueue: (() => void) | null = null;
 
   function setCards(next: UploadCardState[]) {
     cards = next;
+    if (cards.length > 0 && !stopHearingQueue) stopHearingQueue = pendingRecordings.subscribe(changed);
+    if (cards.length === 0 && stopHearingQueue) {
+      stopHearingQueue();
+      stopHearingQueue = null;
+    }
     changed();
   }
 
@@ -168,11 +119,6 @@ export function createRecordingController(deps: ControllerDeps) {
       return entry ? [{ ...card, entry }] : [];
     });
   }
-
-  // The cards show their entries, which their runs and the notes feed change.
-  const stopHearingQueue = pendingRecordings.subscribe(() => {
-    if (cards.length > 0) changed();
-  });
 
   /** Runs the card's stages; when another run holds the recording, the card shows its error again. */
   function runUpload(entryId: string, errorMessage?: string) {
@@ -251,13 +197,9 @@ export function createRecordingController(deps: ControllerDeps) {
     } finally {
       starting = false;
     }
-    stopTicker();
-    startedAt = now();
-    pausedTotal = 0;
-    pausedAt = 0;
+    clock.start();
     revokePreviews(state.localMarkers);
     set({ elapsed: 0, localMarkers: [], noteText: "", phase: "recording", overlayVisible: true });
-    startTicker();
   }
 
   async function pauseRecording() {
@@ -267,8 +209,7 @@ export function createRecordingController(deps: ControllerDeps) {
       console.error("Pause failed:", error);
       return;
     }
-    stopTicker();
-    pausedAt = now();
+    clock.pause();
     set({ phase: "paused" });
   }
 
@@ -279,18 +220,14 @@ export function createRecordingController(deps: ControllerDeps) {
       console.error("Resume failed:", error);
       return;
     }
-    if (pausedAt) {
-      pausedTotal += now() - pausedAt;
-      pausedAt = 0;
-    }
-    startTicker();
+    clock.resume();
     set({ phase: "recording" });
   }
 
   async function handleStopAndUpload() {
     if (stopping) return;
     stopping = true;
-    stopTicker();
+    clock.stop();
     const markers = state.localMarkers;
     const event = state.selectedEvent;
     let result: RecordingResult;
@@ -303,14 +240,14 @@ export function createRecordingController(deps: ControllerDeps) {
     } finally {
       stopping = false;
     }
-    const entryId = queueRecording(result, markers, event, startedAt);
+    const entryId = queueRecording(result, markers, event, clock.startedAt());
     revokePreviews(markers);
     set({ ...idleForm, phase: "idle", overlayVisible: false });
     runUpload(entryId);
   }
 
   async function discardRecording() {
-    stopTicker();
+    clock.stop();
     await deps.invoke(commands.discardRecording).catch(() => undefined);
     revokePreviews(state.localMarkers);
     set({ ...idleForm, phase: "idle", overlayVisible: false });
@@ -318,21 +255,6 @@ export function createRecordingController(deps: ControllerDeps) {
 
   function resetToIdle() {
     set({ phase: "idle", elapsed: 0, errorMessage: "" });
-  }
-
-  function requestAutoStop(reason: string) {
-    if (!isRunning(state.phase) || state.pendingAutoStop) return;
-    countdown = setTimeout(() => {
-      countdown = null;
-      set({ pendingAutoStop: null });
-      void value.handleStopAndUpload();
-    }, AUTO_STOP_MS);
-    set({ pendingAutoStop: { reason, fireAt: now() + AUTO_STOP_MS } satisfies PendingAutoStop });
-  }
-
-  function cancelAutoStop() {
-    clearCountdown();
-    if (state.pendingAutoStop) set({ pendingAutoStop: null });
   }
 
   function retryUpload(entryId: string) {
@@ -405,14 +327,13 @@ export function createRecordingController(deps: ControllerDeps) {
   }
 
   function dispose() {
-    stopHearingQueue();
-    stopTicker();
-    clearCountdown();
-    if (silenceWatch) clearInterval(silenceWatch);
-    silenceWatch = null;
+    stopHearingQueue?.();
+    stopHearingQueue = null;
+    clock.stop();
+    autoStop.dispose();
   }
 
-  const actions = {
+  const actions: RecordingActions = {
     openOverlay: () => set({ overlayVisible: true }),
     openOverlayWithEvent: (event: RecordingCalendarEvent) => set({ selectedEvent: event, overlayVisible: true }),
     closeOverlay: () => set({ overlayVisible: false }),
@@ -424,8 +345,8 @@ export function createRecordingController(deps: ControllerDeps) {
     handleStopAndUpload,
     discardRecording,
     resetToIdle,
-    requestAutoStop,
-    cancelAutoStop,
+    requestAutoStop: autoStop.request,
+    cancelAutoStop: autoStop.cancel,
     retryUpload,
     discardUpload,
     saveUploadForLater,

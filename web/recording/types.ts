@@ -47,7 +47,8 @@ export interface PendingAutoStop {
   fireAt: number;
 }
 
-export interface RecordingValue {
+/** The recorder's own state: the recording, its form and its auto-stop countdown. */
+export interface RecorderState {
   phase: RecordingPhase;
   elapsed: number;
   overlayVisible: boolean;
@@ -55,8 +56,11 @@ export interface RecordingValue {
   noteText: string;
   errorMessage: string;
   selectedEvent: RecordingCalendarEvent | null;
-  uploads: UploadItem[];
   pendingAutoStop: PendingAutoStop | null;
+}
+
+/** What the recorder's screens can ask of it; an upload card is named by its queue entry's id. */
+export interface RecordingActions {
   openOverlay: () => void;
   openOverlayWithEvent: (event: RecordingCalendarEvent) => void;
   closeOverlay: () => void;
@@ -70,10 +74,14 @@ export interface RecordingValue {
   resetToIdle: () => void;
   requestAutoStop: (reason: string) => void;
   cancelAutoStop: () => void;
-  retryUpload: (id: string) => void;
-  discardUpload: (id: string) => Promise<void>;
-  saveUploadForLater: (id: string) => void;
+  retryUpload: (entryId: string) => void;
+  discardUpload: (entryId: string) => Promise<void>;
+  saveUploadForLater: (entryId: string) => void;
   addTag: () => void;
   addImageMarker: (image: Blob) => void;
   removeMarker: (id: string) => void;
+}
+
+export interface RecordingValue extends RecorderState, RecordingActions {
+  uploads: UploadItem[];
 }
