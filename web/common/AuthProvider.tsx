@@ -47,7 +47,7 @@ async function signOut(): Promise<void> {
 
 /**
  * Nothing kept in browser storage and no sign-in result in the page's
- * address: the client's first answer can only be "nobody", so the sign-in
+ * address: the client's first report can only be "nobody", so the sign-in
  * screen is drawn without waiting for the client's library, which comes
  * after that first paint.
  */
@@ -74,7 +74,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       void loadBackend().then(({ getBackendClient, isAuthRetryableFetchError }) => {
         if (!mounted) return;
         const { auth } = getBackendClient();
-        // A kept session whose refresh could not be done now (no answer, or the
+        // A kept session whose refresh could not be done now (no response, or the
         // server failing) stays signed in: the library keeps it and tries again,
         // and the screens say that the server cannot be reached.
         void auth

@@ -8,7 +8,7 @@ import { useModalLayer } from "./useModalLayer";
 
 interface DialogTitle {
   id: string;
-  /** A title shown: answers its withdrawal. */
+  /** A title shown: returns its withdrawal. */
   shown: () => () => void;
 }
 const DialogTitleContext = createContext<DialogTitle | null>(null);

@@ -1,5 +1,5 @@
 // A backend function's failure as an error carrying the function's own
-// message: a non-2xx answer's body {"error": …} or {"message": …} when it
+// message: a non-2xx response's body {"error": …} or {"message": …} when it
 // has one, else the invocation's error unchanged.
 import { asError } from "./asError";
 

@@ -19,7 +19,7 @@ export interface TableFeed {
 const leaving = new Map<string, Promise<unknown>>();
 
 /**
- * Joins the channel with one feed per table; answers the way to leave it.
+ * Joins the channel with one feed per table; returns the way to leave it.
  * `onJoined` hears each time the channel is joined: the client library joins
  * again by itself once a lost connection to the backend is back, and changes
  * made in between were never heard.

@@ -1,14 +1,14 @@
-// What a service answers: its data and its failure, one of them null, as the
-// backend client answers. A service does not throw for a failure; its caller
+// What a service returns: its data and its failure, one of them null, as the
+// backend client returns them. A service does not throw for a failure; its caller
 // decides how the screen shows it. A read whose failure no caller shows (a
-// default stands in for what could not be read) answers its value alone.
+// default stands in for what could not be read) returns its value alone.
 import { asError } from "./asError";
 
 export type Result<T> = { data: T; error: null } | { data: null; error: Error };
 
 export const succeeded = <T>(data: T): Result<T> => ({ data, error: null });
 
-/** The answer of a step that has nothing to give back. */
+/** The result of a step that has nothing to give back. */
 export const DONE: Result<null> = { data: null, error: null };
 
 /** A failure the backend reported, as an error that keeps its code, so that a unique clash ("23505") can be told from other failures. */
@@ -35,7 +35,7 @@ export function failedWith(failure: unknown): { data: null; error: Error } {
   return { data: null, error: toError(failure) };
 }
 
-/** The answer of a write: done, or the backend's reported failure. */
+/** The result of a write: done, or the backend's reported failure. */
 export function written(reported: Reported | null | undefined): Result<null> {
   return reported ? failedWith(reported) : DONE;
 }
@@ -45,7 +45,7 @@ export function throwIfFailed(reported: Reported | null | undefined): void {
   if (reported) throw new BackendError(reported);
 }
 
-/** Runs a service's steps; what they throw becomes the answer's error. */
+/** Runs a service's steps; what they throw becomes the result's error. */
 export async function settle<T>(steps: () => Promise<T>): Promise<Result<T>> {
   try {
     return succeeded(await steps());

@@ -44,15 +44,21 @@ describe("writing the settings row", () => {
   });
 
   it("inserts a new row with its first values, and turns the insert into an update when the row was made meanwhile", async () => {
-    await writeSettingsColumns("u1", { vocabulary: "Nemba" }, { auto_transcribe: false });
+    await writeSettingsColumns("u1", { vocabulary: "Nemba" }, { insert: { auto_transcribe: false } });
     expect(backend.row).toMatchObject({ user_id: "u1", auto_transcribe: false, vocabulary: "Nemba" });
-    await writeSettingsColumns("u1", { chat_model: "m1" }, { auto_transcribe: true });
+    await writeSettingsColumns("u1", { chat_model: "m1" }, { insert: { auto_transcribe: true } });
     expect(backend.log).toEqual([
       "insert auto_transcribe,updated_at,user_id,vocabulary",
       "insert auto_transcribe,chat_model,updated_at,user_id",
       "update chat_model,updated_at",
     ]);
     expect(backend.row).toMatchObject({ auto_transcribe: false, chat_model: "m1" });
+  });
+
+  it("updates a row known to be there", async () => {
+    backend.row = { user_id: "u1" };
+    await writeSettingsColumns("u1", { summary_model: "m2" }, "update");
+    expect(backend.log).toEqual(["update summary_model,updated_at"]);
   });
 
   it("an upsert's clash turns into an update too, but a taken username is returned as it is", async () => {

@@ -29,23 +29,31 @@ export async function readSettingsColumns(userId: string, columns: string): Prom
 const UNIQUE_COLUMN = "username";
 
 /**
- * Writes columns of the user's row: an upsert on "user_id", or, given
- * `newRow` for a row believed missing, an insert that also carries those
- * columns. A unique clash because the row was made meanwhile sends the same
- * columns again as an update, so no change is dropped; a write of the
- * username returns its clash as it is (the name is taken).
+ * How a write reaches the row: an upsert on "user_id"; an update of a row
+ * known to be there; or the insert of a row believed missing, which also
+ * carries the given first values.
+ */
+export type RowWrite = "upsert" | "update" | { insert: SettingsColumns };
+
+/**
+ * Writes columns of the user's row. A unique clash because the row was made
+ * meanwhile sends the same columns again as an update, so no change is
+ * dropped; a write of the username returns its clash as it is (the name is
+ * taken).
  */
 export async function writeSettingsColumns(
   userId: string,
   columns: SettingsColumns,
-  newRow?: SettingsColumns,
+  how: RowWrite = "upsert",
 ): Promise<Result<null>> {
   for (const listener of listeners) listener(userId, Object.keys(columns));
   const values = { updated_at: new Date().toISOString(), ...columns };
-  const { error } = newRow
-    ? await table().insert({ user_id: userId, ...newRow, ...values })
-    : await table().upsert({ user_id: userId, ...values }, { onConflict: "user_id" });
+  const update = () => table().update(values).eq("user_id", userId);
+  if (how === "update") return written((await update()).error);
+  const { error } =
+    how === "upsert"
+      ? await table().upsert({ user_id: userId, ...values }, { onConflict: "user_id" })
+      : await table().insert({ user_id: userId, ...how.insert, ...values });
   if (error?.code !== "23505" || UNIQUE_COLUMN in columns) return written(error);
-  const retry = await table().update(values).eq("user_id", userId);
-  return written(retry.error);
+  return written((await update()).error);
 }

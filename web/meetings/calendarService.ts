@@ -1,8 +1,8 @@
 // The web UI's one module for calendars. The backend talks to the providers
 // and fills the connection and event tables; this module reads them, asks the
 // calendar functions to connect, disconnect and sync, and writes the links
-// from notes to events. Read methods answer an empty list or null on failure;
-// the others answer `{ data, error }`, the error carrying the backend's
+// from notes to events. Read methods return an empty list or null on failure;
+// the others return `{ data, error }`, the error carrying the backend's
 // message, and never throw for a backend failure.
 import { DONE, failedWith, type Result, succeeded, written } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
@@ -36,7 +36,7 @@ async function callFunction(
   return error ? failedWith(error) : succeeded(data);
 }
 
-/** Answers the new connection (or null when the function named none). */
+/** Returns the new connection (or null when the function named none). */
 async function connectWithCode(body: Record<string, unknown>): Promise<Result<unknown>> {
   const { data, error } = await callFunction("calendar-auth", { action: "connect", ...body });
   return error ? failedWith(error) : succeeded(data?.connection ?? null);

@@ -41,7 +41,7 @@ export interface CalendarEvent {
   attendees?: unknown;
 }
 
-/** What `autoLinkNote` answers about the event it linked. */
+/** What `autoLinkNote` returns about the event it linked. */
 export type AutoLinkedEvent = Pick<
   CalendarEvent,
   "id" | "title" | "start_time" | "end_time" | "all_day" | "location" | "conference_url"

@@ -10,7 +10,7 @@ export function notifyCalendarsResynced(): void {
   }
 }
 
-/** Calls `listener` on every resync; answers the function that stops it. */
+/** Calls `listener` on every resync; returns the function that stops it. */
 export function onCalendarsResynced(listener: () => void): () => void {
   window.addEventListener(CALENDARS_RESYNCED, listener);
   return () => window.removeEventListener(CALENDARS_RESYNCED, listener);

@@ -35,7 +35,7 @@ export function DisplayNameDialog({
   );
 }
 
-/** `onSave` answers the error to show, or null once saved. */
+/** `onSave` returns the error to show, or null once saved. */
 export function UsernameDialog({
   current,
   onSave,

@@ -16,11 +16,6 @@ vi.mock("../shell/backendClient", () => ({
         backend.row = row;
         return { error: null };
       },
-      upsert: async (row: Row) => {
-        backend.log.push(`upsert ${Object.keys(row).sort().join(",")}`);
-        backend.row = { ...backend.row, ...row };
-        return { error: null };
-      },
       update: (columns: Row) => ({
         eq: async () => {
           backend.log.push(`update ${Object.keys(columns).sort().join(",")}`);
@@ -32,7 +27,7 @@ vi.mock("../shell/backendClient", () => ({
   }),
 }));
 
-const { settingsWriter } = await import("./settingsRow");
+const { columnsOfChange, settingsWriter } = await import("./settingsRow");
 const seed = { autoTranscribe: false, displayName: "" };
 
 afterEach(() => Object.assign(backend, { row: null, log: [], insertDelay: 0 }));
@@ -45,7 +40,7 @@ test("without a row the first change inserts it with the shown values; a change 
   await Promise.all([first, second]);
   expect(backend.log).toEqual([
     "insert auto_transcribe,chat_model,display_name,updated_at,user_id",
-    "upsert summary_model,updated_at,user_id",
+    "update summary_model,updated_at",
   ]);
   expect(backend.row).toMatchObject({
     user_id: "u1",
@@ -64,7 +59,7 @@ test("a row made meanwhile elsewhere turns the insert into an update", async () 
   expect(backend.log).toEqual([
     "insert auto_transcribe,display_name,updated_at,user_id,vocabulary",
     "update updated_at,vocabulary",
-    "upsert chat_model,updated_at,user_id",
+    "update chat_model,updated_at",
   ]);
   expect(backend.row).toMatchObject({
     theme_mode: "dark",
@@ -72,4 +67,22 @@ test("a row made meanwhile elsewhere turns the insert into an update", async () 
     vocabulary: "Nemba",
     chat_model: "m1",
   });
+});
+
+test.each([
+  [{ chatModel: "m1" }, { chat_model: "m1" }],
+  [
+    { summaryModel: "m2", summaryLanguage: "de" },
+    { summary_model: "m2", summary_language: "de" },
+  ],
+  [
+    { audioStorageMode: "none", autoTranscribe: true },
+    { audio_storage_mode: "none", auto_transcribe: true },
+  ],
+  [{ displayName: "" }, { display_name: null }],
+  [{ displayName: "Ada" }, { display_name: "Ada" }],
+  [{ vocabulary: "" }, { vocabulary: null }],
+  [{ username: "" }, { username: "" }],
+] as const)("a change of %o writes %o", (fields, columns) => {
+  expect(columnsOfChange(fields)).toEqual(columns);
 });

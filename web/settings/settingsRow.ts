@@ -2,8 +2,13 @@
 // row: the whole row at opening, then one write per change, in the order the
 // changes were made.
 
-import { type AudioStorageMode, isAudioStorageMode } from "../common/userSettingsRecord";
-import { readSettingsColumns, type SettingsColumns, writeSettingsColumns } from "../common/userSettingsStore";
+import { type AudioStorageMode, COLUMN_OF, isAudioStorageMode } from "../common/userSettingsRecord";
+import {
+  type RowWrite,
+  readSettingsColumns,
+  type SettingsColumns,
+  writeSettingsColumns,
+} from "../common/userSettingsStore";
 import { usernameSaveMessage } from "./username";
 
 export interface ScreenSettings {
@@ -45,6 +50,17 @@ export function screenSettingsFromRow(row: Record<string, unknown>): ScreenSetti
   };
 }
 
+/** The fields whose emptied text is stored as no value. */
+const EMPTY_IS_NULL: ReadonlySet<keyof ScreenSettings> = new Set(["displayName", "vocabulary"]);
+
+/** The row's columns for the changed fields. */
+export function columnsOfChange(fields: Partial<ScreenSettings>): SettingsColumns {
+  const columns: SettingsColumns = {};
+  for (const [field, value] of Object.entries(fields) as [keyof ScreenSettings, unknown][])
+    columns[COLUMN_OF[field]] = EMPTY_IS_NULL.has(field) && value === "" ? null : value;
+  return columns;
+}
+
 /** The row as the screen shows it; a failed read counts as no row. */
 export async function loadScreenSettings(userId: string): Promise<{ settings: ScreenSettings; rowExists: boolean }> {
   try {
@@ -73,10 +89,10 @@ export function settingsWriter(userId: string, rowExists: boolean) {
   let queue: Promise<unknown> = Promise.resolve();
 
   async function write(columns: SettingsColumns, seed: RowSeed): Promise<void> {
-    const newRow = exists
-      ? undefined
-      : { auto_transcribe: seed.autoTranscribe, display_name: seed.displayName || null };
-    const { error } = await writeSettingsColumns(userId, columns, newRow);
+    const how: RowWrite = exists
+      ? "update"
+      : { insert: { auto_transcribe: seed.autoTranscribe, display_name: seed.displayName || null } };
+    const { error } = await writeSettingsColumns(userId, columns, how);
     exists = true;
     if (error) console.error("[settings] saving failed:", error.message);
   }

@@ -1,5 +1,5 @@
 // The meeting picker's list for one direction: pages of 30 events from the
-// anchor, the next page once the list's end comes into view. An answer for a
+// anchor, the next page once the list's end comes into view. A response for a
 // list that is no longer shown (tab switched, picker closed) is dropped.
 // Mount it anew for another direction or anchor.
 import { useCallback, useEffect, useRef, useState } from "react";
@@ -21,7 +21,7 @@ export function useEventPages(direction: EventDirection, anchor: string): EventP
   const [firstLoaded, setFirstLoaded] = useState(false);
   const [loadingMore, setLoadingMore] = useState(false);
   const [hasMore, setHasMore] = useState(true);
-  // Bumped for every fresh list; answers of an older list are dropped.
+  // Bumped for every fresh list; responses of an older list are dropped.
   const generation = useRef(0);
   const loading = useRef(false);
 
