@@ -14,9 +14,9 @@ std::optional<audio::Device> default_device_of(const ServerState& server);
 // The configuration for `device`, or none when the server no longer has it.
 std::optional<audio::InputConfig> config_of(const ServerState& server, const audio::Device& device);
 
-extern const char* const kDeviceGoneText;
+extern const char* const device_gone_text;
 // What the error callback is told when recorded samples were lost.
-extern const char* const kSamplesLostText;
+extern const char* const samples_lost_text;
 
 // The same answers from a fresh server reading (both builds' entry points).
 Result<std::vector<audio::Device>> read_input_devices();

@@ -12,16 +12,16 @@
 
 namespace nemba {
 
-inline constexpr std::size_t kSinkCapacity = 96000;
+inline constexpr std::size_t sink_capacity = 96000;
 
 struct Sink {
   std::mutex mutex;
-  std::vector<float> samples;     // never more than kSinkCapacity, the newest ones
+  std::vector<float> samples;     // never more than sink_capacity, the newest ones
   std::uint32_t sample_rate = 0;  // of the latest frame callback; kept across drains
 };
 
 // Appends one native frame callback's samples, keeping only the newest
-// kSinkCapacity. Allocates nothing once the sink holds its full capacity.
+// sink_capacity. Allocates nothing once the sink holds its full capacity.
 void sink_append(Sink& sink, const float* samples, std::size_t frames, std::uint32_t sample_rate);
 
 class SystemAudioCapture {

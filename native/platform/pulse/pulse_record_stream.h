@@ -35,7 +35,7 @@ class RecordStream {
   int connect(const char* thread_name);
   int create(const char* stream_name, const pa_sample_spec& sample_format);
   // `follow_moves` lets the stream be moved to another source. Fragments
-  // last kFragmentMicroseconds, or hold `max_fragment_frames` when that is
+  // last fragment_microseconds, or hold `max_fragment_frames` when that is
   // fewer (0: no such bound).
   int start_recording(const std::string& source, bool start_corked, bool follow_moves,
                       std::size_t max_fragment_frames = 0);
