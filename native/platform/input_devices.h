@@ -1,5 +1,5 @@
 #pragma once
-// The input-stream layer's device answers, from one server reading.
+// The input-stream layer's device readings, from one server reading.
 #include <optional>
 #include <vector>
 
@@ -18,7 +18,7 @@ extern const char* const device_gone_text;
 // What the error callback is told when recorded samples were lost.
 extern const char* const samples_lost_text;
 
-// The same answers from a fresh server reading (both builds' entry points).
+// The same readings from a fresh server reading (both builds' entry points).
 Result<std::vector<audio::Device>> read_input_devices();
 std::optional<audio::Device> read_default_input_device();
 Result<audio::InputConfig> read_default_input_config(const audio::Device& device);

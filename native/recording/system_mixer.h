@@ -28,7 +28,7 @@ class SampleRing {
   void push(float value);
   void push(std::span<const float> values);
   // Appends up to `count` of the oldest samples to `out`, each × `gain`, and
-  // removes them; answers how many there were.
+  // removes them; returns how many there were.
   std::size_t pop_into(std::vector<float>& out, std::size_t count, float gain);
   std::size_t size() const { return size_; }
 

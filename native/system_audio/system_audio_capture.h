@@ -39,7 +39,7 @@ class SystemAudioCapture {
   bool is_started() const { return is_started_; }
 
   // Moves every sample collected so far into `batch` (whose old contents are
-  // dropped, its storage handed to the sink for reuse) and answers the rate
+  // dropped, its storage handed to the sink for reuse) and returns the rate
   // of the latest frame callback (0 before the first).
   std::uint32_t drain_into(std::vector<float>& batch);
 

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using Names = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 
-// One tick's readings. `mic` is what the probe answers (none: it fails); it
+// One tick's readings. `mic` is what the probe returns (none: it fails); it
 // must not be asked while recording.
 struct Tick {
   Names processes;
@@ -65,7 +65,7 @@ struct Readings {
   DetectorCore::Inputs inputs() { return {processes, microphone, clock, recording}; }
 };
 
-// Runs the ticks five seconds apart and answers what was logged and emitted.
+// Runs the ticks five seconds apart and returns what was logged and emitted.
 Lines run_ticks(const std::vector<Tick>& ticks, bool trace = false) {
   Readings in;
   auto& [processes, microphone, clock, recording] = in;

@@ -31,7 +31,7 @@ class RecordStream {
   RecordStream& operator=(const RecordStream&) = delete;
   ~RecordStream();
 
-  // Each answers 0 or the server's error code.
+  // Each returns 0 or the server's error code.
   int connect(const char* thread_name);
   int create(const char* stream_name, const pa_sample_spec& sample_format);
   // `follow_moves` lets the stream be moved to another source. Fragments

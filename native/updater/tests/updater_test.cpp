@@ -254,7 +254,7 @@ TEST(Archive, RefusedAsSoonAsItWouldUnpackPastTheLimit) {
     const char* name;
     std::uint64_t size, tail, limit;
     bool accepted;
-    // Bytes unpacked before the answer, at most: what follows the end marker
+    // Bytes unpacked before the call returned, at most: what follows the end marker
     // is unpacked a megabyte at a time, so a refusal of it may pass the limit
     // by less than that.
     std::uint64_t inflated;
