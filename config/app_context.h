@@ -96,7 +96,7 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets,
 std::span<const EmbeddedAsset> embedded_assets();
 const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::string_view path);
 
-// Answers whether a shell command ("plugin:<namespace>|<command>") may be called
+// Returns whether a shell command ("plugin:<namespace>|<command>") may be called
 // from a window with this label showing local (embedded) content.
 bool acl_allows(const AppContext& context, std::string_view command, std::string_view window_label,
                 bool local_content);

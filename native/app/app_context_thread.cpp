@@ -13,7 +13,7 @@
 namespace nemba {
 
 namespace {
-constexpr std::size_t kStackBytes = std::size_t{8} * 1024 * 1024;
+constexpr std::size_t stack_bytes = std::size_t{8} * 1024 * 1024;
 
 struct Job {
   const config::ReleaseSettings& release;
@@ -39,7 +39,7 @@ std::variant<config::AppContext, ContextThreadFailure> build_app_context_on_thre
   Job job{release, std::nullopt, {}};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  int rc = pthread_attr_setstacksize(&attributes, kStackBytes);
+  int rc = pthread_attr_setstacksize(&attributes, stack_bytes);
   pthread_t thread{};
   if (rc == 0) rc = pthread_create(&thread, &attributes, build, &job);
   pthread_attr_destroy(&attributes);

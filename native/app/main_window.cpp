@@ -6,7 +6,7 @@
 namespace nemba {
 
 void show_main(AppHandle& app) {
-  auto window = app.window(kMainWindowLabel);
+  auto window = app.window(main_window_label);
   if (!window) return;
   (void)window->show();
   (void)window->unminimize();
@@ -14,7 +14,7 @@ void show_main(AppHandle& app) {
 }
 
 void place_main_window(AppHandle& app) {
-  auto window = app.window(kMainWindowLabel);
+  auto window = app.window(main_window_label);
   if (!window) return;
   (void)window->set_title_bar_overlay();
   auto monitor = window->current_monitor();
@@ -27,15 +27,15 @@ void place_main_window(AppHandle& app) {
 }
 
 bool handle_main_close_request(AppHandle& app, const AppState& state, const std::string& label) {
-  if (label != kMainWindowLabel) return false;
+  if (label != main_window_label) return false;
   if (state.quit.value.load()) return false;
-  auto window = app.window(kMainWindowLabel);
+  auto window = app.window(main_window_label);
   if (window) (void)window->hide();
   return true;
 }
 
 void handle_reopen(AppHandle& app) {
-  auto window = app.window(kMainWindowLabel);
+  auto window = app.window(main_window_label);
   if (!window) return;
   auto visible = window->is_visible();
   if (visible.ok() && !visible.value()) show_main(app);

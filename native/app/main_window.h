@@ -5,7 +5,7 @@
 
 namespace nemba {
 
-inline constexpr const char* kMainWindowLabel = "main";
+inline constexpr const char* main_window_label = "main";
 
 // Show, unminimize and focus "main"; each failure is dropped.
 void show_main(AppHandle& app);

@@ -9,7 +9,7 @@
 namespace nemba {
 
 // Reads up to `size` bytes at `offset`, stopping early only at the end of
-// the file; answers how many were read.
+// the file; returns how many were read.
 Result<std::size_t> read_up_to(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size);
 // Reads exactly `size` bytes at `offset`; a short file is "unexpected end of file".
 Result<void> read_exact(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size);

@@ -1,6 +1,6 @@
 #pragma once
-// A value or an error text. Commands and fallible helpers answer with this;
-// nothing throws across a command boundary.
+// A value or an error text. Fallible helpers return this and commands answer
+// with it; nothing throws across a command boundary.
 #include <string>
 #include <utility>
 #include <variant>

@@ -53,7 +53,7 @@ Result<bool> reveal_in_file_manager(const std::filesystem::path& path, const Rev
   const std::filesystem::path to_open = folder ? absolute : absolute.parent_path();
   const std::vector<std::string> opener = {tools.folder_opener.string(), file_uri(to_open)};
 
-  // The answer does not wait for the children. Each is reaped by a detached
+  // The call returns without waiting for the children. Each is reaped by a detached
   // thread that only waits for it (and, when the file manager did not answer,
   // starts and waits for the opener): it touches nothing of the program's, and
   // the program may end while it waits. The D-Bus call is bounded by its

@@ -30,7 +30,7 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
-  // Closes now and answers the system's error (0 on success): a written file
+  // Closes now and returns the system's error (0 on success): a written file
   // may report a failed write only here.
   int close() {
     if (fd_ < 0) return 0;

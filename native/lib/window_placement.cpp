@@ -9,11 +9,11 @@
 namespace nemba {
 
 namespace {
-constexpr std::int32_t kWidth = 450;
-constexpr std::int32_t kRightGap = 466;  // width plus 16 to the screen edge
-constexpr std::int32_t kTop = 40;
-constexpr std::int32_t kMaxHeight = 900;
-constexpr std::int32_t kVerticalMargin = 80;
+constexpr std::int32_t window_width = 450;
+constexpr std::int32_t right_gap = 466;  // width plus 16 to the screen edge
+constexpr std::int32_t window_top = 40;
+constexpr std::int32_t max_height = 900;
+constexpr std::int32_t vertical_margin = 80;
 }  // namespace
 
 std::int32_t saturating_i32(double value) {
@@ -45,13 +45,13 @@ MainWindowPlacement place_main_window(std::uint32_t monitor_width, std::uint32_t
   p.scale = scale;
   p.screen_width = saturating_i32(static_cast<double>(monitor_width) / scale);
   p.screen_height = saturating_i32(static_cast<double>(monitor_height) / scale);
-  p.x = wrapping_sub(p.screen_width, kRightGap);
-  p.y = kTop;
-  p.width = kWidth;
-  p.height = std::min(wrapping_sub(p.screen_height, kVerticalMargin), kMaxHeight);
+  p.x = wrapping_sub(p.screen_width, right_gap);
+  p.y = window_top;
+  p.width = window_width;
+  p.height = std::min(wrapping_sub(p.screen_height, vertical_margin), max_height);
   p.physical_x = saturating_i32(static_cast<double>(p.x) * scale);
-  p.physical_y = saturating_i32(static_cast<double>(kTop) * scale);
-  p.physical_width = saturating_u32(static_cast<double>(kWidth) * scale);
+  p.physical_y = saturating_i32(static_cast<double>(window_top) * scale);
+  p.physical_width = saturating_u32(static_cast<double>(window_width) * scale);
   p.physical_height = saturating_u32(static_cast<double>(p.height) * scale);
   return p;
 }

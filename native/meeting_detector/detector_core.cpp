@@ -31,7 +31,7 @@ DetectorCore::DetectorCore(Inputs inputs, DetectorOutput& output, bool trace)
     : in_(inputs), out_(output), trace_(trace) {}
 
 void DetectorCore::announce_start() {
-  out_.log(fmt::format("[MeetingDetector] starting (poll {}s, mic probe initial = {})", kPollInterval.count(),
+  out_.log(fmt::format("[MeetingDetector] starting (poll {}s, mic probe initial = {})", poll_interval.count(),
                        show(in_.microphone.in_use())));
 }
 
@@ -61,7 +61,7 @@ void DetectorCore::tick() {
 
   const auto now = in_.clock.now();
   if (was_recording_ && !ev.recording) {
-    cooldown_until_ = now + kCooldown;
+    cooldown_until_ = now + cooldown_period;
     pending_.reset();
     pending_count_ = 0;
     stable_mic_ = false;

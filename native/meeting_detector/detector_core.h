@@ -13,8 +13,8 @@
 
 namespace nemba::meeting_detector {
 
-inline constexpr std::chrono::seconds kPollInterval{5};
-inline constexpr std::chrono::seconds kCooldown{8};
+inline constexpr std::chrono::seconds poll_interval{5};
+inline constexpr std::chrono::seconds cooldown_period{8};
 
 class DetectorCore {
  public:

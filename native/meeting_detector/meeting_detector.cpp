@@ -55,7 +55,7 @@ void run_loop(DetectorCore::Inputs inputs, DetectorOutput& output, bool trace, c
     core.tick();
     std::unique_lock lock(mutex);
     // Woken early only by a stop request.
-    woken.wait_for(lock, stop, kPollInterval, [] { return false; });
+    woken.wait_for(lock, stop, poll_interval, [] { return false; });
     if (stop.stop_requested()) return;
   }
 }

@@ -12,10 +12,10 @@
 namespace nemba::meeting_detector {
 namespace {
 
-constexpr std::size_t kKeptNameBytes = 15;
+constexpr std::size_t kept_name_bytes = 15;
 // A command line's first word longer than this is cut here; a name is never
 // that long (NAME_MAX is 255).
-constexpr std::size_t kArgv0Limit = 4096;
+constexpr std::size_t argv0_limit = 4096;
 
 // Up to `limit` bytes of a small /proc file; none when it cannot be opened.
 std::optional<std::string> read_head(const std::filesystem::path& path, std::size_t limit) {
@@ -42,7 +42,7 @@ bool all_digits(const std::string& text) {
 
 std::string full_process_name(std::string_view comm, std::string_view argv0) {
   std::string_view name = comm;
-  if (comm.size() == kKeptNameBytes) {
+  if (comm.size() == kept_name_bytes) {
     std::string_view last = argv0.substr(argv0.rfind('/') + 1);  // all of it when there is no '/'
     if (last.size() > comm.size() && last.substr(0, comm.size()) == comm) name = last;
   }
@@ -60,8 +60,8 @@ std::vector<std::string> read_process_names(const std::filesystem::path& proc) {
     if (!comm) continue;  // ended meanwhile
     if (!comm->empty() && comm->back() == '\n') comm->pop_back();
     std::string argv0;
-    if (comm->size() == kKeptNameBytes) {
-      argv0 = read_head(entry.path() / "cmdline", kArgv0Limit).value_or("");
+    if (comm->size() == kept_name_bytes) {
+      argv0 = read_head(entry.path() / "cmdline", argv0_limit).value_or("");
       argv0.resize(std::min(argv0.find('\0'), argv0.size()));
     }
     names.push_back(full_process_name(*comm, argv0));

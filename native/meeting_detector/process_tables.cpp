@@ -7,7 +7,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::array<MeetingApp, 17> kMeetingApps{{
+constexpr std::array<MeetingApp, 17> meeting_app_table{{
     {"zoom.us", "Zoom"},
     {"zoomclips", "Zoom"},
     {"microsoft teams", "Microsoft Teams"},
@@ -27,7 +27,7 @@ constexpr std::array<MeetingApp, 17> kMeetingApps{{
     {"around", "Around"},
 }};
 
-constexpr std::array kHelpers{
+constexpr std::array helpers{
     "cpthost"sv,
     "airhost"sv,
     "caphost"sv,
@@ -40,14 +40,14 @@ constexpr std::array kHelpers{
     "slackhuddle"sv,
 };
 
-constexpr std::array kDictation{
+constexpr std::array dictation_tools{
     "wispr flow"sv,        "wisprflow"sv,     "wispr"sv,        "superwhisper"sv,
     "super whisper"sv,     "whisperflow"sv,   "whisper flow"sv, "macwhisper"sv,
     "voiceink"sv,          "talon"sv,         "dragon"sv,       "dictation"sv,
     "speechrecognition"sv, "voice control"sv, "voicecontrol"sv,
 };
 
-constexpr std::array kBrowsers{
+constexpr std::array browsers{
     "google chrome"sv, "chromium"sv, "brave browser"sv, "microsoft edge"sv, "msedge"sv,
     "safari"sv,        "firefox"sv,  "arc"sv,           "vivaldi"sv,        "opera"sv,
 };
@@ -74,10 +74,10 @@ std::optional<std::string_view> scan_patterns(const LowerCaseNames& names,
 
 }  // namespace
 
-std::span<const MeetingApp> meeting_apps() { return kMeetingApps; }
-std::span<const std::string_view> helper_patterns() { return kHelpers; }
-std::span<const std::string_view> dictation_patterns() { return kDictation; }
-std::span<const std::string_view> browser_patterns() { return kBrowsers; }
+std::span<const MeetingApp> meeting_apps() { return meeting_app_table; }
+std::span<const std::string_view> helper_patterns() { return helpers; }
+std::span<const std::string_view> dictation_patterns() { return dictation_tools; }
+std::span<const std::string_view> browser_patterns() { return browsers; }
 
 LowerCaseNames::LowerCaseNames(const std::vector<std::string>& names) {
   names_.reserve(names.size());
@@ -87,20 +87,20 @@ LowerCaseNames::LowerCaseNames(const std::vector<std::string>& names) {
 }
 
 std::optional<std::string_view> find_meeting_app(const LowerCaseNames& names) {
-  auto found = scan(names, kMeetingApps, [](const MeetingApp& app) { return app.pattern; });
+  auto found = scan(names, meeting_app_table, [](const MeetingApp& app) { return app.pattern; });
   if (!found) return std::nullopt;
-  return kMeetingApps[*found].display_name;
+  return meeting_app_table[*found].display_name;
 }
 
 std::optional<std::string_view> find_helper(const LowerCaseNames& names) {
-  return scan_patterns(names, kHelpers);
+  return scan_patterns(names, helpers);
 }
 
 std::optional<std::string_view> find_dictation(const LowerCaseNames& names) {
-  return scan_patterns(names, kDictation);
+  return scan_patterns(names, dictation_tools);
 }
 
-bool find_browser(const LowerCaseNames& names) { return scan(names, kBrowsers, itself).has_value(); }
+bool find_browser(const LowerCaseNames& names) { return scan(names, browsers, itself).has_value(); }
 
 std::string lower_case_for_matching(std::string_view name) {
   std::string out;

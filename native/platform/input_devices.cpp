@@ -35,8 +35,8 @@ const char* sample_format_name(SampleFormat format) {
 
 namespace nemba::platform {
 
-const char* const kDeviceGoneText = "The input device is no longer available";
-const char* const kSamplesLostText = "Recorded samples were lost";
+const char* const device_gone_text = "The input device is no longer available";
+const char* const samples_lost_text = "Recorded samples were lost";
 
 audio::Device device_of(const SourceInfo& source) {
   return audio::Device{source.name, source.description, true};
@@ -81,7 +81,7 @@ Result<audio::InputConfig> read_default_input_config(const audio::Device& device
   ServerReading reading = read_server();
   if (reading.error != 0) return fail(reading.error_text);
   std::optional<audio::InputConfig> config = config_of(reading.state, device);
-  if (!config) return fail(kDeviceGoneText);
+  if (!config) return fail(device_gone_text);
   return *config;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The input-stream layer's device answers, from one server reading.
+// The input-stream layer's device readings, from one server reading.
 #include <optional>
 #include <vector>
 
@@ -14,11 +14,11 @@ std::optional<audio::Device> default_device_of(const ServerState& server);
 // The configuration for `device`, or none when the server no longer has it.
 std::optional<audio::InputConfig> config_of(const ServerState& server, const audio::Device& device);
 
-extern const char* const kDeviceGoneText;
+extern const char* const device_gone_text;
 // What the error callback is told when recorded samples were lost.
-extern const char* const kSamplesLostText;
+extern const char* const samples_lost_text;
 
-// The same answers from a fresh server reading (both builds' entry points).
+// The same readings from a fresh server reading (both builds' entry points).
 Result<std::vector<audio::Device>> read_input_devices();
 std::optional<audio::Device> read_default_input_device();
 Result<audio::InputConfig> read_default_input_config(const audio::Device& device);

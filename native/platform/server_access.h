@@ -15,9 +15,9 @@ struct ServerReading {
   ServerState state;
 };
 
-// A link that may not have connected: a reading over it then answers the error.
+// A link that may not have connected: a reading over it then returns the error.
 ServerLinkPtr open_server_link();
-// Bounded: answers within a few seconds, with an error when the server does
+// Bounded: returns within a few seconds, with an error when the server does
 // not. A link whose connection failed or was lost connects again first.
 ServerReading read_over(ServerLink& link);
 

@@ -2,7 +2,7 @@
 
 namespace nemba::platform {
 namespace {
-constexpr int kPulseErrorAccess = 1;  // PA_ERR_ACCESS
+constexpr int pulse_error_access = 1;  // PA_ERR_ACCESS
 
 const SourceInfo* first_input_where(const ServerState& server, bool (*wanted)(const SourceInfo&)) {
   for (const SourceInfo& source : server.sources) {
@@ -30,7 +30,7 @@ const SourceInfo* default_input_source(const ServerState& server) {
 
 int mic_permission_from_connect_error(int pulse_error) {
   if (pulse_error == 0) return 3;
-  if (pulse_error == kPulseErrorAccess) return 2;
+  if (pulse_error == pulse_error_access) return 2;
   return 0;
 }
 

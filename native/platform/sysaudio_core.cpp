@@ -10,8 +10,8 @@
 
 namespace nemba::platform {
 namespace {
-constexpr std::size_t kStackFrames = 4096;
-constexpr uint32_t kFallbackRate = 48000;
+constexpr std::size_t stack_frames = 4096;
+constexpr uint32_t fallback_rate = 48000;
 }  // namespace
 
 void SysaudioCore::set_callback(nemba_frame_callback callback, void* user_data) {
@@ -82,7 +82,7 @@ void SysaudioCore::set_monitor(std::string name) {
 }
 
 void SysaudioCore::resolve_rate(uint32_t rate) {
-  sample_rate_ = rate != 0 ? rate : kFallbackRate;
+  sample_rate_ = rate != 0 ? rate : fallback_rate;
   platform_log(fmt::format("[Nemba] system-audio stream rate resolved to {} Hz", sample_rate_.load()));
 }
 
@@ -123,10 +123,10 @@ void SysaudioCore::log_first_buffer(std::size_t frames, uint32_t channels) {
 }
 
 void SysaudioCore::deliver(const float* interleaved, std::size_t frames, uint32_t channels) {
-  float stack_buffer[kStackFrames];
+  float stack_buffer[stack_frames];
   std::vector<float> heap_buffer;
   float* mono = stack_buffer;
-  if (frames > kStackFrames) {
+  if (frames > stack_frames) {
     heap_buffer.resize(frames);
     mono = heap_buffer.data();
   }

@@ -22,9 +22,9 @@
 namespace nemba {
 namespace {
 
-constexpr std::uint32_t kWantedRate = 48000;
+constexpr std::uint32_t wanted_rate = 48000;
 // Twice a second, so that a power cut costs well under two seconds of audio.
-constexpr std::chrono::milliseconds kSyncInterval{500};
+constexpr std::chrono::milliseconds sync_interval{500};
 
 class AudioThread {
  public:
@@ -52,7 +52,7 @@ class AudioThread {
   std::shared_ptr<WriterState> writer_state_;
   std::shared_ptr<RecordingFollower> follower_;
   std::optional<std::filesystem::path> current_path_;
-  std::uint32_t current_rate_ = kWantedRate;
+  std::uint32_t current_rate_ = wanted_rate;
   std::optional<audio::InputStream> stream_;
   std::optional<PeriodicSync> sync_;  // of the current recording's file
   std::shared_ptr<CaptureSlot> capture_slot_;
@@ -92,7 +92,7 @@ audio::DataCallback<Sample> block_callback(std::shared_ptr<CaptureCallbackState>
 Result<audio::InputStream> AudioThread::build_stream(const audio::Device& device,
                                                      const audio::InputConfig& config,
                                                      std::shared_ptr<CaptureCallbackState> state) {
-  audio::StreamFormat format{config.channels, config.sample_rate, kBlockCapacity};
+  audio::StreamFormat format{config.channels, config.sample_rate, block_capacity};
   auto on_error = [ws = writer_state_, generation = state->generation](const std::string& description) {
     on_stream_error(*ws, generation, description);
   };
@@ -122,8 +122,8 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
   platform::ServerSession server;
   if (nemba_force_builtin_default_input() != 1)
     log_progress_line("[Recording] could not force built-in default input (no built-in mic?)");
-  std::uint32_t pinned = nemba_set_builtin_input_sample_rate(kWantedRate);
-  if (pinned != kWantedRate && pinned != 0)
+  std::uint32_t pinned = nemba_set_builtin_input_sample_rate(wanted_rate);
+  if (pinned != wanted_rate && pinned != 0)
     log_progress("[Recording] built-in mic rate pinned to {}Hz (wanted 48000)", pinned);
 
   auto device = choose_device();
@@ -149,7 +149,7 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
   // The file's name, and the folders' above it, reach the disk before its first samples are synced.
   sync_folder_chain(dir);
   if (auto handle = file.value().writer->sync_handle()) {
-    sync_.emplace(std::move(handle).value(), kSyncInterval);
+    sync_.emplace(std::move(handle).value(), sync_interval);
   } else {
     log_failure("[Recording] the recording will not be synced while it runs: {}", handle.error());
   }
@@ -191,7 +191,7 @@ Result<void> AudioThread::start(AppHandle* app, const std::filesystem::path& dir
   stream_.emplace(std::move(stream).value());
   log_progress("[Recording] started — {}Hz, {}ch ({}), {}", rate, config.channels,
                audio::sample_format_name(config.format), quoted_literal(current_path_->string()));
-  if (follower_) follower_->started(*current_path_, rate, kWavHeaderBytes);
+  if (follower_) follower_->started(*current_path_, rate, wav_header_bytes);
   return {};
 }
 

@@ -14,7 +14,7 @@
 namespace nemba {
 namespace {
 
-constexpr std::uint32_t kStandardRates[] = {8000, 11025, 16000, 22050, 24000, 44100, 48000};
+constexpr std::uint32_t standard_rates[] = {8000, 11025, 16000, 22050, 24000, 44100, 48000};
 
 Error io_error(const char* what) { return fail(fmt::format("{}: {}", what, os_error_text(errno))); }
 
@@ -40,8 +40,8 @@ Result<void> write_u32(int fd, std::uint32_t value, const char* what) {
 }  // namespace
 
 std::uint32_t nearest_standard_rate(double measured) {
-  std::uint32_t best = kStandardRates[0];
-  for (std::uint32_t rate : kStandardRates) {
+  std::uint32_t best = standard_rates[0];
+  for (std::uint32_t rate : standard_rates) {
     if (std::abs(measured - rate) < std::abs(measured - best)) best = rate;
   }
   return best;

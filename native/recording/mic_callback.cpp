@@ -18,8 +18,8 @@ CaptureCallbackState::CaptureCallbackState(PcmTap tap_, std::optional<SystemMixe
       flags(std::move(flags_)),
       generation(generation_),
       channels(channels_) {
-  system_block.reserve(kBlockCapacity);
-  mixed_block.reserve(kBlockCapacity);
+  system_block.reserve(block_capacity);
+  mixed_block.reserve(block_capacity);
 }
 
 template <class Sample>
@@ -42,7 +42,7 @@ void on_mic_block(CaptureCallbackState& state, const Sample* samples, std::size_
     auto v = static_cast<std::uint32_t>(std::clamp(std::abs(y * 32767.0f), 0.0f, 65535.0f));
     peak = std::max(peak, v);
   }
-  bool loud = peak >= kLoudPeak;
+  bool loud = peak >= loud_peak;
 
   std::unique_lock lock(ws.writer_mutex, std::try_to_lock);
   if (lock.owns_lock()) {

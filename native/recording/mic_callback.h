@@ -15,8 +15,8 @@
 namespace nemba {
 
 // Peak on the 0 to 32767 scale from which a block counts as sound.
-inline constexpr std::uint32_t kLoudPeak = 185;
-inline constexpr std::size_t kBlockCapacity = 4096;
+inline constexpr std::uint32_t loud_peak = 185;
+inline constexpr std::size_t block_capacity = 4096;
 
 struct CaptureCallbackState {
   CaptureCallbackState(PcmTap tap_, std::optional<SystemMixer> mixer_,

@@ -10,10 +10,10 @@ namespace nemba {
 
 PcmTap::PcmTap(AppHandle* app, std::shared_ptr<const RecordingFlags> flags, std::uint32_t source_rate)
     : app_(app), flags_(std::move(flags)), source_rate_(source_rate) {
-  pending_.reserve(2 * kTapFrameSamples);
-  frame_bytes_.resize(kTapFrameSamples * 2);
+  pending_.reserve(2 * tap_frame_samples);
+  frame_bytes_.resize(tap_frame_samples * 2);
   payload_ = nlohmann::json::object();
-  payload_["b64"] = std::string((kTapFrameSamples * 2 + 2) / 3 * 4, 'A');
+  payload_["b64"] = std::string((tap_frame_samples * 2 + 2) / 3 * 4, 'A');
 }
 
 void PcmTap::push(std::span<const float> samples) {
@@ -26,7 +26,7 @@ void PcmTap::push(std::span<const float> samples) {
     position_ = 0.0;
     return;
   }
-  double step = static_cast<double>(source_rate_) / kTapRate;
+  double step = static_cast<double>(source_rate_) / tap_rate;
   if (!(step > 0.0)) return;
   double p = position_;
   while (p < static_cast<double>(n)) {
@@ -37,16 +37,16 @@ void PcmTap::push(std::span<const float> samples) {
     p += step;
   }
   position_ = std::max(0.0, p - static_cast<double>(n));
-  while (pending_.size() >= kTapFrameSamples) publish_frame();
+  while (pending_.size() >= tap_frame_samples) publish_frame();
 }
 
 void PcmTap::publish_frame() {
-  for (std::size_t k = 0; k < kTapFrameSamples; ++k) {
+  for (std::size_t k = 0; k < tap_frame_samples; ++k) {
     auto v = static_cast<std::uint16_t>(pending_[k]);
     frame_bytes_[2 * k] = static_cast<std::uint8_t>(v);
     frame_bytes_[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
   }
-  pending_.erase(pending_.begin(), pending_.begin() + kTapFrameSamples);
+  pending_.erase(pending_.begin(), pending_.begin() + tap_frame_samples);
   base64_encode_into(frame_bytes_, payload_["b64"].get_ref<std::string&>());
   try {
     app_->emit(events::pcm_frame, payload_);

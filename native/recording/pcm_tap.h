@@ -14,8 +14,8 @@
 
 namespace nemba {
 
-inline constexpr std::uint32_t kTapRate = 16000;
-inline constexpr std::size_t kTapFrameSamples = 1600;
+inline constexpr std::uint32_t tap_rate = 16000;
+inline constexpr std::size_t tap_frame_samples = 1600;
 
 // A float sample as a 16-bit PCM value: × 32767, clamped, truncated toward zero.
 inline std::int16_t to_pcm16(float y) {

@@ -12,9 +12,9 @@ std::string recording_file_name(std::uint64_t unix_seconds) {
 
 Result<NewRecordingFile> create_recording_file(const std::filesystem::path& dir, std::uint64_t unix_seconds,
                                                std::uint32_t sample_rate) {
-  constexpr int kAttempts = 1000;
+  constexpr int attempts = 1000;
   std::string last_error;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     std::filesystem::path path = dir / recording_file_name(unix_seconds + attempt);
     std::error_code ignored;
     // Uploads and compressed copies are keyed by the file's stem.

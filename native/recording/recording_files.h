@@ -52,7 +52,7 @@ std::vector<OrphanedRecording> list_orphaned_recordings(
     std::chrono::system_clock::time_point now, std::chrono::system_clock::time_point program_started);
 
 // Deletes every WAV and Ogg recording file directly inside the folders
-// (each folder once); answers how many went.
+// (each folder once); returns how many went.
 std::uint64_t cleanup_orphaned_recording_files(const std::vector<std::filesystem::path>& folders,
                                                const RecordingFolders& allowed);
 

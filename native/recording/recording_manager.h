@@ -38,12 +38,12 @@ class RecordingManager {
   Result<RecordingResult> stop();
   // stop() for the program's end: the audio thread is waited for at most
   // `limit`. One that has not answered by then is left to finish on its own
-  // (the manager no longer joins it), and the answer is "Audio thread did not
-  // answer in time".
+  // (the manager no longer joins it), and the error returned is "Audio thread
+  // did not answer in time".
   Result<RecordingResult> stop_within(std::chrono::milliseconds limit);
   Result<void> pause();
   Result<void> resume();
-  // Null also when nothing is recording.
+  // Succeeds at once when nothing is recording.
   Result<void> discard();
 
   const RecordingFlags& flags() const { return *flags_; }

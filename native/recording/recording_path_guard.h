@@ -40,7 +40,7 @@ std::filesystem::path resolved_folder(const std::filesystem::path& folder);
 Result<void> check_recording_path(const std::filesystem::path& path, const RecordingFolders& allowed);
 
 // Opens a file for reading the one safe way: never through a symbolic link
-// and never waiting (a FIFO or device swapped in for the file answers at
+// and never waiting (a FIFO or device swapped in for the file fails at
 // once), then checks what was opened: a regular file of this user with no
 // other name. The path
 // is not checked against the recording folders (check_recording_path does

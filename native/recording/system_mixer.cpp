@@ -52,8 +52,8 @@ SystemMixer::SystemMixer(std::shared_ptr<CaptureSlot> slot, std::uint32_t target
     : queue_(2 * static_cast<std::size_t>(target_rate)),
       capture_(std::move(slot)),
       target_rate_(target_rate),
-      reserve_(std::max<std::size_t>(1, static_cast<std::size_t>(target_rate) * kSystemReserveMs / 1000)) {
-  batch_.reserve(kSinkCapacity);
+      reserve_(std::max<std::size_t>(1, static_cast<std::size_t>(target_rate) * system_reserve_ms / 1000)) {
+  batch_.reserve(sink_capacity);
 }
 
 void SystemMixer::take_new_audio() {
@@ -86,7 +86,7 @@ void SystemMixer::fill(std::vector<float>& out, std::size_t frames) {
   out.clear();
   take_new_audio();
   if (!playing_ && queue_.size() >= reserve_) playing_ = true;
-  if (playing_ && queue_.pop_into(out, frames, kSystemAudioGain) < frames)
+  if (playing_ && queue_.pop_into(out, frames, system_audio_gain) < frames)
     playing_ = false;  // ran dry: build the reserve again
   out.resize(frames, 0.0f);
 }

@@ -10,7 +10,7 @@
 
 namespace nemba {
 
-inline constexpr float kSystemAudioGain = 0.85f;
+inline constexpr float system_audio_gain = 0.85f;
 // How much system audio the mixer holds back before it plays any out, and
 // again after the queue ran dry. The system stream reaches us on a thread of
 // its own, in bursts that do not line up with the microphone's blocks; on a
@@ -18,7 +18,7 @@ inline constexpr float kSystemAudioGain = 0.85f;
 // tenth of a second. Without a reserve every late burst would leave a gap of
 // silence, and the system audio would run late by as much from then on.
 // With it, the system audio runs this much behind the microphone.
-inline constexpr std::uint32_t kSystemReserveMs = 150;
+inline constexpr std::uint32_t system_reserve_ms = 150;
 
 // A fixed-size queue of the newest samples: pushing onto a full queue drops
 // the oldest. Allocates only when built.
@@ -28,7 +28,7 @@ class SampleRing {
   void push(float value);
   void push(std::span<const float> values);
   // Appends up to `count` of the oldest samples to `out`, each × `gain`, and
-  // removes them; answers how many there were.
+  // removes them; returns how many there were.
   std::size_t pop_into(std::vector<float>& out, std::size_t count, float gain);
   std::size_t size() const { return size_; }
 
@@ -45,7 +45,7 @@ class SampleRing {
 class SystemMixer {
  public:
   // `max_queued` is two seconds at the microphone rate; the reserve is
-  // kSystemReserveMs at that rate.
+  // system_reserve_ms at that rate.
   SystemMixer(std::shared_ptr<CaptureSlot> slot, std::uint32_t target_rate);
 
   // Replaces `out` with exactly `frames` system-audio samples for this block:

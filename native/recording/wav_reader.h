@@ -58,7 +58,7 @@ class WavReader {
   // The file as it was when it was opened.
   const FileStamp& stamp() const { return stamp_; }
 
-  // Reads the next samples of a 16-bit file into out; answers how many were
+  // Reads the next samples of a 16-bit file into out; returns how many were
   // read, 0 at the end of the data chunk. A file that ends before the data
   // chunk does is an error.
   Result<std::size_t> read_i16(std::span<std::int16_t> out);

@@ -14,7 +14,7 @@ namespace nemba {
 namespace {
 
 // The largest sample count whose data size and RIFF size fit 32 bits.
-constexpr std::uint64_t kMaxSamples = (0xFFFFFFFFull - 36) / 2;
+constexpr std::uint64_t max_samples = (0xFFFFFFFFull - 36) / 2;
 
 void put_u16(std::uint8_t* at, std::uint16_t v) {
   at[0] = static_cast<std::uint8_t>(v);
@@ -40,8 +40,8 @@ bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
 
 }  // namespace
 
-std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t sample_rate, std::uint32_t data_bytes) {
-  std::array<std::uint8_t, kWavHeaderBytes> h{};
+std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t sample_rate, std::uint32_t data_bytes) {
+  std::array<std::uint8_t, wav_header_bytes> h{};
   std::memcpy(&h[0], "RIFF", 4);
   put_u32(&h[4], data_bytes == 0 ? 0 : data_bytes + 36);
   std::memcpy(&h[8], "WAVE", 4);
@@ -85,17 +85,17 @@ WavWriter::~WavWriter() {
 }
 
 void WavWriter::write_sample(std::int16_t sample) {
-  if (samples_ >= kMaxSamples) return;
+  if (samples_ >= max_samples) return;
   buffer_[buffered_++] = sample;
   ++samples_;
-  if (buffered_ == kBufferSamples) flush_buffer();
+  if (buffered_ == buffer_samples) flush_buffer();
 }
 
 void WavWriter::flush_buffer() {
   if (buffered_ == 0) return;
   // Samples are little-endian on disk, as they are in memory here.
   static_assert(std::endian::native == std::endian::little);
-  off_t offset = static_cast<off_t>(kWavHeaderBytes + samples_on_disk_ * 2);
+  off_t offset = static_cast<off_t>(wav_header_bytes + samples_on_disk_ * 2);
   if (write_all_at(fd_.get(), buffer_.data(), buffered_ * 2, offset)) {
     samples_on_disk_ += buffered_;
   } else if (write_errno_ == 0) {

@@ -14,10 +14,10 @@
 
 namespace nemba {
 
-inline constexpr std::size_t kWavHeaderBytes = 44;
+inline constexpr std::size_t wav_header_bytes = 44;
 
 // The 44-byte header of a mono 16-bit PCM file holding `data_bytes` of samples.
-std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t sample_rate, std::uint32_t data_bytes);
+std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t sample_rate, std::uint32_t data_bytes);
 
 class WavWriter {
  public:
@@ -49,7 +49,7 @@ class WavWriter {
   void flush_buffer();
   void patch_sizes();
 
-  static constexpr std::size_t kBufferSamples = 16384;
+  static constexpr std::size_t buffer_samples = 16384;
 
   UniqueFd fd_;
   std::uint32_t sample_rate_;
@@ -59,7 +59,7 @@ class WavWriter {
   std::size_t buffered_ = 0;
   int write_errno_ = 0;
   bool finalized_ = false;
-  std::array<std::int16_t, kBufferSamples> buffer_{};
+  std::array<std::int16_t, buffer_samples> buffer_{};
 };
 
 }  // namespace nemba

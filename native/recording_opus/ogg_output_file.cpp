@@ -24,7 +24,7 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
   return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
 }
 
-// Calls make(name) with fresh temporary names until one is free; answers the
+// Calls make(name) with fresh temporary names until one is free; returns the
 // name or the system's error.
 template <class Make>
 Result<std::filesystem::path> with_free_name(const std::filesystem::path& target, Make&& make) {

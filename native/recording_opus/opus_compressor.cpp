@@ -109,7 +109,7 @@ Result<WavReader> open_for_compression(const std::filesystem::path& wav_path) {
   return wav;
 }
 
-// The Ogg file is in place: the WAV goes, and the answer describes the Ogg file.
+// The Ogg file is in place: the WAV goes, and the result describes the Ogg file.
 Result<OpusCompression> compressed(const std::filesystem::path& wav_path, const WavHeader& header,
                                    bool from_preparation) {
   const std::filesystem::path ogg_path = ogg_path_for(wav_path);

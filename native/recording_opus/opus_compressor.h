@@ -34,7 +34,7 @@ Result<OpusCompression> compress_wav_to_opus(const std::filesystem::path& wav_pa
 // Only the encoding made while recording, put in place as the compressor
 // would put it (the WAV then goes), when its worker has finished within
 // `limit` and it is the encoding of the WAV as it is now. Nothing is encoded
-// here: otherwise the answer is an error and the WAV stays as it is.
+// here: otherwise it returns an error and the WAV stays as it is.
 Result<OpusCompression> place_prepared_opus(const std::filesystem::path& wav_path,
                                             PreparedOpusFiles& prepared, std::chrono::milliseconds limit);
 

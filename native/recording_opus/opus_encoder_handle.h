@@ -28,7 +28,7 @@ class OpusEncoderHandle {
   Result<void> set_bitrate(std::int32_t bits_per_second);
   // Voice signal. "opus set_signal failed: code {}".
   Result<void> set_signal();
-  // One 2880-sample frame into out; answers the packet's length.
+  // One 2880-sample frame into out; returns the packet's length.
   // "expected 2880-sample frame, got {}", "opus_encode failed: code {}".
   Result<std::size_t> encode(std::span<const std::int16_t> frame, std::span<std::uint8_t> out);
 

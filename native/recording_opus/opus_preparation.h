@@ -35,7 +35,7 @@ class OpusPreparation {
   OpusPreparation& operator=(const OpusPreparation&) = delete;
 
   // Encodes samples the WAV has gained since the last call, at most `limit`
-  // of them; answers how many.
+  // of them; returns how many.
   Result<std::size_t> follow(std::size_t limit);
   // The WAV is final and was `at_stop` when the recording stopped: encodes
   // the rest of what its header holds, closes the stream and gives the pages
@@ -60,7 +60,7 @@ class OpusPreparation {
   OpusPreparation(UniqueFd wav, OggOutputFile file, std::filesystem::path ogg_path, std::uint32_t sample_rate,
                   std::uint64_t data_offset);
   Result<void> write_page(std::span<const std::uint8_t> page);
-  // Reads up to `count` samples at the read position; answers how many there were.
+  // Reads up to `count` samples at the read position; returns how many there were.
   Result<std::size_t> read_samples(std::size_t count);
   Result<void> restamp(std::uint32_t serial);
 

@@ -9,8 +9,8 @@
 namespace nemba {
 namespace {
 
-constexpr std::string_view kStruct = "struct ReminderInput";
-constexpr std::size_t kFieldCount = 4;
+constexpr std::string_view struct_name = "struct ReminderInput";
+constexpr std::size_t field_count = 4;
 
 Result<std::string> read_text(const Json& value) {
   if (!value.is_string()) return fail(describe_unexpected(value, "a string"));
@@ -65,7 +65,7 @@ Result<void> read_field(std::size_t index, const Json& value, ReminderInput& inp
   }
 }
 
-constexpr std::string_view kKeys[kFieldCount] = {"title", "notes", "dueIso", "priority"};
+constexpr std::string_view field_keys[field_count] = {"title", "notes", "dueIso", "priority"};
 
 // Keys in the order given; unknown keys are ignored, also when repeated; a
 // missing optional key is null.
@@ -73,8 +73,8 @@ Result<ReminderInput> from_object(const Json& object, std::span<const std::strin
   ReminderInput input;
   bool has_title = false;
   for (const auto& [key, value] : object.items()) {
-    for (std::size_t index = 0; index < kFieldCount; ++index) {
-      if (key != kKeys[index]) continue;
+    for (std::size_t index = 0; index < field_count; ++index) {
+      if (key != field_keys[index]) continue;
       if (std::ranges::find(repeated, key) != repeated.end())
         return fail(fmt::format("duplicate field `{}`", key));
       if (auto read = read_field(index, value, input); !read) return Error{read.error()};
@@ -88,14 +88,14 @@ Result<ReminderInput> from_object(const Json& object, std::span<const std::strin
 // Exactly four elements, in the order of the keys above.
 Result<ReminderInput> from_array(const Json& array) {
   ReminderInput input;
-  for (std::size_t index = 0; index < kFieldCount; ++index) {
+  for (std::size_t index = 0; index < field_count; ++index) {
     if (index == array.size()) {
       return fail(
-          fmt::format("invalid length {}, expected {} with {} elements", index, kStruct, kFieldCount));
+          fmt::format("invalid length {}, expected {} with {} elements", index, struct_name, field_count));
     }
     if (auto read = read_field(index, array[index], input); !read) return Error{read.error()};
   }
-  if (array.size() > kFieldCount) {
+  if (array.size() > field_count) {
     return fail(fmt::format("invalid length {}, expected fewer elements in array", array.size()));
   }
   return input;
@@ -106,7 +106,7 @@ Result<ReminderInput> from_array(const Json& array) {
 Result<ReminderInput> decode_reminder_input(const Json& value, std::span<const std::string> repeated) {
   if (value.is_object()) return from_object(value, repeated);
   if (value.is_array()) return from_array(value);
-  return fail(describe_unexpected(value, kStruct));
+  return fail(describe_unexpected(value, struct_name));
 }
 
 }  // namespace nemba

@@ -6,7 +6,7 @@
 namespace nemba {
 namespace {
 
-constexpr std::string_view kErrorPrefix = "Task list error: ";
+constexpr std::string_view error_prefix = "Task list error: ";
 
 Result<ReminderInput> reminder_argument(const CommandArgs& args) {
   auto value = args.value("reminder");
@@ -44,7 +44,7 @@ std::vector<CommandRow> reminders_commands(std::chrono::milliseconds limit) {
     auto list = store->add_to_default_task_list(todo_for(reminder.value()), limit);
     if (!list) {
       log_failure("[Reminders] adding a reminder failed: {}", list.error());
-      return fail(std::string(kErrorPrefix) + list.error());
+      return fail(std::string(error_prefix) + list.error());
     }
     log_progress("[Reminders] reminder added to the task list {}", quoted_literal(list.value()));
     return json_answer(true);

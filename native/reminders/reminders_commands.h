@@ -13,9 +13,9 @@
 namespace nemba {
 
 // How long a command waits for the task store before it answers an error.
-inline constexpr std::chrono::milliseconds kTaskStoreLimit{30000};
+inline constexpr std::chrono::milliseconds task_store_limit{30000};
 
-std::vector<CommandRow> reminders_commands(std::chrono::milliseconds limit = kTaskStoreLimit);
+std::vector<CommandRow> reminders_commands(std::chrono::milliseconds limit = task_store_limit);
 
 // The to-do a reminder becomes: notes only when not empty, the due time only
 // when it can be read (otherwise the reminder simply has none).

@@ -36,9 +36,9 @@ class TaskStore {
   TaskStore(const TaskStore&) = delete;
   TaskStore& operator=(const TaskStore&) = delete;
 
-  // Opens the default task list. Answers the list's name, or the store's message.
+  // Opens the default task list. Returns the list's name, or the store's message.
   Result<std::string> open_default_task_list(std::chrono::milliseconds limit);
-  // Adds the item to the default task list. Answers the list's name, or the store's message.
+  // Adds the item to the default task list. Returns the list's name, or the store's message.
   Result<std::string> add_to_default_task_list(const TodoItem& item, std::chrono::milliseconds limit);
 
   struct Loop;

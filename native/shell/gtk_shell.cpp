@@ -333,10 +333,6 @@ void GtkShell::restart() {
   exit(0);
 }
 
-}  // namespace nemba::shell
-
-namespace nemba::shell {
-
 void GtkShell::shut_down() {
   if (scheme_registration_.joinable()) scheme_registration_.join();
   windows_.clear();

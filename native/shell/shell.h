@@ -30,7 +30,7 @@ enum class RunEventKind { ready, reopen, exit_requested, exit };
 struct ShellHooks {
   // The handler of named commands that the shell does not answer itself: the
   // program's own, and plug-ins the program provides ("plugin:updater|…", after
-  // the permission check). Answers false for a name it does not know; the
+  // the permission check). Returns false for a name it does not know; the
   // shell then rejects the call.
   std::function<bool(AppHandle& app, CommandCall call)> command_handler;
   // Asked before the process plug-in restarts the program; an error refuses

@@ -29,7 +29,7 @@ nlohmann::ordered_json SystemAudioSelfTest::to_json() const {
 }
 
 std::string self_test_message(std::uint64_t frames, std::uint32_t sample_rate, float peak) {
-  if (frames == 0) return kNoFramesText;
+  if (frames == 0) return no_frames_text;
   double seconds = sample_rate == 0 ? 0.0 : static_cast<double>(frames) / sample_rate;
   if (peak < 0.0005f) {
     return fmt::format(
@@ -47,12 +47,12 @@ SystemAudioSelfTest run_system_audio_self_test(std::chrono::milliseconds listen)
   result.permission_granted = nemba_sysaudio_permission_status() == 1;
   auto capture = SystemAudioCapture::create();
   if (!capture) {
-    result.message = kNoCapturerText;
+    result.message = no_capturer_text;
     return result;
   }
   result.available = true;
   if (!capture->start()) {
-    result.message = kPermissionText;
+    result.message = permission_text;
     result.diagnostics = capture->diagnostics();
     return result;
   }

@@ -24,14 +24,14 @@ void sink_append(Sink& sink, const float* samples, std::size_t frames, std::uint
   std::lock_guard lock(sink.mutex);
   sink.sample_rate = sample_rate;
   auto& kept = sink.samples;
-  if (frames >= kSinkCapacity) {
-    kept.assign(samples + (frames - kSinkCapacity), samples + frames);
+  if (frames >= sink_capacity) {
+    kept.assign(samples + (frames - sink_capacity), samples + frames);
     return;
   }
   // Make room first, so the buffer never grows past its capacity.
   std::size_t total = kept.size() + frames;
-  if (total > kSinkCapacity)
-    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(total - kSinkCapacity));
+  if (total > sink_capacity)
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(total - sink_capacity));
   kept.insert(kept.end(), samples, samples + frames);
 }
 
@@ -39,7 +39,7 @@ std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create() {
   nemba_sysaudio_capturer* handle = nemba_sysaudio_create();
   if (handle == nullptr) return nullptr;
   auto sink = std::make_shared<Sink>();
-  sink->samples.reserve(kSinkCapacity);
+  sink->samples.reserve(sink_capacity);
   return std::unique_ptr<SystemAudioCapture>(new SystemAudioCapture(handle, std::move(sink)));
 }
 

@@ -12,16 +12,16 @@
 
 namespace nemba {
 
-inline constexpr std::size_t kSinkCapacity = 96000;
+inline constexpr std::size_t sink_capacity = 96000;
 
 struct Sink {
   std::mutex mutex;
-  std::vector<float> samples;     // never more than kSinkCapacity, the newest ones
+  std::vector<float> samples;     // never more than sink_capacity, the newest ones
   std::uint32_t sample_rate = 0;  // of the latest frame callback; kept across drains
 };
 
 // Appends one native frame callback's samples, keeping only the newest
-// kSinkCapacity. Allocates nothing once the sink holds its full capacity.
+// sink_capacity. Allocates nothing once the sink holds its full capacity.
 void sink_append(Sink& sink, const float* samples, std::size_t frames, std::uint32_t sample_rate);
 
 class SystemAudioCapture {
@@ -39,7 +39,7 @@ class SystemAudioCapture {
   bool is_started() const { return is_started_; }
 
   // Moves every sample collected so far into `batch` (whose old contents are
-  // dropped, its storage handed to the sink for reuse) and answers the rate
+  // dropped, its storage handed to the sink for reuse) and returns the rate
   // of the latest frame callback (0 before the first).
   std::uint32_t drain_into(std::vector<float>& batch);
 

@@ -23,7 +23,7 @@ void start_system_capture(const SystemCaptureRequest& request) {
     return;
   }
   if (!capture->start()) {
-    log_failure("[Recording] system-audio unavailable: {}", kPermissionText);
+    log_failure("[Recording] system-audio unavailable: {}", permission_text);
     return;
   }
   if (!is_current(request)) {

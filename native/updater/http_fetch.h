@@ -13,7 +13,7 @@
 namespace nemba::updater {
 
 struct FetchProgress {
-  // Once, when the answer's headers are in: the length it announces, if any.
+  // Once, when the response's headers are in: the length it announces, if any.
   std::function<void(std::optional<std::uint64_t> content_length)> started;
   // For each piece of the body as it arrives.
   std::function<void(std::size_t chunk_length)> chunk;
@@ -22,7 +22,7 @@ struct FetchProgress {
 // Null when the address may be fetched; otherwise the reason.
 std::optional<std::string> address_refusal(std::string_view url);
 
-// The whole body of a 2xx answer; a longer body than max_bytes is an error.
+// The whole body of a 2xx response; a longer body than max_bytes is an error.
 Result<std::vector<std::uint8_t>> fetch(std::string_view url, std::size_t max_bytes,
                                         const FetchProgress& progress = {});
 

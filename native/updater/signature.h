@@ -30,7 +30,7 @@ Result<PublicKey> parse_public_key(std::string_view base64_file);
 
 // Checks the archive against the signature (Base64 of the signature file's
 // text): the key id, the archive's signature and the trusted comment's.
-// Answers the trusted comment's text.
+// Returns the trusted comment's text.
 Result<std::string> verify_signature(std::span<const std::uint8_t> archive, std::string_view base64_signature,
                                      const PublicKey& key);
 

@@ -51,7 +51,7 @@ std::optional<std::string> Updater::not_configured() {
 }
 
 Result<std::optional<UpdateInfo>> Updater::check() {
-  // Nothing was checked, so the answer cannot be "no update".
+  // Nothing was checked, so the result cannot be "no update".
   if (auto why = not_configured()) return fail(*why);
   auto current = parse_version(settings_.current_version);
   if (!current) return fail(current.error());

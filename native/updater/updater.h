@@ -77,7 +77,7 @@ class Updater {
 };
 
 // Checks a downloaded archive against its manifest entry and the key, and
-// answers the executable inside it. Nothing is written.
+// returns the executable inside it. Nothing is written.
 Result<std::vector<std::uint8_t>> verify_release(std::span<const std::uint8_t> archive,
                                                  const Manifest& manifest, const PublicKey& key,
                                                  std::string_view member);

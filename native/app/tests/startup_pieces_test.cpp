@@ -133,7 +133,7 @@ Calls sorted_lines(const std::string& text) {
   return lines;
 }
 
-const std::string kDetectorStarted = "[MeetingDetector] starting (poll 5s, mic probe initial = Some(false))";
+const std::string detector_started = "[MeetingDetector] starting (poll 5s, mic probe initial = Some(false))";
 
 TEST(SetupHook, TrayFailureIsLoggedPlacementRunsAndTheDetectorStarts) {
   FakeApp app;
@@ -151,7 +151,7 @@ TEST(SetupHook, TrayFailureIsLoggedPlacementRunsAndTheDetectorStarts) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "[Tray] Failed to build tray icon: no tray host\n");
   EXPECT_EQ(sorted_lines(out),
-            (Calls{kDetectorStarted,
+            (Calls{detector_started,
                    "[Window] Positioned at (974, 40), size 450\u00d7820 (screen 1440\u00d7900, scale 2)"}));
   EXPECT_EQ(main->position, (std::pair<std::int32_t, std::int32_t>{1948, 80}));
   EXPECT_EQ(main->size, (std::pair<std::uint32_t, std::uint32_t>{900, 1640}));
@@ -167,7 +167,7 @@ TEST(SetupHook, NoMonitorMeansNoPlacement) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(setup_hook(app, state).ok());
     state.meeting_detector = {};
-    EXPECT_EQ(sorted_lines(testing::internal::GetCapturedStdout()), Calls{kDetectorStarted});
+    EXPECT_EQ(sorted_lines(testing::internal::GetCapturedStdout()), Calls{detector_started});
     EXPECT_EQ(main->calls, Calls{"overlay"});
   }
 }

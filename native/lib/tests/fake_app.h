@@ -132,7 +132,7 @@ class FakeApp : public AppHandle {
   bool main_blocked = false;
   std::vector<std::function<void()>> main_tasks;
   std::vector<std::pair<std::string, Json>> events;
-  std::atomic<bool> listening{true};  // what listens() answers for every event
+  std::atomic<bool> listening{true};  // what listens() returns for every event
   std::filesystem::path data_dir;
   std::string tray_error;
   std::optional<TrayMenu> tray;

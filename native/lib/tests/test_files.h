@@ -45,7 +45,7 @@ class TempFolders {
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path temp() const { return root_ / "tmp"; }
   std::filesystem::path data_home() const { return root_ / "data"; }
-  // The application data folder a FakeApp should answer.
+  // The application data folder a FakeApp should return.
   std::filesystem::path app_data() const { return data_home() / "app.nemba.test"; }
 
  private:

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using Names = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 
-// One tick's readings. `mic` is what the probe answers (none: it fails); it
+// One tick's readings. `mic` is what the probe returns (none: it fails); it
 // must not be asked while recording.
 struct Tick {
   Names processes;
@@ -65,7 +65,7 @@ struct Readings {
   DetectorCore::Inputs inputs() { return {processes, microphone, clock, recording}; }
 };
 
-// Runs the ticks five seconds apart and answers what was logged and emitted.
+// Runs the ticks five seconds apart and returns what was logged and emitted.
 Lines run_ticks(const std::vector<Tick>& ticks, bool trace = false) {
   Readings in;
   auto& [processes, microphone, clock, recording] = in;
@@ -80,16 +80,16 @@ Lines run_ticks(const std::vector<Tick>& ticks, bool trace = false) {
     out.tick = static_cast<int>(i) + 1;
     core.tick();
     EXPECT_EQ(microphone.calls, t.recording ? 0 : 1) << "probes on tick " << out.tick;
-    clock.at += kPollInterval;
+    clock.at += poll_interval;
   }
   return out.lines;
 }
 
-const Names kZoom{"systemd", "zoom.us", "bash"};
-const Names kNothing{"systemd", "bash"};
-const Names kBrowser{"firefox-esr"};
-const Names kBrowserAndDictation{"firefox-esr", "Wispr Flow"};
-const Names kBrowserDictationHelper{"firefox-esr", "Wispr Flow", "CptHost"};
+const Names zoom_running{"systemd", "zoom.us", "bash"};
+const Names nothing_running{"systemd", "bash"};
+const Names browser_running{"firefox-esr"};
+const Names browser_and_dictation{"firefox-esr", "Wispr Flow"};
+const Names browser_dictation_helper{"firefox-esr", "Wispr Flow", "CptHost"};
 
 std::string started(const std::string& app, const std::string& helper, const std::string& browser,
                     const std::string& dictation, const std::string& mic = "Some(true)",
@@ -101,10 +101,10 @@ std::string released(const std::string& app, const std::string& mic) {
   return "[MeetingDetector] meeting ended \u2014 reason=mic-released, app=" + app +
          ", helper=None, mic=" + mic;
 }
-const std::string kZoomStarted = started("Some(\"Zoom\")", "None", "false", "None");
-const std::string kEmitZoom = "emit nemba:meeting:started {\"app\":\"Zoom\",\"source\":\"both\"}";
-const std::string kEmitReleased = "emit nemba:meeting:ended {\"reason\":\"mic-released\"}";
-const std::string kEmitCallGone = "emit nemba:meeting:ended {\"reason\":\"meeting-ended\"}";
+const std::string zoom_started = started("Some(\"Zoom\")", "None", "false", "None");
+const std::string emit_zoom = "emit nemba:meeting:started {\"app\":\"Zoom\",\"source\":\"both\"}";
+const std::string emit_released = "emit nemba:meeting:ended {\"reason\":\"mic-released\"}";
+const std::string emit_call_gone = "emit nemba:meeting:ended {\"reason\":\"meeting-ended\"}";
 
 struct Case {
   const char* what;
@@ -115,30 +115,37 @@ struct Case {
 TEST(DetectorCore, TickSequences) {
   const Case cases[] = {
       {"a meeting already running at start waits for the microphone to go idle and busy again",
-       {{kZoom, true},
-        {kZoom, true},
-        {kZoom, true},
-        {kZoom, false},
-        {kZoom, false},
-        {kZoom, true},
-        {kZoom, true}},
-       {"7: " + kZoomStarted, "7: " + kEmitZoom}},
+       {{zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, false},
+        {zoom_running, false},
+        {zoom_running, true},
+        {zoom_running, true}},
+       {"7: " + zoom_started, "7: " + emit_zoom}},
       {"an idle first probe confirms idle at once: started on tick 3",
-       {{kZoom, false}, {kZoom, true}, {kZoom, true}},
-       {"3: " + kZoomStarted, "3: " + kEmitZoom}},
-      {"the first tick is silent even when everything points to a meeting", {{kZoom, true}}, {}},
+       {{zoom_running, false}, {zoom_running, true}, {zoom_running, true}},
+       {"3: " + zoom_started, "3: " + emit_zoom}},
+      {"the first tick is silent even when everything points to a meeting", {{zoom_running, true}}, {}},
       {"one busy reading is not enough; a failed probe keeps the count",
-       {{kZoom, false}, {kZoom, true}, {kZoom, false}, {kZoom, true}, {kZoom, std::nullopt}, {kZoom, true}},
-       {"6: " + kZoomStarted, "6: " + kEmitZoom}},
+       {{zoom_running, false},
+        {zoom_running, true},
+        {zoom_running, false},
+        {zoom_running, true},
+        {zoom_running, std::nullopt},
+        {zoom_running, true}},
+       {"6: " + zoom_started, "6: " + emit_zoom}},
       {"a browser alone: no application, source mic",
-       {{kBrowser, false}, {kBrowser, true}, {kBrowser, true}},
+       {{browser_running, false}, {browser_running, true}, {browser_running, true}},
        {"3: " + started("None", "None", "true", "None"),
         "3: emit nemba:meeting:started {\"app\":null,\"source\":\"mic\"}"}},
       {"a dictation tool beside a browser is no meeting",
-       {{kBrowserAndDictation, false}, {kBrowserAndDictation, true}, {kBrowserAndDictation, true}},
+       {{browser_and_dictation, false}, {browser_and_dictation, true}, {browser_and_dictation, true}},
        {}},
       {"with a call engine running it is one, from both",
-       {{kBrowserDictationHelper, false}, {kBrowserDictationHelper, true}, {kBrowserDictationHelper, true}},
+       {{browser_dictation_helper, false},
+        {browser_dictation_helper, true},
+        {browser_dictation_helper, true}},
        {"3: " + started("None", "Some(\"cpthost\")", "true", "Some(\"wispr flow\")"),
         "3: emit nemba:meeting:started {\"app\":null,\"source\":\"both\"}"}},
       {"a name that holds \"arc\" counts as a browser",
@@ -146,62 +153,62 @@ TEST(DetectorCore, TickSequences) {
        {"3: " + started("None", "None", "true", "None"),
         "3: emit nemba:meeting:started {\"app\":null,\"source\":\"mic\"}"}},
       {"the microphone released for two ticks ends it; so does the application going",
-       {{kZoom, false},
-        {kZoom, true},
-        {kZoom, true},
-        {kZoom, false},
-        {kZoom, false},
-        {kZoom, true},
-        {kZoom, true},
-        {kNothing, true}},
-       {"3: " + kZoomStarted, "3: " + kEmitZoom, "5: " + released("Some(\"Zoom\")", "Some(false)"),
-        "5: " + kEmitReleased, "7: " + kZoomStarted, "7: " + kEmitZoom,
-        "8: " + released("None", "Some(true)"), "8: " + kEmitReleased}},
+       {{zoom_running, false},
+        {zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, false},
+        {zoom_running, false},
+        {zoom_running, true},
+        {zoom_running, true},
+        {nothing_running, true}},
+       {"3: " + zoom_started, "3: " + emit_zoom, "5: " + released("Some(\"Zoom\")", "Some(false)"),
+        "5: " + emit_released, "7: " + zoom_started, "7: " + emit_zoom,
+        "8: " + released("None", "Some(true)"), "8: " + emit_released}},
       {"while recording: frozen, no probe; the call gone for two ticks ends the meeting once",
-       {{kZoom, false},
-        {kZoom, true},
-        {kZoom, true},
-        {kZoom, std::nullopt, true},
-        {kNothing, std::nullopt, true},
-        {kNothing, std::nullopt, true},
-        {kNothing, std::nullopt, true},
-        {kNothing, std::nullopt, true}},
-       {"3: " + kZoomStarted, "3: " + kEmitZoom,
+       {{zoom_running, false},
+        {zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, std::nullopt, true},
+        {nothing_running, std::nullopt, true},
+        {nothing_running, std::nullopt, true},
+        {nothing_running, std::nullopt, true},
+        {nothing_running, std::nullopt, true}},
+       {"3: " + zoom_started, "3: " + emit_zoom,
         "6: [MeetingDetector] meeting ended (while recording) \u2014 call evidence gone, app=None, "
         "helper=None",
-        "6: " + kEmitCallGone}},
+        "6: " + emit_call_gone}},
       {"call evidence that comes back resets the count",
-       {{kZoom, false},
-        {kZoom, std::nullopt, true},
-        {kNothing, std::nullopt, true},
-        {kZoom, std::nullopt, true},
-        {kNothing, std::nullopt, true},
-        {kNothing, std::nullopt, true}},
+       {{zoom_running, false},
+        {zoom_running, std::nullopt, true},
+        {nothing_running, std::nullopt, true},
+        {zoom_running, std::nullopt, true},
+        {nothing_running, std::nullopt, true},
+        {nothing_running, std::nullopt, true}},
        {"6: [MeetingDetector] meeting ended (while recording) \u2014 call evidence gone, app=None, "
         "helper=None",
-        "6: " + kEmitCallGone}},
+        "6: " + emit_call_gone}},
       {"after a recording: 8 s frozen, then the verdict drops; a new meeting needs idle, then busy",
-       {{kZoom, false},
-        {kZoom, true},
-        {kZoom, true},
-        {kZoom, std::nullopt, true},
-        {kZoom, true},
-        {kZoom, true},
-        {kZoom, true},
-        {kZoom, true},
-        {kZoom, false},
-        {kZoom, false},
-        {kZoom, true},
-        {kZoom, true}},
-       {"3: " + kZoomStarted, "3: " + kEmitZoom, "7: " + released("Some(\"Zoom\")", "Some(true)"),
-        "7: " + kEmitReleased, "12: " + kZoomStarted, "12: " + kEmitZoom}},
+       {{zoom_running, false},
+        {zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, std::nullopt, true},
+        {zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, false},
+        {zoom_running, false},
+        {zoom_running, true},
+        {zoom_running, true}},
+       {"3: " + zoom_started, "3: " + emit_zoom, "7: " + released("Some(\"Zoom\")", "Some(true)"),
+        "7: " + emit_released, "12: " + zoom_started, "12: " + emit_zoom}},
       {"a recording that ends while the verdict is off announces nothing",
-       {{kZoom, false},
-        {kZoom, std::nullopt, true},
-        {kZoom, true},
-        {kZoom, true},
-        {kZoom, true},
-        {kZoom, true}},
+       {{zoom_running, false},
+        {zoom_running, std::nullopt, true},
+        {zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, true},
+        {zoom_running, true}},
        {}},
   };
   for (const Case& c : cases) {
@@ -240,7 +247,7 @@ TEST(DetectorCore, TraceLinesAndTheStartLine) {
 TEST(DetectorCore, ProcessNamesWithControlCharactersCannotForgeLines) {
   const Names forged{"x\n[MeetingDetector] meeting ended \u2014 reason=mic-released\rZOOM.US\t\x1b[2K"};
   Lines lines = run_ticks({{forged, false}, {forged, true}, {forged, true}});
-  EXPECT_EQ(lines, (Lines{"3: " + kZoomStarted, "3: " + kEmitZoom}));
+  EXPECT_EQ(lines, (Lines{"3: " + zoom_started, "3: " + emit_zoom}));
   for (const std::string& line : lines) EXPECT_EQ(line.find_first_of("\n\r\t\x1b"), std::string::npos);
 }
 

@@ -25,8 +25,8 @@ void reset();
 
 void set_server(platform::ServerState server);
 platform::ServerState server();
-// An unreachable server answers every call as the real one would without a
-// sound server; `pulse_error` is the connection error (PA_ERR_ACCESS = 1
+// With an unreachable server every call returns what the real one would
+// without a sound server; `pulse_error` is the connection error (PA_ERR_ACCESS = 1
 // means access was refused, which reads as "denied").
 void set_unreachable(int pulse_error);
 

@@ -43,7 +43,7 @@ int Connection::open(const char* thread_name) {
   loop_ = pa_threaded_mainloop_new();
   if (loop_ == nullptr) return PA_ERR_INTERNAL;
   pa_threaded_mainloop_set_name(loop_, thread_name);
-  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), client_name);
   if (context_ == nullptr) return PA_ERR_INTERNAL;
   pa_context_set_state_callback(context_, signal_loop, loop_);
   if (pa_threaded_mainloop_start(loop_) < 0) return PA_ERR_INTERNAL;
@@ -52,7 +52,7 @@ int Connection::open(const char* thread_name) {
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
     return pa_context_errno(context_);
   }
-  bool settled = wait_locked(kConnectTimeout, [this] {
+  bool settled = wait_locked(connect_timeout, [this] {
     pa_context_state_t state = pa_context_get_state(context_);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   });

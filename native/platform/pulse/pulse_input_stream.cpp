@@ -90,7 +90,7 @@ Result<InputStream> open_stream(const Device& device, const StreamFormat& stream
   // Samples that never reach the callback are a stream error too: the
   // recording's sample count no longer measures the device's rate.
   handlers.on_lost = [shared_error] {
-    if (*shared_error) (*shared_error)(platform::kSamplesLostText);
+    if (*shared_error) (*shared_error)(platform::samples_lost_text);
   };
   auto impl = std::make_unique<InputStream::Impl>();
   impl->record = std::make_unique<RecordStream>(std::move(handlers));

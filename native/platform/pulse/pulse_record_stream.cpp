@@ -42,7 +42,7 @@ int RecordStream::start_recording(const std::string& source, bool start_corked, 
                                   std::size_t max_fragment_frames) {
   LoopLock lock(connection_);
   const pa_sample_spec* format = pa_stream_get_sample_spec(stream_);
-  std::size_t fragment = pa_usec_to_bytes(kFragmentMicroseconds, format);
+  std::size_t fragment = pa_usec_to_bytes(fragment_microseconds, format);
   if (max_fragment_frames > 0) fragment = std::min(fragment, max_fragment_frames * pa_frame_size(format));
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
@@ -61,7 +61,7 @@ int RecordStream::start_recording(const std::string& source, bool start_corked, 
 
 int RecordStream::wait_until_ready() {
   LoopLock lock(connection_);
-  bool settled = connection_.wait_locked(kStreamReadyTimeout, [this] {
+  bool settled = connection_.wait_locked(stream_ready_timeout, [this] {
     pa_stream_state_t state = pa_stream_get_state(stream_);
     return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
   });
@@ -76,7 +76,7 @@ int RecordStream::set_corked(bool corked) {
   if (pa_stream_get_state(stream_) != PA_STREAM_READY) return PA_ERR_BADSTATE;
   pa_operation* operation = pa_stream_cork(stream_, corked ? 1 : 0, nullptr, nullptr);
   if (operation == nullptr) return context_error();
-  return connection_.wait_operation_locked(operation, kOperationTimeout) ? 0 : PA_ERR_TIMEOUT;
+  return connection_.wait_operation_locked(operation, operation_timeout) ? 0 : PA_ERR_TIMEOUT;
 }
 
 void RecordStream::on_state(pa_stream* stream, void* data) {
@@ -85,7 +85,7 @@ void RecordStream::on_state(pa_stream* stream, void* data) {
   if (self->ready_seen_ && !PA_STREAM_IS_GOOD(state) && self->handlers_.on_failure) {
     self->ready_seen_ = false;
     int error = pa_context_errno(pa_stream_get_context(stream));
-    std::string description = kDeviceGoneText;
+    std::string description = device_gone_text;
     if (error != 0 && error != PA_ERR_KILLED) description += " (" + error_text(error) + ")";
     self->handlers_.on_failure(description);
   }

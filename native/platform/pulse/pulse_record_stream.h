@@ -31,11 +31,11 @@ class RecordStream {
   RecordStream& operator=(const RecordStream&) = delete;
   ~RecordStream();
 
-  // Each answers 0 or the server's error code.
+  // Each returns 0 or the server's error code.
   int connect(const char* thread_name);
   int create(const char* stream_name, const pa_sample_spec& sample_format);
   // `follow_moves` lets the stream be moved to another source. Fragments
-  // last kFragmentMicroseconds, or hold `max_fragment_frames` when that is
+  // last fragment_microseconds, or hold `max_fragment_frames` when that is
   // fewer (0: no such bound).
   int start_recording(const std::string& source, bool start_corked, bool follow_moves,
                       std::size_t max_fragment_frames = 0);

@@ -130,7 +130,7 @@ struct ServerLink {
       error = PA_ERR_INTERNAL;
       return;
     }
-    context = pa_context_new(pa_mainloop_get_api(loop.get()), pulse::kClientName);
+    context = pa_context_new(pa_mainloop_get_api(loop.get()), pulse::client_name);
     if (context == nullptr) {
       error = PA_ERR_INTERNAL;
       return;
@@ -141,7 +141,7 @@ struct ServerLink {
     };
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       error = pa_context_errno(context);
-    } else if (!iterate_until(loop.get(), Clock::now() + pulse::kConnectTimeout, connected_or_failed)) {
+    } else if (!iterate_until(loop.get(), Clock::now() + pulse::connect_timeout, connected_or_failed)) {
       error = PA_ERR_TIMEOUT;
     } else if (pa_context_get_state(context) != PA_CONTEXT_READY) {
       int reason = pa_context_errno(context);
@@ -169,7 +169,7 @@ ServerReading read_over(ServerLink& link) {
   }
   query.context = link.context;
   start_queries(query);
-  bool answered = iterate_until(link.loop.get(), Clock::now() + pulse::kQueryTimeout, [&] {
+  bool answered = iterate_until(link.loop.get(), Clock::now() + pulse::query_timeout, [&] {
     return query.pending == 0 || !PA_CONTEXT_IS_GOOD(pa_context_get_state(query.context));
   });
   if (!answered) {

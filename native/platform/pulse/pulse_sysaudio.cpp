@@ -32,7 +32,7 @@ struct nemba_sysaudio_capturer {
 
 namespace {
 
-constexpr uint32_t kFallbackRate = 48000;
+constexpr uint32_t fallback_rate = 48000;
 
 void on_move_done(pa_context*, int, void*) {}
 
@@ -113,7 +113,7 @@ bool start_blocking(nemba_sysaudio_capturer* capturer) {
   const nemba::platform::SinkInfo& sink = *reading.state.default_sink;
   core.set_monitor(sink.monitor_source);
   core.succeed(StartStep::monitor);
-  capturer->stream_rate = sink.rate != 0 ? sink.rate : kFallbackRate;
+  capturer->stream_rate = sink.rate != 0 ? sink.rate : fallback_rate;
   capturer->channels = sink.channels != 0 ? sink.channels : 2;
   capturer->sink = sink.name;
 

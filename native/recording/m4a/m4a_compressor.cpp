@@ -33,7 +33,7 @@ std::optional<std::string> flush_to_disk(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
-// Runs the encoder; an empty answer means the M4A file was written and is on disk.
+// Runs the encoder; it returns nothing when the M4A file was written and is on disk.
 std::optional<std::string> convert(const std::filesystem::path& encoder,
                                    const std::filesystem::path& wav_path,
                                    const std::filesystem::path& m4a_path) {

@@ -1,7 +1,7 @@
 #pragma once
 // Converts a WAV recording into AAC in an MPEG-4 audio file beside it with
 // ffmpeg. A failed conversion is no error: the WAV stays and its own result
-// is answered, so the caller always has a usable file.
+// is returned, so the caller always has a usable file.
 #include <filesystem>
 
 #include "lib/result.h"

@@ -166,7 +166,7 @@ TEST(Base64, StandardAlphabetWithPadding) {
 TEST(SystemMixer, MixesPublishedAudioAtTheGainOnceTheReserveIsThere) {
   Armed r(1, true);
   const std::size_t reserve = r.state->mixer->reserve();
-  ASSERT_EQ(reserve, 48000u * kSystemReserveMs / 1000);
+  ASSERT_EQ(reserve, 48000u * system_reserve_ms / 1000);
   std::vector<float> mic(480, 0.1f);
   on_mic_block(*r.state, mic.data(), mic.size());  // nothing published: silence mixed in
   r.publish_capture();
@@ -223,7 +223,7 @@ struct MixerRig {
 // from `from`; played.size() when it never does.
 std::size_t sequence_runs_to(const std::vector<float>& played, std::size_t from, std::size_t first_value) {
   std::size_t at = from;
-  while (at < played.size() && played[at] == MixerRig::sequence(first_value + at - from) * kSystemAudioGain)
+  while (at < played.size() && played[at] == MixerRig::sequence(first_value + at - from) * system_audio_gain)
     ++at;
   return at;
 }

@@ -257,7 +257,7 @@ TEST_F(Recorder, AStartThatOutlivesItsRecordingLeavesTheNextOneItsOwnTap) {
   // The frames wait in the new tap until the first block after the hand-over
   // drains them: one reserve's worth, played out from that block on; blocks
   // before it mix silence.
-  const std::ptrdiff_t reserve = 48000 * kSystemReserveMs / 1000;
+  const std::ptrdiff_t reserve = 48000 * system_reserve_ms / 1000;
   fake_capture::push_system_frames(std::vector<float>(reserve, 0.4f), 1, 48000);
   for (int k = 0; k < 20; ++k) {
     ASSERT_TRUE(fake_capture::push_input_block(std::vector<float>(480, 0.1f)));

@@ -121,7 +121,7 @@ pid_t spawn(std::vector<std::string> argv) {
   return pid;
 }
 
-// Stops a child and answers its CPU time.
+// Stops a child and returns its CPU time.
 double stop_child(pid_t pid) {
   kill(pid, SIGTERM);
   int status = 0;

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kLibexec = "/usr/libexec";
+constexpr const char* libexec_dir = "/usr/libexec";
 
 std::string read_tail(const fs::path& file) {
   std::ifstream in(file);
@@ -117,10 +117,10 @@ TaskStoreFixture::~TaskStoreFixture() {
 }
 
 void TaskStoreFixture::start_store() {
-  registry_ = start({std::string(kLibexec) + "/evolution-source-registry"}, "registry.log");
+  registry_ = start({std::string(libexec_dir) + "/evolution-source-registry"}, "registry.log");
   // One process for every backend, kept running between clients, so that stopping it stops them all.
   factory_ = start(
-      {std::string(kLibexec) + "/evolution-calendar-factory", "--keep-running", "--backend-per-process=0"},
+      {std::string(libexec_dir) + "/evolution-calendar-factory", "--keep-running", "--backend-per-process=0"},
       "factory.log");
   std::string last_error;
   TaskStore probe;

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 struct Commands {
-  explicit Commands(std::chrono::milliseconds limit = kTaskStoreLimit) : rows(reminders_commands(limit)) {}
+  explicit Commands(std::chrono::milliseconds limit = task_store_limit) : rows(reminders_commands(limit)) {}
   CommandAnswer call(std::string_view name, Json args) {
     for (const CommandRow& row : rows) {
       if (row.name != name) continue;
@@ -125,7 +125,7 @@ TEST(TaskStore, WithoutTheStoreAReminderAnswersTheErrorWellWithinTheLimit) {
   EXPECT_EQ(answer.error(),
             "Task list error: the desktop's task store has no task list (is Evolution Data Server running?)");
   EXPECT_EQ(std::get<Json>(commands.call("reminders_available", Json::object()).value()), Json(true));
-  EXPECT_LT(Clock::now() - started, kTaskStoreLimit);
+  EXPECT_LT(Clock::now() - started, task_store_limit);
 }
 
 // A store that keeps its name on the bus but answers nothing is given up on at the limit.

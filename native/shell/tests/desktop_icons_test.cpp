@@ -40,7 +40,7 @@ TEST(DesktopIcons, InstalledInTheThemeLayoutAndRewrittenOnlyWhenChanged) {
   EXPECT_EQ(read(svg_file), "<svg />");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(svg_file.parent_path()), {}), 1);
 
-  // A folder that cannot hold the theme's folders answers the error.
+  // A folder that cannot hold the theme's folders is an error.
   std::ofstream(home / "file") << "x";
   EXPECT_FALSE(install_theme_icons(home / "file", "com.example.app", icons).ok());
   std::filesystem::remove_all(home);

@@ -249,12 +249,12 @@ TEST(Archive, HoldsExactlyTheExecutable) {
 }
 
 TEST(Archive, RefusedAsSoonAsItWouldUnpackPastTheLimit) {
-  constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+  constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
   struct Case {
     const char* name;
     std::uint64_t size, tail, limit;
     bool accepted;
-    // Bytes unpacked before the answer, at most: what follows the end marker
+    // Bytes unpacked before the call returned, at most: what follows the end marker
     // is unpacked a megabyte at a time, so a refusal of it may pass the limit
     // by less than that.
     std::uint64_t inflated;
@@ -263,10 +263,11 @@ TEST(Archive, RefusedAsSoonAsItWouldUnpackPastTheLimit) {
   const Case cases[] = {
       {"within the limit", 4096, 0, 5632, true, 5632},
       {"a block over the limit", 4096, 512, 5632, false, 6144},
-      {"a member past the limit, refused by its header", 2 * MiB, 0, MiB, false, 512},
-      {"several megabytes within the limit", 3 * MiB + 100, 0, 4 * MiB, true, 3 * MiB + 2048},
-      {"zeros after the end marker, within the limit", 1000, MiB / 2, MiB, true, MiB / 2 + 2560},
-      {"zeros after the end marker, past the limit", 1000, 64 * MiB, MiB, false, MiB + 2048},
+      {"a member past the limit, refused by its header", 2 * mebibyte, 0, mebibyte, false, 512},
+      {"several megabytes within the limit", 3 * mebibyte + 100, 0, 4 * mebibyte, true, 3 * mebibyte + 2048},
+      {"zeros after the end marker, within the limit", 1000, mebibyte / 2, mebibyte, true,
+       mebibyte / 2 + 2560},
+      {"zeros after the end marker, past the limit", 1000, 64 * mebibyte, mebibyte, false, mebibyte + 2048},
       {"a gigabyte member at the program's own limit", max_unpacked_bytes, 0, max_unpacked_bytes, false, 512},
   };
   for (const Case& c : cases) {

@@ -218,9 +218,9 @@ TEST_F(RecorderSound, SystemAudioIsMixedInAtItsGain) {
 // system tone must still run on without a gap or a jump in phase, and the
 // microphone's tone with it. Both are followed in 10 ms windows.
 TEST_F(RecorderSound, SystemToneStaysContinuousOnABusyMachine) {
-  constexpr double kRate = 48000;
-  constexpr double kSystemLevel = 0.5 * 0.85;
-  constexpr double kMicLevel = 0.3;
+  constexpr double sample_rate = 48000;
+  constexpr double system_level = 0.5 * 0.85;
+  constexpr double mic_level = 0.3;
   Player mic(tones->path() / "steady_mic.wav", "mic_feed", 1000);
   Player system(tones->path() / "steady_system.wav", "speakers", 1000);
   ASSERT_TRUE(mic.started() && system.started());
@@ -234,27 +234,27 @@ TEST_F(RecorderSound, SystemToneStaysContinuousOnABusyMachine) {
     r = record(15000ms, true);
   }
   auto samples = wav_samples(r.file_path);
-  auto windows = track_tones(samples, kRate, 440, 2750, 480);
+  auto windows = track_tones(samples, sample_rate, 440, 2750, 480);
   ASSERT_GT(windows.size(), 1000u);
 
   // From shortly after system audio first comes in (its start thread takes a
   // moment) to the end of the file.
   auto first = std::find_if(windows.begin(), windows.end(),
-                            [&](const ToneWindow& w) { return std::abs(w.tones[0]) > 0.5 * kSystemLevel; });
+                            [&](const ToneWindow& w) { return std::abs(w.tones[0]) > 0.5 * system_level; });
   ASSERT_NE(first, windows.end()) << "no system audio recorded";
   std::vector<ToneWindow> steady(std::min(first + 30, windows.end()), windows.end());
-  ASSERT_GT(steady.size() * 480 / kRate, 12.0) << "system audio came in late";
+  ASSERT_GT(steady.size() * 480 / sample_rate, 12.0) << "system audio came in late";
 
   std::vector<double> system_levels, mic_levels;
   for (const auto& w : steady) {
     system_levels.push_back(std::abs(w.tones[0]));
     mic_levels.push_back(std::abs(w.tones[1]));
   }
-  EXPECT_NEAR(median(system_levels), kSystemLevel, 0.03);
-  EXPECT_NEAR(median(mic_levels), kMicLevel, 0.03);
+  EXPECT_NEAR(median(system_levels), system_level, 0.03);
+  EXPECT_NEAR(median(mic_levels), mic_level, 0.03);
 
-  auto system_faults = discontinuities(steady, 0, kRate, kSystemLevel, 0.1, 0.9);
-  auto mic_faults = discontinuities(steady, 1, kRate, kMicLevel, 0.1, 0.9);
+  auto system_faults = discontinuities(steady, 0, sample_rate, system_level, 0.1, 0.9);
+  auto mic_faults = discontinuities(steady, 1, sample_rate, mic_level, 0.1, 0.9);
   std::cout << "[ tones ] " << busy << " busy loops, " << steady.size()
             << " windows; system: " << system_faults.size()
             << " discontinuities, microphone: " << mic_faults.size() << std::endl;
