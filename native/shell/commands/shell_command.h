@@ -28,7 +28,9 @@ struct ShellCommand {
 };
 
 // A namespace's table of names and handlers, checked as it is compiled against
-// the namespace's list in shell_command_names.h, row for row.
+// the namespace's list in shell_command_names.h, row for row. The constructor
+// runs only in the compiler (consteval), so its throws stop the build and
+// never reach a command.
 class ShellTable {
  public:
   consteval ShellTable(std::string_view space, std::span<const ShellCommand> rows)
