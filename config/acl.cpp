@@ -1,4 +1,4 @@
-#include "acl.h"
+#include "config/acl.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app_context.h"
+#include "config/app_context.h"
 
 namespace nemba::config {
 

@@ -1,8 +1,8 @@
-#include "app_context.h"
+#include "config/app_context.h"
 
 #include <algorithm>
 
-#include "acl.h"
+#include "config/acl.h"
 
 namespace nemba::config {
 

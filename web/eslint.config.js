@@ -16,7 +16,6 @@ const FEATURE_MAP = {
   assistant: ["notes"],
   meetings: ["notes", "recording"],
   notes: ["recording"],
-  notifications: ["meetings", "recording"],
   settings: ["assistant", "notifications", "recording", "updater"],
   sharing: ["assistant", "notes"],
   tasks: ["integrations", "notes"],

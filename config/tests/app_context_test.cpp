@@ -1,4 +1,4 @@
-#include "app_context.h"
+#include "config/app_context.h"
 
 #include <brotli/decode.h>
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "acl.h"
+#include "config/acl.h"
 
 namespace nemba::config {
 namespace {

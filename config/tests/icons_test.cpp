@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_context.h"
+#include "config/app_context.h"
 
 namespace nemba::config {
 namespace {

@@ -88,7 +88,7 @@ void write_table(const fs::path& out_path, const fs::path& folder) {
   }
   std::sort(files.begin(), files.end());
   std::ostringstream out;
-  out << "// Generated from the web build; do not edit.\n#include \"app_context.h\"\n\n"
+  out << "// Generated from the web build; do not edit.\n#include \"config/app_context.h\"\n\n"
          "namespace nemba::config {\nnamespace {\n";
   std::vector<std::string> rows;
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -1,12 +1,12 @@
 // The program's named commands. A feature joins by adding its rows here.
-#include "app_commands.h"
+#include "app/app_commands.h"
 
-#include "m4a_commands.h"
-#include "opus_commands.h"
-#include "recording_commands.h"
-#include "reminders_commands.h"
-#include "system_audio_commands.h"
-#include "updater_commands.h"
+#include "recording/m4a/m4a_commands.h"
+#include "recording/recording_commands.h"
+#include "recording_opus/opus_commands.h"
+#include "reminders/reminders_commands.h"
+#include "system_audio/system_audio_commands.h"
+#include "updater/updater_commands.h"
 
 namespace nemba {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's command table: every feature's rows, assembled here.
-#include "app_state.h"
-#include "command_router.h"
+#include "app/app_state.h"
+#include "lib/command_router.h"
 
 namespace nemba {
 

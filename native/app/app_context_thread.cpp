@@ -1,4 +1,4 @@
-#include "app_context_thread.h"
+#include "app/app_context_thread.h"
 
 #include <pthread.h>
 
@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "os_error.h"
+#include "lib/os_error.h"
 
 namespace nemba {
 

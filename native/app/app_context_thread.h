@@ -1,6 +1,6 @@
 #pragma once
-#include "app_context.h"
-#include "result.h"
+#include "config/app_context.h"
+#include "lib/result.h"
 
 namespace nemba {
 

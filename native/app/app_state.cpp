@@ -1,7 +1,7 @@
-#include "app_state.h"
+#include "app/app_state.h"
 
-#include "prepared_opus_files.h"
-#include "recording_manager.h"
+#include "recording/recording_manager.h"
+#include "recording_opus/prepared_opus_files.h"
 
 namespace nemba {
 

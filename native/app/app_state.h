@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba {
 

@@ -1,10 +1,10 @@
-#include "catalogue.h"
+#include "app/catalogue.h"
 
 #include <algorithm>
 
-#include "acl.h"
-#include "event_names.h"
-#include "shell_command_names.h"
+#include "config/acl.h"
+#include "lib/event_names.h"
+#include "shell/shell_command_names.h"
 
 namespace nemba {
 

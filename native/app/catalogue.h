@@ -5,8 +5,8 @@
 //    "shellCommands": "plugin:…|…" names the shell answers and the permission
 //                     tables allow, sorted,
 //    "events": every event name the native side emits}
-#include "command_router.h"
-#include "json.h"
+#include "lib/command_router.h"
+#include "lib/json.h"
 
 namespace nemba {
 

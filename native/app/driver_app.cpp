@@ -1,12 +1,12 @@
-#include "driver_app.h"
+#include "app/driver_app.h"
 
 #include <algorithm>
 
-#include "app_paths.h"
-#include "base64.h"
-#include "event_names.h"
-#include "json_text.h"
-#include "thread_name.h"
+#include "lib/app_paths.h"
+#include "lib/base64.h"
+#include "lib/event_names.h"
+#include "lib/json_text.h"
+#include "lib/thread_name.h"
 
 namespace nemba {
 

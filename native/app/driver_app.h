@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "app_handle.h"
-#include "command.h"
+#include "lib/app_handle.h"
+#include "lib/command.h"
 
 namespace nemba {
 

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <thread>
 
-#include "app_commands.h"
-#include "app_context_thread.h"
-#include "catalogue.h"
-#include "driver_app.h"
-#include "log.h"
-#include "recording_manager.h"
-#include "updater_setup.h"
+#include "app/app_commands.h"
+#include "app/app_context_thread.h"
+#include "app/catalogue.h"
+#include "app/driver_app.h"
+#include "app/updater_setup.h"
+#include "lib/log.h"
+#include "recording/recording_manager.h"
 
 namespace nemba {
 namespace {

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
   // Window placement needs X11; Wayland ignores positions.

@@ -1,7 +1,7 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
-#include "log.h"
-#include "window_placement.h"
+#include "lib/log.h"
+#include "lib/window_placement.h"
 
 namespace nemba {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's life: placement at start-up, hide on close, reopen.
-#include "app_handle.h"
-#include "app_state.h"
+#include "app/app_state.h"
+#include "lib/app_handle.h"
 
 namespace nemba {
 

@@ -1,9 +1,9 @@
-#include "recording_at_exit.h"
+#include "app/recording_at_exit.h"
 
-#include "log.h"
-#include "opus_compressor.h"
-#include "path_text.h"
-#include "recording_manager.h"
+#include "lib/log.h"
+#include "lib/path_text.h"
+#include "recording/recording_manager.h"
+#include "recording_opus/opus_compressor.h"
 
 namespace nemba {
 

@@ -5,7 +5,7 @@
 // quitting stays quick.
 #include <chrono>
 
-#include "app_state.h"
+#include "app/app_state.h"
 
 namespace nemba {
 

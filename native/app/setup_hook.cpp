@@ -1,10 +1,10 @@
-#include "setup_hook.h"
+#include "app/setup_hook.h"
 
-#include "log.h"
-#include "main_window.h"
-#include "meeting_detector.h"
-#include "recording_manager.h"
-#include "tray.h"
+#include "app/main_window.h"
+#include "app/tray.h"
+#include "lib/log.h"
+#include "meeting_detector/meeting_detector.h"
+#include "recording/recording_manager.h"
 
 namespace nemba {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "app_handle.h"
-#include "app_state.h"
+#include "app/app_state.h"
+#include "lib/app_handle.h"
 
 namespace nemba {
 

@@ -1,19 +1,19 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include <cstdlib>
 #include <utility>
 
-#include "app_commands.h"
-#include "app_context_thread.h"
-#include "log.h"
-#include "main_window.h"
-#include "recording_at_exit.h"
-#include "recording_file_commands.h"
-#include "recording_manager.h"
-#include "setup_hook.h"
-#include "shell.h"
-#include "tray.h"
-#include "updater_setup.h"
+#include "app/app_commands.h"
+#include "app/app_context_thread.h"
+#include "app/main_window.h"
+#include "app/recording_at_exit.h"
+#include "app/setup_hook.h"
+#include "app/tray.h"
+#include "app/updater_setup.h"
+#include "lib/log.h"
+#include "recording/recording_file_commands.h"
+#include "recording/recording_manager.h"
+#include "shell/shell.h"
 
 namespace nemba {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app_context.h"
+#include "config/app_context.h"
 
 namespace nemba {
 

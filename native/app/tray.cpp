@@ -1,8 +1,8 @@
-#include "tray.h"
+#include "app/tray.h"
 
-#include "app_context.h"
-#include "event_names.h"
-#include "main_window.h"
+#include "app/main_window.h"
+#include "config/app_context.h"
+#include "lib/event_names.h"
 
 namespace nemba {
 

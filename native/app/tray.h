@@ -2,8 +2,8 @@
 // The tray icon and its four-item menu.
 #include <string>
 
-#include "app_handle.h"
-#include "app_state.h"
+#include "app/app_state.h"
+#include "lib/app_handle.h"
 
 namespace nemba {
 

@@ -1,9 +1,9 @@
-#include "updater_setup.h"
+#include "app/updater_setup.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "app_context.h"
+#include "config/app_context.h"
 
 namespace nemba {
 

@@ -3,8 +3,8 @@
 // this process was started from.
 #include <memory>
 
-#include "app_context.h"
-#include "updater.h"
+#include "config/app_context.h"
+#include "updater/updater.h"
 
 namespace nemba {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
+#include "lib/json.h"
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "app_paths.h"
+#include "lib/app_paths.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba {
 

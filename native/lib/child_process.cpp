@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "lib/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "os_error.h"
-#include "unique_fd.h"
+#include "lib/os_error.h"
+#include "lib/unique_fd.h"
 
 extern char** environ;
 

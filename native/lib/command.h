@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "json.h"
-#include "json_text.h"
-#include "result.h"
+#include "lib/json.h"
+#include "lib/json_text.h"
+#include "lib/result.h"
 
 namespace nemba {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command.h"
+#include "lib/command.h"
 
 namespace nemba {
 

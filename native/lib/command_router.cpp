@@ -1,4 +1,4 @@
-#include "command_router.h"
+#include "lib/command_router.h"
 
 #include <exception>
 #include <memory>

@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "app_handle.h"
-#include "command.h"
-#include "command_args.h"
-#include "task_runtime.h"
+#include "lib/app_handle.h"
+#include "lib/command.h"
+#include "lib/command_args.h"
+#include "lib/task_runtime.h"
 
 namespace nemba {
 

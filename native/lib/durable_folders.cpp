@@ -1,9 +1,9 @@
-#include "durable_folders.h"
+#include "lib/durable_folders.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "unique_fd.h"
+#include "lib/unique_fd.h"
 
 namespace nemba {
 

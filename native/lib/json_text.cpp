@@ -1,4 +1,4 @@
-#include "json_text.h"
+#include "lib/json_text.h"
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "os_error.h"
+#include "lib/os_error.h"
 
 #include <cstring>
 

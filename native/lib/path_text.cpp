@@ -1,4 +1,4 @@
-#include "path_text.h"
+#include "lib/path_text.h"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
-#include "positioned_io.h"
+#include "lib/positioned_io.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "os_error.h"
+#include "lib/os_error.h"
 
 namespace nemba {
 

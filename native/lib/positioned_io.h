@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "reveal_in_file_manager.h"
+#include "lib/reveal_in_file_manager.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "child_process.h"
+#include "lib/child_process.h"
 
 namespace nemba {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba {
 

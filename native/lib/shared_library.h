@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba {
 

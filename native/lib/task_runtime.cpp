@@ -1,4 +1,4 @@
-#include "task_runtime.h"
+#include "lib/task_runtime.h"
 
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>

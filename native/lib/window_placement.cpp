@@ -1,4 +1,4 @@
-#include "window_placement.h"
+#include "lib/window_placement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
-#include "detector_core.h"
+#include "meeting_detector/detector_core.h"
 
 #include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
 
-#include "event_names.h"
-#include "log_values.h"
-#include "process_tables.h"
+#include "lib/event_names.h"
+#include "meeting_detector/log_values.h"
+#include "meeting_detector/process_tables.h"
 
 namespace nemba::meeting_detector {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "detector_inputs.h"
+#include "meeting_detector/detector_inputs.h"
 
 namespace nemba::meeting_detector {
 

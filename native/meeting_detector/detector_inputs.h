@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
+#include "lib/json.h"
 
 namespace nemba::meeting_detector {
 

@@ -1,6 +1,6 @@
-#include "log_values.h"
+#include "meeting_detector/log_values.h"
 
-#include "path_text.h"
+#include "lib/path_text.h"
 
 namespace nemba::meeting_detector {
 

@@ -1,14 +1,14 @@
-#include "meeting_detector.h"
+#include "meeting_detector/meeting_detector.h"
 
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
 
-#include "log.h"
-#include "nemba_capture.h"
-#include "proc_processes.h"
-#include "thread_name.h"
+#include "lib/log.h"
+#include "lib/thread_name.h"
+#include "meeting_detector/proc_processes.h"
+#include "platform/nemba_capture.h"
 
 namespace nemba::meeting_detector {
 namespace {

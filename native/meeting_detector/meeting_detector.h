@@ -7,9 +7,9 @@
 #include <stop_token>
 #include <thread>
 
-#include "app_handle.h"
-#include "detector_core.h"
-#include "result.h"
+#include "lib/app_handle.h"
+#include "lib/result.h"
+#include "meeting_detector/detector_core.h"
 
 namespace nemba::meeting_detector {
 

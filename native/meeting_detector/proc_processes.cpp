@@ -1,4 +1,4 @@
-#include "proc_processes.h"
+#include "meeting_detector/proc_processes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "path_text.h"
-#include "unique_fd.h"
+#include "lib/path_text.h"
+#include "lib/unique_fd.h"
 
 namespace nemba::meeting_detector {
 namespace {

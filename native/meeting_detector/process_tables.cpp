@@ -1,4 +1,4 @@
-#include "process_tables.h"
+#include "meeting_detector/process_tables.h"
 
 #include <array>
 

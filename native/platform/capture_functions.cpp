@@ -1,10 +1,10 @@
 // The built-in microphone, permission and running-somewhere functions. They
 // read the server once per call (read_server, bounded) and apply the rules
 // of source_rules.cpp; the two builds differ only in how they read.
-#include "nemba_capture.h"
-#include "pinned_rate.h"
-#include "server_access.h"
-#include "sysaudio_core.h"
+#include "platform/nemba_capture.h"
+#include "platform/pinned_rate.h"
+#include "platform/server_access.h"
+#include "platform/sysaudio_core.h"
 
 using nemba::platform::ServerReading;
 using nemba::platform::SourceInfo;

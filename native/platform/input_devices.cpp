@@ -1,7 +1,7 @@
-#include "input_devices.h"
+#include "platform/input_devices.h"
 
-#include "pinned_rate.h"
-#include "server_access.h"
+#include "platform/pinned_rate.h"
+#include "platform/server_access.h"
 
 namespace nemba::audio {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "input_stream/input_stream.h"
-#include "source_table.h"
+#include "platform/input_stream/input_stream.h"
+#include "platform/source_table.h"
 
 namespace nemba::platform {
 

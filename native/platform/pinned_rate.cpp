@@ -1,4 +1,4 @@
-#include "pinned_rate.h"
+#include "platform/pinned_rate.h"
 
 #include <map>
 #include <mutex>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "source_table.h"
+#include "platform/source_table.h"
 
 namespace nemba::platform {
 

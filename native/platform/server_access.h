@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "server_session.h"
-#include "source_table.h"
+#include "platform/server_session.h"
+#include "platform/source_table.h"
 
 namespace nemba::platform {
 

@@ -1,6 +1,6 @@
-#include "server_session.h"
+#include "platform/server_session.h"
 
-#include "server_access.h"
+#include "platform/server_access.h"
 
 namespace nemba::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "source_table.h"
+#include "platform/source_table.h"
 
 namespace nemba::platform {
 namespace {

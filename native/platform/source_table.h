@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "input_stream/input_stream.h"
+#include "platform/input_stream/input_stream.h"
 
 namespace nemba::platform {
 

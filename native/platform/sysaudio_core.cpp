@@ -1,4 +1,4 @@
-#include "sysaudio_core.h"
+#include "platform/sysaudio_core.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "server_access.h"
+#include "platform/server_access.h"
 
 namespace nemba::platform {
 namespace {

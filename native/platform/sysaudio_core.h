@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "nemba_capture.h"
+#include "platform/nemba_capture.h"
 
 namespace nemba::platform {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <variant>
 
-#include "app_handle.h"
-#include "channel.h"
-#include "recording_result.h"
-#include "result.h"
+#include "lib/app_handle.h"
+#include "lib/result.h"
+#include "recording/channel.h"
+#include "recording/recording_result.h"
 
 namespace nemba {
 

@@ -1,23 +1,23 @@
-#include "audio_thread.h"
+#include "recording/audio_thread.h"
 
 #include <cerrno>
 #include <optional>
 
 #include <fmt/format.h>
 
-#include "durable_folders.h"
-#include "header_repair.h"
-#include "input_stream/input_stream.h"
-#include "log.h"
-#include "mic_callback.h"
-#include "nemba_capture.h"
-#include "os_error.h"
-#include "path_text.h"
-#include "periodic_sync.h"
-#include "recording_file.h"
-#include "server_session.h"
-#include "system_capture_start.h"
-#include "wall_clock.h"
+#include "lib/durable_folders.h"
+#include "lib/log.h"
+#include "lib/os_error.h"
+#include "lib/path_text.h"
+#include "platform/input_stream/input_stream.h"
+#include "platform/nemba_capture.h"
+#include "platform/server_session.h"
+#include "recording/header_repair.h"
+#include "recording/mic_callback.h"
+#include "recording/periodic_sync.h"
+#include "recording/recording_file.h"
+#include "recording/wall_clock.h"
+#include "system_audio/system_capture_start.h"
 
 namespace nemba {
 namespace {

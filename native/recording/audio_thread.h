@@ -4,10 +4,10 @@
 // manager's commands one at a time, in order of arrival.
 #include <memory>
 
-#include "audio_command.h"
-#include "channel.h"
-#include "recording_flags.h"
-#include "recording_follower.h"
+#include "recording/audio_command.h"
+#include "recording/channel.h"
+#include "recording/recording_flags.h"
+#include "recording/recording_follower.h"
 
 namespace nemba {
 

@@ -1,10 +1,10 @@
-#include "compression_command.h"
+#include "recording/compression_command.h"
 
 #include <exception>
 
 #include <fmt/format.h>
 
-#include "recording_path_guard.h"
+#include "recording/recording_path_guard.h"
 
 namespace nemba {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string_view>
 
-#include "command_router.h"
-#include "recording_result.h"
+#include "lib/command_router.h"
+#include "recording/recording_result.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "header_repair.h"
+#include "recording/header_repair.h"
 
 #include <cerrno>
 #include <cmath>
@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "os_error.h"
-#include "unique_fd.h"
+#include "lib/os_error.h"
+#include "lib/unique_fd.h"
 
 namespace nemba {
 namespace {

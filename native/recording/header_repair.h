@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba {
 

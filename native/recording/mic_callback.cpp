@@ -1,10 +1,10 @@
-#include "mic_callback.h"
+#include "recording/mic_callback.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "log.h"
-#include "wall_clock.h"
+#include "lib/log.h"
+#include "recording/wall_clock.h"
 
 namespace nemba {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pcm_tap.h"
-#include "recording_flags.h"
-#include "system_mixer.h"
+#include "recording/pcm_tap.h"
+#include "recording/recording_flags.h"
+#include "recording/system_mixer.h"
 
 namespace nemba {
 

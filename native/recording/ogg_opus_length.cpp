@@ -1,10 +1,10 @@
-#include "ogg_opus_length.h"
+#include "recording/ogg_opus_length.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "positioned_io.h"
+#include "lib/positioned_io.h"
 
 namespace nemba {
 namespace {

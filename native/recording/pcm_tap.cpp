@@ -1,10 +1,10 @@
-#include "pcm_tap.h"
+#include "recording/pcm_tap.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "base64.h"
-#include "event_names.h"
+#include "lib/base64.h"
+#include "lib/event_names.h"
 
 namespace nemba {
 

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app_handle.h"
-#include "recording_flags.h"
+#include "lib/app_handle.h"
+#include "recording/recording_flags.h"
 
 namespace nemba {
 

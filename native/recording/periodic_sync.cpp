@@ -1,12 +1,12 @@
-#include "periodic_sync.h"
+#include "recording/periodic_sync.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "log.h"
-#include "os_error.h"
-#include "thread_name.h"
+#include "lib/log.h"
+#include "lib/os_error.h"
+#include "lib/thread_name.h"
 
 namespace nemba {
 

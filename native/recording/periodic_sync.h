@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "unique_fd.h"
+#include "lib/unique_fd.h"
 
 namespace nemba {
 

@@ -1,10 +1,10 @@
-#include "recording_commands.h"
+#include "recording/recording_commands.h"
 
-#include "nemba_capture.h"
-#include "recording_file_commands.h"
-#include "recording_manager.h"
-#include "recordings_dir.h"
-#include "wall_clock.h"
+#include "platform/nemba_capture.h"
+#include "recording/recording_file_commands.h"
+#include "recording/recording_manager.h"
+#include "recording/recordings_dir.h"
+#include "recording/wall_clock.h"
 
 namespace nemba {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "command_router.h"
+#include "lib/command_router.h"
 
 namespace nemba {
 

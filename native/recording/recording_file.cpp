@@ -1,4 +1,4 @@
-#include "recording_file.h"
+#include "recording/recording_file.h"
 
 #include <cerrno>
 

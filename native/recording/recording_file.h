@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "result.h"
-#include "wav_writer.h"
+#include "lib/result.h"
+#include "recording/wav_writer.h"
 
 namespace nemba {
 

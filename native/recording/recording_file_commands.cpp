@@ -1,12 +1,12 @@
-#include "recording_file_commands.h"
+#include "recording/recording_file_commands.h"
 
 #include <fmt/format.h>
 
-#include "path_text.h"
-#include "recording_files.h"
-#include "recording_path_guard.h"
-#include "recordings_dir.h"
-#include "reveal_in_file_manager.h"
+#include "lib/path_text.h"
+#include "lib/reveal_in_file_manager.h"
+#include "recording/recording_files.h"
+#include "recording/recording_path_guard.h"
+#include "recording/recordings_dir.h"
 
 namespace nemba {
 namespace {

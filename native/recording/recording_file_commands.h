@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app_handle.h"
-#include "command_router.h"
-#include "result.h"
+#include "lib/app_handle.h"
+#include "lib/command_router.h"
+#include "lib/result.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "recording_files.h"
+#include "recording/recording_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,13 +11,13 @@
 
 #include <fmt/format.h>
 
-#include "log.h"
-#include "ogg_opus_length.h"
-#include "os_error.h"
-#include "path_text.h"
-#include "recording_lock.h"
-#include "unique_fd.h"
-#include "wav_reader.h"
+#include "lib/log.h"
+#include "lib/os_error.h"
+#include "lib/path_text.h"
+#include "lib/unique_fd.h"
+#include "recording/ogg_opus_length.h"
+#include "recording/recording_lock.h"
+#include "recording/wav_reader.h"
 
 namespace nemba {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "recording_path_guard.h"
-#include "result.h"
+#include "lib/result.h"
+#include "recording/recording_path_guard.h"
 
 namespace nemba {
 

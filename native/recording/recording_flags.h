@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "wav_writer.h"
+#include "recording/wav_writer.h"
 
 namespace nemba {
 

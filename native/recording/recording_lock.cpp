@@ -1,4 +1,4 @@
-#include "recording_lock.h"
+#include "recording/recording_lock.h"
 
 #include <sys/file.h>
 

@@ -1,12 +1,12 @@
-#include "recording_manager.h"
+#include "recording/recording_manager.h"
 
 #include <system_error>
 #include <thread>
 
-#include "audio_thread.h"
-#include "log.h"
-#include "thread_name.h"
-#include "wall_clock.h"
+#include "lib/log.h"
+#include "lib/thread_name.h"
+#include "recording/audio_thread.h"
+#include "recording/wall_clock.h"
 
 namespace nemba {
 

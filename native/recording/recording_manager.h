@@ -10,13 +10,13 @@
 #include <optional>
 #include <thread>
 
-#include "app_handle.h"
-#include "audio_command.h"
-#include "recording_flags.h"
-#include "recording_follower.h"
-#include "recording_result.h"
-#include "recording_timing.h"
-#include "result.h"
+#include "lib/app_handle.h"
+#include "lib/result.h"
+#include "recording/audio_command.h"
+#include "recording/recording_flags.h"
+#include "recording/recording_follower.h"
+#include "recording/recording_result.h"
+#include "recording/recording_timing.h"
 
 namespace nemba {
 

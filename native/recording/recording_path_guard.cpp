@@ -1,4 +1,4 @@
-#include "recording_path_guard.h"
+#include "recording/recording_path_guard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "os_error.h"
-#include "recordings_dir.h"
+#include "lib/os_error.h"
+#include "recording/recordings_dir.h"
 
 namespace nemba {
 

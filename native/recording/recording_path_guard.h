@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app_handle.h"
-#include "result.h"
-#include "unique_fd.h"
+#include "lib/app_handle.h"
+#include "lib/result.h"
+#include "lib/unique_fd.h"
 
 namespace nemba {
 

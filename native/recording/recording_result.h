@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "path_text.h"
+#include "lib/path_text.h"
 
 namespace nemba {
 

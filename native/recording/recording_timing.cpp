@@ -1,4 +1,4 @@
-#include "recording_timing.h"
+#include "recording/recording_timing.h"
 
 namespace nemba {
 

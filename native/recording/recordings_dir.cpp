@@ -1,8 +1,8 @@
-#include "recordings_dir.h"
+#include "recording/recordings_dir.h"
 
 #include <fmt/format.h>
 
-#include "os_error.h"
+#include "lib/os_error.h"
 
 namespace nemba {
 

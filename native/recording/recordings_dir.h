@@ -1,7 +1,7 @@
 #pragma once
 #include <filesystem>
 
-#include "app_handle.h"
+#include "lib/app_handle.h"
 
 namespace nemba {
 

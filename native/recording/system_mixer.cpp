@@ -1,4 +1,4 @@
-#include "system_mixer.h"
+#include "recording/system_mixer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "system_audio_capture.h"
+#include "system_audio/system_audio_capture.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "wav_reader.h"
+#include "recording/wav_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 
 #include <fmt/format.h>
 
-#include "os_error.h"
-#include "positioned_io.h"
-#include "recording_path_guard.h"
+#include "lib/os_error.h"
+#include "lib/positioned_io.h"
+#include "recording/recording_path_guard.h"
 
 namespace nemba {
 namespace {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "result.h"
-#include "unique_fd.h"
+#include "lib/result.h"
+#include "lib/unique_fd.h"
 
 namespace nemba {
 

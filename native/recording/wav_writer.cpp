@@ -1,4 +1,4 @@
-#include "wav_writer.h"
+#include "recording/wav_writer.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "os_error.h"
-#include "recording_lock.h"
+#include "lib/os_error.h"
+#include "recording/recording_lock.h"
 
 namespace nemba {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "result.h"
-#include "unique_fd.h"
+#include "lib/result.h"
+#include "lib/unique_fd.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "linear_resampler.h"
+#include "recording_opus/linear_resampler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ogg_crc.h"
+#include "recording_opus/ogg_crc.h"
 
 #include <array>
 

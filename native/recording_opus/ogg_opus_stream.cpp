@@ -1,11 +1,11 @@
-#include "ogg_opus_stream.h"
+#include "recording_opus/ogg_opus_stream.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "opus_headers.h"
+#include "recording_opus/opus_headers.h"
 
 namespace nemba {
 namespace {

@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "linear_resampler.h"
-#include "ogg_page_writer.h"
-#include "opus_encoder_handle.h"
-#include "result.h"
+#include "lib/result.h"
+#include "recording_opus/linear_resampler.h"
+#include "recording_opus/ogg_page_writer.h"
+#include "recording_opus/opus_encoder_handle.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "ogg_output_file.h"
+#include "recording_opus/ogg_output_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "durable_folders.h"
-#include "os_error.h"
-#include "positioned_io.h"
+#include "lib/durable_folders.h"
+#include "lib/os_error.h"
+#include "lib/positioned_io.h"
 
 namespace nemba {
 namespace {

@@ -1,10 +1,10 @@
-#include "ogg_page_writer.h"
+#include "recording_opus/ogg_page_writer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "ogg_crc.h"
+#include "recording_opus/ogg_crc.h"
 
 namespace nemba {
 namespace {

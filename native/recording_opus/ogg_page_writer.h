@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba {
 

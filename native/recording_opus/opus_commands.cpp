@@ -1,7 +1,7 @@
-#include "opus_commands.h"
+#include "recording_opus/opus_commands.h"
 
-#include "compression_command.h"
-#include "opus_compressor.h"
+#include "recording/compression_command.h"
+#include "recording_opus/opus_compressor.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "opus_compressor.h"
+#include "recording_opus/opus_compressor.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,14 +8,14 @@
 
 #include <fmt/format.h>
 
-#include "log.h"
-#include "ogg_opus_stream.h"
-#include "ogg_output_file.h"
-#include "opus_headers.h"
-#include "opus_preparation.h"
-#include "path_text.h"
-#include "prepared_opus_files.h"
-#include "wav_reader.h"
+#include "lib/log.h"
+#include "lib/path_text.h"
+#include "recording/wav_reader.h"
+#include "recording_opus/ogg_opus_stream.h"
+#include "recording_opus/ogg_output_file.h"
+#include "recording_opus/opus_headers.h"
+#include "recording_opus/opus_preparation.h"
+#include "recording_opus/prepared_opus_files.h"
 
 namespace nemba {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "recording_result.h"
-#include "result.h"
+#include "lib/result.h"
+#include "recording/recording_result.h"
 
 namespace nemba {
 

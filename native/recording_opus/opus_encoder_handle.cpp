@@ -1,4 +1,4 @@
-#include "opus_encoder_handle.h"
+#include "recording_opus/opus_encoder_handle.h"
 
 #include <opus.h>
 

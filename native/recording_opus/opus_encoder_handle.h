@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "result.h"
+#include "lib/result.h"
 
 struct OpusEncoder;
 

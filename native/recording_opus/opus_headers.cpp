@@ -1,4 +1,4 @@
-#include "opus_headers.h"
+#include "recording_opus/opus_headers.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "opus_preparation.h"
+#include "recording_opus/opus_preparation.h"
 
 #include <fcntl.h>
 
@@ -8,11 +8,11 @@
 
 #include <fmt/format.h>
 
-#include "ogg_crc.h"
-#include "opus_compressor.h"
-#include "opus_headers.h"
-#include "os_error.h"
-#include "positioned_io.h"
+#include "lib/os_error.h"
+#include "lib/positioned_io.h"
+#include "recording_opus/ogg_crc.h"
+#include "recording_opus/opus_compressor.h"
+#include "recording_opus/opus_headers.h"
 
 namespace nemba {
 namespace {

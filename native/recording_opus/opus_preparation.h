@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "ogg_opus_stream.h"
-#include "ogg_output_file.h"
-#include "result.h"
-#include "unique_fd.h"
-#include "wav_reader.h"
+#include "lib/result.h"
+#include "lib/unique_fd.h"
+#include "recording/wav_reader.h"
+#include "recording_opus/ogg_opus_stream.h"
+#include "recording_opus/ogg_output_file.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "prepared_opus_files.h"
+#include "recording_opus/prepared_opus_files.h"
 
 #include <fcntl.h>
 
@@ -8,9 +8,9 @@
 #include <system_error>
 #include <thread>
 
-#include "log.h"
-#include "path_text.h"
-#include "thread_name.h"
+#include "lib/log.h"
+#include "lib/path_text.h"
+#include "lib/thread_name.h"
 
 namespace nemba {
 namespace {

@@ -16,8 +16,8 @@
 #include <mutex>
 #include <optional>
 
-#include "opus_preparation.h"
-#include "recording_follower.h"
+#include "recording/recording_follower.h"
+#include "recording_opus/opus_preparation.h"
 
 namespace nemba {
 

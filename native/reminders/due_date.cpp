@@ -1,4 +1,4 @@
-#include "due_date.h"
+#include "reminders/due_date.h"
 
 #include <algorithm>
 #include <charconv>

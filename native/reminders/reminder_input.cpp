@@ -1,10 +1,10 @@
-#include "reminder_input.h"
+#include "reminders/reminder_input.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "command_args.h"
+#include "lib/command_args.h"
 
 namespace nemba {
 namespace {

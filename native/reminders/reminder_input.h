@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "json.h"
-#include "result.h"
+#include "lib/json.h"
+#include "lib/result.h"
 
 namespace nemba {
 

@@ -1,7 +1,7 @@
-#include "reminders_commands.h"
+#include "reminders/reminders_commands.h"
 
-#include "log.h"
-#include "path_text.h"
+#include "lib/log.h"
+#include "lib/path_text.h"
 
 namespace nemba {
 namespace {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <vector>
 
-#include "command_router.h"
-#include "reminder_input.h"
-#include "task_store.h"
+#include "lib/command_router.h"
+#include "reminders/reminder_input.h"
+#include "reminders/task_store.h"
 
 namespace nemba {
 

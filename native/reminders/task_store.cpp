@@ -1,4 +1,4 @@
-#include "task_store.h"
+#include "reminders/task_store.h"
 
 #include <libecal/libecal.h>
 
@@ -11,9 +11,9 @@
 
 #include <fmt/format.h>
 
-#include "gobject_ref.h"
-#include "task_store_functions.h"
-#include "thread_name.h"
+#include "lib/gobject_ref.h"
+#include "lib/thread_name.h"
+#include "reminders/task_store_functions.h"
 
 namespace nemba {
 

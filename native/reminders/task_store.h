@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "due_date.h"
-#include "result.h"
+#include "lib/result.h"
+#include "reminders/due_date.h"
 
 namespace nemba {
 

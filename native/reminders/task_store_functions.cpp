@@ -1,6 +1,6 @@
-#include "task_store_functions.h"
+#include "reminders/task_store_functions.h"
 
-#include "shared_library.h"
+#include "lib/shared_library.h"
 
 namespace nemba {
 

@@ -5,7 +5,7 @@
 // brings about twenty libraries that the start would otherwise read.
 #include <libecal/libecal.h>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "answer_stream.h"
+#include "shell/answer_stream.h"
 
 #include <algorithm>
 #include <cstring>

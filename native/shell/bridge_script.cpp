@@ -1,6 +1,6 @@
-#include "bridge_script.h"
+#include "shell/bridge_script.h"
 
-#include "json.h"
+#include "lib/json.h"
 
 namespace nemba::shell {
 

@@ -1,4 +1,4 @@
-#include "brotli_decode.h"
+#include "shell/brotli_decode.h"
 
 #include <memory>
 

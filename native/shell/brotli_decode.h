@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba::shell {
 

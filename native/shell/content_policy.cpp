@@ -1,4 +1,4 @@
-#include "content_policy.h"
+#include "shell/content_policy.h"
 
 #include <algorithm>
 

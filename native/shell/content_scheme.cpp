@@ -6,15 +6,15 @@
 
 #include <fmt/format.h>
 
-#include "answer_stream.h"
-#include "brotli_decode.h"
-#include "command_router.h"
-#include "content_policy.h"
-#include "gobject_ref.h"
-#include "gtk_shell.h"
-#include "json_text.h"
-#include "log.h"
-#include "main_loop.h"
+#include "lib/command_router.h"
+#include "lib/gobject_ref.h"
+#include "lib/json_text.h"
+#include "lib/log.h"
+#include "shell/answer_stream.h"
+#include "shell/brotli_decode.h"
+#include "shell/content_policy.h"
+#include "shell/gtk_shell.h"
+#include "shell/main_loop.h"
 
 namespace nemba::shell {
 

@@ -1,4 +1,4 @@
-#include "deep_links.h"
+#include "shell/deep_links.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,9 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "app_paths.h"
+#include "lib/app_paths.h"
+#include "lib/os_error.h"
 #include "nemba_desktop_entry.h"
-#include "os_error.h"
 
 namespace nemba::shell {
 

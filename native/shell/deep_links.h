@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba::shell {
 

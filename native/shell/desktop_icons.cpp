@@ -1,4 +1,4 @@
-#include "desktop_icons.h"
+#include "shell/desktop_icons.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "os_error.h"
+#include "lib/os_error.h"
 
 namespace nemba::shell {
 

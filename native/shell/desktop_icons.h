@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app_context.h"
-#include "result.h"
+#include "config/app_context.h"
+#include "lib/result.h"
 
 namespace nemba::shell {
 

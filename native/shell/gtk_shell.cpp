@@ -1,4 +1,4 @@
-#include "gtk_shell.h"
+#include "shell/gtk_shell.h"
 
 #include <glib-unix.h>
 #include <libnotify/notify.h>
@@ -13,16 +13,16 @@
 
 #include <fmt/format.h>
 
-#include "app_paths.h"
-#include "bridge_script.h"
-#include "content_policy.h"
-#include "deep_links.h"
-#include "desktop_icons.h"
-#include "event_names.h"
-#include "log.h"
-#include "main_loop.h"
-#include "os_error.h"
-#include "thread_name.h"
+#include "lib/app_paths.h"
+#include "lib/event_names.h"
+#include "lib/log.h"
+#include "lib/os_error.h"
+#include "lib/thread_name.h"
+#include "shell/bridge_script.h"
+#include "shell/content_policy.h"
+#include "shell/deep_links.h"
+#include "shell/desktop_icons.h"
+#include "shell/main_loop.h"
 
 namespace nemba::shell {
 

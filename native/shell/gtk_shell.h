@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "app_context.h"
-#include "gobject_ref.h"
-#include "shell.h"
-#include "window_options.h"
+#include "config/app_context.h"
+#include "lib/gobject_ref.h"
+#include "shell/shell.h"
+#include "shell/window_options.h"
 
 namespace nemba::shell {
 

@@ -1,4 +1,4 @@
-#include "main_loop.h"
+#include "shell/main_loop.h"
 
 namespace nemba::shell {
 

@@ -1,9 +1,9 @@
-#include "shell.h"
+#include "shell/shell.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "gtk_shell.h"
+#include "shell/gtk_shell.h"
 
 namespace nemba::shell {
 

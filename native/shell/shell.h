@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app_handle.h"
-#include "command.h"
+#include "lib/app_handle.h"
+#include "lib/command.h"
 
 namespace nemba::config {
 struct AppContext;

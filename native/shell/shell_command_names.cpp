@@ -1,4 +1,4 @@
-#include "shell_command_names.h"
+#include "shell/shell_command_names.h"
 
 #include <algorithm>
 

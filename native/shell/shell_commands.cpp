@@ -1,14 +1,14 @@
 // The dispatcher of the shell's own commands: "plugin:<namespace>|<command>"
 // goes to its namespace's table (commands/), a plug-in's only when the
 // program registered it.
-#include "shell_commands.h"
+#include "shell/shell_commands.h"
 
 #include <algorithm>
 #include <optional>
 
 #include <fmt/format.h>
 
-#include "commands/shell_command.h"
+#include "shell/commands/shell_command.h"
 
 namespace nemba::shell {
 namespace {

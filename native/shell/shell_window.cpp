@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "bridge_script.h"
-#include "content_policy.h"
-#include "event_names.h"
-#include "gtk_shell.h"
-#include "log.h"
+#include "lib/event_names.h"
+#include "lib/log.h"
+#include "shell/bridge_script.h"
+#include "shell/content_policy.h"
+#include "shell/gtk_shell.h"
 
 namespace nemba::shell {
 

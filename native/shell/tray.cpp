@@ -11,10 +11,10 @@
 
 #include <fmt/format.h>
 
-#include "desktop_icons.h"
-#include "gobject_ref.h"
-#include "gtk_shell.h"
-#include "os_error.h"
+#include "lib/gobject_ref.h"
+#include "lib/os_error.h"
+#include "shell/desktop_icons.h"
+#include "shell/gtk_shell.h"
 
 namespace nemba::shell {
 

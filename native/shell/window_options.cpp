@@ -1,12 +1,12 @@
-#include "window_options.h"
+#include "shell/window_options.h"
 
 #include <cmath>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "app_context.h"
-#include "content_policy.h"
+#include "config/app_context.h"
+#include "shell/content_policy.h"
 
 namespace nemba::shell {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "json.h"
+#include "lib/json.h"
 
-#include "app_handle.h"
-#include "result.h"
+#include "lib/app_handle.h"
+#include "lib/result.h"
 
 namespace nemba::config {
 struct WindowConfig;

@@ -1,4 +1,4 @@
-#include "self_test.h"
+#include "system_audio/self_test.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "nemba_capture.h"
-#include "system_audio_capture.h"
-#include "system_audio_texts.h"
+#include "platform/nemba_capture.h"
+#include "system_audio/system_audio_capture.h"
+#include "system_audio/system_audio_texts.h"
 
 namespace nemba {
 

@@ -1,9 +1,9 @@
-#include "system_audio_capture.h"
+#include "system_audio/system_audio_capture.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "path_text.h"
+#include "lib/path_text.h"
 
 namespace nemba {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nemba_capture.h"
+#include "platform/nemba_capture.h"
 
 namespace nemba {
 

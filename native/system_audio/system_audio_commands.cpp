@@ -1,10 +1,10 @@
-#include "system_audio_commands.h"
+#include "system_audio/system_audio_commands.h"
 
 #include <exception>
 
-#include "nemba_capture.h"
-#include "self_test.h"
-#include "system_audio_capture.h"
+#include "platform/nemba_capture.h"
+#include "system_audio/self_test.h"
+#include "system_audio/system_audio_capture.h"
 
 namespace nemba {
 namespace {

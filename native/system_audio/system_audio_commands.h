@@ -2,7 +2,7 @@
 // The system-audio feature's commands: its permission and the self test.
 #include <vector>
 
-#include "command_router.h"
+#include "lib/command_router.h"
 
 namespace nemba {
 

@@ -1,11 +1,11 @@
-#include "system_capture_start.h"
+#include "system_audio/system_capture_start.h"
 
 #include <system_error>
 #include <thread>
 
-#include "log.h"
-#include "system_audio_texts.h"
-#include "thread_name.h"
+#include "lib/log.h"
+#include "lib/thread_name.h"
+#include "system_audio/system_audio_texts.h"
 
 namespace nemba {
 namespace {

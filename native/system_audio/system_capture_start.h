@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "system_audio_capture.h"
+#include "system_audio/system_audio_capture.h"
 
 namespace nemba {
 

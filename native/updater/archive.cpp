@@ -1,4 +1,4 @@
-#include "archive.h"
+#include "updater/archive.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
-#include "curl_functions.h"
+#include "updater/curl_functions.h"
 
-#include "shared_library.h"
+#include "lib/shared_library.h"
 
 namespace nemba::updater {
 

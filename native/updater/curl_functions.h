@@ -4,7 +4,7 @@
 // program starts.
 #include <curl/curl.h>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba::updater {
 

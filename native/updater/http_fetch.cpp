@@ -1,10 +1,10 @@
-#include "http_fetch.h"
+#include "updater/http_fetch.h"
 
 #include <memory>
 
 #include <fmt/format.h>
 
-#include "curl_functions.h"
+#include "updater/curl_functions.h"
 
 namespace nemba::updater {
 namespace {

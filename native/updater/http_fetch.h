@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba::updater {
 

@@ -1,4 +1,4 @@
-#include "install.h"
+#include "updater/install.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "durable_folders.h"
-#include "os_error.h"
-#include "positioned_io.h"
-#include "unique_fd.h"
+#include "lib/durable_folders.h"
+#include "lib/os_error.h"
+#include "lib/positioned_io.h"
+#include "lib/unique_fd.h"
 
 namespace nemba::updater {
 

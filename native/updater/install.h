@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <span>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba::updater {
 

@@ -1,8 +1,8 @@
-#include "manifest.h"
+#include "updater/manifest.h"
 
 #include <fmt/format.h>
 
-#include "json.h"
+#include "lib/json.h"
 
 namespace nemba::updater {
 

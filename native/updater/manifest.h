@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
-#include "version.h"
+#include "lib/result.h"
+#include "updater/version.h"
 
 namespace nemba::updater {
 

@@ -1,4 +1,4 @@
-#include "signature.h"
+#include "updater/signature.h"
 
 #include <sodium.h>
 
@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "base64.h"
+#include "lib/base64.h"
 
 namespace nemba::updater {
 namespace {

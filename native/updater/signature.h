@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba::updater {
 

@@ -1,11 +1,11 @@
-#include "updater.h"
+#include "updater/updater.h"
 
 #include <fmt/format.h>
 
-#include "archive.h"
-#include "http_fetch.h"
-#include "install.h"
-#include "log.h"
+#include "lib/log.h"
+#include "updater/archive.h"
+#include "updater/http_fetch.h"
+#include "updater/install.h"
 
 namespace nemba::updater {
 namespace {

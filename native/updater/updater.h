@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "json.h"
-#include "manifest.h"
-#include "result.h"
-#include "signature.h"
+#include "lib/json.h"
+#include "lib/result.h"
+#include "updater/manifest.h"
+#include "updater/signature.h"
 
 namespace nemba::updater {
 

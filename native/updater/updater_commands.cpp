@@ -1,7 +1,7 @@
-#include "updater_commands.h"
+#include "updater/updater_commands.h"
 
-#include "event_names.h"
-#include "updater.h"
+#include "lib/event_names.h"
+#include "updater/updater.h"
 
 namespace nemba {
 namespace {

@@ -1,4 +1,4 @@
-#include "version.h"
+#include "updater/version.h"
 
 #include <fmt/format.h>
 

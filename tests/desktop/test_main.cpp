@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "log.h"
-#include "startup.h"
+#include "app/startup.h"
+#include "lib/log.h"
 
 namespace {
 std::string setting(const char* name) {

@@ -14,12 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fake_app.h"
-#include "opus_compressor.h"
-#include "prepared_opus_files.h"
-#include "recording_files.h"
-#include "recording_manager.h"
-#include "recordings_dir.h"
+#include "lib/tests/fake_app.h"
+#include "recording/recording_files.h"
+#include "recording/recording_manager.h"
+#include "recording/recordings_dir.h"
+#include "recording_opus/opus_compressor.h"
+#include "recording_opus/prepared_opus_files.h"
 
 namespace nemba {
 namespace {

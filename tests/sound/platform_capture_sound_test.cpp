@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "input_stream/input_stream.h"
-#include "nemba_capture.h"
-#include "sound_fixture.h"
+#include "platform/input_stream/input_stream.h"
+#include "platform/nemba_capture.h"
+#include "tests/sound/sound_fixture.h"
 
 namespace {
 using namespace std::chrono_literals;

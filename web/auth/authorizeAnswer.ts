@@ -1,4 +1,4 @@
-// What the backend's authorisation address answers for a sign-in provider,
+// What the backend's authorisation address replies for a sign-in provider,
 // asked without following its redirect: a backend that offers the provider
 // sends the browser on to it, one that does not refuses with a JSON text,
 // which is said on the screen instead of opening a browser page of it.

@@ -9,13 +9,15 @@ const backend = vi.hoisted(() => ({
 }));
 vi.mock("./AuthProvider", () => ({ useAuth: () => ({ user: backend.user }) }));
 vi.mock("../shell/backendClient", () => ({
-  getBackendClient: () => ({ from: () => ({ select: () => ({ eq: () => ({ maybeSingle: () => backend.row }) }) }) }),
-}));
-vi.mock("./userSettings", () => ({
-  writeOwnSettingsRow: async (_id: string, columns: unknown) => {
-    backend.writes.push(columns);
-    return { data: null, error: null };
-  },
+  getBackendClient: () => ({
+    from: () => ({
+      select: () => ({ eq: () => ({ maybeSingle: () => backend.row }) }),
+      upsert: async ({ theme_mode }: { theme_mode: unknown }) => {
+        backend.writes.push({ theme_mode });
+        return { error: null };
+      },
+    }),
+  }),
 }));
 
 const { ThemeProvider, useTheme } = await import("./ThemeProvider");

@@ -1,7 +1,6 @@
 // The theme: light, dark or following the system; remembered in browser
 // storage and in the user's settings row.
 import { createContext, type ReactNode, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
-import { loadBackend } from "../shell/backendLoader";
 import { useAuth } from "./AuthProvider";
 import {
   applyScheme,
@@ -44,13 +43,9 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     const choicesBefore = choices.current;
     void (async () => {
       try {
-        const { getBackendClient } = await loadBackend();
-        const { data, error } = await getBackendClient()
-          .from("user_settings")
-          .select("theme_mode")
-          .eq("user_id", userId)
-          .maybeSingle();
-        const stored = (data as { theme_mode?: unknown } | null)?.theme_mode;
+        const { readSettingsColumns } = await import("./userSettingsStore");
+        const { data, error } = await readSettingsColumns(userId, "theme_mode");
+        const stored = data?.theme_mode;
         if (!current || choices.current !== choicesBefore || error || !isThemeMode(stored)) return;
         setMode(stored);
         writeStoredThemeMode(stored);
@@ -73,8 +68,8 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
       writeStoredThemeMode(mode);
       if (!userId) return;
       try {
-        const { writeOwnSettingsRow } = await import("./userSettings");
-        await writeOwnSettingsRow(userId, { theme_mode: mode });
+        const { writeSettingsColumns } = await import("./userSettingsStore");
+        await writeSettingsColumns(userId, { theme_mode: mode });
       } catch {
         // Not reported: the local choice stands.
       }

@@ -80,6 +80,15 @@ export function keepsLocalCopy(mode: AudioStorageMode): boolean {
   return mode === "cloud_and_local" || mode === "local_only";
 }
 
+export const DEFAULT_SILENCE_MINUTES = 10;
+/** The silence auto-stop choices, in minutes (0 = off), in the order they are shown. */
+export const SILENCE_TIMEOUT_CHOICES: readonly number[] = [0, 5, 10, 15];
+
+/** The "silence_timeout_min" column; anything but one of the choices reads as the default. */
+export function silenceMinutesFromColumn(value: unknown): number {
+  return typeof value === "number" && SILENCE_TIMEOUT_CHOICES.includes(value) ? value : DEFAULT_SILENCE_MINUTES;
+}
+
 const textOrNull = (value: unknown) => (typeof value === "string" ? value : null);
 const textOr = (value: unknown, fallback: string) => (typeof value === "string" && value !== "" ? value : fallback);
 

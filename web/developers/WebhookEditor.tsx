@@ -17,7 +17,7 @@ import {
 export interface WebhookEditorProps {
   /** The endpoint being edited, or null for a new one. */
   endpoint: WebhookEndpoint | null;
-  /** Saves the draft; answers the error text to show, or null once saved. */
+  /** Saves the draft; returns the error text to show, or null once saved. */
   onSave: (draft: EndpointDraft) => Promise<string | null>;
   onClose: () => void;
 }

@@ -1,8 +1,8 @@
 // The user's API keys: "api_keys" rows (the backend keeps only a digest of
 // each key, with its first characters and last four) and "create_api_key",
-// which answers the full key this one time. The full key is handed to the
-// caller only; nothing here logs or keeps it. The list answers no keys when
-// it cannot be read; creating and revoking answer `{ data, error }`, the
+// which returns the full key this one time. The full key is handed to the
+// caller only; nothing here logs or keeps it. The list returns no keys when
+// it cannot be read; creating and revoking return `{ data, error }`, the
 // error's message being what the screen shows.
 
 import { formatShortDateWithYear } from "../common/formats";
@@ -88,7 +88,7 @@ export async function createApiKey(name: string): Promise<Result<CreatedKey>> {
   return succeeded({ created, fullKey: row.key });
 }
 
-// An odd answer is logged for diagnosis, but never with a key in it.
+// An odd reply is logged for diagnosis, but never with a key in it.
 function withoutKeys(answer: unknown): unknown {
   try {
     return JSON.parse(JSON.stringify(answer ?? null, (name, value: unknown) => (name === "key" ? "[hidden]" : value)));

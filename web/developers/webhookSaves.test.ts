@@ -17,7 +17,7 @@ const draft: EndpointDraft = {
   events: ["note.created"],
   enabled: true,
 };
-// What the hosted backend answers when the database refuses the row.
+// What the hosted backend replies when the database refuses the row.
 const refusal = {
   code: "23514",
   message: 'new row for relation "webhook_endpoints" violates check constraint "webhook_endpoints_url_check"',

@@ -1,8 +1,8 @@
 // The user's one webhook endpoint ("webhook_endpoints"). Its signing secret
 // is write-only here: rows are read with "has_secret" alone, an edit that
 // leaves the secret blank keeps the stored one, and removing it is a choice
-// of its own. The endpoint's read answers null when it fails; the writes
-// answer `{ data, error }`, a save's error message being what the editor shows.
+// of its own. The endpoint's read returns null when it fails; the writes
+// return `{ data, error }`, a save's error message being what the editor shows.
 import { failedWith, type Result, succeeded, written } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 

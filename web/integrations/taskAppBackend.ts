@@ -1,6 +1,6 @@
 // The user's cloud task-app connections and the backend functions that make,
-// change and use them. The functions answer `{ data, error }`, never an
-// exception; the connections' read answers an empty list on failure.
+// change and use them. The functions return `{ data, error }`, never an
+// exception; the connections' read returns an empty list on failure.
 import { functionFailure } from "../common/functionFailure";
 import { failedWith, type Result, succeeded } from "../common/result";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
@@ -42,24 +42,24 @@ export async function getTaskConnections(): Promise<TaskConnection[]> {
   }
 }
 
-type Answer = Record<string, unknown>;
+type Reply = Record<string, unknown>;
 
-/** The function's answer as an object (empty when it gave none), read by `read`. */
+/** The function's reply as an object (empty when it gave none), read by `read`. */
 async function callFunction<T>(
   name: string,
   body: Record<string, unknown>,
-  read: (answer: Answer) => T,
+  read: (reply: Reply) => T,
 ): Promise<Result<T>> {
   try {
     const { data, error } = await getBackendClient().functions.invoke(name, { body });
     if (error) return failedWith(await functionFailure(error));
-    return succeeded(read(data && typeof data === "object" ? (data as Answer) : {}));
+    return succeeded(read(data && typeof data === "object" ? (data as Reply) : {}));
   } catch (failure) {
     return failedWith(await functionFailure(failure));
   }
 }
 
-const connectionOf = (answer: Answer) => (answer.connection as TaskConnection | undefined) ?? null;
+const connectionOf = (reply: Reply) => (reply.connection as TaskConnection | undefined) ?? null;
 const textOf = (value: unknown) => (typeof value === "string" && value ? value : null);
 
 /** Exchanges the callback's code for a connection of the app. */
@@ -72,8 +72,8 @@ export function disconnectTaskApp(connectionId: string): Promise<Result<null>> {
 }
 
 export function listLinearTeams(connectionId: string): Promise<Result<LinearTeam[]>> {
-  return callFunction(AUTH, { action: "list_teams", connectionId }, (answer) =>
-    Array.isArray(answer.teams) ? (answer.teams as LinearTeam[]) : [],
+  return callFunction(AUTH, { action: "list_teams", connectionId }, (reply) =>
+    Array.isArray(reply.teams) ? (reply.teams as LinearTeam[]) : [],
   );
 }
 
@@ -86,13 +86,13 @@ export function setLinearTeam(
   return callFunction(AUTH, { action: "set_team", connectionId, teamId, teamName }, connectionOf);
 }
 
-/** Sends the task to a connected cloud app; answers the app's task id and address. */
+/** Sends the task to a connected cloud app; returns the app's task id and address. */
 export function pushTaskToApp(
   taskId: string,
   provider: string,
 ): Promise<Result<{ providerTaskId: string | null; url: string | null }>> {
-  return callFunction(PUSH, { taskId, provider }, (answer) => ({
-    providerTaskId: textOf(answer.providerTaskId),
-    url: textOf(answer.url),
+  return callFunction(PUSH, { taskId, provider }, (reply) => ({
+    providerTaskId: textOf(reply.providerTaskId),
+    url: textOf(reply.url),
   }));
 }

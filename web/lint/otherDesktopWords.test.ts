@@ -33,7 +33,7 @@ const OTHER_DESKTOP = [
 /** Texts that carry such a word for a reason of their own. */
 const ALLOWED: readonly { file: string; text: string }[] = [
   // The Apple ID sign-in works on the web whatever desktop runs the program.
-  { file: "web/auth/LoginScreen.tsx", text: "Continue with Apple" },
+  { file: "web/auth/loginSteps.tsx", text: "Continue with Apple" },
   // The notification settings' section of reminder notifications, not a task app.
   { file: "web/notifications/NotificationSettingsScreen.tsx", text: "Reminders" },
 ];

@@ -19,7 +19,6 @@ export type {
 } from "./calendarTypes";
 export {
   CalendarPoller,
-  invalidateCalendarNotifySetting,
   MeetingPresence,
   type MeetingSwitches,
   MeetingToastWindow,

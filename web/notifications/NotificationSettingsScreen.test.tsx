@@ -8,13 +8,9 @@ vi.mock("../shell/backendClient", () => ({
   getBackendClient: () => fakeClient,
   signedInUserId: async () => backend.userId,
 }));
-const silence = vi.hoisted(() => ({ invalidate: vi.fn() }));
-vi.mock("../recording", async (original) => ({
-  ...(await original<typeof import("../recording")>()),
-  invalidateSilenceTimeout: () => silence.invalidate(),
-}));
 
-import { clearMeetingSwitchCaches, getNotifyMeetingStart } from "./meetingSwitches";
+import { readCachedSetting } from "../common/userSettingsCache";
+import { getNotifyMeetingStart } from "./meetingSwitches";
 import { NotificationSettingsScreen } from "./NotificationSettingsScreen";
 
 let view: ReturnType<typeof render>;
@@ -35,11 +31,7 @@ const choice = (label: string) =>
   [...view.container.querySelectorAll<HTMLButtonElement>('[role="radio"]')].find((b) => b.textContent === label)!;
 const click = (button: HTMLButtonElement) => act(async () => button.click());
 
-beforeEach(() => {
-  backend.reset();
-  clearMeetingSwitchCaches();
-  silence.invalidate.mockReset();
-});
+beforeEach(() => backend.reset());
 afterEach(() => view.unmount());
 
 describe("NotificationSettingsScreen", () => {
@@ -93,15 +85,18 @@ describe("NotificationSettingsScreen", () => {
     expect(await getNotifyMeetingStart()).toBe(true);
   });
 
-  it("choosing Off writes 0 after clearing the silence timeout's cache", async () => {
+  it("choosing Off writes 0 after dropping the kept silence timeout", async () => {
     backend.row = { silence_timeout_min: 15 };
+    expect((await readCachedSetting("silence_timeout_min")).data).toBe(15);
     await show();
+    let readDuringWrite: unknown = null;
     backend.onWrite = async () => {
-      expect(silence.invalidate).toHaveBeenCalledTimes(1);
+      backend.row = { silence_timeout_min: 0 };
+      readDuringWrite = (await readCachedSetting("silence_timeout_min")).data;
     };
     await click(choice("Off"));
     expect(checkedChoice()).toBe("Off");
     expect(backend.writes.map((row) => row.silence_timeout_min)).toEqual([0]);
-    expect(silence.invalidate).toHaveBeenCalledTimes(1);
+    expect(readDuringWrite).toBe(0);
   });
 });

@@ -3,7 +3,7 @@ import { Bell, ExternalLink, ListChecks, Loader2, type LucideIcon, Mic, Square, 
 import { type ReactNode, useEffect, useState } from "react";
 import { DESKTOP_WORDS } from "../common/desktopWords";
 import { ScreenHeader } from "../common/ScreenHeader";
-import { SILENCE_TIMEOUT_CHOICES } from "../recording";
+import { SILENCE_TIMEOUT_CHOICES } from "../common/userSettingsRecord";
 import {
   DEFAULT_NOTIFICATION_SETTINGS,
   loadNotificationSettings,

@@ -6,12 +6,10 @@ vi.mock("../shell/backendClient", () => ({
   signedInUserId: async () => backend.userId,
 }));
 
-import { clearMeetingSwitchCaches, getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "./meetingSwitches";
+import { writeSettingsColumns } from "../common/userSettingsStore";
+import { getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "./meetingSwitches";
 
-beforeEach(() => {
-  backend.reset();
-  clearMeetingSwitchCaches();
-});
+beforeEach(() => backend.reset());
 
 describe("meeting switches", () => {
   it.each([
@@ -32,7 +30,7 @@ describe("meeting switches", () => {
     expect(backend.log).toEqual([]);
   });
 
-  it("caches each switch for 30 seconds until cleared", async () => {
+  it("caches each switch for 30 seconds until it is written", async () => {
     backend.row = { notify_meeting_start: false, auto_stop_on_meeting_end: false };
     expect(await getNotifyMeetingStart(1_000)).toBe(false);
     backend.row = { notify_meeting_start: true, auto_stop_on_meeting_end: true };
@@ -40,9 +38,17 @@ describe("meeting switches", () => {
     expect(await getAutoStopOnMeetingEnd(30_999)).toBe(true);
     expect(backend.log).toEqual(["read", "read"]);
     expect(await getNotifyMeetingStart(31_000)).toBe(true);
-    backend.row = { notify_meeting_start: false };
-    clearMeetingSwitchCaches();
+    await writeSettingsColumns("u1", { notify_meeting_start: false });
     expect(await getNotifyMeetingStart(31_001)).toBe(false);
-    expect(backend.log).toHaveLength(4);
+    expect(backend.log).toEqual(["read", "read", "read", "write", "read"]);
+  });
+
+  it("another user signed in within the 30 seconds gets their own switches", async () => {
+    backend.row = { notify_meeting_start: false, auto_stop_on_meeting_end: false };
+    expect(await getNotifyMeetingStart(0)).toBe(false);
+    expect(await getAutoStopOnMeetingEnd(0)).toBe(false);
+    Object.assign(backend, { userId: "u2", row: { notify_meeting_start: true, auto_stop_on_meeting_end: true } });
+    expect(await getNotifyMeetingStart(1_000)).toBe(true);
+    expect(await getAutoStopOnMeetingEnd(1_000)).toBe(true);
   });
 });

@@ -1,10 +1,8 @@
-// Loading and saving the notification columns of the user's settings row,
-// and clearing the readers' caches before each write.
-import { readOwnSettingsColumns, writeOwnSettingsRow } from "../common/userSettings";
-import { invalidateCalendarNotifySetting } from "../meetings";
-import { invalidateSilenceTimeout, silenceMinutesFromColumn } from "../recording";
+// Loading and saving the notification columns of the user's settings row.
+// The settings cache drops a column it keeps before its write goes out.
+import { silenceMinutesFromColumn } from "../common/userSettingsRecord";
+import { readSettingsColumns, writeSettingsColumns } from "../common/userSettingsStore";
 import { signedInUserId } from "../shell/backendClient";
-import { clearMeetingSwitchCaches } from "./meetingSwitches";
 
 export interface NotificationSettings {
   notify_calendar_events: boolean;
@@ -33,7 +31,7 @@ export async function loadNotificationSettings(): Promise<NotificationSettings> 
   try {
     const userId = await signedInUserId();
     if (!userId) return { ...DEFAULT_NOTIFICATION_SETTINGS };
-    const { data: row, error } = await readOwnSettingsColumns(userId, COLUMNS);
+    const { data: row, error } = await readSettingsColumns(userId, COLUMNS);
     if (error || !row) return { ...DEFAULT_NOTIFICATION_SETTINGS };
     return {
       notify_calendar_events: asSwitch(row.notify_calendar_events),
@@ -48,23 +46,15 @@ export async function loadNotificationSettings(): Promise<NotificationSettings> 
   }
 }
 
-/** Clears whichever reader caches the column, before the write is sent. */
-function clearCacheOf(column: NotificationColumn): void {
-  if (column === "notify_calendar_events") invalidateCalendarNotifySetting();
-  else if (column === "notify_meeting_start" || column === "auto_stop_on_meeting_end") clearMeetingSwitchCaches();
-  else if (column === "silence_timeout_min") invalidateSilenceTimeout();
-}
-
 /** Writes one changed column; failures are logged, never shown. */
 export async function saveNotificationSetting<C extends NotificationColumn>(
   column: C,
   value: NotificationSettings[C],
 ): Promise<void> {
-  clearCacheOf(column);
   try {
     const userId = await signedInUserId();
     if (!userId) return;
-    const { error } = await writeOwnSettingsRow(userId, { [column]: value });
+    const { error } = await writeSettingsColumns(userId, { [column]: value });
     if (error) console.error(`[notifications] saving ${column} failed:`, error.message);
   } catch (error) {
     console.error(`[notifications] saving ${column} failed:`, error);

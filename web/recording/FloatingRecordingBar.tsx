@@ -70,7 +70,7 @@ export function FloatingRecordingBar() {
       )}
       {recording.uploads.map((item) => (
         <UploadCard
-          key={item.id}
+          key={item.entryId}
           item={item}
           onRetry={recording.retryUpload}
           onSaveForLater={recording.saveUploadForLater}

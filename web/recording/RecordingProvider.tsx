@@ -5,22 +5,13 @@ import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
 import { signedInUserId } from "../shell/backendClient";
 import { invoke } from "../shell/native";
 import { autoLinkNote, linkNoteToEvent } from "./calendarLink";
+import { runUploadCard } from "./cardUpload";
 import { type ControllerDeps, createRecordingController } from "./controller";
 import { saveRecordingMarkers } from "./markers";
 import { getSilenceTimeoutMinutes } from "./silenceTimeout";
 import { cleanupOrphanedRecordings, rememberKeptCopy } from "./startupCleanup";
 import { getCaptureSystemAudio } from "./systemAudio";
 import type { RecordingValue } from "./types";
-import { runUploadItem } from "./uploadRun";
-
-export type {
-  PendingAutoStop,
-  RecordingCalendarEvent,
-  RecordingMarker,
-  RecordingPhase,
-  RecordingValue,
-  UploadItem,
-} from "./types";
 
 const RecordingContext = createContext<RecordingValue | null>(null);
 
@@ -29,8 +20,8 @@ const shellDeps: ControllerDeps = {
   captureSystemAudio: getCaptureSystemAudio,
   silenceTimeoutMinutes: () => getSilenceTimeoutMinutes(),
   cleanupOrphans: () => cleanupOrphanedRecordings(),
-  runUpload: (id, access) =>
-    runUploadItem(id, {
+  runUpload: (entryId, access) =>
+    runUploadCard(entryId, {
       ...access,
       userId: signedInUserId,
       saveMarkers: saveRecordingMarkers,
@@ -58,15 +49,3 @@ export function useRecording(): RecordingValue {
   if (!value) throw new Error("useRecording must be used within RecordingProvider");
   return value;
 }
-
-export { saveRecordingMarkers } from "./markers";
-export { getSilenceTimeoutMinutes, invalidateSilenceTimeout } from "./silenceTimeout";
-export {
-  getCaptureSystemAudio,
-  getCaptureSystemAudioAsync,
-  getMicrophonePermissionStatus,
-  requestMicrophonePermission,
-  requestSystemAudioPermission,
-  runSystemAudioSelfTest,
-  setCaptureSystemAudio,
-} from "./systemAudio";

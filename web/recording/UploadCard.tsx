@@ -1,4 +1,5 @@
-// One upload in progress or failed, as a card of the floating bar.
+// One upload in progress or failed, as a card of the floating bar: the
+// recording's queue entry with its run's progress.
 import { AlertCircle, Clock, RotateCcw, Trash2, UploadCloud } from "lucide-react";
 import { formatDuration } from "../common/formats";
 import type { UploadItem } from "./types";
@@ -46,13 +47,13 @@ export function UploadCard({ item, onRetry, onSaveForLater, onDiscard }: UploadC
           <div className="rec-upload-title">Upload failed</div>
           <div className="rec-upload-sub">{item.errorMessage || "Tap retry to try again"}</div>
         </div>
-        <RoundButton label="Retry" onClick={() => onRetry(item.id)}>
+        <RoundButton label="Retry" onClick={() => onRetry(item.entryId)}>
           <RotateCcw size={14} />
         </RoundButton>
-        <RoundButton label="Save for later" onClick={() => onSaveForLater(item.id)}>
+        <RoundButton label="Save for later" onClick={() => onSaveForLater(item.entryId)}>
           <Clock size={14} />
         </RoundButton>
-        <RoundButton label="Discard" danger onClick={() => onDiscard(item.id)}>
+        <RoundButton label="Discard" danger onClick={() => onDiscard(item.entryId)}>
           <Trash2 size={14} />
         </RoundButton>
       </div>
@@ -66,7 +67,7 @@ export function UploadCard({ item, onRetry, onSaveForLater, onDiscard }: UploadC
       <div className="rec-upload-text">
         <div className="rec-upload-title">{item.progressLabel || "Processing…"}</div>
       </div>
-      <span className="rec-upload-duration">{formatDuration(Math.round(item.durationSec))}</span>
+      <span className="rec-upload-duration">{formatDuration(Math.round(item.entry.durationSec))}</span>
     </div>
   );
 }

@@ -4,7 +4,7 @@
 // `RecordingCalendarProvider` (./RecordingCalendarSlot.tsx); until it does,
 // a note is linked to no event and the overlay shows no chip.
 
-/** What the upload road asks of the calendar; answers are not examined. */
+/** What the upload road asks of the calendar; what it returns is not examined. */
 export interface CalendarLinker {
   linkNoteToEvent(noteId: string, eventId: string): Promise<unknown>;
   autoLinkNote(noteId: string, at: Date): Promise<unknown>;
@@ -12,7 +12,7 @@ export interface CalendarLinker {
 
 let linker: CalendarLinker | null = null;
 
-/** Makes `next` the linker of the upload road; answers the function that withdraws it. */
+/** Makes `next` the linker of the upload road; returns the function that withdraws it. */
 export function provideCalendarLinker(next: CalendarLinker): () => void {
   linker = next;
   return () => {

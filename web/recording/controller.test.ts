@@ -4,13 +4,13 @@ vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
 import type { Command } from "../shell/catalogue";
 import { type CommandKey, commandKey } from "../testing/commandKey";
+import type { UploadCardAccess } from "./cardUpload";
 import {
   AUTO_STOP_MS,
   type ControllerDeps,
   createRecordingController,
   MIC_PERMISSION_MESSAGE,
   SILENCE_POLL_MS,
-  type UploadItemAccess,
 } from "./controller";
 import { getCaptureSystemAudio } from "./systemAudio";
 import { pendingRecordings } from "./upload/pendingRecordings";
@@ -38,7 +38,7 @@ const STOPPED = {
 
 function setup(answers: Partial<Record<CommandKey, Answer>> = {}, extra: Partial<ControllerDeps> = {}) {
   const shell = fakeShell({ stopRecording: { value: STOPPED }, ...answers });
-  const runUpload = vi.fn(async (_id: string, _access: UploadItemAccess) => true);
+  const runUpload = vi.fn(async (_id: string, _access: UploadCardAccess) => true);
   const cleanupOrphans = vi.fn(async () => 0);
   const silenceTimeoutMinutes = vi.fn(async () => 10);
   const controller = createRecordingController({
@@ -94,21 +94,20 @@ describe("recording controller: start, pause, resume, stop", () => {
     const [item] = value().uploads;
     expect(value()).toMatchObject({ phase: "idle", overlayVisible: false, localMarkers: [], elapsed: 0 });
     expect(item).toMatchObject({
-      filePath: STOPPED.filePath,
-      fileSize: STOPPED.fileSize,
       status: "uploading",
       progressLabel: "Compressing audio…",
-      recordingStartedAt: Date.parse("2026-03-01T10:00:00Z"),
       markersSaved: false,
     });
     expect(item.markers).toHaveLength(1);
-    // The queue entry exists before any upload stage runs.
-    expect(pendingRecordings.find(item.pendingId!)).toMatchObject({
+    // The card shows the queue entry, which exists before any upload stage runs.
+    expect(item.entry).toEqual(pendingRecordings.find(item.entryId));
+    expect(item.entry).toMatchObject({
       filePath: STOPPED.filePath,
+      fileSize: STOPPED.fileSize,
       status: "pending",
       recordedAt: "2026-03-01T10:00:00.000Z",
     });
-    expect(runUpload).toHaveBeenCalledWith(item.id, expect.anything());
+    expect(runUpload).toHaveBeenCalledWith(item.entryId, expect.anything());
   });
 
   it("passes the system-audio preference", async () => {
@@ -258,7 +257,7 @@ describe("recording controller: auto-stop", () => {
 describe("recording controller: upload cards", () => {
   async function failedCard() {
     const t = setup();
-    t.runUpload.mockImplementation(async (id: string, access: UploadItemAccess) => {
+    t.runUpload.mockImplementation(async (id: string, access: UploadCardAccess) => {
       access.patch(id, { status: "error", errorMessage: "Upload was interrupted. Please retry." });
       return true;
     });
@@ -271,8 +270,8 @@ describe("recording controller: upload cards", () => {
   it("saving a card for later leaves one pending entry without error", async () => {
     const { value } = await failedCard();
     const [item] = value().uploads;
-    pendingRecordings.markFailed(item.pendingId!, "Upload was interrupted. Please retry.");
-    value().saveUploadForLater(item.id);
+    pendingRecordings.markFailed(item.entryId, "Upload was interrupted. Please retry.");
+    value().saveUploadForLater(item.entryId);
     expect(value().uploads).toEqual([]);
     const entries = pendingRecordings.getAll();
     expect(entries).toHaveLength(1);
@@ -283,9 +282,21 @@ describe("recording controller: upload cards", () => {
   it("discarding a card removes the file and its queue entry", async () => {
     const { shell, value } = await failedCard();
     const [item] = value().uploads;
-    await value().discardUpload(item.id);
+    await value().discardUpload(item.entryId);
     expect(shell.calls.at(-1)).toEqual({ command: "cleanupRecordingFile", args: { path: STOPPED.filePath } });
     expect(pendingRecordings.getAll()).toEqual([]);
+    expect(value().uploads).toEqual([]);
+  });
+
+  it("a card shows its entry's marks as they change, and nothing once the entry has gone", async () => {
+    const { value } = await failedCard();
+    const [item] = value().uploads;
+    pendingRecordings.update(item.entryId, { filePath: STOPPED.filePath.replace(".wav", ".ogg"), durationSec: 12 });
+    expect(value().uploads[0].entry).toMatchObject({
+      filePath: STOPPED.filePath.replace(".wav", ".ogg"),
+      durationSec: 12,
+    });
+    pendingRecordings.remove(item.entryId);
     expect(value().uploads).toEqual([]);
   });
 
@@ -304,7 +315,7 @@ describe("recording controller: upload cards", () => {
   it("a retry refused because another run holds the recording shows the card's error again", async () => {
     const { value, runUpload } = await failedCard();
     runUpload.mockResolvedValueOnce(false);
-    value().retryUpload(value().uploads[0].id);
+    value().retryUpload(value().uploads[0].entryId);
     expect(value().uploads[0]).toMatchObject({ status: "uploading", progressLabel: "Retrying…" });
     await settle();
     expect(value().uploads[0]).toMatchObject({

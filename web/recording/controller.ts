@@ -4,6 +4,7 @@
 import { DESKTOP_WORDS } from "../common/desktopWords";
 import { commands } from "../shell/catalogue";
 import type { Invoke } from "../shell/native";
+import type { UploadCardAccess } from "./cardUpload";
 import { newImageMarker, newTagMarker, revokePreviews } from "./markers";
 import { silenceExceeds } from "./silenceTimeout";
 import type {
@@ -12,12 +13,12 @@ import type {
   RecordingMarker,
   RecordingPhase,
   RecordingValue,
+  UploadCardState,
   UploadItem,
 } from "./types";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import type { RecordingResult } from "./upload/types";
 import { classifyUploadError } from "./upload/uploadErrors";
-import { queueUploadItem } from "./uploadRun";
 
 export const TICK_MS = 250;
 export const SILENCE_POLL_MS = 30_000;
@@ -26,24 +27,19 @@ export const MIC_PERMISSION_MESSAGE = DESKTOP_WORDS.microphoneUnreachable;
 /** A WAV file of this size or less holds a header and no audio. */
 const WAV_HEADER_BYTES = 44;
 
-export interface UploadItemAccess {
-  item(id: string): UploadItem | undefined;
-  patch(id: string, fields: Partial<UploadItem>): void;
-  remove(id: string): void;
-}
-
 export interface ControllerDeps {
   invoke: Invoke;
   captureSystemAudio(): boolean;
   silenceTimeoutMinutes(): Promise<number>;
-  /** Runs the item's upload stages; false when the recording is busy in another run. */
-  runUpload(id: string, access: UploadItemAccess): Promise<boolean>;
+  /** Runs the card's upload stages; false when the recording is busy in another run. */
+  runUpload(entryId: string, access: UploadCardAccess): Promise<boolean>;
   cleanupOrphans(): Promise<number>;
   now?: () => number;
 }
 
 type State = Omit<
   RecordingValue,
+  | "uploads"
   | "openOverlay"
   | "openOverlayWithEvent"
   | "closeOverlay"
@@ -79,9 +75,9 @@ export function createRecordingController(deps: ControllerDeps) {
     noteText: "",
     errorMessage: "",
     selectedEvent: null,
-    uploads: [],
     pendingAutoStop: null,
   };
+  let cards: UploadCardState[] = [];
   const listeners = new Set<() => void>();
   let startedAt = 0;
   let pausedTotal = 0;
@@ -99,6 +95,10 @@ export function createRecordingController(deps: ControllerDeps) {
     const previousPhase = state.phase;
     state = { ...state, ...fields };
     if (state.phase !== previousPhase) onPhaseChange();
+    changed();
+  }
+
+  function changed() {
     value = snapshot();
     listeners.forEach((listener) => listener());
   }
@@ -143,26 +143,46 @@ export function createRecordingController(deps: ControllerDeps) {
     }
   }
 
-  // ---- upload items ----
+  // ---- upload cards ----
 
-  const access: UploadItemAccess = {
-    item: (id) => state.uploads.find((item) => item.id === id),
-    patch: (id, fields) => {
-      if (!access.item(id)) return;
-      set({ uploads: state.uploads.map((item) => (item.id === id ? { ...item, ...fields } : item)) });
+  function setCards(next: UploadCardState[]) {
+    cards = next;
+    changed();
+  }
+
+  const access: UploadCardAccess = {
+    card: (entryId) => cards.find((card) => card.entryId === entryId),
+    patch: (entryId, fields) => {
+      if (!access.card(entryId)) return;
+      setCards(cards.map((card) => (card.entryId === entryId ? { ...card, ...fields } : card)));
     },
-    remove: (id) => set({ uploads: state.uploads.filter((item) => item.id !== id) }),
+    remove: (entryId) => setCards(cards.filter((card) => card.entryId !== entryId)),
   };
 
-  /** Runs the item's stages; when another run holds the recording, the card shows its error again. */
-  function runUpload(id: string, errorMessage?: string) {
-    void deps.runUpload(id, access).then(
+  /** The cards as shown: each with its queue entry; a card whose entry has gone shows nothing. */
+  function uploadItems(): UploadItem[] {
+    if (cards.length === 0) return [];
+    const entries = new Map(pendingRecordings.getAll().map((entry) => [entry.id, entry]));
+    return cards.flatMap((card) => {
+      const entry = entries.get(card.entryId);
+      return entry ? [{ ...card, entry }] : [];
+    });
+  }
+
+  // The cards show their entries, which their runs and the notes feed change.
+  const stopHearingQueue = pendingRecordings.subscribe(() => {
+    if (cards.length > 0) changed();
+  });
+
+  /** Runs the card's stages; when another run holds the recording, the card shows its error again. */
+  function runUpload(entryId: string, errorMessage?: string) {
+    void deps.runUpload(entryId, access).then(
       (ran) => {
-        if (!ran) access.patch(id, { status: "error", errorMessage, progressFraction: 0 });
+        if (!ran) access.patch(entryId, { status: "error", errorMessage, progressFraction: 0 });
       },
       (error: unknown) => {
         console.error("[recording] upload run failed:", error);
-        access.patch(id, {
+        access.patch(entryId, {
           status: "error",
           errorMessage: classifyUploadError(error, "recording-upload"),
           progressFraction: 0,
@@ -171,37 +191,41 @@ export function createRecordingController(deps: ControllerDeps) {
     );
   }
 
-  /** Writes the queue entry at once, so an interrupted upload is never lost. */
-  function queueItem(item: UploadItem): UploadItem {
-    try {
-      return { ...item, pendingId: queueUploadItem(item, {}) };
-    } catch (error) {
-      console.error("[recording] failed to spill to pending:", error);
-      return item;
-    }
-  }
-
-  function newUploadItem(
+  /**
+   * Queues the stopped recording at once, so an interrupted upload is never
+   * lost, and shows its card; returns the queue entry's id.
+   */
+  function queueRecording(
     result: RecordingResult,
     markers: RecordingMarker[],
     event: RecordingCalendarEvent | null,
     started: number,
-  ) {
-    const item: UploadItem = {
-      id: crypto.randomUUID(),
+  ): string {
+    const entry = pendingRecordings.add({
       filePath: result.filePath,
-      fileSize: result.fileSize,
       durationSec: result.durationSec,
+      fileSize: result.fileSize,
       sampleRate: result.sampleRate,
-      recordingStartedAt: started > 0 ? started : now() - Math.round(result.durationSec * 1000),
-      status: "uploading",
-      progressLabel: "Compressing audio…",
-      progressFraction: 0,
-      markers,
+    });
+    const recordedAt = started > 0 ? started : now() - Math.round(result.durationSec * 1000);
+    pendingRecordings.update(entry.id, {
       linkedEventId: event?.id,
-      markersSaved: false,
-    };
-    return queueItem(item);
+      recordedAt: new Date(recordedAt).toISOString(),
+    });
+    if (!access.card(entry.id)) {
+      setCards([
+        ...cards,
+        {
+          entryId: entry.id,
+          status: "uploading",
+          progressLabel: "Compressing audio…",
+          progressFraction: 0,
+          markers,
+          markersSaved: false,
+        },
+      ]);
+    }
+    return entry.id;
   }
 
   // ---- actions ----
@@ -279,10 +303,10 @@ export function createRecordingController(deps: ControllerDeps) {
     } finally {
       stopping = false;
     }
-    const item = newUploadItem(result, markers, event, startedAt);
+    const entryId = queueRecording(result, markers, event, startedAt);
     revokePreviews(markers);
-    set({ uploads: [...state.uploads, item], ...idleForm, phase: "idle", overlayVisible: false });
-    runUpload(item.id);
+    set({ ...idleForm, phase: "idle", overlayVisible: false });
+    runUpload(entryId);
   }
 
   async function discardRecording() {
@@ -311,30 +335,32 @@ export function createRecordingController(deps: ControllerDeps) {
     if (state.pendingAutoStop) set({ pendingAutoStop: null });
   }
 
-  function retryUpload(id: string) {
-    const item = access.item(id);
-    if (!item) return;
-    access.patch(id, { status: "uploading", errorMessage: undefined, progressLabel: "Retrying…", progressFraction: 0 });
-    runUpload(id, item.errorMessage);
+  function retryUpload(entryId: string) {
+    const card = access.card(entryId);
+    if (!card) return;
+    access.patch(entryId, {
+      status: "uploading",
+      errorMessage: undefined,
+      progressLabel: "Retrying…",
+      progressFraction: 0,
+    });
+    runUpload(entryId, card.errorMessage);
   }
 
-  async function discardUpload(id: string) {
-    const item = access.item(id);
-    if (!item) return;
-    await deps.invoke(commands.cleanupRecordingFile, { path: item.filePath }).catch(() => undefined);
-    if (item.pendingId) pendingRecordings.remove(item.pendingId);
-    access.remove(id);
-  }
-
-  function saveUploadForLater(id: string) {
-    const item = access.item(id);
-    if (!item) return;
-    if (item.pendingId && pendingRecordings.find(item.pendingId)) {
-      pendingRecordings.update(item.pendingId, { status: "pending", error: undefined });
-    } else {
-      queueUploadItem(item, { noteId: item.noteId, storagePath: item.storagePath });
+  async function discardUpload(entryId: string) {
+    if (!access.card(entryId)) return;
+    const entry = pendingRecordings.find(entryId);
+    if (entry) {
+      await deps.invoke(commands.cleanupRecordingFile, { path: entry.filePath }).catch(() => undefined);
+      pendingRecordings.remove(entryId);
     }
-    access.remove(id);
+    access.remove(entryId);
+  }
+
+  function saveUploadForLater(entryId: string) {
+    if (!access.card(entryId)) return;
+    pendingRecordings.update(entryId, { status: "pending", error: undefined });
+    access.remove(entryId);
   }
 
   function addTag() {
@@ -363,9 +389,7 @@ export function createRecordingController(deps: ControllerDeps) {
       try {
         const result = await deps.invoke(commands.stopRecording);
         if (result?.filePath && result.fileSize > WAV_HEADER_BYTES) {
-          const item = newUploadItem(result, [], null, 0);
-          set({ uploads: [...state.uploads, item] });
-          runUpload(item.id);
+          runUpload(queueRecording(result, [], null, 0));
         } else if (result?.filePath) {
           await deps.invoke(commands.cleanupRecordingFile, { path: result.filePath }).catch(() => undefined);
         }
@@ -381,6 +405,7 @@ export function createRecordingController(deps: ControllerDeps) {
   }
 
   function dispose() {
+    stopHearingQueue();
     stopTicker();
     clearCountdown();
     if (silenceWatch) clearInterval(silenceWatch);
@@ -409,7 +434,7 @@ export function createRecordingController(deps: ControllerDeps) {
     removeMarker,
   };
 
-  const snapshot = (): RecordingValue => ({ ...state, ...actions });
+  const snapshot = (): RecordingValue => ({ ...state, uploads: uploadItems(), ...actions });
   let value = snapshot();
 
   return {

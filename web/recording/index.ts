@@ -1,16 +1,15 @@
 // The recording feature's public face for the other features.
 
 export type { CalendarLinker } from "./calendarLink";
+export { type PendingRetryOutcome, retryPendingRecording } from "./feedRetry";
 export { AttendeeList } from "./PreRecordSheet";
-export { type PendingRetryOutcome, retryPendingRecording } from "./pendingRetry";
 export {
   type RecordingCalendar,
   RecordingCalendarProvider,
   type RecordingEventChipProps,
 } from "./RecordingCalendarSlot";
-export { type RecordingCalendarEvent, type RecordingValue, useRecording } from "./RecordingProvider";
+export { useRecording } from "./RecordingProvider";
 export { onRecordingRuns, recordingRunning } from "./runLock";
-export { invalidateSilenceTimeout, SILENCE_TIMEOUT_CHOICES, silenceMinutesFromColumn } from "./silenceTimeout";
 export {
   getCaptureSystemAudio,
   requestSystemAudioPermission,
@@ -18,6 +17,7 @@ export {
   type SystemAudioSelfTest,
   setCaptureSystemAudio,
 } from "./systemAudio";
+export type { RecordingCalendarEvent, RecordingValue } from "./types";
 // The pending-upload queue, which the notes feed shows and retries from.
 export { pendingRecordings } from "./upload/pendingRecordings";
 export type { PendingRecording } from "./upload/types";

@@ -46,12 +46,16 @@ function recording(fields: Partial<RecordingValue> = {}): RecordingValue {
 }
 
 const failed = (id: string): UploadItem => ({
-  id,
-  filePath: `/rec/nemba_recording_${id}.ogg`,
-  fileSize: 1,
-  durationSec: 1,
-  sampleRate: 48000,
-  recordingStartedAt: 0,
+  entryId: id,
+  entry: {
+    id,
+    filePath: `/rec/nemba_recording_${id}.ogg`,
+    fileSize: 1,
+    durationSec: 1,
+    sampleRate: 48000,
+    createdAt: "2026-03-01T10:00:00.000Z",
+    status: "failed",
+  },
   status: "error",
   progressLabel: "",
   progressFraction: 0,

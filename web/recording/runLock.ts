@@ -28,7 +28,7 @@ export function recordingRunning(path: string): boolean {
   return running.has(recordingKey(path));
 }
 
-/** Calls the listener whenever a run starts or ends; answers the way to stop. */
+/** Calls the listener whenever a run starts or ends; returns the way to stop. */
 export function onRecordingRuns(listener: () => void): () => void {
   listeners.add(listener);
   return () => listeners.delete(listener);

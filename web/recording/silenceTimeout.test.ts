@@ -1,26 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { backend, fakeClient } from "../testing/userSettingsBackend";
 
-vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
+vi.mock("../shell/backendClient", () => ({
+  getBackendClient: () => fakeClient,
+  signedInUserId: async () => backend.userId,
+}));
 
-import { getSilenceTimeoutMinutes, invalidateSilenceTimeout, type SilenceSettingsReader } from "./silenceTimeout";
+import { getSilenceTimeoutMinutes } from "./silenceTimeout";
 
-const reader = (
-  value: unknown,
-  error: unknown = null,
-  userId: string | null = "u1",
-): SilenceSettingsReader & { reads: number } => {
-  const r = {
-    reads: 0,
-    userId: async () => userId,
-    column: async () => {
-      r.reads += 1;
-      return { value, error };
-    },
-  };
-  return r;
-};
-
-beforeEach(() => invalidateSilenceTimeout());
+beforeEach(() => backend.reset());
 
 describe("silence timeout", () => {
   it.each([
@@ -31,25 +19,21 @@ describe("silence timeout", () => {
     [null, 10],
     ["5", 10],
   ])("column %s reads as %i", async (column, minutes) => {
-    expect(await getSilenceTimeoutMinutes(reader(column))).toBe(minutes);
+    backend.row = { silence_timeout_min: column };
+    expect(await getSilenceTimeoutMinutes(0)).toBe(minutes);
   });
 
-  it("caches for 60 seconds, also a failed read and the signed-out default", async () => {
-    const failed = reader(5, { message: "boom" });
-    expect(await getSilenceTimeoutMinutes(failed, 1_000)).toBe(10);
-    expect(await getSilenceTimeoutMinutes(reader(5), 60_999)).toBe(10);
-    expect(await getSilenceTimeoutMinutes(reader(5), 61_000)).toBe(5);
-    invalidateSilenceTimeout();
-    expect(await getSilenceTimeoutMinutes(reader(5, null, null), 0)).toBe(10);
-    expect(await getSilenceTimeoutMinutes(reader(0), 1)).toBe(10);
+  it("a failed read and the signed-out user give 10", async () => {
+    Object.assign(backend, { row: { silence_timeout_min: 5 }, failing: true });
+    expect(await getSilenceTimeoutMinutes(0)).toBe(10);
+    Object.assign(backend, { userId: null, failing: false });
+    expect(await getSilenceTimeoutMinutes(1)).toBe(10);
   });
 
-  it("an exception answers 10 without caching", async () => {
-    const throwing: SilenceSettingsReader = {
-      userId: async () => Promise.reject(new Error("offline")),
-      column: async () => ({ value: 0, error: null }),
-    };
-    expect(await getSilenceTimeoutMinutes(throwing, 0)).toBe(10);
-    expect(await getSilenceTimeoutMinutes(reader(0), 1)).toBe(0);
+  it("another user signed in within the minute gets their own timeout", async () => {
+    backend.row = { silence_timeout_min: 5 };
+    expect(await getSilenceTimeoutMinutes(0)).toBe(5);
+    Object.assign(backend, { userId: "u2", row: { silence_timeout_min: 15 } });
+    expect(await getSilenceTimeoutMinutes(1_000)).toBe(15);
   });
 });

@@ -1,54 +1,12 @@
-// The silence auto-stop timeout in minutes (0 = off), cached for 60 seconds.
-import { readOwnSettingsColumns } from "../common/userSettings";
-import { signedInUserId } from "../shell/backendClient";
+// The silence auto-stop timeout in minutes (0 = off), as the settings cache
+// keeps it.
+import { readCachedSetting } from "../common/userSettingsCache";
+import { DEFAULT_SILENCE_MINUTES, silenceMinutesFromColumn } from "../common/userSettingsRecord";
 
-const CACHE_MS = 60_000;
-const DEFAULT_MINUTES = 10;
-/** The choices offered, in minutes, in the order they are shown. */
-export const SILENCE_TIMEOUT_CHOICES: readonly number[] = [0, 5, 10, 15];
-const ALLOWED = new Set(SILENCE_TIMEOUT_CHOICES);
-
-let cache: { value: number; time: number } | null = null;
-
-export function invalidateSilenceTimeout(): void {
-  cache = null;
-}
-
-export function silenceMinutesFromColumn(value: unknown): number {
-  return typeof value === "number" && ALLOWED.has(value) ? value : DEFAULT_MINUTES;
-}
-
-export interface SilenceSettingsReader {
-  userId(): Promise<string | null>;
-  /** The "silence_timeout_min" column of the user's row; error set when the read failed. */
-  column(userId: string): Promise<{ value: unknown; error: unknown }>;
-}
-
-const backendReader: SilenceSettingsReader = {
-  userId: () => signedInUserId(),
-  async column(userId) {
-    const { data: row, error } = await readOwnSettingsColumns(userId, "silence_timeout_min");
-    return { value: row?.silence_timeout_min, error };
-  },
-};
-
-export async function getSilenceTimeoutMinutes(
-  reader: SilenceSettingsReader = backendReader,
-  now = Date.now(),
-): Promise<number> {
-  if (cache && now - cache.time < CACHE_MS) return cache.value;
-  try {
-    const userId = await reader.userId();
-    let value = DEFAULT_MINUTES;
-    if (userId) {
-      const row = await reader.column(userId);
-      value = row.error ? DEFAULT_MINUTES : silenceMinutesFromColumn(row.value);
-    }
-    cache = { value, time: now };
-    return value;
-  } catch {
-    return DEFAULT_MINUTES;
-  }
+/** Any failure returns the default, 10 minutes. */
+export async function getSilenceTimeoutMinutes(now = Date.now()): Promise<number> {
+  const { data, error } = await readCachedSetting("silence_timeout_min", now);
+  return error ? DEFAULT_SILENCE_MINUTES : silenceMinutesFromColumn(data);
 }
 
 /** True when the silence (seconds) exceeds the timeout; a timeout of 0 never stops. */

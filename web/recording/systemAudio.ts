@@ -16,15 +16,6 @@ export async function getMicrophonePermissionStatus(): Promise<number> {
   }
 }
 
-/** Asks for the microphone; a refusal or failure is the caller's to find out from the status. */
-export async function requestMicrophonePermission(): Promise<void> {
-  try {
-    await invoke(commands.requestMicrophonePermission);
-  } catch {
-    // Ignored: the permission status tells what came of it.
-  }
-}
-
 /** False when the command fails. */
 export async function requestSystemAudioPermission(): Promise<boolean> {
   try {
@@ -40,10 +31,6 @@ export function getCaptureSystemAudio(): boolean {
   } catch {
     return true;
   }
-}
-
-export async function getCaptureSystemAudioAsync(): Promise<boolean> {
-  return getCaptureSystemAudio();
 }
 
 export function setCaptureSystemAudio(on: boolean): void {

@@ -1,5 +1,6 @@
 // Records shared by the recording controller, its overlay, the floating bar
 // and the indicator window.
+import type { PendingRecording } from "./upload/types";
 
 export type RecordingPhase = "idle" | "recording" | "paused" | "error";
 
@@ -13,23 +14,25 @@ export interface RecordingMarker {
   color: string | null;
 }
 
-export interface UploadItem {
-  id: string;
-  filePath: string;
-  fileSize: number;
-  durationSec: number;
-  sampleRate: number;
-  recordingStartedAt: number;
+/**
+ * An upload card's own state beside its queue entry, which holds the
+ * recording and every mark its runs left: the run's transient progress and
+ * the markers still to be saved.
+ */
+export interface UploadCardState {
+  entryId: string;
   status: "uploading" | "error";
   progressLabel: string;
   progressFraction: number;
-  markers: RecordingMarker[];
-  linkedEventId?: string;
-  markersSaved: boolean;
-  storagePath?: string;
-  noteId?: string;
-  pendingId?: string;
   errorMessage?: string;
+  /** Kept with the card, not in the queue: image markers hold blobs that browser storage cannot. */
+  markers: RecordingMarker[];
+  markersSaved: boolean;
+}
+
+/** An upload card as shown: its queue entry together with the card's state. */
+export interface UploadItem extends UploadCardState {
+  entry: PendingRecording;
 }
 
 /** The calendar event a recording belongs to; the calendar service fills it in later. */

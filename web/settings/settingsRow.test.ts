@@ -16,6 +16,11 @@ vi.mock("../shell/backendClient", () => ({
         backend.row = row;
         return { error: null };
       },
+      upsert: async (row: Row) => {
+        backend.log.push(`upsert ${Object.keys(row).sort().join(",")}`);
+        backend.row = { ...backend.row, ...row };
+        return { error: null };
+      },
       update: (columns: Row) => ({
         eq: async () => {
           backend.log.push(`update ${Object.keys(columns).sort().join(",")}`);
@@ -40,7 +45,7 @@ test("without a row the first change inserts it with the shown values; a change 
   await Promise.all([first, second]);
   expect(backend.log).toEqual([
     "insert auto_transcribe,chat_model,display_name,updated_at,user_id",
-    "update summary_model,updated_at",
+    "upsert summary_model,updated_at,user_id",
   ]);
   expect(backend.row).toMatchObject({
     user_id: "u1",
@@ -59,7 +64,7 @@ test("a row made meanwhile elsewhere turns the insert into an update", async () 
   expect(backend.log).toEqual([
     "insert auto_transcribe,display_name,updated_at,user_id,vocabulary",
     "update updated_at,vocabulary",
-    "update chat_model,updated_at",
+    "upsert chat_model,updated_at,user_id",
   ]);
   expect(backend.row).toMatchObject({
     theme_mode: "dark",

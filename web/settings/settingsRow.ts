@@ -3,7 +3,7 @@
 // changes were made.
 
 import { type AudioStorageMode, isAudioStorageMode } from "../common/userSettingsRecord";
-import { getBackendClient } from "../shell/backendClient";
+import { readSettingsColumns, type SettingsColumns, writeSettingsColumns } from "../common/userSettingsStore";
 import { usernameSaveMessage } from "./username";
 
 export interface ScreenSettings {
@@ -48,13 +48,9 @@ export function screenSettingsFromRow(row: Record<string, unknown>): ScreenSetti
 /** The row as the screen shows it; a failed read counts as no row. */
 export async function loadScreenSettings(userId: string): Promise<{ settings: ScreenSettings; rowExists: boolean }> {
   try {
-    const { data, error } = await getBackendClient()
-      .from("user_settings")
-      .select("*")
-      .eq("user_id", userId)
-      .maybeSingle();
+    const { data, error } = await readSettingsColumns(userId, "*");
     if (error || !data) return { settings: { ...DEFAULT_SCREEN_SETTINGS }, rowExists: false };
-    return { settings: screenSettingsFromRow(data as Record<string, unknown>), rowExists: true };
+    return { settings: screenSettingsFromRow(data), rowExists: true };
   } catch (error) {
     console.error("[settings] loading settings failed:", error);
     return { settings: { ...DEFAULT_SCREEN_SETTINGS }, rowExists: false };
@@ -76,48 +72,28 @@ export function settingsWriter(userId: string, rowExists: boolean) {
   let exists = rowExists;
   let queue: Promise<unknown> = Promise.resolve();
 
-  async function write(columns: Record<string, unknown>, seed: RowSeed): Promise<void> {
-    const client = getBackendClient();
-    const updatedAt = new Date().toISOString();
-    if (!exists) {
-      const row = {
-        user_id: userId,
-        auto_transcribe: seed.autoTranscribe,
-        display_name: seed.displayName || null,
-        updated_at: updatedAt,
-        ...columns,
-      };
-      const { error } = await client.from("user_settings").insert(row);
-      // Created meanwhile (the theme, another screen): then it is an update.
-      if (!error || error.code !== "23505") {
-        exists = true;
-        if (error) console.error("[settings] saving failed:", error.message);
-        return;
-      }
-      exists = true;
-    }
-    const { error } = await client
-      .from("user_settings")
-      .update({ ...columns, updated_at: updatedAt })
-      .eq("user_id", userId);
+  async function write(columns: SettingsColumns, seed: RowSeed): Promise<void> {
+    const newRow = exists
+      ? undefined
+      : { auto_transcribe: seed.autoTranscribe, display_name: seed.displayName || null };
+    const { error } = await writeSettingsColumns(userId, columns, newRow);
+    exists = true;
     if (error) console.error("[settings] saving failed:", error.message);
   }
 
   return {
     /** Failures are logged, never shown: the chosen value stays on the screen. */
-    save(columns: Record<string, unknown>, seed: RowSeed): Promise<void> {
+    save(columns: SettingsColumns, seed: RowSeed): Promise<void> {
       const done = queue
         .then(() => write(columns, seed))
         .catch((error: unknown) => console.error("[settings] saving failed:", error));
       queue = done;
       return done;
     },
-    /** The username is upserted on its own; answers the message to show, or null. */
+    /** The username is written on its own; returns the message to show, or null. */
     async saveUsername(username: string): Promise<string | null> {
       const run = queue.then(async () => {
-        const { error } = await getBackendClient()
-          .from("user_settings")
-          .upsert({ user_id: userId, username, updated_at: new Date().toISOString() }, { onConflict: "user_id" });
+        const { error } = await writeSettingsColumns(userId, { username });
         if (error) return usernameSaveMessage(error);
         exists = true;
         return null;

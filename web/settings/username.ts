@@ -15,7 +15,7 @@ export function reduceUsername(text: string): string {
 }
 
 export interface BackendError {
-  code?: string;
+  code?: string | null;
   message?: string;
 }
 

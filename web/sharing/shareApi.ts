@@ -1,8 +1,8 @@
 // The sharing side of the backend: the share of a note ("share-note"), the
 // shared-note viewer ("get-shared-note"), the copy ("import-shared-note"),
 // the name look-ups and the shares the user made or was invited to. The
-// share, the viewer and the copy answer `{ data, error }`; the look-ups
-// answer what they found, nothing when they fail.
+// share, the viewer and the copy return `{ data, error }`; the look-ups
+// return what they found, nothing when they fail.
 import { functionFailure } from "../common/functionFailure";
 import { DONE, failedWith, type Result, succeeded } from "../common/result";
 import { type FunctionRequest, functionRequest } from "../shell/authorisedRequest";

@@ -53,7 +53,7 @@ export function inviteeLists(pending: readonly Invitee[]): { emails?: string[]; 
   return { ...(emails.length ? { emails } : {}), ...(usernames.length ? { usernames } : {}) };
 }
 
-/** The pending list once a share answered: the tokens sent leave it, except user names without an account; tokens added meanwhile stay. */
+/** The pending list once a share came back: the tokens sent leave it, except user names without an account; tokens added meanwhile stay. */
 export const pendingAfterShare = (
   pending: readonly Invitee[],
   sent: readonly Invitee[],

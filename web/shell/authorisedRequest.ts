@@ -49,8 +49,8 @@ export interface FunctionRequest {
 
 /**
  * A request to one of the backend's functions with the mode's headers. It
- * answers null, and sends nothing, when the mode needs a session and none is
- * signed in; a request that gets no answer throws, as fetch does.
+ * returns null, and sends nothing, when the mode needs a session and none is
+ * signed in; a request that gets no reply throws, as fetch does.
  */
 export async function functionRequest(name: string, mode: OpenMode, request: FunctionRequest): Promise<Response>;
 export async function functionRequest(

@@ -45,8 +45,8 @@ export async function signedInUserId(): Promise<string | null> {
 
 /**
  * Fails unless a request now goes out with the user's own token. Without one
- * (an expired session whose refresh got no answer) the client library sends
- * the public key alone, and the backend answers as nobody: no rows, as if the
+ * (an expired session whose refresh got no reply) the client library sends
+ * the public key alone, and the backend replies as nobody: no rows, as if the
  * user had no notes.
  */
 export async function requireUserSession(): Promise<void> {

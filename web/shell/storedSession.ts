@@ -10,7 +10,7 @@ export const SESSION_STORAGE_KEY = `sb-${new URL(backendUrl).hostname.split(".")
 /**
  * The session kept in browser storage, as it was stored (its access token may
  * have expired), or null. For a start without the backend: the client
- * library answers no session when it cannot refresh an expired one, though it
+ * library returns no session when it cannot refresh an expired one, though it
  * keeps it for the next try.
  */
 export function storedSession(): Session | null {

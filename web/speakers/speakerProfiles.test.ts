@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-// Each request records its chain of calls and answers the next scripted result.
+// Each request records its chain of calls and resolves to the next scripted result.
 const backend = vi.hoisted(() => {
   const requests: unknown[][][] = [];
   const answers: { data?: unknown; error: { message: string } | null }[] = [];
@@ -68,7 +68,7 @@ describe("speakerProfilesService", () => {
       ...profile(id, is_primary),
       match_count,
     });
-    // As the backend answers them: by name.
+    // As the backend returns them: by name.
     backend.answers.push({
       data: [row("ann", 0), row("bob", null), row("cy", 0), row("me", null, true), row("seen", 3)],
       error: null,

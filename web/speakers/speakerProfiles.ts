@@ -1,7 +1,7 @@
 // The one module that reads and writes "speaker_profiles", and the pure list
-// changes the screen applies before a write answers. The backend's row rules
+// changes the screen applies before a write completes. The backend's row rules
 // keep the rows to the signed-in user's, so no query filters by user. Each
-// method answers `{ data, error }`.
+// method returns `{ data, error }`.
 import { type Result, settle, throwIfFailed } from "../common/result";
 import { getBackendClient } from "../shell/backendClient";
 
@@ -94,7 +94,7 @@ export function withRemoved(list: readonly SpeakerProfile[], id: string): Speake
 
 /**
  * Shows `next` at once and runs `write`; on failure puts `before` back and
- * reports `failure`. Answers whether the write succeeded.
+ * reports `failure`. Returns whether the write succeeded.
  */
 export async function applyOptimistic(
   before: SpeakerProfile[],

@@ -46,7 +46,7 @@ async function uploadScreenshots(userId: string, files: readonly File[]): Promis
 }
 
 export const feedbackService = {
-  /** Answers the ticket's id, when the backend gives one. */
+  /** Returns the ticket's id, when the backend gives one. */
   async submit({ category, subject, message, screenshotFiles }: FeedbackInput): Promise<Result<string | null>> {
     try {
       const userId = await signedInUserId();

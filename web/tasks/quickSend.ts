@@ -24,7 +24,7 @@ export async function resolveSendTarget(): Promise<SendTarget | null> {
   return { id, name: taskAppService.findTaskApp(id)?.name ?? DESKTOP_WORDS.taskListName };
 }
 
-/** Sends the task; answers the success message. */
+/** Sends the task; returns the success message. */
 export async function sendTask(task: Task, target: SendTarget): Promise<Result<string>> {
   if (target.id === "apple_reminders") {
     const { error } = await taskAppService.addTaskToReminders({

@@ -66,7 +66,7 @@ export function makeFakeBackend(): FakeBackend {
   return backend;
 }
 
-/** The client object that `getBackendClient()` answers in the tests. */
+/** The client object that `getBackendClient()` returns in the tests. */
 export function fakeClient(backend: FakeBackend) {
   const from = (table: string) => {
     const calls: Call[] = [];

@@ -1,5 +1,8 @@
 // A stand-in backend for the notification settings tests: one "user_settings"
 // row, every read and write logged in order, reads made to fail on demand.
+// A reset also forgets what the settings cache keeps.
+import { forgetCachedSettings } from "../common/userSettingsCache";
+
 type Row = Record<string, unknown>;
 
 export const backend = {
@@ -11,6 +14,7 @@ export const backend = {
   onWrite: null as (() => Promise<void>) | null,
   reset() {
     Object.assign(backend, { userId: "u1", row: null, failing: false, log: [], writes: [], onWrite: null });
+    forgetCachedSettings();
   },
 };
 

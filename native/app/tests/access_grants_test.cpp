@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "acl.h"
-#include "app_commands.h"
-#include "shell_command_names.h"
+#include "app/app_commands.h"
+#include "config/acl.h"
+#include "shell/shell_command_names.h"
 
 namespace nemba {
 namespace {

@@ -1,5 +1,5 @@
 // The program's command table, through the router, as the shell calls it.
-#include "app_commands.h"
+#include "app/app_commands.h"
 
 #include <future>
 #include <set>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_app.h"
-#include "test_files.h"
+#include "lib/tests/fake_app.h"
+#include "lib/tests/test_files.h"
 
 namespace nemba {
 namespace {

@@ -1,6 +1,6 @@
 // A recording that still runs when the program ends is stopped and kept,
 // and quitting never waits long on the audio thread.
-#include "recording_at_exit.h"
+#include "app/recording_at_exit.h"
 
 #include <fcntl.h>
 
@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "eventually.h"
-#include "fake/fake_capture_control.h"
-#include "fake_app.h"
-#include "ogg_opus_length.h"
-#include "recording_manager.h"
-#include "test_files.h"
-#include "unique_fd.h"
-#include "wav_reader.h"
+#include "lib/tests/eventually.h"
+#include "lib/tests/fake_app.h"
+#include "lib/tests/test_files.h"
+#include "lib/unique_fd.h"
+#include "platform/fake/fake_capture_control.h"
+#include "recording/ogg_opus_length.h"
+#include "recording/recording_manager.h"
+#include "recording/wav_reader.h"
 
 namespace nemba {
 namespace {

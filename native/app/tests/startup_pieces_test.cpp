@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <sstream>
 
-#include "app_context.h"
-#include "fake_app.h"
-#include "main_window.h"
-#include "recording_manager.h"
-#include "setup_hook.h"
-#include "tray.h"
+#include "app/main_window.h"
+#include "app/setup_hook.h"
+#include "app/tray.h"
+#include "config/app_context.h"
+#include "lib/tests/fake_app.h"
+#include "recording/recording_manager.h"
 
 namespace nemba {
 namespace {

@@ -1,4 +1,4 @@
-#include "command_args.h"
+#include "lib/command_args.h"
 
 #include <gtest/gtest.h>
 

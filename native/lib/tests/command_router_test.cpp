@@ -1,4 +1,4 @@
-#include "command_router.h"
+#include "lib/command_router.h"
 
 #include <chrono>
 #include <future>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_app.h"
+#include "lib/tests/fake_app.h"
 
 namespace nemba {
 namespace {

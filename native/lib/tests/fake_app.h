@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app_handle.h"
+#include "lib/app_handle.h"
 
 namespace nemba {
 

@@ -1,9 +1,9 @@
 // Argument texts: the keys an object gives twice are noted, with where they stand.
-#include "json_text.h"
+#include "lib/json_text.h"
 
 #include <gtest/gtest.h>
 
-#include "command_args.h"
+#include "lib/command_args.h"
 
 namespace nemba {
 namespace {

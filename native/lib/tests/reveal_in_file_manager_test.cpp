@@ -1,11 +1,11 @@
-#include "reveal_in_file_manager.h"
+#include "lib/reveal_in_file_manager.h"
 
 #include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "test_files.h"
+#include "lib/tests/test_files.h"
 
 namespace nemba {
 namespace {

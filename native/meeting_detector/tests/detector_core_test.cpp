@@ -3,9 +3,9 @@
 #include <future>
 #include <thread>
 
-#include "detector_core.h"
-#include "log_values.h"
-#include "meeting_detector.h"
+#include "meeting_detector/detector_core.h"
+#include "meeting_detector/log_values.h"
+#include "meeting_detector/meeting_detector.h"
 
 namespace nemba::meeting_detector {
 namespace {

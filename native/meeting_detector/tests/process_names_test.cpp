@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "proc_processes.h"
-#include "process_tables.h"
+#include "meeting_detector/proc_processes.h"
+#include "meeting_detector/process_tables.h"
 
 extern char** environ;
 

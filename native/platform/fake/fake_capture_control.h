@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "input_stream/input_stream.h"
-#include "source_table.h"
+#include "platform/input_stream/input_stream.h"
+#include "platform/source_table.h"
 
 namespace nemba::fake_capture {
 

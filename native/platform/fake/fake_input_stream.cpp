@@ -2,9 +2,9 @@
 // from push_input_block on the test's thread.
 #include <algorithm>
 
-#include "fake/fake_state.h"
-#include "input_devices.h"
-#include "server_access.h"
+#include "platform/fake/fake_state.h"
+#include "platform/input_devices.h"
+#include "platform/server_access.h"
 
 namespace nemba::fake_capture {
 

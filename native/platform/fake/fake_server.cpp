@@ -2,9 +2,9 @@
 // system log it captures.
 #include <utility>
 
-#include "fake/fake_state.h"
-#include "pinned_rate.h"
-#include "server_access.h"
+#include "platform/fake/fake_state.h"
+#include "platform/pinned_rate.h"
+#include "platform/server_access.h"
 
 namespace nemba::fake_capture {
 platform::ServerState default_fake_server() {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fake/fake_capture_control.h"
-#include "nemba_capture.h"
+#include "platform/fake/fake_capture_control.h"
+#include "platform/nemba_capture.h"
 
 namespace nemba::fake_capture {
 

@@ -1,8 +1,8 @@
 // Scripted system-audio capturers: starts succeed or fail at the step the
 // test chose, may be held at a gate, and receive the frames the test pushes.
-#include "fake/fake_state.h"
-#include "nemba_capture.h"
-#include "sysaudio_core.h"
+#include "platform/fake/fake_state.h"
+#include "platform/nemba_capture.h"
+#include "platform/sysaudio_core.h"
 
 using nemba::fake_capture::SysaudioStep;
 using nemba::platform::StartStep;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
+#include "lib/result.h"
 
 namespace nemba::audio {
 

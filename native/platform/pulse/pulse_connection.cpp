@@ -1,6 +1,6 @@
-#include "pulse_connection.h"
+#include "platform/pulse/pulse_connection.h"
 
-#include "pulse_limits.h"
+#include "platform/pulse/pulse_limits.h"
 
 namespace nemba::platform::pulse {
 namespace {

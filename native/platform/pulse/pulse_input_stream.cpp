@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "input_devices.h"
-#include "input_stream/input_stream.h"
-#include "pulse_record_stream.h"
+#include "platform/input_devices.h"
+#include "platform/input_stream/input_stream.h"
+#include "platform/pulse/pulse_record_stream.h"
 
 namespace nemba::audio {
 

@@ -1,9 +1,9 @@
-#include "pulse_record_stream.h"
+#include "platform/pulse/pulse_record_stream.h"
 
 #include <algorithm>
 
-#include "input_devices.h"
-#include "pulse_limits.h"
+#include "platform/input_devices.h"
+#include "platform/pulse/pulse_limits.h"
 
 namespace nemba::platform::pulse {
 

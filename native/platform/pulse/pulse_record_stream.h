@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "pulse_connection.h"
+#include "platform/pulse/pulse_connection.h"
 
 namespace nemba::platform::pulse {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "pulse_limits.h"
-#include "server_access.h"
+#include "platform/pulse/pulse_limits.h"
+#include "platform/server_access.h"
 
 namespace nemba::platform {
 namespace {

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "nemba_capture.h"
-#include "pulse_record_stream.h"
-#include "server_access.h"
-#include "sysaudio_core.h"
+#include "platform/nemba_capture.h"
+#include "platform/pulse/pulse_record_stream.h"
+#include "platform/server_access.h"
+#include "platform/sysaudio_core.h"
 
 using nemba::platform::ServerReading;
 using nemba::platform::StartStep;

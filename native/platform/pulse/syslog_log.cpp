@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "server_access.h"
+#include "platform/server_access.h"
 
 namespace nemba::platform {
 

@@ -1,7 +1,7 @@
 // The selection rules and mappings of the capture module, as tables.
 #include <gtest/gtest.h>
 
-#include "source_table.h"
+#include "platform/source_table.h"
 
 namespace {
 using nemba::platform::ServerState;

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include "fake/fake_capture_control.h"
-#include "input_stream/input_stream.h"
-#include "nemba_capture.h"
+#include "platform/fake/fake_capture_control.h"
+#include "platform/input_stream/input_stream.h"
+#include "platform/nemba_capture.h"
 
 namespace {
 namespace fake = nemba::fake_capture;

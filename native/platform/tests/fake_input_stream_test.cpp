@@ -1,8 +1,8 @@
 // The input-stream layer's fake: what the audio thread's tests script.
 #include <gtest/gtest.h>
 
-#include "fake/fake_capture_control.h"
-#include "input_stream/input_stream.h"
+#include "platform/fake/fake_capture_control.h"
+#include "platform/input_stream/input_stream.h"
 
 namespace {
 namespace fake = nemba::fake_capture;

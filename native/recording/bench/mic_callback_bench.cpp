@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "fake/fake_capture_control.h"
-#include "fake_app.h"
-#include "mic_callback.h"
+#include "lib/tests/fake_app.h"
+#include "platform/fake/fake_capture_control.h"
+#include "recording/mic_callback.h"
 
 namespace {
 

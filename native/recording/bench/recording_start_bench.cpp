@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "command_router.h"
-#include "recording_commands.h"
-#include "recording_manager.h"
+#include "lib/command_router.h"
+#include "recording/recording_commands.h"
+#include "recording/recording_manager.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "m4a_commands.h"
+#include "recording/m4a/m4a_commands.h"
 
-#include "compression_command.h"
-#include "m4a_compressor.h"
+#include "recording/compression_command.h"
+#include "recording/m4a/m4a_compressor.h"
 
 namespace nemba {
 

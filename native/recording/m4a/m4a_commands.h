@@ -2,7 +2,7 @@
 // The M4A compressor's command.
 #include <vector>
 
-#include "command_router.h"
+#include "lib/command_router.h"
 
 namespace nemba {
 

@@ -1,4 +1,4 @@
-#include "m4a_compressor.h"
+#include "recording/m4a/m4a_compressor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,13 +8,13 @@
 
 #include <fmt/format.h>
 
-#include "child_process.h"
-#include "log.h"
-#include "os_error.h"
-#include "path_text.h"
-#include "recording_path_guard.h"
-#include "unique_fd.h"
-#include "wav_reader.h"
+#include "lib/child_process.h"
+#include "lib/log.h"
+#include "lib/os_error.h"
+#include "lib/path_text.h"
+#include "lib/unique_fd.h"
+#include "recording/recording_path_guard.h"
+#include "recording/wav_reader.h"
 
 namespace nemba {
 namespace {

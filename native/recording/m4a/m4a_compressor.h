@@ -4,8 +4,8 @@
 // is answered, so the caller always has a usable file.
 #include <filesystem>
 
-#include "recording_result.h"
-#include "result.h"
+#include "lib/result.h"
+#include "recording/recording_result.h"
 
 namespace nemba {
 

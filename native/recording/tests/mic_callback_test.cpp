@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "base64.h"
-#include "fake/fake_capture_control.h"
-#include "fake_app.h"
-#include "mic_callback.h"
-#include "test_support.h"
-#include "wall_clock.h"
+#include "lib/base64.h"
+#include "lib/tests/fake_app.h"
+#include "platform/fake/fake_capture_control.h"
+#include "recording/mic_callback.h"
+#include "recording/tests/test_support.h"
+#include "recording/wall_clock.h"
 
 namespace nemba {
 namespace {

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <set>
 
-#include "fake/fake_capture_control.h"
-#include "fake_app.h"
-#include "nemba_capture.h"
-#include "pcm_tap.h"
-#include "recording_commands.h"
-#include "recording_files.h"
-#include "recording_manager.h"
-#include "system_audio_commands.h"
-#include "system_mixer.h"
-#include "test_support.h"
+#include "lib/tests/fake_app.h"
+#include "platform/fake/fake_capture_control.h"
+#include "platform/nemba_capture.h"
+#include "recording/pcm_tap.h"
+#include "recording/recording_commands.h"
+#include "recording/recording_files.h"
+#include "recording/recording_manager.h"
+#include "recording/system_mixer.h"
+#include "recording/tests/test_support.h"
+#include "system_audio/system_audio_commands.h"
 
 namespace nemba {
 namespace {

@@ -1,10 +1,10 @@
-#include "recording_files.h"
+#include "recording/recording_files.h"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
-#include "test_files.h"
+#include "lib/tests/test_files.h"
 
 namespace nemba {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "recording_result.h"
-#include "recording_timing.h"
-#include "wall_clock.h"
+#include "recording/recording_result.h"
+#include "recording/recording_timing.h"
+#include "recording/wall_clock.h"
 
 namespace nemba {
 namespace {

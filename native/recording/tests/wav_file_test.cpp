@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "header_repair.h"
-#include "recording_file.h"
-#include "test_support.h"
-#include "wav_writer.h"
+#include "recording/header_repair.h"
+#include "recording/recording_file.h"
+#include "recording/tests/test_support.h"
+#include "recording/wav_writer.h"
 
 namespace nemba {
 namespace {

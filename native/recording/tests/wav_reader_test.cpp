@@ -1,4 +1,4 @@
-#include "wav_reader.h"
+#include "recording/wav_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "path_text.h"
-#include "test_files.h"
+#include "lib/path_text.h"
+#include "lib/tests/test_files.h"
 
 namespace nemba {
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "opus_compressor.h"
-#include "voice_signal.h"
+#include "recording_opus/bench/voice_signal.h"
+#include "recording_opus/opus_compressor.h"
 
 extern char** environ;
 

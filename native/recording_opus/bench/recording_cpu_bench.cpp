@@ -32,11 +32,11 @@
 #include <utility>
 #include <vector>
 
-#include "fake_app.h"
-#include "opus_compressor.h"
-#include "prepared_opus_files.h"
-#include "recording_manager.h"
-#include "voice_signal.h"
+#include "lib/tests/fake_app.h"
+#include "recording/recording_manager.h"
+#include "recording_opus/bench/voice_signal.h"
+#include "recording_opus/opus_compressor.h"
+#include "recording_opus/prepared_opus_files.h"
 
 extern char** environ;
 

@@ -27,12 +27,12 @@
 #include <thread>
 #include <vector>
 
-#include "fake/fake_capture_control.h"
-#include "fake_app.h"
-#include "opus_compressor.h"
-#include "prepared_opus_files.h"
-#include "recording_manager.h"
-#include "voice_signal.h"
+#include "lib/tests/fake_app.h"
+#include "platform/fake/fake_capture_control.h"
+#include "recording/recording_manager.h"
+#include "recording_opus/bench/voice_signal.h"
+#include "recording_opus/opus_compressor.h"
+#include "recording_opus/prepared_opus_files.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ogg_output_file.h"
+#include "recording_opus/ogg_output_file.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "test_files.h"
+#include "lib/tests/test_files.h"
 
 namespace nemba {
 namespace {

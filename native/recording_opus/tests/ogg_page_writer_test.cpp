@@ -1,4 +1,4 @@
-#include "ogg_page_writer.h"
+#include "recording_opus/ogg_page_writer.h"
 
 #include <ogg/ogg.h>
 
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ogg_crc.h"
-#include "ogg_pages.h"
+#include "recording_opus/ogg_crc.h"
+#include "recording_opus/tests/ogg_pages.h"
 
 namespace nemba {
 namespace {

@@ -1,13 +1,13 @@
-#include "opus_compressor.h"
+#include "recording_opus/opus_compressor.h"
 
 #include <opus.h>
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "ogg_pages.h"
-#include "opus_headers.h"
-#include "test_files.h"
+#include "lib/child_process.h"
+#include "lib/tests/test_files.h"
+#include "recording_opus/opus_headers.h"
+#include "recording_opus/tests/ogg_pages.h"
 
 namespace nemba {
 namespace {

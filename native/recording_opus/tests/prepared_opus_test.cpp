@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "eventually.h"
-#include "fake/fake_capture_control.h"
-#include "fake_app.h"
-#include "opus_compressor.h"
-#include "prepared_opus_files.h"
-#include "recording_manager.h"
-#include "test_files.h"
+#include "lib/tests/eventually.h"
+#include "lib/tests/fake_app.h"
+#include "lib/tests/test_files.h"
+#include "platform/fake/fake_capture_control.h"
+#include "recording/recording_manager.h"
+#include "recording_opus/opus_compressor.h"
+#include "recording_opus/prepared_opus_files.h"
 
 namespace nemba {
 namespace {

@@ -1,5 +1,5 @@
 // Reading the due time: the pieces taken from the text, and the calendar check.
-#include "due_date.h"
+#include "reminders/due_date.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The reminder argument: its two forms, the argument errors the call answers
 // before the task store is touched, and what a reminder becomes as a to-do.
-#include "reminder_input.h"
+#include "reminders/reminder_input.h"
 
 #include <gtest/gtest.h>
 
-#include "fake_app.h"
-#include "json_text.h"
-#include "reminders_commands.h"
+#include "lib/json_text.h"
+#include "lib/tests/fake_app.h"
+#include "reminders/reminders_commands.h"
 
 namespace nemba {
 namespace {

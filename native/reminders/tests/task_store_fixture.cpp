@@ -1,4 +1,4 @@
-#include "task_store_fixture.h"
+#include "reminders/tests/task_store_fixture.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "task_store.h"
+#include "reminders/task_store.h"
 
 extern char** environ;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gobject_ref.h"
+#include "lib/gobject_ref.h"
 
 namespace nemba::testing {
 

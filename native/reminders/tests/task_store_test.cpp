@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_app.h"
-#include "gobject_ref.h"
-#include "reminders_commands.h"
-#include "task_store_fixture.h"
+#include "lib/gobject_ref.h"
+#include "lib/tests/fake_app.h"
+#include "reminders/reminders_commands.h"
+#include "reminders/tests/task_store_fixture.h"
 
 namespace nemba {
 namespace {

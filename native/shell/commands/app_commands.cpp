@@ -1,5 +1,5 @@
 // plugin:app|…: the application's facts from the context.
-#include "shell_command.h"
+#include "shell/commands/shell_command.h"
 
 namespace nemba::shell {
 namespace {

@@ -1,6 +1,6 @@
 // plugin:deep-link|…: the "nemba:" addresses of the last launch that brought
 // any, the first launch's too; null before any.
-#include "shell_command.h"
+#include "shell/commands/shell_command.h"
 
 namespace nemba::shell {
 namespace {

@@ -2,7 +2,7 @@
 // emits to every listening window or to one.
 #include <fmt/format.h>
 
-#include "shell_command.h"
+#include "shell/commands/shell_command.h"
 
 namespace nemba::shell {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "gobject_ref.h"
-#include "shell_command.h"
+#include "lib/gobject_ref.h"
+#include "shell/commands/shell_command.h"
 
 namespace nemba::shell {
 namespace {

@@ -8,11 +8,11 @@
 
 #include <fmt/format.h>
 
-#include "acl.h"
-#include "gobject_ref.h"
-#include "os_error.h"
-#include "reveal_in_file_manager.h"
-#include "shell_command.h"
+#include "config/acl.h"
+#include "lib/gobject_ref.h"
+#include "lib/os_error.h"
+#include "lib/reveal_in_file_manager.h"
+#include "shell/commands/shell_command.h"
 
 namespace nemba::shell {
 namespace {

@@ -1,6 +1,6 @@
 // plugin:process|…: the program ends or starts again; the program's restart
 // guard may refuse the restart.
-#include "shell_command.h"
+#include "shell/commands/shell_command.h"
 
 namespace nemba::shell {
 namespace {

@@ -7,10 +7,10 @@
 #include <span>
 #include <string_view>
 
-#include "command_args.h"
-#include "command_router.h"
-#include "gtk_shell.h"
-#include "shell_command_names.h"
+#include "lib/command_args.h"
+#include "lib/command_router.h"
+#include "shell/gtk_shell.h"
+#include "shell/shell_command_names.h"
 
 namespace nemba::shell {
 

@@ -1,6 +1,6 @@
 // plugin:webview|…: a window holds one web view, which fills it; it opens
 // only pages of our own content.
-#include "shell_command.h"
+#include "shell/commands/shell_command.h"
 
 namespace nemba::shell {
 namespace {

@@ -2,7 +2,7 @@
 // absent; commands that do the same thing share one handler.
 #include <fmt/format.h>
 
-#include "shell_command.h"
+#include "shell/commands/shell_command.h"
 
 namespace nemba::shell {
 

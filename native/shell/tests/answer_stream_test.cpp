@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "answer_stream.h"
-#include "gobject_ref.h"
+#include "lib/gobject_ref.h"
+#include "shell/answer_stream.h"
 
 namespace nemba::shell {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "bridge_script.h"
-#include "brotli_decode.h"
-#include "content_policy.h"
+#include "shell/bridge_script.h"
+#include "shell/brotli_decode.h"
+#include "shell/content_policy.h"
 
 namespace nemba::shell {
 namespace {

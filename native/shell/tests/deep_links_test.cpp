@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "deep_links.h"
+#include "shell/deep_links.h"
 
 namespace nemba::shell {
 namespace {

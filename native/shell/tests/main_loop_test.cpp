@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "main_loop.h"
+#include "shell/main_loop.h"
 
 namespace nemba::shell {
 namespace {

@@ -1,8 +1,8 @@
-#include "shell_command_names.h"
+#include "shell/shell_command_names.h"
 
 #include <gtest/gtest.h>
 
-#include "shell_commands.h"
+#include "shell/shell_commands.h"
 
 namespace nemba::shell {
 namespace {

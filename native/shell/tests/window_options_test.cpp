@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app_context.h"
-#include "window_options.h"
+#include "config/app_context.h"
+#include "shell/window_options.h"
 
 namespace nemba::shell {
 namespace {

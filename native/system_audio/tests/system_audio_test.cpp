@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "fake/fake_capture_control.h"
-#include "self_test.h"
-#include "system_audio_capture.h"
+#include "platform/fake/fake_capture_control.h"
+#include "system_audio/self_test.h"
+#include "system_audio/system_audio_capture.h"
 
 namespace nemba {
 namespace {

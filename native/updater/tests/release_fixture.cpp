@@ -1,4 +1,4 @@
-#include "release_fixture.h"
+#include "updater/tests/release_fixture.h"
 
 #include <sodium.h>
 #include <zlib.h>
@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "base64.h"
+#include "lib/base64.h"
 
 namespace nemba::updater::testing {
 

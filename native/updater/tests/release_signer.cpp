@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "release_fixture.h"
+#include "updater/tests/release_fixture.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "archive.h"
-#include "base64.h"
-#include "http_fetch.h"
-#include "install.h"
-#include "loopback_server.h"
-#include "manifest.h"
-#include "release_fixture.h"
-#include "signature.h"
-#include "test_files.h"
-#include "updater.h"
-#include "version.h"
+#include "lib/base64.h"
+#include "lib/tests/test_files.h"
+#include "updater/archive.h"
+#include "updater/http_fetch.h"
+#include "updater/install.h"
+#include "updater/manifest.h"
+#include "updater/signature.h"
+#include "updater/tests/loopback_server.h"
+#include "updater/tests/release_fixture.h"
+#include "updater/updater.h"
+#include "updater/version.h"
 
 namespace nemba::updater {
 namespace {

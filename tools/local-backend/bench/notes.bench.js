@@ -28,7 +28,7 @@ try {
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ users: [{ email: "bench@example.test", session: true }] }),
   });
-  const [user] = (await seeded.json()).users;
+  const [user] = /** @type {any} */ (await seeded.json()).users;
   const { db } = backend.context;
   await db.query(
     "insert into public.labels (user_id, name, position) select $1, 'Label ' || i, i from generate_series(1, 12) i",

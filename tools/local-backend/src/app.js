@@ -28,6 +28,7 @@ import { corsHeaders, HttpError, hostAllowed, json, originAllowed, ownHostNames,
 import { authModule } from "./modules/auth.js";
 import { functionsModule } from "./modules/functions.js";
 import { restModule } from "./modules/rest.js";
+import { resumableUploadsModule } from "./modules/resumable-uploads.js";
 import { rpcModule } from "./modules/rpc.js";
 import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
@@ -94,6 +95,8 @@ export async function createBackend(given) {
     requestLog: testing ? requestLog() : null,
     failures: testing ? scriptedFailures() : null,
     scripts: testing ? functionScripts() : null,
+    // Set below: the jobs take the context they belong to.
+    jobs: null,
   };
   context.jobs = processingJobs(context);
   await context.jobs.resume();
@@ -101,6 +104,7 @@ export async function createBackend(given) {
     ...authModule(context),
     ...rpcModule(context),
     ...restModule(context),
+    ...resumableUploadsModule(context),
     ...storageModule(context),
     ...functionsModule(context, [
       authOtpFunctions,
@@ -185,7 +189,8 @@ export async function createBackend(given) {
   });
   // A client that ends its side once it has sent (a half-close) still gets
   // its answer, however long the write takes to reach the disk.
-  server.httpAllowHalfOpen = true;
+  // (Node's own switch for this, which its types leave out.)
+  /** @type {any} */ (server).httpAllowHalfOpen = true;
   server.on("upgrade", (req, socket, head) => realtime.upgrade(req, socket, head));
 
   return {
@@ -194,7 +199,7 @@ export async function createBackend(given) {
       return new Promise((resolve, reject) => {
         server.once("error", reject);
         server.listen(port, host, () => {
-          const actual = server.address().port;
+          const actual = /** @type {import("node:net").AddressInfo} */ (server.address()).port;
           hostNames = ownHostNames(actual);
           lock.served(`http://${host}:${actual}`);
           resolve(actual);

@@ -36,7 +36,9 @@ export async function lockDataFolder(dataDir) {
   server.on("error", () => {});
   const taken = await new Promise((resolve, reject) => {
     server.once("listening", () => resolve(true));
-    server.once("error", (error) => (error.code === "EADDRINUSE" ? resolve(false) : reject(error)));
+    server.once("error", (/** @type {NodeJS.ErrnoException} */ error) =>
+      error.code === "EADDRINUSE" ? resolve(false) : reject(error),
+    );
     server.listen({ path: name });
   });
   if (!taken) return { heldBy: await askHolder(name) };

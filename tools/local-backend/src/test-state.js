@@ -91,6 +91,7 @@ export function functionScripts() {
     add(script) {
       list.push({ ...script, times: script.times ?? 1 });
     },
+    /** @param {(script: any) => boolean} [accept] */
     take(name, noteId = null, accept = () => true) {
       const found = list.find(
         (s) => s.function === name && s.times > 0 && (!s.noteId || s.noteId === noteId) && accept(s),

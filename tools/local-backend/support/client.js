@@ -8,7 +8,14 @@ export const CHUNK_BYTES = 6 * 1024 * 1024;
 const agent = new Agent({ keepAlive: true });
 const b64 = (text) => Buffer.from(text).toString("base64");
 
-/** One request; `body` is a Buffer, or an async iterable of Buffers. Answers { status, headers, body: Buffer }. */
+/**
+ * One request; `body` is a Buffer, or an async iterable of Buffers. Answers { status, headers, body: Buffer }.
+ * @param {string} base
+ * @param {string} method
+ * @param {string} path
+ * @param {{ headers?: Record<string, string>, body?: Buffer | AsyncIterable<Buffer> }} [options]
+ * @returns {Promise<{ status: number, headers: import("node:http").IncomingHttpHeaders, body: Buffer }>}
+ */
 export function send(base, method, path, { headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
     const req = request(new URL(path, base), { method, headers, agent }, (res) => {
@@ -41,7 +48,9 @@ export async function signUpFromConsole(backend, email, password = "pass-123") {
   const printed = email.trim().toLowerCase().replace(/[.+]/g, "\\$&");
   const line = await backend.nextLine(new RegExp(`code for ${printed}: \\d{6}$`));
   await jsonPost("/functions/v1/auth-verify-otp", { email, code: line.slice(-6), type: "signup" });
-  const session = JSON.parse((await jsonPost("/auth/v1/token?grant_type=password", { email, password })).body);
+  const session = JSON.parse(
+    (await jsonPost("/auth/v1/token?grant_type=password", { email, password })).body.toString(),
+  );
   return { id: session.user.id, token: session.access_token };
 }
 

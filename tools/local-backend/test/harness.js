@@ -24,6 +24,12 @@ export function useBackend() {
   after(() => backend.close());
 }
 
+/**
+ * A request with a JSON body, answered with its status, headers and JSON body.
+ * @param {string} method
+ * @param {string} path
+ * @param {{ token?: string, body?: unknown, headers?: Record<string, string> }} [options]
+ */
 export async function call(method, path, { token, body, headers = {} } = {}) {
   const response = await fetch(base + path, {
     method,

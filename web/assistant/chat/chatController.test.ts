@@ -59,7 +59,7 @@ const settle = async () => {
   for (let i = 0; i < 10; i++) await Promise.resolve();
 };
 
-/** A started controller; `prepare` sets the fakes' answers before the first reads. */
+/** A started controller; `prepare` sets the fakes' results before the first reads. */
 async function setup(prepare: (deps: ReturnType<typeof fakeDeps>["deps"]) => void = () => {}) {
   const fakes = fakeDeps();
   prepare(fakes.deps);

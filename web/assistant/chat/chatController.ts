@@ -66,7 +66,7 @@ export function createChatController(deps: ChatDeps) {
   const scrollToEnd = (smooth: boolean) => view?.scrollToEnd(smooth);
   const scrollSoon = (delayMs: number) => void setTimeout(() => scrollToEnd(true), delayMs);
 
-  /** The first page, the stored chat model, recent notes and the labels that have notes; answers the way to ignore them. */
+  /** The first page, the stored chat model, recent notes and the labels that have notes; returns the way to ignore them. */
   function start(user: string | null): () => void {
     if (!user) return () => {};
     userId = user;
@@ -290,7 +290,7 @@ export function createChatController(deps: ChatDeps) {
     set({ notes: [note] });
   }
 
-  /** Shows the screen in `shown`; answers the way to take it away, which leaves the feeds and the pending fold. */
+  /** Shows the screen in `shown`; returns the way to take it away, which leaves the feeds and the pending fold. */
   function attach(shown: ChatView): () => void {
     view = shown;
     return () => {

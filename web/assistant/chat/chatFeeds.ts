@@ -10,7 +10,7 @@ export interface ConversationListener {
   updated(row: Partial<ChatRow>): void;
 }
 
-/** Joins both channels of the conversation; answers the way to leave them. */
+/** Joins both channels of the conversation; returns the way to leave them. */
 export function followConversation(
   subscribe: SubscribeToTables,
   chatId: string,

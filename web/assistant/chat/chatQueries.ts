@@ -1,9 +1,10 @@
 // The chat screen's reads and its one write on "chats", "chat_messages",
 // "notes", "note_shares" and "user_settings". The conversations, their
-// messages and the deletion answer `{ data, error }` (after a failed read the
-// screen keeps what it showed); the other reads answer an empty list or null
+// messages and the deletion return `{ data, error }` (after a failed read the
+// screen keeps what it showed); the other reads return an empty list or null
 // on failure.
 import { failedWith, type Result, succeeded, written } from "../../common/result";
+import { readSettingsColumns } from "../../common/userSettingsStore";
 import { labelsService } from "../../notes";
 import { getBackendClient } from "../../shell/backendClient";
 import { type ChatMessage, type ChatRow, type ContextLabel, type ContextNote, PAGE_SIZE } from "./types";
@@ -29,15 +30,9 @@ export async function readChatsPage(from: number): Promise<Result<ChatsPage>> {
 
 /** The chat model of the user's settings row, or null when none is stored. */
 export async function readChatModel(userId: string): Promise<string | null> {
-  const { data, error } = await db()
-    .from("user_settings")
-    .select("chat_model")
-    .eq("user_id", userId)
-    .limit(1)
-    .maybeSingle();
-  if (error || !data) return null;
-  const model = (data as { chat_model: string | null }).chat_model;
-  return model || null;
+  const { data, error } = await readSettingsColumns(userId, "chat_model");
+  const model = error ? null : data?.chat_model;
+  return typeof model === "string" && model !== "" ? model : null;
 }
 
 export async function readRecentNotes(userId: string): Promise<ContextNote[]> {

@@ -89,7 +89,7 @@ export function questionBefore(messages: ChatMessage[], answerId: string): strin
 /**
  * A row the realtime feed inserted. A question already shown locally is
  * not repeated; an answer takes the place of a local one of the same text.
- * Answers null when the list stays as it is.
+ * Returns null when the list stays as it is.
  */
 export function applyInsert(messages: ChatMessage[], row: ChatMessage): ChatMessage[] | null {
   if (messages.some((m) => m.id === row.id)) return null;

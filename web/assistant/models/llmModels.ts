@@ -1,6 +1,6 @@
 // The catalogue of language models the user may choose from ("llm_models"),
 // read once per five minutes for the whole page. It never fails: a failed
-// read answers what the cache held.
+// read returns what the cache held.
 import { getBackendClient } from "../../shell/backendClient";
 
 export interface LlmModel {

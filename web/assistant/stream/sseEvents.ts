@@ -10,7 +10,7 @@ export interface StreamEvent {
 
 const EVENT_END = /\r?\n\r?\n/;
 
-/** Removes every whole event from `buffer`; answers them and the rest. */
+/** Removes every whole event from `buffer`; returns them and the rest. */
 export function takeEvents(buffer: string): { events: string[]; rest: string } {
   const events: string[] = [];
   let rest = buffer;

@@ -60,7 +60,7 @@ function dispatch(event: StreamEvent, handlers: StreamChatHandlers) {
   }
 }
 
-/** A request the backend answered with a failure status (a refusal among them). */
+/** A request the backend replied to with a failure status (a refusal among them). */
 export class ChatRequestError extends Error {
   readonly status: number;
   constructor(status: number, message: string) {

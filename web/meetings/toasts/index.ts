@@ -2,6 +2,6 @@
 export { CalendarPoller } from "./CalendarPoller";
 export { MeetingPresence, type MeetingSwitches } from "./MeetingPresence";
 export { MeetingToastWindow } from "./MeetingToastWindow";
-export { getNotifyCalendarEvents, invalidateCalendarNotifySetting } from "./notifySetting";
+export { getNotifyCalendarEvents } from "./notifySetting";
 export { isCalendarToastImminent, scheduleMeetingToasts } from "./scheduleToasts";
 export { spawnMeetingToast, type ToastArgs } from "./toastWindow";

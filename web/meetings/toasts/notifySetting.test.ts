@@ -1,37 +1,37 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { backend, fakeClient } from "../../testing/userSettingsBackend";
 
-const session = vi.hoisted(() => ({
-  userId: "user-a" as string | null,
-  rows: {} as Record<string, boolean>,
-  reads: 0,
-}));
-vi.mock("../../shell/backendClient", () => ({ signedInUserId: async () => session.userId }));
-vi.mock("../../common/userSettings", () => ({
-  readOwnSettingsColumns: async (userId: string) => {
-    session.reads += 1;
-    return { data: { notify_calendar_events: session.rows[userId] }, error: null };
-  },
+vi.mock("../../shell/backendClient", () => ({
+  getBackendClient: () => fakeClient,
+  signedInUserId: async () => backend.userId,
 }));
 
-import { getNotifyCalendarEvents, invalidateCalendarNotifySetting } from "./notifySetting";
+import { getNotifyCalendarEvents } from "./notifySetting";
 
 beforeEach(() => {
-  invalidateCalendarNotifySetting();
-  Object.assign(session, { userId: "user-a", rows: { "user-a": false, "user-b": true }, reads: 0 });
+  backend.reset();
+  backend.row = { notify_calendar_events: false };
 });
 
 describe("the calendar notify switch", () => {
   it("is cached for 30 seconds", async () => {
     expect(await getNotifyCalendarEvents(0)).toBe(false);
-    session.rows["user-a"] = true;
+    backend.row = { notify_calendar_events: true };
     expect(await getNotifyCalendarEvents(29_999)).toBe(false);
     expect(await getNotifyCalendarEvents(30_000)).toBe(true);
-    expect(session.reads).toBe(2);
+    expect(backend.log).toEqual(["read", "read"]);
   });
 
   it("another user signed in within the 30 seconds gets their own switch", async () => {
     expect(await getNotifyCalendarEvents(0)).toBe(false);
-    session.userId = "user-b";
+    Object.assign(backend, { userId: "u2", row: { notify_calendar_events: true } });
     expect(await getNotifyCalendarEvents(1_000)).toBe(true);
+  });
+
+  it("a failed read counts as on and is tried again at the next reading", async () => {
+    backend.failing = true;
+    expect(await getNotifyCalendarEvents(0)).toBe(true);
+    backend.failing = false;
+    expect(await getNotifyCalendarEvents(1)).toBe(false);
   });
 });

@@ -1,4 +1,4 @@
-// The feed's reads and writes of "notes" and "tasks"; each answers
+// The feed's reads and writes of "notes" and "tasks"; each returns
 // `{ data, error }`, except the archiving, whose failures are not reported.
 import { functionFailure } from "../../common/functionFailure";
 import { DONE, failedWith, type Result, settle, throwIfFailed } from "../../common/result";

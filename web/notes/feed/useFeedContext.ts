@@ -12,7 +12,7 @@ export function useFeedContext(userId: string | null) {
   const calendar = useFeedCalendar();
   const [labels, setLabels] = useState<Label[]>([]);
   const [events, setEvents] = useState<FeedCalendarEvent[]>([]);
-  // Without a calendar there is nothing connected; with one, undecided until it answers.
+  // Without a calendar there is nothing connected; with one, undecided until it replies.
   const [connected, setConnected] = useState<boolean | null>(calendar ? null : false);
 
   const reloadLabels = useCallback(() => labelsService.list().then(({ data }) => data && setLabels(data)), []);

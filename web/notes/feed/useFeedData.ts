@@ -105,7 +105,7 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
       window.removeEventListener("online", reload);
     };
   }, [reloadAll]);
-  // A kept session refreshed only once the backend answers again: what it could not read is read now.
+  // A kept session refreshed only once the backend replies again: what it could not read is read now.
   const accessToken = useAuth().session?.access_token;
   useEffect(() => {
     if (live.current.feed.failed) reloadAll.current();

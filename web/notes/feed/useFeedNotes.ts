@@ -1,6 +1,6 @@
 // The feed's loaded notes: the first page, further pages on demand, and the
 // edits that realtime changes and the screen's own actions make to them.
-// A change of user or view starts the list afresh; answers for an earlier
+// A change of user or view starts the list afresh; replies for an earlier
 // one are dropped. A further page starts after the last row of the page
 // before, wherever live changes have put other notes meanwhile.
 import { useCallback, useEffect, useRef, useState } from "react";
@@ -10,7 +10,7 @@ import type { FeedNote, ViewMode } from "./types";
 
 export interface FeedNotes {
   notes: FeedNote[];
-  /** The first page of the view has not answered yet. */
+  /** The first page of the view has not been read yet. */
   loading: boolean;
   /** The last reading of the first page failed (what was shown stays). */
   failed: boolean;

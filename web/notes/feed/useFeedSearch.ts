@@ -1,5 +1,5 @@
 // The feed's search: 300 ms after the text last changed, the notes of the
-// view whose title contains it. A newer text discards older answers; an
+// view whose title contains it. A newer text discards older results; an
 // empty text clears the results.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { searchFeed } from "./feedQueries";

@@ -1,7 +1,7 @@
 // The task counts of the notes the feed has loaded: read for each page and
 // each search's results as they arrive, and again for one note when one of
 // its tasks changes. A later reading of a note wins over an earlier one that
-// answers late.
+// comes back late.
 import { useCallback, useRef, useState } from "react";
 import { loadTaskCounts } from "./feedQueries";
 import type { TaskCount } from "./types";

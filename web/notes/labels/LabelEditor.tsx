@@ -14,7 +14,7 @@ export interface LabelEditorProps {
   /** The label to edit; none for a new one. */
   target: Label | null;
   onClose: () => void;
-  /** Answers the text to show when saving failed (the editor then stays open), or null. */
+  /** Returns the text to show when saving failed (the editor then stays open), or null. */
   onSave: (target: Label | null, name: string, color: LabelColorKey) => Promise<string | null>;
 }
 

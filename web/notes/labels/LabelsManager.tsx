@@ -44,7 +44,7 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
     void load();
   }, [load]);
 
-  /** Answers the text the editor shows for a failure, or null once saved. */
+  /** Returns the text the editor shows for a failure, or null once saved. */
   const save = async (target: Label | null, name: string, color: LabelColorKey): Promise<string | null> => {
     if (target) {
       const { error: failure } = await labelsService.update(target.id, name, color);

@@ -1,7 +1,7 @@
 // The one module that reads and writes "labels" and "note_labels". Each
-// method answers `{ data, error }`, the error as the backend reported it (a
+// method returns `{ data, error }`, the error as the backend reported it (a
 // `BackendError` keeps its code), except the two counting methods, which
-// answer 0 or an empty map.
+// return 0 or an empty map.
 
 import type { LabelColorKey } from "../../common/labelPalette";
 import { settle, throwIfFailed } from "../../common/result";
@@ -85,7 +85,7 @@ export const labelsService = {
     });
   },
 
-  /** Positions 0, 1, 2, … in the given order, written all at once; the answers are not checked. */
+  /** Positions 0, 1, 2, … in the given order, written all at once; the replies are not checked. */
   reorder(ids: readonly string[]) {
     return settle(async () => {
       await Promise.all(ids.map((id, position) => labels().update({ position }).eq("id", id)));

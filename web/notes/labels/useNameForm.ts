@@ -2,7 +2,7 @@
 // and leaves the form open for another try.
 import { type KeyboardEvent, useState } from "react";
 
-/** `save` answers the text to show for a failure, or null once saved. */
+/** `save` returns the text to show for a failure, or null once saved. */
 export function useNameForm(save: () => Promise<string | null>) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");

@@ -3,11 +3,9 @@
 import { ArrowLeft, Check, CloudOff, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
-import { ConfirmDialog } from "../../common/ConfirmDialog";
 import { EmptyState } from "../../common/EmptyState";
 import { SERVER_UNREACHABLE } from "../../common/unreachable";
 import { useTimedMark } from "../../common/useTimedMark";
-import { deleteNote, deleteNoteAudio } from "../deleteNote";
 import { useShareDialog } from "../shareSlot";
 import { SummaryEditor } from "../templates/SummaryEditor";
 import { TemplatePicker } from "../templates/TemplatePicker";
@@ -18,13 +16,13 @@ import { CaptureView } from "../transcript/CaptureView";
 import { useNoteAudio } from "../transcript/noteAudio";
 import { ActionTab } from "./ActionTab";
 import { LabelsRow } from "./LabelsRow";
+import { NoteDialogs } from "./NoteDialogs";
 import { NoteMenu } from "./NoteMenu";
-import { readNote } from "./noteQueries";
 import { RecallTab } from "./RecallTab";
 import { StatusPlaceholder } from "./StatusPlaceholder";
 import { useNotePageSlots } from "./slots";
-import type { NoteRow, SummaryRow } from "./types";
-import { useNoteActions } from "./useNoteActions";
+import type { SummaryRow } from "./types";
+import { canRetranscribe, useNoteActions } from "./useNoteActions";
 import { useNoteDetail } from "./useNoteDetail";
 import { useNoteLabels } from "./useNoteLabels";
 import { openTaskCount, useNoteTasks } from "./useNoteTasks";
@@ -32,23 +30,8 @@ import "../templates/sheet.css";
 import "./notePage.css";
 
 type Tab = "capture" | "recall" | "action";
-type Dialog =
-  | { kind: "delete-note" }
-  | { kind: "delete-audio" }
-  | { kind: "retranscribe" }
-  | { kind: "delete-summary"; summary: SummaryRow };
 
 const LINK_COPIED_MS = 2000;
-
-/** Retranscription needs the note's one recording, still stored, and no processing under way. */
-export function canRetranscribe(note: Pick<NoteRow, "status" | "audio_file_ids" | "audio_files">): boolean {
-  return (
-    note.status !== "processing" &&
-    (note.audio_file_ids?.length ?? 0) <= 1 &&
-    note.audio_files !== null &&
-    !note.audio_files.audio_deleted
-  );
-}
 
 export function NoteDetailScreen() {
   const { id = "" } = useParams();
@@ -78,7 +61,6 @@ function NotePage({ id }: { id: string }) {
   const [pickedTemplate, setPickedTemplate] = useState<SummaryTemplate | null>(null);
   const [editing, setEditing] = useState<SummaryRow | null>(null);
   const [viewing, setViewing] = useState<SummaryTemplate | null>(null);
-  const [dialog, setDialog] = useState<Dialog | null>(null);
   const [sharing, setSharing] = useState(false);
   const [attendees, setAttendees] = useState<unknown[]>([]);
   // Each copy shows the notice for its whole time.
@@ -151,33 +133,6 @@ function NotePage({ id }: { id: string }) {
     actions.generateSummary(templateId);
   };
 
-  const confirm = async () => {
-    const open = dialog;
-    if (!open) return;
-    if (open.kind === "retranscribe") {
-      setDialog(null);
-      actions.retranscribe();
-    } else if (open.kind === "delete-summary") {
-      setDialog(null);
-      actions.deleteSummary(open.summary.id, detail.selectedSummaryId);
-    } else if (open.kind === "delete-note") {
-      const { error } = await deleteNote(note.id);
-      setDialog(null);
-      if (!error) navigate("/");
-    } else if (open.kind === "delete-audio") {
-      const { error } = await deleteNoteAudio(note.id);
-      if (error) console.error("Failed to delete audio:", error);
-      else {
-        // The note may now name other records of its recordings: read it again.
-        const { data: changed } = await readNote(note.id);
-        detail.setNote(
-          (n) => changed ?? (n?.audio_files ? { ...n, audio_files: { ...n.audio_files, audio_deleted: true } } : n),
-        );
-      }
-      setDialog(null);
-    }
-  };
-
   const showLinkCopied = () => markLinkCopied(true);
 
   const tabs: [Tab, string, number][] = [
@@ -209,9 +164,9 @@ function NotePage({ id }: { id: string }) {
         </div>
         <NoteMenu
           onShare={renderShareDialog ? () => setSharing(true) : undefined}
-          onRetranscribe={canRetranscribe(note) ? () => setDialog({ kind: "retranscribe" }) : undefined}
-          onDeleteAudio={main && !main.audio_deleted ? () => setDialog({ kind: "delete-audio" }) : undefined}
-          onDeleteNote={() => setDialog({ kind: "delete-note" })}
+          onRetranscribe={canRetranscribe(note) ? () => actions.ask({ kind: "retranscribe" }) : undefined}
+          onDeleteAudio={main && !main.audio_deleted ? () => actions.ask({ kind: "delete-audio" }) : undefined}
+          onDeleteNote={() => actions.ask({ kind: "delete-note" })}
         />
       </header>
       <h1 className="note-title">{note.title || "Untitled Note"}</h1>
@@ -246,7 +201,7 @@ function NotePage({ id }: { id: string }) {
             onViewTemplate={viewTemplate}
             onDelete={(s) => {
               setMenuSummaryId(null);
-              setDialog({ kind: "delete-summary", summary: s });
+              actions.ask({ kind: "delete-summary", summary: s });
             }}
             onOpenPicker={() => setPicker(true)}
             onProcess={actions.process}
@@ -306,57 +261,7 @@ function NotePage({ id }: { id: string }) {
           <Check size={14} /> Link copied to clipboard
         </div>
       )}
-      <NoteDialogs dialog={dialog} onConfirm={() => void confirm()} onCancel={() => setDialog(null)} />
+      <NoteDialogs dialog={actions.dialog} onConfirm={actions.confirm} onCancel={actions.cancel} />
     </section>
-  );
-}
-
-function NoteDialogs({
-  dialog,
-  onConfirm,
-  onCancel,
-}: {
-  dialog: Dialog | null;
-  onConfirm: () => void;
-  onCancel: () => void;
-}) {
-  const texts = {
-    "delete-note": {
-      title: "Delete Note",
-      message: "Are you sure you want to delete this note? This action cannot be undone.",
-      confirmLabel: "Delete",
-      variant: "danger",
-    },
-    "delete-audio": {
-      title: "Delete Audio",
-      message: "The audio file will be permanently deleted. Your transcript and notes will be kept.",
-      confirmLabel: "Delete Audio",
-      variant: "danger",
-    },
-    retranscribe: {
-      title: "Retranscribe this note?",
-      message:
-        "We'll re-run transcription on the original recording. The current transcript and summary will be replaced.",
-      confirmLabel: "Retranscribe",
-      variant: "default",
-    },
-    "delete-summary": {
-      title: "Delete Summary",
-      message: `Delete "${dialog?.kind === "delete-summary" ? dialog.summary.summary_templates?.name || "this summary" : ""}"? This cannot be undone.`,
-      confirmLabel: "Delete",
-      variant: "danger",
-    },
-  } as const;
-  const shown = dialog ? texts[dialog.kind] : texts["delete-note"];
-  return (
-    <ConfirmDialog
-      open={dialog !== null}
-      title={shown.title}
-      message={shown.message}
-      confirmLabel={shown.confirmLabel}
-      variant={shown.variant}
-      onConfirm={onConfirm}
-      onCancel={onCancel}
-    />
   );
 }

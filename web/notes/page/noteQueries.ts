@@ -1,6 +1,6 @@
 // The note page's reads of one note and its rows. The note, its summaries
-// and its tasks answer `{ data, error }`; the markers and the share token of
-// an original answer what could be read.
+// and its tasks return `{ data, error }`; the markers and the share token of
+// an original return what could be read.
 import { BackendError, failedWith, type Result, settle, succeeded } from "../../common/result";
 import { getBackendClient, requireUserSession } from "../../shell/backendClient";
 import type { Marker } from "../transcript/transcript";
@@ -9,9 +9,9 @@ import type { NoteRow, SummaryRow, TaskRow } from "./types";
 const client = () => getBackendClient();
 
 /**
- * The note with its main recording, or null when the backend answers that
+ * The note with its main recording, or null when the backend replies that
  * there is none the user may read. The error tells that it could not be
- * asked or did not say (no answer, a server failure): that is no sign of a
+ * asked or did not say (no reply, a server failure): that is no sign of a
  * missing note.
  */
 export function readNote(id: string): Promise<Result<NoteRow | null>> {

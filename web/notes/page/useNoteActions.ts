@@ -1,14 +1,31 @@
 // What the user starts on the note page: processing and retranscription,
-// summaries generated from a template, edited and deleted.
+// summaries generated from a template, edited and deleted, the note and its
+// audio deleted; the steps that ask first go through one confirmation.
 import { useCallback, useRef, useState } from "react";
+import { useNavigate } from "react-router";
 import { getBackendClient } from "../../shell/backendClient";
+import { deleteNote, deleteNoteAudio } from "../deleteNote";
+import type { NoteDialog } from "./NoteDialogs";
+import { readNote } from "./noteQueries";
 import { processNote } from "./processNote";
-import type { NoteStatus } from "./types";
+import type { NoteRow, NoteStatus } from "./types";
 import type { NoteDetail } from "./useNoteDetail";
 
+/** Retranscription needs the note's one recording, still stored, and no processing under way. */
+export function canRetranscribe(note: Pick<NoteRow, "status" | "audio_file_ids" | "audio_files">): boolean {
+  return (
+    note.status !== "processing" &&
+    (note.audio_file_ids?.length ?? 0) <= 1 &&
+    note.audio_files !== null &&
+    !note.audio_files.audio_deleted
+  );
+}
+
 export function useNoteActions(detail: NoteDetail) {
+  const navigate = useNavigate();
   const { note, setNote, summaries, setSummaries, setSelectedSummaryId, setGeneratingTemplateId, rereadSummaries } =
     detail;
+  const [dialog, setDialog] = useState<NoteDialog | null>(null);
   const [processing, setProcessing] = useState(false);
   const running = useRef(false);
   const [savingSummary, setSavingSummary] = useState(false);
@@ -100,13 +117,43 @@ export function useNoteActions(detail: NoteDetail) {
     [summaries, setSummaries, setSelectedSummaryId],
   );
 
+  /** Does what the open confirmation asks; the deletions close it once they are done. */
+  const confirm = async () => {
+    const open = dialog;
+    if (!open || !note) return;
+    if (open.kind === "retranscribe") {
+      setDialog(null);
+      void start(true);
+    } else if (open.kind === "delete-summary") {
+      setDialog(null);
+      deleteSummary(open.summary.id, detail.selectedSummaryId);
+    } else if (open.kind === "delete-note") {
+      const { error } = await deleteNote(note.id);
+      setDialog(null);
+      if (!error) navigate("/");
+    } else if (open.kind === "delete-audio") {
+      const { error } = await deleteNoteAudio(note.id);
+      if (error) console.error("Failed to delete audio:", error);
+      else {
+        // The note may now name other records of its recordings: read it again.
+        const { data: changed } = await readNote(note.id);
+        setNote(
+          (n) => changed ?? (n?.audio_files ? { ...n, audio_files: { ...n.audio_files, audio_deleted: true } } : n),
+        );
+      }
+      setDialog(null);
+    }
+  };
+
   return {
+    dialog,
+    ask: setDialog,
+    confirm: () => void confirm(),
+    cancel: () => setDialog(null),
     processing,
     process: () => void start(false),
-    retranscribe: () => void start(true),
     generateSummary: (templateId: string) => void generateSummary(templateId),
     savingSummary,
     saveSummary,
-    deleteSummary,
   };
 }

@@ -1,6 +1,6 @@
 // One note with its summaries, tasks, markers and the user's templates: read
 // once, and kept current through three realtime channels. The page makes a
-// fresh one for each note it opens. A note that could not be read (no answer)
+// fresh one for each note it opens. A note that could not be read (no reply)
 // is read again on the retry, when the connection comes back and when the
 // window regains focus.
 import { useCallback, useEffect, useState } from "react";
@@ -32,7 +32,7 @@ export function useNoteDetail(id: string) {
   const [generatingTemplateId, setGeneratingTemplateId] = useState<string | null>(null);
   const templatePrefs = useTemplatePrefs(userId);
   const { setPrefs } = templatePrefs;
-  // Answers for an id the page no longer shows are dropped.
+  // Replies for an id the page no longer shows are dropped.
   const shownId = useLatest(id);
 
   const keepSummaries = useCallback(

@@ -1,5 +1,5 @@
 // Reads and writes of "summary_templates" and "user_template_prefs"; each
-// answers `{ data, error }`.
+// returns `{ data, error }`.
 import { type Result, settle, throwIfFailed } from "../../common/result";
 import { getBackendClient } from "../../shell/backendClient";
 import { sectionsToStore } from "./templateHelpers";
@@ -83,7 +83,7 @@ export function createTemplate(userId: string, form: TemplateForm): Promise<Resu
   });
 }
 
-/** Writes the form over the template and answers the template as saved. */
+/** Writes the form over the template and returns the template as saved. */
 export function updateTemplate(template: SummaryTemplate, form: TemplateForm): Promise<Result<SummaryTemplate>> {
   return settle(async () => {
     const values = storedForm(form);

@@ -10,7 +10,7 @@ import { classifyUploadError } from "./uploadErrors";
 describe("compression", () => {
   afterEach(() => vi.restoreAllMocks());
 
-  it("answers the Ogg file's values with its format", async () => {
+  it("returns the Ogg file's values with its format", async () => {
     native.invoke.mockResolvedValueOnce({
       filePath: "/d/nemba_recording_1.ogg",
       durationSec: 3.2,

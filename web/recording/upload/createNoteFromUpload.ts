@@ -3,7 +3,7 @@ import { noteSeconds } from "../../common/formats";
 import { getBackendClient } from "../../shell/backendClient";
 import type { CreateNoteFromUploadRequest } from "./types";
 
-/** Answers the new note's id; an error of the invocation is thrown unchanged. */
+/** Returns the new note's id; an error of the invocation is thrown unchanged. */
 export async function createNoteFromUpload(request: CreateNoteFromUploadRequest): Promise<string> {
   const body = {
     storagePath: request.storagePath,

@@ -111,7 +111,7 @@ export const pendingRecordings = {
     return load().length;
   },
 
-  /** Queues a recording; one that is already queued (same recording key) is answered unchanged. */
+  /** Queues a recording; one that is already queued (same recording key) is returned unchanged. */
   add(fields: NewPendingRecording): PendingRecording {
     const list = load();
     const key = recordingKey(fields.filePath);
@@ -146,7 +146,7 @@ export const pendingRecordings = {
     write(list.filter((entry) => entry.id !== id));
   },
 
-  /** Drops the entries the test holds for; answers how many went. */
+  /** Drops the entries the test holds for; returns how many went. */
   removeWhere(test: (entry: PendingRecording) => boolean): number {
     const list = load();
     const kept = list.filter((entry) => !test(entry));
@@ -159,7 +159,7 @@ export const pendingRecordings = {
     return load().find((entry) => entry.id === id);
   },
 
-  /** Calls the listener after every change of the queue; answers its unsubscribe. */
+  /** Calls the listener after every change of the queue; returns its unsubscribe. */
   subscribe(listener: () => void): () => void {
     listeners.add(listener);
     return () => listeners.delete(listener);

@@ -104,7 +104,7 @@ const RULES: Rule[] = [
 
 const FALLBACK_MESSAGE = "Couldn't upload — please retry.";
 
-/** Logs the failure under its tag and answers the user message of the first rule that fits. */
+/** Logs the failure under its tag and returns the user message of the first rule that fits. */
 export function classifyUploadError(value: unknown, tag = "upload"): string {
   const exact = rawErrorText(value);
   console.error(`[${tag}] ${exact}`, value);

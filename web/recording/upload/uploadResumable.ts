@@ -213,7 +213,7 @@ export async function uploadResumable(
       throw new Error(`TUS chunk failed at offset ${offset} (${response.status}): ${body}`);
     }
     const next = headerOffset(response) ?? end;
-    // An answer that does not move the offset forward (or past the end) would
+    // A response that does not move the offset forward (or past the end) would
     // resend forever or report more than was sent.
     if (next <= offset || next > fileSize) {
       throw new Error(`TUS chunk failed at offset ${offset} (${response.status}): server reported offset ${next}`);

@@ -1,11 +1,11 @@
-#include "m4a_compressor.h"
+#include "recording/m4a/m4a_compressor.h"
 
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "test_files.h"
+#include "lib/child_process.h"
+#include "lib/tests/test_files.h"
 
 namespace nemba {
 namespace {

@@ -17,11 +17,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "fake_app.h"
-#include "recording_manager.h"
-#include "self_test.h"
-#include "test_support.h"
-#include "tone_track.h"
+#include "lib/tests/fake_app.h"
+#include "recording/recording_manager.h"
+#include "recording/tests/sound/tone_track.h"
+#include "recording/tests/test_support.h"
+#include "system_audio/self_test.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "tone_track.h"
+#include "recording/tests/sound/tone_track.h"
 
 #include <array>
 #include <cmath>

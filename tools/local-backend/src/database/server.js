@@ -36,7 +36,10 @@ export const SERVER_SETTINGS = {
 
 const asRoot = () => process.getuid?.() === 0;
 
-/** The argument vector that runs `program` as the server's account, dying with this process. */
+/**
+ * The argument vector that runs `program` as the server's account, dying with this process.
+ * @returns {[string, string[]]}
+ */
 export function asServerAccount(program, args) {
   const drop = asRoot()
     ? [

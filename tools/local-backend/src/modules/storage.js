@@ -1,78 +1,34 @@
-// The storage interface under /storage/v1: objects in buckets, resumable
-// uploads (tus 1.0.0) and signed addresses. Callers are signed-in users; the
-// row rules give each user the objects under the folder named by their id;
-// a signed address lets anyone holding it read one object until it expires.
-// Bytes are streamed to and from files (src/storage/files.js), never held
-// whole in memory, and served whole or as one byte range.
+// The storage interface under /storage/v1: objects in buckets and signed
+// addresses (resumable uploads are resumable-uploads.js). Callers are
+// signed-in users; the row rules give each user the objects under the folder
+// named by their id; a signed address lets anyone holding it read one object
+// until it expires. Bytes are streamed to and from files
+// (src/storage/files.js), never held whole in memory, and served whole or as
+// one byte range.
 import { open } from "node:fs/promises";
 import busboy from "busboy";
-import { identifyCaller } from "../caller.js";
-import { UUID } from "../functions/values.js";
-import { empty, HttpError, json } from "../http.js";
+import { empty, json } from "../http.js";
+import { storageAccess } from "../storage/access.js";
 import { showsInline, UNTRUSTED_CONTENT } from "../storage/content-types.js";
-import { fromPostgres, storageError } from "../storage/errors.js";
+import { storageError } from "../storage/errors.js";
 import { ICON_TYPE, iconFolder, readIcon } from "../storage/icons.js";
 import { getObject, lookUp, putObject, removeObjects } from "../storage/objects.js";
 import { byteRange } from "../storage/ranges.js";
+import {
+  checkedBucket,
+  checkedName,
+  decimalHeader,
+  decodePath,
+  holdsControl,
+  plainText,
+} from "../storage/request-values.js";
 import { expirySeconds, refusalOfToken, signedAddress } from "../storage/signed-urls.js";
-import { advanceOwnUpload, createUpload, findOwnUpload, finishOwnUpload } from "../storage/uploads.js";
 
-const TUS_VERSION = "1.0.0";
-const RESUMABLE = "/storage/v1/upload/resumable";
-const DECIMAL = /^\d+$/;
-const BUCKET = /^[A-Za-z0-9._-]{1,63}$/;
-// Control characters (NUL among them) have no place in a key, nor in Postgres text.
-const CONTROL = /\p{Cc}/u;
-
-const invalidName = () => storageError(400, "Invalid key", "The object name is not valid");
 const tooLarge = (headers = {}) =>
   storageError(413, "Payload too large", "The object exceeded the maximum allowed size", {
     Connection: "close",
     ...headers,
   });
-
-function checkedName(name) {
-  if (typeof name !== "string" || name.length > 1024 || CONTROL.test(name)) throw invalidName();
-  if (name.split("/").some((part) => part === "" || part === "." || part === "..")) throw invalidName();
-  return name;
-}
-
-function checkedBucket(bucket) {
-  if (typeof bucket !== "string" || !BUCKET.test(bucket))
-    throw storageError(400, "Invalid Input", "The bucket name is not valid");
-  return bucket;
-}
-
-function decodePath(text) {
-  try {
-    return checkedName(decodeURIComponent(text));
-  } catch (error) {
-    throw error instanceof URIError ? invalidName() : error;
-  }
-}
-
-/** A header or form value kept as text, unless it holds control characters. */
-const plainText = (value) => (typeof value === "string" && value && !CONTROL.test(value) ? value : null);
-
-/** "key base64,key base64": the pairs of an Upload-Metadata header. */
-export function parseUploadMetadata(header) {
-  const pairs = {};
-  for (const item of String(header ?? "").split(",")) {
-    const [key, value = ""] = item.trim().split(" ");
-    if (!key) continue;
-    pairs[key] = Buffer.from(value, "base64").toString("utf8");
-  }
-  return pairs;
-}
-
-function tusHeaders(extra = {}) {
-  return { "Tus-Resumable": TUS_VERSION, "Cache-Control": "no-store", ...extra };
-}
-
-function decimalHeader(req, name) {
-  const text = req.headers[name.toLowerCase()];
-  return typeof text === "string" && DECIMAL.test(text.trim()) ? Number(text.trim()) : null;
-}
 
 function objectHeaders(found) {
   const headers = {
@@ -99,182 +55,10 @@ function dispositionHeaders(url, name, contentType) {
   return { "Content-Disposition": `attachment; filename*=UTF-8''${encodeURIComponent(fileName)}` };
 }
 
-export function storageModule({ db, settings, sessions, files }) {
-  // Uploads with a chunk on its way: a second chunk for one of them is refused, not interleaved.
-  const receiving = new Set();
+export function storageModule(context) {
+  const { settings, files } = context;
+  const { signedInCaller, asCaller, asService, nameNewFile } = storageAccess(context);
   const icons = iconFolder(settings.webAppDir);
-
-  async function signedInCaller(req) {
-    let caller;
-    try {
-      caller = await identifyCaller(req, { settings, sessions });
-    } catch (error) {
-      throw storageError(error.status ?? 401, "Unauthorized", error.message);
-    }
-    if (!caller.userId) throw storageError(401, "Unauthorized", "A signed-in user is required");
-    return caller;
-  }
-
-  async function asCaller(caller, fn) {
-    try {
-      return await db.asCaller(caller, fn);
-    } catch (error) {
-      throw fromPostgres(error);
-    }
-  }
-
-  /** Plain statements that carry the row rules themselves (see uploads.js). */
-  async function asService(fn) {
-    try {
-      return await fn(db);
-    } catch (error) {
-      throw fromPostgres(error);
-    }
-  }
-
-  /**
-   * Writes the row that names a new object file (write answers putObject's
-   * answer); the file it replaced goes, and so does the new file when its row
-   * cannot be written.
-   */
-  async function nameNewFile(fileId, write, undo = () => files.removeObjects([fileId])) {
-    try {
-      const result = await write();
-      if (result.replacedFileId) await files.removeObjects([result.replacedFileId]);
-      return result;
-    } catch (error) {
-      await undo();
-      throw error;
-    } finally {
-      files.settle(fileId);
-    }
-  }
-
-  function requireTus(req) {
-    if (req.headers["tus-resumable"] !== TUS_VERSION) {
-      throw storageError(412, "Precondition Failed", "Unsupported TUS version", { "Tus-Version": TUS_VERSION });
-    }
-  }
-
-  // --- resumable uploads ---
-
-  async function createResumable(req) {
-    const caller = await signedInCaller(req);
-    requireTus(req);
-    const length = decimalHeader(req, "Upload-Length");
-    if (length === null)
-      throw storageError(400, "Invalid Input", "Upload-Length must be a whole number of bytes", tusHeaders());
-    if (length > settings.storageFileSizeLimit) {
-      throw storageError(413, "Payload too large", "The object exceeded the maximum allowed size", tusHeaders());
-    }
-    const meta = parseUploadMetadata(req.headers["upload-metadata"]);
-    if (!meta.bucketName || !meta.objectName)
-      throw storageError(400, "Invalid Input", "bucketName and objectName are required", tusHeaders());
-    const bucket = checkedBucket(meta.bucketName);
-    const name = checkedName(meta.objectName);
-    const upsert = req.headers["x-upsert"] === "true";
-    const contentType = plainText(meta.contentType) ?? "application/octet-stream";
-    const cacheControl = plainText(meta.cacheControl);
-    const upload = await asCaller(caller, (tx) =>
-      createUpload(tx, { bucket, name, length, contentType, cacheControl, upsert }),
-    );
-    if (!upload) throw storageError(409, "Duplicate", "The resource already exists", tusHeaders());
-    if (length === 0) await finishResumable(upload);
-    return empty(201, tusHeaders({ Location: `${RESUMABLE}/${upload.id}`, "Upload-Offset": "0" }));
-  }
-
-  async function finishResumable(upload) {
-    const fileId = await files.promoteUpload(upload.id);
-    await nameNewFile(
-      fileId,
-      () => asService((service) => finishOwnUpload(service, upload, fileId)),
-      () => files.demoteUpload(fileId, upload.id),
-    );
-  }
-
-  function uploadId(ctx) {
-    const id = ctx.params.id;
-    if (!UUID.test(id)) throw storageError(404, "Not Found", "Upload not found", tusHeaders());
-    return id;
-  }
-
-  async function headResumable(req, ctx) {
-    const caller = await signedInCaller(req);
-    requireTus(req);
-    const id = uploadId(ctx);
-    const upload = await asService((service) => findOwnUpload(service, id, caller.userId));
-    if (!upload) return empty(404, tusHeaders());
-    return empty(
-      200,
-      tusHeaders({ "Upload-Offset": String(upload.upload_offset), "Upload-Length": String(upload.upload_length) }),
-    );
-  }
-
-  async function patchResumable(req, ctx) {
-    const caller = await signedInCaller(req);
-    requireTus(req);
-    const id = uploadId(ctx);
-    if (req.headers["content-type"] !== "application/offset+octet-stream") {
-      throw storageError(
-        415,
-        "Unsupported Media Type",
-        "Content-Type must be application/offset+octet-stream",
-        tusHeaders(),
-      );
-    }
-    const offset = decimalHeader(req, "Upload-Offset");
-    if (offset === null)
-      throw storageError(400, "Invalid Input", "Upload-Offset must be a whole number of bytes", tusHeaders());
-    if (receiving.has(id))
-      throw storageError(409, "Conflict", "Another chunk of this upload is on its way", tusHeaders());
-    receiving.add(id);
-    try {
-      const upload = await asService((service) => findOwnUpload(service, id, caller.userId));
-      if (!upload) throw storageError(404, "Not Found", "Upload not found", tusHeaders());
-      const current = Number(upload.upload_offset);
-      const length = Number(upload.upload_length);
-      // A finished upload takes nothing more; its offset tells the client it is complete.
-      if (upload.finished)
-        throw storageError(
-          409,
-          "Conflict",
-          "The upload is already complete",
-          tusHeaders({ "Upload-Offset": String(current) }),
-        );
-      if (offset !== current) {
-        throw storageError(
-          409,
-          "Conflict",
-          `Upload-Offset ${offset} does not match the upload's offset ${current}`,
-          tusHeaders({ "Upload-Offset": String(current) }),
-        );
-      }
-      const remaining = length - current;
-      const pastLength = () =>
-        storageError(
-          413,
-          "Payload too large",
-          "The chunk goes past Upload-Length",
-          tusHeaders({ Connection: "close" }),
-        );
-      if (decimalHeader(req, "Content-Length") > remaining) throw pastLength();
-      let written;
-      try {
-        written = await files.appendUpload(id, current, req, remaining);
-      } catch (error) {
-        if (error.status === 413) throw pastLength();
-        if (error instanceof HttpError) Object.assign(error.headers, tusHeaders());
-        throw error;
-      }
-      const reached = current + written;
-      if (reached === length) await finishResumable(upload);
-      else if (!(await asService((service) => advanceOwnUpload(service, upload, reached))))
-        throw storageError(409, "Conflict", "The upload's offset moved meanwhile", tusHeaders());
-      return empty(204, tusHeaders({ "Upload-Offset": String(reached) }));
-    } finally {
-      receiving.delete(id);
-    }
-  }
 
   // --- objects ---
 
@@ -482,7 +266,7 @@ export function storageModule({ db, settings, sessions, files }) {
     const caller = await signedInCaller(req);
     const bucket = checkedBucket(ctx.params.bucket);
     const body = await jsonBody(ctx);
-    if (!Array.isArray(body?.prefixes) || !body.prefixes.every((p) => typeof p === "string" && !CONTROL.test(p))) {
+    if (!Array.isArray(body?.prefixes) || !body.prefixes.every((p) => typeof p === "string" && !holdsControl(p))) {
       throw storageError(400, "Invalid Input", "prefixes must be a list of object names");
     }
     const rows = await asCaller(caller, (tx) => removeObjects(tx, bucket, body.prefixes));
@@ -500,9 +284,6 @@ export function storageModule({ db, settings, sessions, files }) {
   }
 
   return [
-    { methods: ["POST"], pattern: RESUMABLE, handler: createResumable },
-    { methods: ["HEAD"], pattern: `${RESUMABLE}/:id`, handler: headResumable },
-    { methods: ["PATCH"], pattern: `${RESUMABLE}/:id`, handler: patchResumable },
     { methods: ["POST"], pattern: "/storage/v1/object/sign/:bucket/*name", handler: signObject },
     { methods: ["GET", "HEAD"], pattern: "/storage/v1/object/sign/:bucket/*name", handler: readSigned },
     { methods: ["POST"], pattern: "/storage/v1/object/sign/:bucket", handler: signObjects },

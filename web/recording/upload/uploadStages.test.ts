@@ -8,7 +8,7 @@ vi.mock("../../shell/native", () => native);
 import { commands } from "../../shell/catalogue";
 import { createNoteFromUpload } from "./createNoteFromUpload";
 import { pendingRecordings } from "./pendingRecordings";
-import { compressStage, createNoteOnce, linkEventStage, localCopyStage } from "./uploadRuns";
+import { compressStage, createNoteOnce, linkEventStage, localCopyStage } from "./uploadStages";
 
 const request = {
   storagePath: "u1/abc/recording.ogg",
@@ -20,7 +20,7 @@ const request = {
 describe("createNoteFromUpload", () => {
   beforeEach(() => functions.invoke.mockReset());
 
-  it("sends the exact request and answers the note id", async () => {
+  it("sends the exact request and returns the note id", async () => {
     functions.invoke.mockResolvedValue({ data: { noteId: "n1" }, error: null });
     expect(await createNoteFromUpload(request)).toBe("n1");
     expect(functions.invoke.mock.calls).toEqual([
@@ -72,7 +72,7 @@ describe("createNoteOnce", () => {
   });
 });
 
-describe("the shared stages", () => {
+describe("the upload stages", () => {
   beforeEach(() => native.invoke.mockReset());
 
   it.each([

@@ -1,11 +1,6 @@
-// The stages that both upload runs walk: the upload card's run
-// (web/recording/uploadRun.ts) and the notes feed's retry of a queued
-// recording (web/recording/pendingRetry.ts). Each run keeps its own order,
-// the marks it writes after each stage, its progress and its failure
-// handling; what is the same for both lives here. One note per queued
-// recording: a retry whose queue entry already holds a note id never asks for
-// another one. (One run at a time per recording is the run lock,
-// web/recording/runLock.ts.)
+// The stages of the upload road, each on its own: compress, size, upload,
+// create the note once, link the event, settle the local copy. The walk that
+// runs them in order over a queue entry is ./runQueuedUpload.ts.
 import { commands } from "../../shell/catalogue";
 import { invoke } from "../../shell/native";
 import { compressRecordingOpus } from "./compression";
@@ -15,7 +10,7 @@ import { newObjectPath } from "./recordingKey";
 import type { AudioFormat, CreateNoteFromUploadRequest, PendingRecording, UploadProgress } from "./types";
 import { UPLOAD_LIMIT_BYTES, uploadResumable } from "./uploadResumable";
 
-/** What the shared stages ask of the world around a run. */
+/** What the stages ask of the world around a run. */
 export interface UploadStageDeps {
   userId(): Promise<string | null>;
   keepsLocalCopy(): Promise<boolean>;
@@ -25,13 +20,9 @@ export interface UploadStageDeps {
 }
 
 /** The marks a run has reached, as far as the stages that skip on them need to know. */
-export interface StageMarks {
-  filePath: string;
-  storagePath?: string;
-  noteId?: string;
-}
+type StageMarks = Pick<PendingRecording, "filePath" | "storagePath" | "noteId">;
 
-export type CompressedMarks = Pick<PendingRecording, "filePath" | "fileSize" | "durationSec">;
+type CompressedMarks = Pick<PendingRecording, "filePath" | "fileSize" | "durationSec">;
 
 /** The signed-in user's id; the run fails with "Not authenticated" without one. */
 export async function requireUserId(deps: Pick<UploadStageDeps, "userId">): Promise<string> {
@@ -40,13 +31,13 @@ export async function requireUserId(deps: Pick<UploadStageDeps, "userId">): Prom
   return userId;
 }
 
-export function isWavPath(path: string): boolean {
+function isWavPath(path: string): boolean {
   return path.toLowerCase().endsWith(".wav");
 }
 
 /**
  * The compress stage: a WAV that is neither uploaded nor made into a note
- * becomes Ogg Opus. Answers the marks it leaves (the Ogg file's path, size
+ * becomes Ogg Opus. Returns the marks it leaves (the Ogg file's path, size
  * and duration), or null when the stage does not run.
  */
 export async function compressStage(marks: StageMarks): Promise<CompressedMarks | null> {
@@ -55,7 +46,7 @@ export async function compressStage(marks: StageMarks): Promise<CompressedMarks 
   return { filePath: ogg.filePath, fileSize: ogg.fileSize, durationSec: ogg.durationSec };
 }
 
-export function tooLargeMessage(size: number): string {
+function tooLargeMessage(size: number): string {
   return `File too large (${(size / 1073741824).toFixed(2)} GB). Split the recording or contact support.`;
 }
 
@@ -67,7 +58,7 @@ export async function sizeForUpload(path: string, notFoundText: string): Promise
   return size;
 }
 
-/** The upload stage: the whole file to a new object of the user's; answers the object path (its mark). */
+/** The upload stage: the whole file to a new object of the user's; returns the object path (its mark). */
 export async function uploadStage(
   path: string,
   size: number,
@@ -82,13 +73,13 @@ export async function uploadStage(
 
 /**
  * The note of a recording: the one its queue entry already holds, or a new
- * one whose id is written into the entry as soon as the backend answers.
+ * one whose id is written into the entry as soon as the backend replies.
  */
-export async function createNoteOnce(request: CreateNoteFromUploadRequest, pendingId?: string): Promise<string> {
-  const held = pendingId ? pendingRecordings.find(pendingId)?.noteId : undefined;
+export async function createNoteOnce(request: CreateNoteFromUploadRequest, entryId?: string): Promise<string> {
+  const held = entryId ? pendingRecordings.find(entryId)?.noteId : undefined;
   if (held) return held;
   const noteId = await createNoteFromUpload(request);
-  if (pendingId) pendingRecordings.update(pendingId, { noteId });
+  if (entryId) pendingRecordings.update(entryId, { noteId });
   return noteId;
 }
 

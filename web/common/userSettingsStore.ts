@@ -1,0 +1,51 @@
+// The one door to the users' "user_settings" rows: every read and write of a
+// row goes through here. Subscribers hear of each write before it is sent, so
+// that nothing they keep outlives the value being replaced.
+import { getBackendClient } from "../shell/backendClient";
+import { failedWith, type Result, succeeded, written } from "./result";
+
+export type SettingsColumns = Record<string, unknown>;
+
+/** Told whose row is about to change and which of its columns. */
+export type SettingsWriteListener = (userId: string, columns: readonly string[]) => void;
+
+const table = () => getBackendClient().from("user_settings");
+
+const listeners = new Set<SettingsWriteListener>();
+
+/** Returns the function that ends the subscription. */
+export function subscribeToSettingsWrites(listener: SettingsWriteListener): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+/** Chosen columns ("*" for all) of the user's row; null when there is none. */
+export async function readSettingsColumns(userId: string, columns: string): Promise<Result<SettingsColumns | null>> {
+  const { data, error } = await table().select(columns).eq("user_id", userId).maybeSingle();
+  return error ? failedWith(error) : succeeded((data as SettingsColumns | null) ?? null);
+}
+
+/** A column with a unique key of its own: its clash is a value someone else holds, never the row made meanwhile. */
+const UNIQUE_COLUMN = "username";
+
+/**
+ * Writes columns of the user's row: an upsert on "user_id", or, given
+ * `newRow` for a row believed missing, an insert that also carries those
+ * columns. A unique clash because the row was made meanwhile sends the same
+ * columns again as an update, so no change is dropped; a write of the
+ * username returns its clash as it is (the name is taken).
+ */
+export async function writeSettingsColumns(
+  userId: string,
+  columns: SettingsColumns,
+  newRow?: SettingsColumns,
+): Promise<Result<null>> {
+  for (const listener of listeners) listener(userId, Object.keys(columns));
+  const values = { updated_at: new Date().toISOString(), ...columns };
+  const { error } = newRow
+    ? await table().insert({ user_id: userId, ...newRow, ...values })
+    : await table().upsert({ user_id: userId, ...values }, { onConflict: "user_id" });
+  if (error?.code !== "23505" || UNIQUE_COLUMN in columns) return written(error);
+  const retry = await table().update(values).eq("user_id", userId);
+  return written(retry.error);
+}

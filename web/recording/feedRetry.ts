@@ -1,0 +1,47 @@
+// The notes feed's retry of a queued recording: the upload road
+// (./upload/runQueuedUpload.ts) walked from the feed, with the progress shown
+// on the feed's row and a failure recorded with its raw text.
+
+import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
+import { signedInUserId } from "../shell/backendClient";
+import { linkNoteToEvent } from "./calendarLink";
+import { rememberKeptCopy } from "./startupCleanup";
+import { pendingRecordings } from "./upload/pendingRecordings";
+import { runQueuedUpload } from "./upload/runQueuedUpload";
+import type { UploadProgress } from "./upload/types";
+import { classifyUploadError, rawErrorText } from "./upload/uploadErrors";
+import type { UploadStageDeps } from "./upload/uploadStages";
+
+/** The feed's retry asks nothing beyond what the stages ask. */
+export type FeedRetryDeps = UploadStageDeps;
+
+const shellDeps: FeedRetryDeps = {
+  userId: signedInUserId,
+  keepsLocalCopy: async () => keepsLocalCopy(await getAudioStorageMode()),
+  linkNoteToEvent,
+  keptLocalCopy: rememberKeptCopy,
+};
+
+/** "finished": the note exists and the entry is gone; "failed": the entry holds the failure; "busy": another run has the recording. */
+export type PendingRetryOutcome = "finished" | "failed" | "busy";
+
+export async function retryPendingRecording(
+  entryId: string,
+  onProgress: UploadProgress = () => undefined,
+  deps: FeedRetryDeps = shellDeps,
+): Promise<PendingRetryOutcome> {
+  const result = await runQueuedUpload(entryId, {
+    ...deps,
+    missingFileText: "Recording file not found. It may have been deleted from disk.",
+    onProgress,
+  });
+  if (result.outcome !== "failed") return result.outcome;
+  const { error, entry, size } = result;
+  const raw = rawErrorText(error);
+  console.error(
+    `[pending-upload] retry failed for ${entry.filePath} (size=${size}, hasStoragePath=${Boolean(entry.storagePath)}, hasNoteId=${Boolean(entry.noteId)}): ${raw}`,
+    error,
+  );
+  pendingRecordings.markFailed(entryId, classifyUploadError(error, "pending-upload"), raw);
+  return "failed";
+}
