@@ -1,6 +1,7 @@
 #include "config/acl.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include <fmt/format.h>
@@ -16,52 +17,22 @@ struct Grant {
 };
 
 // What every window of ours may call: the default sets of the shell and its
-// plug-ins, plus the window operations the web UI needs.
-const std::vector<Grant>& grants() {
+// plug-ins, plus the window operations the web UI needs. The grant is made by
+// whole sets, not by what this program implements, so it falls in three
+// parts by who answers a name; native/app/tests/access_grants_test.cpp holds
+// each part to who answers it.
+
+// Answered by the shell itself (native/shell/commands/, a table a namespace).
+const std::vector<Grant>& answered_by_the_shell() {
   static const std::vector<Grant> table = {
-      {"app",
-       {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version",
-        "shell_version"}},
+      {"app", {"identifier", "name", "version"}},
       {"deep-link", {"get_current"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
-      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-      {"menu",
-       {"append",
-        "create_default",
-        "get",
-        "insert",
-        "is_checked",
-        "is_enabled",
-        "items",
-        "new",
-        "popup",
-        "prepend",
-        "remove",
-        "remove_at",
-        "set_accelerator",
-        "set_as_app_menu",
-        "set_as_help_menu_for_nsapp",
-        "set_as_window_menu",
-        "set_as_windows_menu_for_nsapp",
-        "set_checked",
-        "set_enabled",
-        "set_icon",
-        "set_text",
-        "text"}},
       {"notification",
-       {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
-        "get_pending", "is_permission_granted", "list_channels", "notify", "permission_state",
-        "register_action_types", "register_listener", "remove_active", "request_permission", "show"}},
+       {"check_permissions", "is_permission_granted", "notify", "permission_state", "request_permission",
+        "show"}},
       {"opener", {"open_url", "reveal_item_in_dir"}},
-      {"path",
-       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-        "resolve_directory"}},
       {"process", {"exit", "restart"}},
-      {"resources", {"close"}},
-      {"tray",
-       {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
-        "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
-      {"updater", {"check", "configured", "download", "download_and_install", "install"}},
       {"webview",
        {"create_webview_window", "get_all_webviews", "internal_toggle_devtools", "webview_position",
         "webview_size"}},
@@ -106,20 +77,90 @@ const std::vector<Grant>& grants() {
   };
   return table;
 }
+
+// Answered by the program's command table: the updater is a plug-in the
+// program provides (native/updater), and the shell hands its names on once
+// they pass this check.
+const std::vector<Grant>& answered_by_the_program() {
+  static const std::vector<Grant> table = {
+      {"updater", {"check", "configured", "download", "download_and_install", "install"}},
+  };
+  return table;
+}
+
+// Granted by the default sets and answered by nothing: the program implements
+// no image, menu, path, resources or tray namespace (its tray is its own,
+// native/app/tray.cpp) and none of these app and notification calls, and
+// nothing calls them (web/shell/catalogue.ts names none). They stay granted
+// because the table is what the grant resolves to, and it answers whether a
+// window may call a name, not whether anything answers it: a call to one
+// passes the check and reads "Command {name} not found", as any name no table
+// holds, rather than "not allowed by ACL".
+const std::vector<Grant>& answered_by_nothing() {
+  static const std::vector<Grant> table = {
+      {"app", {"bundle_type", "register_listener", "remove_listener", "shell_version"}},
+      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+      {"menu",
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
+        "text"}},
+      {"notification",
+       {"batch", "cancel", "create_channel", "delete_channel", "get_active", "get_pending", "list_channels",
+        "register_action_types", "register_listener", "remove_active"}},
+      {"path",
+       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+        "resolve_directory"}},
+      {"resources", {"close"}},
+      {"tray",
+       {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
+        "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+  };
+  return table;
+}
+
+// Sorted "plugin:<namespace>|<command>" keys of the given parts.
+std::vector<std::string> keys_of(std::initializer_list<const std::vector<Grant>*> parts) {
+  std::vector<std::string> keys;
+  for (const std::vector<Grant>* part : parts) {
+    for (const Grant& grant : *part) {
+      for (const char* command : grant.commands)
+        keys.push_back(fmt::format("plugin:{}|{}", grant.ns, command));
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
 }  // namespace
 
 AccessTables build_access_tables() {
   AccessTables tables;
-  for (const Grant& grant : grants()) {
-    for (const char* command : grant.commands) {
-      tables.allowed_commands.push_back(fmt::format("plugin:{}|{}", grant.ns, command));
-    }
-  }
-  std::sort(tables.allowed_commands.begin(), tables.allowed_commands.end());
+  tables.allowed_commands =
+      keys_of({&answered_by_the_shell(), &answered_by_the_program(), &answered_by_nothing()});
   tables.window_patterns = {"main", "meeting-toast-*", "recording-indicator"};
   tables.opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
   return tables;
 }
+
+std::vector<std::string> grants_nothing_answers() { return keys_of({&answered_by_nothing()}); }
 
 bool label_matches(std::string_view pattern, std::string_view label) {
   // Glob with "*" only; iterative with backtracking to the last star.

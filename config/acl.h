@@ -18,6 +18,10 @@ struct AccessTables {
 
 AccessTables build_access_tables();
 
+// The granted keys that nothing in the program answers (acl.cpp says why),
+// sorted: the rest of the table is the shell's and the updater's.
+std::vector<std::string> grants_nothing_answers();
+
 bool label_matches(std::string_view pattern, std::string_view label);
 bool opener_url_allowed(const AccessTables& tables, std::string_view url);
 
