@@ -1,6 +1,7 @@
 import { AuthApiError, AuthRetryableFetchError } from "@supabase/supabase-js";
 import { describe, expect, it } from "vitest";
-import { failureMessage, SERVER_UNREACHABLE } from "./failureMessage";
+import { SERVER_UNREACHABLE } from "../common/unreachable";
+import { failureMessage } from "./failureMessage";
 
 describe("failureMessage", () => {
   it.each<[string, unknown, string]>([

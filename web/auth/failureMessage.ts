@@ -2,8 +2,6 @@
 import { failureText } from "../common/result";
 import { isUnreachable, SERVER_UNREACHABLE } from "../common/unreachable";
 
-export { SERVER_UNREACHABLE };
-
 export function failureMessage(error: unknown, fallback: string): string {
   if (isUnreachable(error)) return SERVER_UNREACHABLE;
   return failureText(error, fallback);

@@ -11,7 +11,7 @@ import { Modal } from "./Modal";
 const WEEKDAYS = ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"];
 
 /** The range after a click on a day: the first click starts it, the next ends it (the earlier day first), the one after starts another. */
-export function pickDay(range: CustomDays, day: Date): CustomDays {
+function pickDay(range: CustomDays, day: Date): CustomDays {
   const { start, end } = range;
   if (!start || end) return { start: day, end: null };
   if (day < start) return { start: day, end: start };

@@ -8,9 +8,9 @@ export const PAGE_EVENTS = {
   taskCallback: "task-oauth-callback",
   callbackError: "oauth-callback-error",
 } as const;
-export type PageEvent = (typeof PAGE_EVENTS)[keyof typeof PAGE_EVENTS];
+type PageEvent = (typeof PAGE_EVENTS)[keyof typeof PAGE_EVENTS];
 
-export type DeepLinkAction =
+type DeepLinkAction =
   | { kind: "session"; accessToken: string; refreshToken: string }
   | { kind: typeof PAGE_EVENTS.calendarCallback; provider: "google" | "outlook"; code: string; state: string | null }
   | {
@@ -53,7 +53,7 @@ function parseAbsolute(url: string): URL | null {
 }
 
 /** The action one URL asks for, or null when it matches no form. */
-export function classifyDeepLink(url: string): DeepLinkAction | null {
+function classifyDeepLink(url: string): DeepLinkAction | null {
   const fragment = fragmentOf(url);
   if (fragment !== null) {
     const params = new URLSearchParams(fragment);

@@ -3,7 +3,7 @@
 const RETRY_DELAYS_MS = [500, 1500, 4000];
 const TOTAL_ATTEMPTS = RETRY_DELAYS_MS.length + 1;
 
-export function isRetryableStatus(status: number): boolean {
+function isRetryableStatus(status: number): boolean {
   return status === 408 || status === 425 || status === 429 || (status >= 500 && status <= 599);
 }
 
@@ -19,7 +19,10 @@ function parseHttpDate(text: string): number {
   return Number.NaN;
 }
 
-/** Milliseconds to wait from a Retry-After header (seconds or an HTTP date), or null when it gives none. */
+/**
+ * Milliseconds to wait from a Retry-After header (seconds or an HTTP date), or null when it gives none.
+ * @internal
+ */
 export function retryAfterMs(header: string | null, now = Date.now()): number | null {
   if (header === null) return null;
   const text = header.trim();

@@ -12,9 +12,10 @@
 // The account sign-in (Google or Apple from the sign-in screen) has a rule of
 // its own: one sign-in at a time, waiting five minutes; past that it is too
 // late until it ends, so the screen can say so.
+/** @internal */
 export const PENDING_FLOW_MS = 10 * 60_000;
 
-export interface PendingFlow {
+interface PendingFlow {
   state: string;
   startedAt: number;
 }
@@ -31,7 +32,10 @@ export interface FlowRules {
 
 export type PendingFlows<P extends string> = Readonly<Partial<Record<P, PendingFlow>>>;
 
-/** The flows with this provider's new one in place of any earlier one. */
+/**
+ * The flows with this provider's new one in place of any earlier one.
+ * @internal
+ */
 export function withFlow<P extends string>(
   flows: PendingFlows<P>,
   provider: P,
@@ -41,13 +45,17 @@ export function withFlow<P extends string>(
   return { ...flows, [provider]: { state, startedAt: now } };
 }
 
+/** @internal */
 export function withoutFlow<P extends string>(flows: PendingFlows<P>, provider: P): PendingFlows<P> {
   const rest: Partial<Record<P, PendingFlow>> = { ...flows };
   delete rest[provider];
   return rest;
 }
 
-/** Whether a callback for `provider` carrying `state` (or none) is taken, and the flows left afterwards. */
+/**
+ * Whether a callback for `provider` carrying `state` (or none) is taken, and the flows left afterwards.
+ * @internal
+ */
 export function takeCallback<P extends string>(
   flows: PendingFlows<P>,
   provider: P,

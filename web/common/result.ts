@@ -24,7 +24,10 @@ export class BackendError extends Error {
 
 type Reported = { message?: string; code?: string };
 
-/** Whatever failed, as an Error: an Error as it is, the backend's reported failure as a `BackendError`. */
+/**
+ * Whatever failed, as an Error: an Error as it is, the backend's reported failure as a `BackendError`.
+ * @internal
+ */
 export function toError(failure: unknown): Error {
   if (failure instanceof Error) return failure;
   if (failure && typeof failure === "object" && "message" in failure) return new BackendError(failure as Reported);

@@ -3,7 +3,7 @@
 export type ThemeMode = "light" | "dark" | "system";
 export type ColorScheme = "light" | "dark";
 
-export const THEME_STORAGE_KEY = "nemba_theme_mode";
+const THEME_STORAGE_KEY = "nemba_theme_mode";
 export const DARK_QUERY = "(prefers-color-scheme: dark)";
 
 export const isThemeMode = (value: unknown): value is ThemeMode =>

@@ -19,7 +19,7 @@ const FOCUSABLE = [
 ].join(",");
 
 /** The elements Tab stops at inside `root`, in order (those drawn, where the browser can tell). */
-export function focusablesIn(root: HTMLElement): HTMLElement[] {
+function focusablesIn(root: HTMLElement): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter(
     (el) => !el.closest("[inert]") && (el.checkVisibility?.() ?? true),
   );

@@ -60,7 +60,10 @@ export async function readCachedSetting(column: CachedColumn, now = Date.now()):
   }
 }
 
-/** Drops everything kept; for tests that start afresh. */
+/**
+ * Drops everything kept; for tests that start afresh.
+ * @internal
+ */
 export function forgetCachedSettings(): void {
   kept = null;
 }

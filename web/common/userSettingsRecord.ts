@@ -42,7 +42,7 @@ export interface UserSettings {
 }
 
 /** The pseudo-model that lets the backend choose. */
-export const AUTO_MODEL_ID = "auto";
+const AUTO_MODEL_ID = "auto";
 
 export function defaultUserSettings(): UserSettings {
   return {

@@ -7,18 +7,18 @@ import type {
   CalendarProvider,
 } from "./calendarTypes";
 
-export const UNTITLED_EVENT = "Untitled Event";
+const UNTITLED_EVENT = "Untitled Event";
 
-export function eventTitle(title: string | null | undefined): string {
+function eventTitle(title: string | null | undefined): string {
   return title ? title : UNTITLED_EVENT;
 }
 
 /** "outlook" only for an Outlook connection; anything else (even no connection) counts as Google. */
-export function eventSource(provider: unknown): CalendarProvider {
+function eventSource(provider: unknown): CalendarProvider {
   return provider === "outlook" ? "outlook" : "google";
 }
 
-export function calendarNameOf(source: CalendarProvider): string {
+function calendarNameOf(source: CalendarProvider): string {
   return source === "outlook" ? "Outlook Calendar" : "Google Calendar";
 }
 

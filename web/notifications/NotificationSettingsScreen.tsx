@@ -53,7 +53,7 @@ const MEETINGS: readonly SwitchRow[] = [
   },
 ];
 
-export const silenceChoiceLabel = (minutes: number) => (minutes === 0 ? "Off" : `${minutes} min`);
+const silenceChoiceLabel = (minutes: number) => (minutes === 0 ? "Off" : `${minutes} min`);
 
 function Row({
   icon: Icon,

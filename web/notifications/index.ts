@@ -1,5 +1,4 @@
-// The notification settings' public face: the screen and the meeting listener's readers.
+// The notification settings' public face: the meeting listener's readers and the settings switch.
 
 export { getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "./meetingSwitches";
-export { NotificationSettingsScreen } from "./NotificationSettingsScreen";
 export { SettingSwitch } from "./SettingSwitch";

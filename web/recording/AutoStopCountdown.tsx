@@ -6,7 +6,7 @@ import { useTwoFrames } from "./useTwoFrames";
 
 const HEADINGS: Record<string, string> = { silence: "No audio detected", "mic-released": "Microphone released" };
 
-export function countdownSeconds(fireAt: number, now: number): number {
+function countdownSeconds(fireAt: number, now: number): number {
   return Math.max(0, Math.ceil((fireAt - now) / 1000));
 }
 

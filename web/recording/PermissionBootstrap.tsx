@@ -15,7 +15,7 @@ function wasPrompted(): boolean {
   }
 }
 
-export async function runPermissionBootstrap(isUnmounted: () => boolean): Promise<void> {
+async function runPermissionBootstrap(isUnmounted: () => boolean): Promise<void> {
   try {
     // A failed request is logged here (the Settings screen's wrapper ignores it).
     if ((await getMicrophonePermissionStatus()) === 0) await invoke(commands.requestMicrophonePermission);

@@ -21,7 +21,7 @@ export interface AttendeeRow {
 }
 
 /** Google and Microsoft attendees in one shape. */
-export function attendeeRow(attendee: Attendee): AttendeeRow {
+function attendeeRow(attendee: Attendee): AttendeeRow {
   const name =
     attendee.displayName ||
     attendee.emailAddress?.name ||

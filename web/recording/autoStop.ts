@@ -6,7 +6,9 @@ import type { Invoke } from "../shell/native";
 import { silenceExceeds } from "./silenceTimeout";
 import type { PendingAutoStop, RecordingPhase } from "./types";
 
+/** @internal */
 export const SILENCE_POLL_MS = 30_000;
+/** @internal */
 export const AUTO_STOP_MS = 10_000;
 
 export interface AutoStopDeps {

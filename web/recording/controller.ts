@@ -22,6 +22,7 @@ import { pendingRecordings } from "./upload/pendingRecordings";
 import type { RecordingResult } from "./upload/types";
 import { classifyUploadError } from "./upload/uploadErrors";
 
+/** @internal */
 export const MIC_PERMISSION_MESSAGE = DESKTOP_WORDS.microphoneUnreachable;
 /** A WAV file of this size or less holds a header and no audio. */
 const WAV_HEADER_BYTES = 44;
@@ -368,5 +369,3 @@ export function createRecordingController(deps: ControllerDeps) {
     dispose,
   };
 }
-
-export type RecordingController = ReturnType<typeof createRecordingController>;

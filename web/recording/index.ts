@@ -1,6 +1,5 @@
 // The recording feature's public face for the other features.
 
-export type { CalendarLinker } from "./calendarLink";
 export { type PendingRetryOutcome, retryPendingRecording } from "./feedRetry";
 export { AttendeeList } from "./PreRecordSheet";
 export {
@@ -17,7 +16,7 @@ export {
   type SystemAudioSelfTest,
   setCaptureSystemAudio,
 } from "./systemAudio";
-export type { RecordingCalendarEvent, RecordingValue } from "./types";
+export type { RecordingCalendarEvent } from "./types";
 // The pending-upload queue, which the notes feed shows and retries from.
 export { pendingRecordings } from "./upload/pendingRecordings";
 export type { PendingRecording } from "./upload/types";

@@ -1,5 +1,5 @@
 // The indicator window's remembered place and its default place.
-export const INDICATOR_POSITION_KEY = "nemba_recording_indicator_pos_v1";
+const INDICATOR_POSITION_KEY = "nemba_recording_indicator_pos_v1";
 export const INDICATOR_WIDTH = 200;
 export const INDICATOR_WIDE_WIDTH = 320;
 export const INDICATOR_HEIGHT = 44;
@@ -13,6 +13,7 @@ export interface Point {
 
 const isNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 
+/** @internal */
 export function parseSavedPosition(text: string | null): Point | null {
   if (text === null) return null;
   try {

@@ -6,7 +6,7 @@ import { defaultPosition, INDICATOR_HEIGHT, INDICATOR_WIDTH, type Point, readSav
 
 export type { IndicatorState } from "../shell/catalogue";
 
-export const INDICATOR_LABEL = "recording-indicator";
+const INDICATOR_LABEL = "recording-indicator";
 
 const CREATION_SETTLE_MS = 300;
 let creating = false;

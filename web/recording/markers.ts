@@ -2,7 +2,10 @@
 import { getBackendClient } from "../shell/backendClient";
 import type { RecordingMarker } from "./types";
 
-/** The file extension of a marker image of this type. */
+/**
+ * The file extension of a marker image of this type.
+ * @internal
+ */
 export function imageExtension(mimeType: string): string {
   if (mimeType.includes("png")) return "png";
   if (mimeType.includes("webp")) return "webp";

@@ -2,13 +2,12 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
-import type { Command } from "../shell/catalogue";
+import type { Command, OrphanedRecording } from "../shell/catalogue";
 import { type CommandKey, commandKey } from "../testing/commandKey";
 import {
   type CleanupDeps,
   cleanupOrphanedRecordings,
   leftoverStartedAt,
-  type OrphanedRecording,
   rememberKeptCopy,
   sortLeftovers,
 } from "./startupCleanup";

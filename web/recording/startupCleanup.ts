@@ -10,7 +10,7 @@ import { pendingRecordings } from "./upload/pendingRecordings";
 import { isRecordingEntryPath, recordingKey } from "./upload/recordingKey";
 
 /** Recording keys of the device copies kept after their note was made. */
-export const KEPT_RECORDINGS_KEY = "nemba_kept_recordings_v1";
+const KEPT_RECORDINGS_KEY = "nemba_kept_recordings_v1";
 
 function readKept(): string[] {
   try {
@@ -33,22 +33,23 @@ export function rememberKeptCopy(path: string): void {
   }
 }
 
-export type { OrphanedRecording } from "../shell/catalogue";
-
 export interface CleanupDeps {
   call: Invoke;
 }
 
 const shellDeps: CleanupDeps = { call: invoke };
 
-export interface Leftovers {
+interface Leftovers {
   /** Leftovers that hold audio: they become pending uploads. */
   recover: OrphanedRecording[];
   /** Paths of leftovers that hold nothing. */
   remove: string[];
 }
 
-/** What becomes of the leftover files that are neither queued nor kept as a device copy. */
+/**
+ * What becomes of the leftover files that are neither queued nor kept as a device copy.
+ * @internal
+ */
 export function sortLeftovers(files: OrphanedRecording[], queuedPaths: string[], keptKeys: string[]): Leftovers {
   const known = new Set([...queuedPaths.map(recordingKey), ...keptKeys]);
   const left = files.filter((file) => !known.has(recordingKey(file.filePath)));
@@ -58,7 +59,10 @@ export function sortLeftovers(files: OrphanedRecording[], queuedPaths: string[],
   };
 }
 
-/** When a leftover recording started: its name carries the Unix time of its start. */
+/**
+ * When a leftover recording started: its name carries the Unix time of its start.
+ * @internal
+ */
 export function leftoverStartedAt(file: OrphanedRecording): string | undefined {
   const seconds = /nemba_recording_(\d+)\.[^./\\]+$/.exec(file.filePath)?.[1];
   if (seconds && Number(seconds) > 0) return new Date(Number(seconds) * 1000).toISOString();

@@ -5,7 +5,7 @@ import { invoke } from "../shell/native";
 
 export type { SystemAudioSelfTest } from "../shell/catalogue";
 
-export const CAPTURE_SYSTEM_AUDIO_KEY = "nemba_capture_system_audio";
+const CAPTURE_SYSTEM_AUDIO_KEY = "nemba_capture_system_audio";
 
 /** 0 not determined, 1 restricted, 2 denied, 3 authorised; 3 when the command fails. */
 export async function getMicrophonePermissionStatus(): Promise<number> {

@@ -3,7 +3,7 @@ import { BookOpen } from "lucide-react";
 import { useState } from "react";
 import { SettingsDialog } from "./SettingsDialog";
 
-export const GLOSSARY_LIMIT = 600;
+const GLOSSARY_LIMIT = 600;
 
 export function GlossaryDialog({
   current,

@@ -5,9 +5,9 @@ import { failureText } from "../common/result";
 import { requestSystemAudioPermission, runSystemAudioSelfTest, type SystemAudioSelfTest } from "../recording";
 
 /** A peak at least this loud means audio really arrived. */
-export const AUDIBLE_PEAK = 0.0005;
+const AUDIBLE_PEAK = 0.0005;
 
-export function failedSelfTest(error: unknown): SystemAudioSelfTest {
+function failedSelfTest(error: unknown): SystemAudioSelfTest {
   const message = failureText(error, "System-audio test failed.");
   return {
     available: false,

@@ -16,9 +16,10 @@ export interface Placement {
   maxHeight: number;
 }
 
-/** Space kept between the list and the window's edges, and between the list and its button. */
+// Space kept between the list and the window's edges, and between the list and its button.
+/** @internal */
 export const EDGE_PX = 8;
-export const GAP_PX = 4;
+const GAP_PX = 4;
 
 export function listPlacement(
   button: Box,

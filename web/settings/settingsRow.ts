@@ -36,7 +36,7 @@ export const DEFAULT_SCREEN_SETTINGS: ScreenSettings = {
 const text = (value: unknown) => (typeof value === "string" ? value : "");
 const textOr = (value: unknown, fallback: string) => (typeof value === "string" && value !== "" ? value : fallback);
 
-export function screenSettingsFromRow(row: Record<string, unknown>): ScreenSettings {
+function screenSettingsFromRow(row: Record<string, unknown>): ScreenSettings {
   const d = DEFAULT_SCREEN_SETTINGS;
   return {
     displayName: text(row.display_name),

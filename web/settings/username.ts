@@ -1,9 +1,11 @@
 // The username rules: what the field keeps of what is typed, and what a
 // failed save tells the user.
-export const USERNAME_LIMIT = 24;
+const USERNAME_LIMIT = 24;
 export const USERNAME_HINT = "Your unique handle — lowercase letters, numbers, and . _ -";
 export const USERNAME_EMPTY = "Use lowercase letters, numbers, and . _ -";
+/** @internal */
 export const USERNAME_TAKEN = "That username is already taken. Try another.";
+/** @internal */
 export const USERNAME_FAILED = "Failed to save username.";
 
 /** Lower case, only a–z, 0–9, ".", "_" and "-", at most 24 characters. */

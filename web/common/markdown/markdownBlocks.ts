@@ -23,7 +23,10 @@ export type MarkdownBlock =
 
 const OPENABLE_PROTOCOLS = new Set(["http:", "https:", "mailto:"]);
 
-/** The address a link may carry (as the browser will read it), or null for anything but http, https and mailto. */
+/**
+ * The address a link may carry (as the browser will read it), or null for anything but http, https and mailto.
+ * @internal
+ */
 export function openableAddress(address: string): string | null {
   let url: URL;
   try {
@@ -42,6 +45,7 @@ const INLINE_FORMS: { pattern: RegExp; span: (m: RegExpExecArray) => InlineSpan 
   { pattern: /\[([^\]]+)\]\(([^)\s]+)\)/, span: (m) => ({ kind: "link", text: m[1], href: openableAddress(m[2]) }) },
 ];
 
+/** @internal */
 export function parseInline(text: string): InlineSpan[] {
   const spans: InlineSpan[] = [];
   let rest = text;

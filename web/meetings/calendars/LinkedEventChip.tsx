@@ -7,7 +7,7 @@ import { eventDateLabel } from "./eventLabel";
 import { MeetingPicker } from "./MeetingPicker";
 import "./calendars.css";
 
-export interface ChipEvent {
+interface ChipEvent {
   title?: unknown;
   start_time?: unknown;
   all_day?: unknown;

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { calendarService, type EventDirection } from "../calendarService";
 import type { CalendarEvent } from "../calendarTypes";
 
-export const EVENT_PAGE_SIZE = 30;
+const EVENT_PAGE_SIZE = 30;
 
 export interface EventPages {
   events: CalendarEvent[];

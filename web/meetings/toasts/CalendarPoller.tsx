@@ -12,7 +12,7 @@ import { onCalendarsResynced } from "../calendarsResynced";
 import { pruneMarks } from "./notifiedMarks";
 import { cancelScheduledToasts, scheduleMeetingToasts } from "./scheduleToasts";
 
-export const POLL_MS = 45_000;
+const POLL_MS = 45_000;
 const HOURS_AHEAD = 24;
 const HOURS_BACK = 1;
 

@@ -10,7 +10,7 @@ import { isDesktopShell, listen, type Unlisten } from "../../shell/native";
 import { isCalendarToastImminent } from "./scheduleToasts";
 import { spawnMeetingToast } from "./toastWindow";
 
-export const DETECTED_THROTTLE_MS = 15_000;
+const DETECTED_THROTTLE_MS = 15_000;
 
 export interface MeetingSwitches {
   notifyMeetingStart: () => Promise<boolean>;

@@ -1,7 +1,3 @@
-// Meeting toasts: the calendar poller, the detector's listener and the toast window.
+// Meeting toasts: the calendar poller and the detector's listener.
 export { CalendarPoller } from "./CalendarPoller";
 export { MeetingPresence, type MeetingSwitches } from "./MeetingPresence";
-export { MeetingToastWindow } from "./MeetingToastWindow";
-export { getNotifyCalendarEvents } from "./notifySetting";
-export { isCalendarToastImminent, scheduleMeetingToasts } from "./scheduleToasts";
-export { spawnMeetingToast, type ToastArgs } from "./toastWindow";

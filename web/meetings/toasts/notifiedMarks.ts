@@ -4,15 +4,16 @@
 const KEY = "nemba_desktop_calendar_notified_v2";
 const OLD_KEY = "nemba_desktop_calendar_notified_v1";
 
+/** @internal */
 export const MAX_MARKS = 200;
-export const MARK_AGE_LIMIT_MS = 48 * 60 * 60 * 1000;
+const MARK_AGE_LIMIT_MS = 48 * 60 * 60 * 1000;
 
-export interface NotifiedMark {
+interface NotifiedMark {
   startIso: string;
   ts: number;
 }
 
-export type NotifiedMarks = Record<string, NotifiedMark>;
+type NotifiedMarks = Record<string, NotifiedMark>;
 
 const isMark = (value: unknown): value is NotifiedMark =>
   typeof value === "object" &&
@@ -20,6 +21,7 @@ const isMark = (value: unknown): value is NotifiedMark =>
   typeof (value as NotifiedMark).startIso === "string" &&
   typeof (value as NotifiedMark).ts === "number";
 
+/** @internal */
 export function readMarks(): NotifiedMarks {
   try {
     if (localStorage.getItem(OLD_KEY) !== null) localStorage.removeItem(OLD_KEY);

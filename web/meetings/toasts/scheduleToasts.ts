@@ -7,9 +7,9 @@ import { isNotified, markNotified } from "./notifiedMarks";
 import { getNotifyCalendarEvents } from "./notifySetting";
 import { spawnMeetingToast } from "./toastWindow";
 
-export const LEAD_S = 10;
-export const HORIZON_S = 90;
-export const LATE_LIMIT_S = 5;
+const LEAD_S = 10;
+const HORIZON_S = 90;
+const LATE_LIMIT_S = 5;
 const IMMINENT_MS = 60_000;
 
 interface Scheduled {

@@ -1,6 +1,6 @@
 // The toast window's two readings of its address: how long it stays, and
 // what its status line says about the meeting's start.
-export const DEFAULT_DISPLAY_MS = 10_000;
+const DEFAULT_DISPLAY_MS = 10_000;
 const MIN_DISPLAY_MS = 3_000;
 const MAX_DISPLAY_MS = 600_000;
 

@@ -2,12 +2,12 @@
 // primary monitor, which never takes the focus from what the user is doing.
 import { FLOATING_WINDOW, type Monitor, monitors, windows } from "../../shell/native";
 
-export const TOAST_WIDTH = 380;
-export const TOAST_HEIGHT = 150;
+const TOAST_WIDTH = 380;
+const TOAST_HEIGHT = 150;
 const RIGHT_MARGIN = 16;
 const TOP_MARGIN = 48;
 const FALLBACK_POSITION = { x: 100, y: 60 };
-export const TOAST_DISPLAY_MS = 10_000;
+const TOAST_DISPLAY_MS = 10_000;
 const TITLE_CUT = 200;
 const LABEL_ID_CUT = 40;
 
@@ -19,11 +19,13 @@ export interface ToastArgs {
   joinUrl?: string | null;
 }
 
+/** @internal */
 export function toastLabel(id: string): string {
   const kept = id.replace(/[^A-Za-z0-9_-]/g, "").slice(0, LABEL_ID_CUT);
   return `meeting-toast-${kept || "unknown"}`;
 }
 
+/** @internal */
 export function toastAddress({ id, title, start, joinUrl }: ToastArgs): string {
   const query = new URLSearchParams();
   query.set("nemba-window", "meeting-toast");
@@ -40,7 +42,7 @@ export function toastAddress({ id, title, start, joinUrl }: ToastArgs): string {
   return `index.html?${query.toString()}`;
 }
 
-export function toastPosition(monitor: Monitor | null): { x: number; y: number } {
+function toastPosition(monitor: Monitor | null): { x: number; y: number } {
   if (!monitor) return FALLBACK_POSITION;
   const scale = monitor.scaleFactor || 1;
   const width = monitor.size.width / scale;

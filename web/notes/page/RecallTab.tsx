@@ -21,7 +21,7 @@ export interface RecallTabProps {
   onProcess: () => void;
 }
 
-export const summaryName = (summary: SummaryRow) => summary.summary_templates?.name || "Summary";
+const summaryName = (summary: SummaryRow) => summary.summary_templates?.name || "Summary";
 
 function GenerateNotes({ processing, onProcess }: { processing: boolean; onProcess: () => void }) {
   return (

@@ -5,6 +5,7 @@
 import { recordingKey } from "./recordingKey";
 import type { NewPendingRecording, PendingRecording } from "./types";
 
+/** @internal */
 export const PENDING_RECORDINGS_KEY = "nemba_pending_recordings";
 
 function newEntryId(): string {

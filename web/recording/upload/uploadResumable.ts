@@ -8,6 +8,7 @@ import { backendUrl } from "../../shell/config";
 import { invoke } from "../../shell/native";
 import type { UploadProgress } from "./types";
 
+/** @internal */
 export const CHUNK_SIZE_BYTES = 6 * 1024 * 1024;
 export const UPLOAD_LIMIT_BYTES = 10 * 1024 * 1024 * 1024;
 const LIMIT_GB = 10;
@@ -15,7 +16,10 @@ const TUS_VERSION = "1.0.0";
 const RESUMABLE_PATH = "/storage/v1/upload/resumable";
 const HOSTED_DOMAIN = ".supabase.co";
 
-/** Where storage requests go: the hosted project's direct storage host, any other endpoint unchanged. */
+/**
+ * Where storage requests go: the hosted project's direct storage host, any other endpoint unchanged.
+ * @internal
+ */
 export function storageEndpoint(projectUrl: string = backendUrl): string {
   try {
     const url = new URL(projectUrl);
