@@ -113,9 +113,10 @@ test("feedback with screenshots becomes a ticket that its owner sees listed", as
     new RegExp(`^${userId}/\\d+_1\\.jpg$`),
     "the extension follows the type, not the name",
   );
+  // The screenshots upload side by side, so the order they were stored in is either.
   const objects = (await suite.backend.call("GET", "/__test/storage/objects?bucket=feedback-screenshots")).body;
   assert.deepEqual(
-    objects.map((o) => [o.name, o.content_type]),
+    objects.map((o) => [o.name, o.content_type]).sort(([a], [b]) => a.localeCompare(b)),
     ticket.screenshot_paths.map((path, i) => [path, ["image/png", "image/jpeg"][i]]),
   );
 
