@@ -13,7 +13,7 @@ const invalidName = () => storageError(400, "Invalid key", "The object name is n
 export const holdsControl = (text) => CONTROL.test(text);
 
 export function checkedName(name) {
-  if (typeof name !== "string" || name.length > 1024 || CONTROL.test(name)) throw invalidName();
+  if (typeof name !== "string" || name.length > 1024 || holdsControl(name)) throw invalidName();
   if (name.split("/").some((part) => part === "" || part === "." || part === "..")) throw invalidName();
   return name;
 }
@@ -34,7 +34,7 @@ export function decodePath(text) {
 }
 
 /** A header or form value kept as text, unless it holds control characters. */
-export const plainText = (value) => (typeof value === "string" && value && !CONTROL.test(value) ? value : null);
+export const plainText = (value) => (typeof value === "string" && value && !holdsControl(value) ? value : null);
 
 export function decimalHeader(req, name) {
   const text = req.headers[name.toLowerCase()];
