@@ -58,7 +58,7 @@ export function defaultUserSettings(): UserSettings {
   };
 }
 
-export const COLUMN_OF: Record<keyof UserSettings, string> = {
+const COLUMN_OF: Record<keyof UserSettings, string> = {
   autoTranscribe: "auto_transcribe",
   audioStorageMode: "audio_storage_mode",
   displayName: "display_name",

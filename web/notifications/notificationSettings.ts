@@ -1,6 +1,6 @@
 // Loading and saving the notification columns of the user's settings row.
 // The settings cache drops a column it keeps before its write goes out.
-import { silenceMinutesFromColumn } from "../common/userSettingsRecord";
+import { DEFAULT_SILENCE_MINUTES, silenceMinutesFromColumn } from "../common/userSettingsRecord";
 import { readSettingsColumns, writeSettingsColumns } from "../common/userSettingsStore";
 import { signedInUserId } from "../shell/backendClient";
 
@@ -19,7 +19,7 @@ export const DEFAULT_NOTIFICATION_SETTINGS: NotificationSettings = {
   notify_tasks: true,
   notify_meeting_start: true,
   auto_stop_on_meeting_end: true,
-  silence_timeout_min: 10,
+  silence_timeout_min: DEFAULT_SILENCE_MINUTES,
 };
 
 const COLUMNS = Object.keys(DEFAULT_NOTIFICATION_SETTINGS).join(",");

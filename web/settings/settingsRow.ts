@@ -2,7 +2,12 @@
 // row: the whole row at opening, then one write per change, in the order the
 // changes were made.
 
-import { type AudioStorageMode, COLUMN_OF, isAudioStorageMode } from "../common/userSettingsRecord";
+import {
+  type AudioStorageMode,
+  columnsFromSettings,
+  isAudioStorageMode,
+  type UserSettings,
+} from "../common/userSettingsRecord";
 import {
   type RowWrite,
   readSettingsColumns,
@@ -51,14 +56,13 @@ function screenSettingsFromRow(row: Record<string, unknown>): ScreenSettings {
 }
 
 /** The fields whose emptied text is stored as no value. */
-const EMPTY_IS_NULL: ReadonlySet<keyof ScreenSettings> = new Set(["displayName", "vocabulary"]);
+const EMPTY_IS_NULL = ["displayName", "vocabulary"] as const;
 
 /** The row's columns for the changed fields. */
 export function columnsOfChange(fields: Partial<ScreenSettings>): SettingsColumns {
-  const columns: SettingsColumns = {};
-  for (const [field, value] of Object.entries(fields) as [keyof ScreenSettings, unknown][])
-    columns[COLUMN_OF[field]] = EMPTY_IS_NULL.has(field) && value === "" ? null : value;
-  return columns;
+  const stored: Partial<UserSettings> = { ...fields };
+  for (const field of EMPTY_IS_NULL) if (stored[field] === "") stored[field] = null;
+  return columnsFromSettings(stored);
 }
 
 /** The row as the screen shows it; a failed read counts as no row. */

@@ -16,13 +16,14 @@ export function reduceUsername(text: string): string {
     .slice(0, USERNAME_LIMIT);
 }
 
-export interface BackendError {
+/** What a failed save reports: the backend's error, or any part of it. */
+interface SaveFailure {
   code?: string | null;
   message?: string;
 }
 
 /** The message a failed username save shows. */
-export function usernameSaveMessage(error: BackendError): string {
+export function usernameSaveMessage(error: SaveFailure): string {
   const message = error.message ?? "";
   if (error.code === "23505" || /duplicate|unique/i.test(message)) return USERNAME_TAKEN;
   return message || USERNAME_FAILED;
