@@ -6,9 +6,9 @@ The features use the foundation (native/lib, config) and the sound server's
 door (native/platform), and another feature only where FEATURE_USES lets
 them; they reach the desktop shell through lib's AppHandle, so only the root
 includes native/shell. The doors and the foundation include nothing above
-them. Test
-helpers (any tests/ folder) and the scripted platform (platform/fake) are for
-tests and benchmarks only; the tree's own tests/ reach anything.
+them. Test helpers (any tests/ folder) and the scripted platform
+(platform/fake) are for tests and benchmarks only; the tree's own tests/ reach
+anything.
 
 A quoted include names its file from the include root: "lib/result.h" for
 native/lib/result.h, "config/acl.h" for config/acl.h. The headers the build
@@ -49,8 +49,8 @@ def module_of(name):
 
 
 def is_test_code(path):
-    parts = path.split("/")[:-1]
-    return parts[:1] == ["tests"] or "tests" in parts or "bench" in parts
+    folders = path.split("/")[:-1]
+    return "tests" in folders or "bench" in folders
 
 
 def tests_only(path, name):

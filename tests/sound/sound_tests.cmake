@@ -4,7 +4,6 @@
 #     COMMAND with a private PulseAudio daemon (tests/sound/pulse_fixture.sh run)
 #   nemba_sound_fixture                    helpers for such tests (sound_fixture.h)
 add_library(nemba_sound_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/sound_fixture.cpp)
-target_include_directories(nemba_sound_fixture PUBLIC ${NEMBA_INCLUDE_ROOTS})
 
 function(nemba_add_sound_test name)
   add_test(NAME ${name} COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/pulse_fixture.sh run ${ARGN})
