@@ -27,7 +27,7 @@ export type PendingRetryOutcome = "finished" | "failed" | "busy";
 
 export async function retryPendingRecording(
   entryId: string,
-  onProgress: UploadProgress = () => undefined,
+  onProgress?: UploadProgress,
   deps: FeedRetryDeps = shellDeps,
 ): Promise<PendingRetryOutcome> {
   const result = await runQueuedUpload(entryId, {
