@@ -1,17 +1,16 @@
 // The web UI's single owner of the current recording and of the uploads that
 // follow it, mounted once inside the signed-in part of the main window.
 import { createContext, type ReactNode, useContext, useEffect, useState, useSyncExternalStore } from "react";
-import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
-import { signedInUserId } from "../shell/backendClient";
 import { invoke } from "../shell/native";
-import { autoLinkNote, linkNoteToEvent } from "./calendarLink";
+import { autoLinkNote } from "./calendarLink";
 import { runUploadCard } from "./cardUpload";
 import { type ControllerDeps, createRecordingController } from "./controller";
 import { saveRecordingMarkers } from "./markers";
 import { getSilenceTimeoutMinutes } from "./silenceTimeout";
-import { cleanupOrphanedRecordings, rememberKeptCopy } from "./startupCleanup";
+import { cleanupOrphanedRecordings } from "./startupCleanup";
 import { getCaptureSystemAudio } from "./systemAudio";
 import type { RecordingValue } from "./types";
+import { uploadShellDeps } from "./uploadShellDeps";
 
 const RecordingContext = createContext<RecordingValue | null>(null);
 
@@ -23,12 +22,9 @@ const shellDeps: ControllerDeps = {
   runUpload: (entryId, access) =>
     runUploadCard(entryId, {
       ...access,
-      userId: signedInUserId,
+      ...uploadShellDeps,
       saveMarkers: saveRecordingMarkers,
-      keepsLocalCopy: async () => keepsLocalCopy(await getAudioStorageMode()),
-      linkNoteToEvent,
       autoLinkNote,
-      keptLocalCopy: rememberKeptCopy,
     }),
 };
 

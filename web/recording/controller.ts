@@ -89,17 +89,24 @@ export function createRecordingController(deps: ControllerDeps) {
   // ---- upload cards ----
 
   // The cards show their entries, which their runs and the notes feed change:
-  // while there are cards, the queue's changes redraw them.
+  // while there are cards, the queue's changes redraw them. The cards as
+  // shown are worked out only then, not on every tick of the clock.
   let stopHearingQueue: (() => void) | null = null;
+  let uploads: UploadItem[] = [];
+
+  function showCards() {
+    uploads = uploadItems();
+    changed();
+  }
 
   function setCards(next: UploadCardState[]) {
     cards = next;
-    if (cards.length > 0 && !stopHearingQueue) stopHearingQueue = pendingRecordings.subscribe(changed);
+    if (cards.length > 0 && !stopHearingQueue) stopHearingQueue = pendingRecordings.subscribe(showCards);
     if (cards.length === 0 && stopHearingQueue) {
       stopHearingQueue();
       stopHearingQueue = null;
     }
-    changed();
+    showCards();
   }
 
   const access: UploadCardAccess = {
@@ -356,7 +363,7 @@ export function createRecordingController(deps: ControllerDeps) {
     removeMarker,
   };
 
-  const snapshot = (): RecordingValue => ({ ...state, uploads: uploadItems(), ...actions });
+  const snapshot = (): RecordingValue => ({ ...state, uploads, ...actions });
   let value = snapshot();
 
   return {

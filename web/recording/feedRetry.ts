@@ -2,33 +2,23 @@
 // (./upload/runQueuedUpload.ts) walked from the feed, with the progress shown
 // on the feed's row and a failure recorded with its raw text.
 
-import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
-import { signedInUserId } from "../shell/backendClient";
-import { linkNoteToEvent } from "./calendarLink";
-import { rememberKeptCopy } from "./startupCleanup";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import { runQueuedUpload } from "./upload/runQueuedUpload";
 import type { UploadProgress } from "./upload/types";
 import { classifyUploadError, rawErrorText } from "./upload/uploadErrors";
 import type { UploadStageDeps } from "./upload/uploadStages";
+import { uploadShellDeps } from "./uploadShellDeps";
 
 /** The feed's retry asks nothing beyond what the stages ask. */
 export type FeedRetryDeps = UploadStageDeps;
-
-const shellDeps: FeedRetryDeps = {
-  userId: signedInUserId,
-  keepsLocalCopy: async () => keepsLocalCopy(await getAudioStorageMode()),
-  linkNoteToEvent,
-  keptLocalCopy: rememberKeptCopy,
-};
 
 /** "finished": the note exists and the entry is gone; "failed": the entry holds the failure; "busy": another run has the recording. */
 export type PendingRetryOutcome = "finished" | "failed" | "busy";
 
 export async function retryPendingRecording(
   entryId: string,
-  onProgress: UploadProgress = () => undefined,
-  deps: FeedRetryDeps = shellDeps,
+  onProgress?: UploadProgress,
+  deps: FeedRetryDeps = uploadShellDeps,
 ): Promise<PendingRetryOutcome> {
   const result = await runQueuedUpload(entryId, {
     ...deps,

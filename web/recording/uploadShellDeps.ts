@@ -1,0 +1,14 @@
+// What the upload stages ask of the running app, the same for the upload
+// card's run and the notes feed's retry.
+import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
+import { signedInUserId } from "../shell/backendClient";
+import { linkNoteToEvent } from "./calendarLink";
+import { rememberKeptCopy } from "./startupCleanup";
+import type { UploadStageDeps } from "./upload/uploadStages";
+
+export const uploadShellDeps: UploadStageDeps = {
+  userId: signedInUserId,
+  keepsLocalCopy: async () => keepsLocalCopy(await getAudioStorageMode()),
+  linkNoteToEvent,
+  keptLocalCopy: rememberKeptCopy,
+};
