@@ -16,6 +16,7 @@ describe("failureMessage", () => {
     ],
     ["a failure without a message", new Error(""), "Sign in failed"],
     ["a thrown text", "nope", "Sign in failed"],
+    ["no failure, only no result", null, "Sign in failed"],
   ])("%s", (_name, error, shown) => {
     expect(failureMessage(error, "Sign in failed")).toBe(shown);
   });

@@ -24,9 +24,7 @@ export async function startProviderSignIn(provider: SignInProvider): Promise<str
         queryParams: { prompt: "select_account" },
       },
     });
-    if (failure || !data?.url) {
-      return failure ? failureMessage(failure, "Failed to start login") : "Failed to start login";
-    }
+    if (failure || !data?.url) return failureMessage(failure, "Failed to start login");
     const answer = await askAuthorize(data.url);
     if (answer.kind === "not-set-up") return `This build has no ${providerName(provider)} sign-in set up.`;
     if (answer.kind === "refused") return answer.message;

@@ -55,8 +55,7 @@ export function useLoginFlow() {
   }, []);
 
   const go = (next: LoginStep) => {
-    setError("");
-    setInfo("");
+    setMessage(null);
     setCode("");
     setStep(next);
   };

@@ -103,19 +103,16 @@ export function useNoteActions(detail: NoteDetail) {
     [setSummaries],
   );
 
-  const deleteSummary = useCallback(
-    (summaryId: string, selectedId: string | null) => {
-      const remaining = summaries.filter((s) => s.id !== summaryId);
-      setSummaries(remaining);
-      if (selectedId === summaryId) setSelectedSummaryId(remaining[0]?.id ?? null);
-      void getBackendClient()
-        .from("note_summaries")
-        .delete()
-        .eq("id", summaryId)
-        .then(({ error }) => error && console.error("[note] summary delete failed:", error));
-    },
-    [summaries, setSummaries, setSelectedSummaryId],
-  );
+  const deleteSummary = (summaryId: string) => {
+    const remaining = summaries.filter((s) => s.id !== summaryId);
+    setSummaries(remaining);
+    if (detail.selectedSummaryId === summaryId) setSelectedSummaryId(remaining[0]?.id ?? null);
+    void getBackendClient()
+      .from("note_summaries")
+      .delete()
+      .eq("id", summaryId)
+      .then(({ error }) => error && console.error("[note] summary delete failed:", error));
+  };
 
   /** Does what the open confirmation asks; the deletions close it once they are done. */
   const confirm = async () => {
@@ -126,7 +123,7 @@ export function useNoteActions(detail: NoteDetail) {
       void start(true);
     } else if (open.kind === "delete-summary") {
       setDialog(null);
-      deleteSummary(open.summary.id, detail.selectedSummaryId);
+      deleteSummary(open.summary.id);
     } else if (open.kind === "delete-note") {
       const { error } = await deleteNote(note.id);
       setDialog(null);
