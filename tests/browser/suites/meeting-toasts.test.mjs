@@ -60,8 +60,15 @@ test("an upcoming event gets one toast 10 s before its start, placed top right, 
   // 80 s before the start a resync poll schedules the toast for 70 s later.
   await page.clock.pauseAt(start - 80_000);
   const reads = await eventReads();
+  // The backend seeing the read is not the page having the events: on a busy
+  // machine the clock could run past the toast's moment before it is set.
+  const polled = page.waitForResponse(
+    (r) => r.request().method() === "GET" && new URL(r.url()).pathname === "/rest/v1/calendar_events",
+  );
   await page.evaluate(() => window.dispatchEvent(new Event("nemba:calendars-resynced")));
   await until(async () => (await eventReads()) > reads, "the resync poll");
+  await (await polled).finished();
+  await page.evaluate(() => new Promise((resolve) => queueMicrotask(resolve)));
   await page.clock.runFor(69_000);
   assert.deepEqual(await created(page), [], "no toast before its moment");
   await page.clock.runFor(1_500);
