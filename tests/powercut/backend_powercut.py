@@ -4,7 +4,8 @@
 A backend serves its data folder on the power-cut file system. Users sign
 up, write notes and store recordings (a direct upload and a resumable one
 in chunks), and each answer that says it is done is noted. Then the power
-is cut while a last upload is still arriving. A backend started on what the
+is cut while a last upload is still arriving, right after another one's
+answer. A backend started on what the
 disk kept must give back every noted account, row and object, byte for byte.
 """
 
@@ -142,6 +143,15 @@ def main():
             f"{session['user']['id']}/cut.ogg".encode()).decode()
         request(base, "POST", "/storage/v1/upload/resumable", raw=b"",
                 headers={**auth(session), **tus, "Upload-Length": str(8 << 20), "Upload-Metadata": meta})
+
+        # The power goes right after a direct upload's answer, so that no
+        # later upload's folder sync makes its name durable for it.
+        last = os.urandom(1000)
+        name = f"{session['user']['id']}/last.ogg"
+        status, _, text = request(base, "POST", f"/storage/v1/object/audio/{name}", raw=last,
+                                  headers={**auth(session), "Content-Type": "audio/ogg"})
+        assert status == 200, text
+        kept["objects"].append((email, name, last))
 
         # The cut comes first; the processes that still hold the mount's files
         # then go, as they would with the machine, and the mount detaches.
