@@ -252,3 +252,21 @@ describe("the feed's retry of a queued recording", () => {
     releaseRecordingRun(OGG);
   });
 });
+
+// A failed link to the calendar event leaves the note standing and fails no
+// run, so the markers' save is the stage that can fail once the note exists.
+describe("a retry after a run that failed once its note existed", () => {
+  it.each(["card", "feed"] as const)("from the %s asks for no second note", async (road) => {
+    const h = harness({ linkedEventId: "ev-1" }, { markers: [marker] });
+    vi.mocked(h.deps.saveMarkers).mockRejectedValueOnce(new Error("markers not saved"));
+    await runUploadCard(h.id, h.deps);
+    if (road === "card") await runUploadCard(h.id, h.deps);
+    else await retryPendingRecording(h.id, undefined, h.deps);
+    expect(createNoteFromUpload).toHaveBeenCalledTimes(1);
+    const noteIds = [h.deps.saveMarkers, h.deps.linkNoteToEvent].flatMap((f) =>
+      vi.mocked(f).mock.calls.map((c) => c[0]),
+    );
+    expect(new Set(noteIds)).toEqual(new Set(["note-new"]));
+    expect(pendingRecordings.getAll()).toEqual([]);
+  });
+});
