@@ -40,6 +40,11 @@ describe("editorHtmlToMarkdown", () => {
     expect(editorHtmlToMarkdown(editorOf(markdownToEditorHtml("5. a\n9. b\n2. c")))).toBe("1. a\n2. b\n3. c");
   });
 
+  it.each([10, 100])("a saved list of %i numbered items comes back as one list", (count) => {
+    const html = `<ol>${Array.from({ length: count }, (_, k) => `<li>item ${k}</li>`).join("")}</ol>`;
+    expect(markdownToEditorHtml(editorHtmlToMarkdown(editorOf(html)))).toBe(html);
+  });
+
   it("keeps a quote between paragraphs without an empty quote line", () => {
     expect(editorHtmlToMarkdown(editorOf(markdownToEditorHtml("before\n> quoted\nafter")))).toBe(
       "before\n> quoted\nafter",
