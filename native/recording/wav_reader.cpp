@@ -29,12 +29,14 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 
 // A recording's writer brings the RIFF and data sizes up to date together
-// every few seconds. When both chunks end at the same place and the file goes
-// on past it, the writer stopped before its last update (a crash, a power
-// cut): the samples then run to the end of the file, in whole frames.
+// every few seconds; until its first update both are 0. When both chunks end
+// at the same place, or both sizes are still 0, and the file goes on past the
+// data, the writer stopped before its last update (a crash, a power cut): the
+// samples then run to the end of the file, in whole frames.
 std::uint64_t data_bytes_held(const WavHeader& header, std::uint64_t riff_end, std::uint64_t file_size) {
   const std::uint64_t data_end = header.data_offset + header.data_bytes;
-  if (data_end != riff_end || file_size <= data_end) return header.data_bytes;
+  const bool never_updated = riff_end == 8 && header.data_bytes == 0;
+  if ((data_end != riff_end && !never_updated) || file_size <= data_end) return header.data_bytes;
   const std::uint64_t frame = std::uint64_t{header.channels} * (header.bits_per_sample / 8);
   const std::uint64_t held = file_size - header.data_offset;
   return held - held % frame;

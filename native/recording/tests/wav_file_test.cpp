@@ -3,6 +3,7 @@
 #include "recording/header_repair.h"
 #include "recording/recording_file.h"
 #include "recording/tests/test_support.h"
+#include "recording/wav_reader.h"
 #include "recording/wav_writer.h"
 
 namespace nemba {
@@ -47,6 +48,21 @@ TEST(WavWriter, SizesAreKeptUpToDateWhileRecording) {
   EXPECT_GE(data, 2u * 16000u);         // at least two seconds described
   EXPECT_LE(44u + data, bytes.size());  // never more than is on disk
   EXPECT_EQ(u32_at(bytes, 4), data + 36);
+}
+
+TEST(WavWriter, AFileLeftBeforeTheFirstSizeUpdateOpensWithItsSamples) {
+  ScratchDir dir;
+  auto path = dir.path() / "a.wav";
+  auto writer = WavWriter::create_new(path, 48000);
+  ASSERT_TRUE(writer);
+  // Under a second: written out, but the header still says nothing.
+  for (int i = 0; i < 40000; ++i) writer.value()->write_sample(static_cast<std::int16_t>(i));
+  auto bytes = read_bytes(path);
+  ASSERT_EQ(u32_at(bytes, 4), 0u);
+  ASSERT_GT(bytes.size(), 44u);
+  auto wav = WavReader::open(path);
+  ASSERT_TRUE(wav.ok()) << wav.error();
+  EXPECT_EQ(wav.value().header().sample_count(), (bytes.size() - 44) / 2);
 }
 
 TEST(WavWriter, NeverTruncatesAnExistingFile) {
