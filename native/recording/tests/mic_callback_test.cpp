@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "lib/base64.h"
 #include "lib/tests/fake_app.h"
 #include "platform/fake/fake_capture_control.h"
@@ -318,6 +321,42 @@ TEST(SystemMixer, RunningDryBuildsTheReserveAgain) {
   // (by the end of the block that starts playing it); then unbroken to the end.
   EXPECT_GE(again + 480, before_pause + pause + reserve);
   EXPECT_EQ(sequence_runs_to(rig.played, again, before_pause), rig.played.size());
+}
+
+// The sound server hands system audio over 100 samples at a time. Resampled
+// batch by batch, each sample lands where resampling the whole stretch at
+// once would put it, and there are as many: a surplus would make the system
+// audio run later and later behind the microphone, until its full queue
+// drops some.
+TEST(SystemMixer, ResamplingInBatchesKeepsTime) {
+  struct Case {
+    std::uint32_t from, to;
+  };
+  for (auto [from, to] : {Case{48000, 16000}, {44100, 16000}, {48000, 44100}, {44100, 48000}}) {
+    SCOPED_TRACE(std::to_string(from) + " into " + std::to_string(to));
+    MixerRig rig(to);
+    // A second and a batch: the end falls between two output samples.
+    const std::size_t in = from + 100, expected = (in * to + from - 1) / from;
+    const auto ramp = [](double at) { return at / 65536.0; };
+    std::vector<float> out, batch(100);
+    for (std::size_t at = 0; at < in; at += batch.size()) {
+      for (std::size_t k = 0; k < batch.size(); ++k)
+        batch[k] = static_cast<float>(ramp(static_cast<double>(at + k)));
+      fake_capture::push_system_frames(batch, 1, from);
+      rig.mixer.fill(out, 0);
+    }
+    ASSERT_EQ(rig.mixer.queued(), expected);
+    rig.mixer.fill(out, expected);
+    // Each within a source sample's step: past a batch's last sample there
+    // is no next one to lean towards.
+    const double step = static_cast<double>(from) / to;
+    auto in_place = [&](std::size_t k) {
+      return std::abs(out[k] - ramp(static_cast<double>(k) * step) * system_audio_gain) <= ramp(1.0);
+    };
+    std::size_t agrees = 0;
+    while (agrees < expected && in_place(agrees)) ++agrees;
+    EXPECT_EQ(agrees, expected);
+  }
 }
 
 TEST(SystemMixer, ResamplesToTheMicrophoneRateAndKeepsTwoSeconds) {
