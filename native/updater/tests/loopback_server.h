@@ -1,13 +1,14 @@
 #pragma once
 // A one-thread HTTP server on 127.0.0.1 for tests: serves fixed bodies by
-// path, redirects by path, 404 for anything else; answers without a length
-// when asked to.
+// path, redirects by path, 404 for anything else; answers without a length,
+// or late, when asked to, and counts its answers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -46,6 +47,8 @@ class LoopbackServer {
     redirects_[path] = std::move(location);
   }
   void send_length(bool on) { send_length_ = on; }
+  void answer_after(std::chrono::milliseconds delay) { delay_ = delay; }
+  std::size_t answers() const { return answers_; }
   std::string url(const std::string& path) const { return fmt::format("http://127.0.0.1:{}{}", port_, path); }
 
  private:
@@ -79,6 +82,7 @@ class LoopbackServer {
           answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + found->second;
         }
       }
+      std::this_thread::sleep_for(delay_.load());
       std::size_t sent = 0;
       while (sent < answer.size()) {
         ssize_t put = ::write(client, answer.data() + sent, answer.size() - sent);
@@ -86,6 +90,7 @@ class LoopbackServer {
         sent += static_cast<std::size_t>(put);
       }
       ::close(client);
+      ++answers_;
     }
   }
 
@@ -93,6 +98,8 @@ class LoopbackServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> send_length_{true};
+  std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
+  std::atomic<std::size_t> answers_{0};
   std::mutex mutex_;
   std::map<std::string, std::string> bodies_;
   std::map<std::string, std::string> redirects_;

@@ -5,10 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "lib/base64.h"
+#include "lib/command_router.h"
+#include "lib/tests/fake_app.h"
 #include "lib/tests/test_files.h"
 #include "updater/archive.h"
 #include "updater/http_fetch.h"
@@ -18,6 +22,7 @@
 #include "updater/tests/loopback_server.h"
 #include "updater/tests/release_fixture.h"
 #include "updater/updater.h"
+#include "updater/updater_commands.h"
 #include "updater/version.h"
 
 namespace nemba::updater {
@@ -333,10 +338,11 @@ struct Road {
   static Bytes archive_of(std::string_view program) {
     return testing::tar_gz({{"nemba", '0', bytes_of(program), ""}});
   }
-  Updater updater(const std::string& endpoint = "") {
-    return Updater({endpoint.empty() ? server.url("/latest.json") : endpoint, key.public_key_setting(),
-                    "0.1.8", executable});
+  UpdaterSettings settings(const std::string& endpoint = "") {
+    return {endpoint.empty() ? server.url("/latest.json") : endpoint, key.public_key_setting(), "0.1.8",
+            executable};
   }
+  Updater updater(const std::string& endpoint = "") { return Updater(settings(endpoint)); }
   ProgressSink sink() {
     return [this](const Json& event) { progress.push_back(event); };
   }
@@ -385,6 +391,52 @@ TEST(Updater, ADownloadWithoutLengthStartsWithNone) {
   ASSERT_TRUE(updater.download_and_install(found.value()->rid, road.sink()));
   EXPECT_TRUE(road.progress.front()["data"]["contentLength"].is_null());
   EXPECT_EQ(read_text(road.executable), "new program");
+}
+
+TEST(Updater, ANewCheckForgetsThePreviousDownload) {
+  Road road;
+  road.publish("0.1.10", Road::archive_of("program 0.1.10"), "0.1.10");
+  Updater updater = road.updater();
+  auto first = updater.check();
+  ASSERT_TRUE(first && first.value());
+  ASSERT_TRUE(updater.download(first.value()->rid, road.sink()));
+
+  road.publish("0.1.11", Road::archive_of("program 0.1.11"), "0.1.11");
+  auto second = updater.check();
+  ASSERT_TRUE(second && second.value());
+  auto early = updater.install(second.value()->rid);
+  ASSERT_FALSE(early);
+  EXPECT_EQ(early.error(), "The update has not been downloaded yet");
+  EXPECT_FALSE(updater.install(first.value()->rid));
+  EXPECT_EQ(read_text(road.executable), "old program");
+  ASSERT_TRUE(updater.download_and_install(second.value()->rid, road.sink()));
+  EXPECT_EQ(read_text(road.executable), "program 0.1.11");
+}
+
+// A check waits on the release server; the window's calls are answered meanwhile.
+TEST(UpdaterCommands, TheCheckLeavesTheMainLoopFree) {
+  Road road;
+  road.publish("0.2.0", Road::archive_of("new program"), "0.2.0");
+  road.server.answer_after(std::chrono::seconds(1));
+  CommandTable table;
+  table.add(updater_commands(std::make_shared<Updater>(road.settings())));
+  FakeApp app;
+  TaskRuntime runtime;
+  std::promise<CommandAnswer> checked;
+  ASSERT_TRUE(dispatch_command(table,
+                               {"plugin:updater|check", Json::object(), "main",
+                                [&](CommandAnswer a) { checked.set_value(std::move(a)); }},
+                               app, runtime));
+  std::optional<CommandAnswer> configured;
+  ASSERT_TRUE(dispatch_command(
+      table,
+      {"plugin:updater|configured", Json::object(), "main", [&](const CommandAnswer& a) { configured = a; }},
+      app, runtime));
+  ASSERT_TRUE(configured);
+  EXPECT_EQ(road.server.answers(), 0u) << "the main loop waited for the release server";
+  CommandAnswer answer = checked.get_future().get();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(std::get<Json>(answer.value())["version"], "0.2.0");
 }
 
 TEST(Updater, OffersNothingThatIsNotNewer) {
