@@ -314,24 +314,36 @@ test("task counts are read for the loaded notes only, page by page, and follow t
   assert.ok(listed.some((list) => JSON.stringify(list) === JSON.stringify(ids(notes.slice(20)).sort())));
 });
 
-test("a feed that could not be read says the server cannot be reached, not that there are no notes, and loads once the connection is back", async () => {
-  await seedRows({ notes: [note("Kept while offline")] });
-  const browser = await suite.open({ answers: { "plugin:window|get_all_windows": { value: ["main"] } } });
-  const { page, context } = browser;
-  const feedReads = /\/rest\/v1\/notes\?/;
-  await page.route(feedReads, (route) => route.abort("internetdisconnected"));
-  await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
-  await waitForLayout(page, EMAIL);
-  await seeUnreachable(page);
-  assert.equal(await page.getByText("No notes yet").count(), 0);
-  await page.getByRole("button", { name: "Try again" }).waitFor();
+// A connection coming back reaches the page as the browser's "online" event,
+// which only a machine with a network interface besides loopback sends (it is
+// sent here as the browser would), or as the live updates' channel joining
+// again, on any machine.
+for (const { back, liveUpdatesDown } of [
+  { back: "the browser says it is online", liveUpdatesDown: false },
+  { back: "the live updates are back", liveUpdatesDown: true },
+]) {
+  test(`a feed that could not be read says the server cannot be reached, not that there are no notes, and loads once ${back}`, async () => {
+    await seedRows({ notes: [note("Kept while offline")] });
+    const browser = await suite.open({ answers: { "plugin:window|get_all_windows": { value: ["main"] } } });
+    const { page } = browser;
+    let down = true;
+    const feedReads = /\/rest\/v1\/notes\?/;
+    await page.route(feedReads, (route) => route.abort("internetdisconnected"));
+    if (liveUpdatesDown)
+      await page.routeWebSocket(/\/realtime\/v1\//, (socket) => (down ? socket.close() : socket.connectToServer()));
+    await signInThroughUi(page, suite.appUrl, EMAIL, "right-pass");
+    await waitForLayout(page, EMAIL);
+    await seeUnreachable(page);
+    assert.equal(await page.getByText("No notes yet").count(), 0);
+    await page.getByRole("button", { name: "Try again" }).waitFor();
 
-  await page.unroute(feedReads);
-  await context.setOffline(true);
-  await context.setOffline(false);
-  await expectTitles(page, ["Kept while offline"], "the notes, once the page is online again");
-  assert.equal(await page.getByText("Can't reach the Nemba server", { exact: false }).count(), 0);
-});
+    down = false;
+    await page.unroute(feedReads);
+    if (!liveUpdatesDown) await page.evaluate(() => window.dispatchEvent(new Event("online")));
+    await expectTitles(page, ["Kept while offline"], `the notes, once ${back}`);
+    assert.equal(await page.getByText("Can't reach the Nemba server", { exact: false }).count(), 0);
+  });
+}
 
 test("search, date, label and status filters, and the archive, each show their notes", async () => {
   const client = { id: randomUUID(), user_id: me.id, name: "Client", color: "red", position: 0 };
