@@ -172,6 +172,8 @@ test("an expiring access token is refreshed without the user noticing", async ()
 
   const now = await sessionKey(page);
   assert.notEqual(now.refresh_token, before.refresh_token, "refresh tokens rotate");
+  // Within the reuse interval a spent token is a retry; past it, a copy.
+  await suite.backend.configure({ refreshReuseSeconds: 0 });
   const reuse = await suite.backend.call("POST", "/auth/v1/token?grant_type=refresh_token", {
     body: { refresh_token: before.refresh_token },
   });

@@ -1,7 +1,18 @@
 // Sessions: access tokens (HS256 JWTs) and one-use refresh tokens, rotated
 // at every refresh. Shared by the auth module, the functions and test control.
+//
+// A spent refresh token presented again within settings.refreshReuseSeconds (a retry
+// whose first answer was lost, two windows refreshing at once) answers the
+// session it was rotated to, as the hosted service does; later, a reuse means
+// the token was stolen or copied, and it ends the session. The token a
+// refresh gives is derived from the spent one and the signing secret, so that
+// the same token can be answered again without being stored.
+import { createHmac } from "node:crypto";
 import { signJwt } from "./jwt.js";
 import { digest, randomToken } from "./passwords.js";
+
+// A chain of refreshes within one interval is short; past this it is not followed.
+const LONGEST_CHAIN = 32;
 
 export function publicUser(row) {
   const iso = (value) => (value ? new Date(value).toISOString() : null);
@@ -31,6 +42,24 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
   const ended = async () => {
     for (const listener of endListeners) await listener();
   };
+
+  const successorOf = (token) =>
+    createHmac("sha256", settings.jwtSecret).update(`refresh token after ${token}`).digest("base64url");
+
+  /** The session's unspent token that `token`'s rotations led to, or null. */
+  async function liveSuccessor(tx, token, sessionId) {
+    let next = token;
+    for (let step = 0; step < LONGEST_CHAIN; step++) {
+      next = successorOf(next);
+      const { rows } = await tx.query(
+        "select revoked from auth.refresh_tokens where token_digest = $1 and session_id = $2",
+        [digest(next), sessionId],
+      );
+      if (!rows.length) return null;
+      if (!rows[0].revoked) return next;
+    }
+    return null;
+  }
 
   async function refreshTokenFor(sessionId, userId) {
     const token = randomToken();
@@ -80,23 +109,44 @@ export function sessionStore({ db, settings, clock = () => Date.now() }) {
       return answer(userId, sessionId, await refreshTokenFor(sessionId, userId));
     },
 
-    /** Exchanges a refresh token once; reuse of a spent token ends its session. */
+    /**
+     * Exchanges a refresh token, once: the exchange is one conditional update,
+     * so of concurrent refreshes one rotates and the others, within the reuse
+     * interval, answer the token it rotated to. A reuse after the interval
+     * ends the session.
+     */
     async refresh(refreshToken) {
-      const { rows } = await db.query("select * from auth.refresh_tokens where token_digest = $1", [
-        digest(refreshToken),
-      ]);
-      const found = rows[0];
-      if (!found)
-        return { error: "refresh_token_not_found", message: "Invalid Refresh Token: Refresh Token Not Found" };
-      if (found.revoked) {
-        await db.query("delete from auth.sessions where id = $1", [found.session_id]);
-        await ended();
-        return { error: "refresh_token_already_used", message: "Invalid Refresh Token: Already Used" };
-      }
-      await db.query("update auth.refresh_tokens set revoked = true where token_digest = $1", [found.token_digest]);
-      return {
-        session: await answer(found.user_id, found.session_id, await refreshTokenFor(found.session_id, found.user_id)),
-      };
+      const now = clock();
+      const outcome = await db.transaction(async (tx) => {
+        const spent = await tx.query(
+          "update auth.refresh_tokens set revoked = true, revoked_at = to_timestamp($2::float8 / 1000) where token_digest = $1 and not revoked returning session_id, user_id",
+          [digest(refreshToken), now],
+        );
+        if (spent.rows.length) {
+          const next = successorOf(refreshToken);
+          await tx.query("insert into auth.refresh_tokens (token_digest, session_id, user_id) values ($1, $2, $3)", [
+            digest(next),
+            spent.rows[0].session_id,
+            spent.rows[0].user_id,
+          ]);
+          return { ...spent.rows[0], token: next };
+        }
+        const { rows } = await tx.query(
+          "select session_id, user_id, revoked_at from auth.refresh_tokens where token_digest = $1",
+          [digest(refreshToken)],
+        );
+        const found = rows[0];
+        if (!found)
+          return { error: "refresh_token_not_found", message: "Invalid Refresh Token: Refresh Token Not Found" };
+        const live = found.revoked_at && now - found.revoked_at.getTime() < settings.refreshReuseSeconds * 1000;
+        const current = live ? await liveSuccessor(tx, refreshToken, found.session_id) : null;
+        if (current) return { ...found, token: current };
+        await tx.query("delete from auth.sessions where id = $1", [found.session_id]);
+        return { ended: true, error: "refresh_token_already_used", message: "Invalid Refresh Token: Already Used" };
+      });
+      if (outcome.ended) await ended();
+      if (outcome.error) return { error: outcome.error, message: outcome.message };
+      return { session: await answer(outcome.user_id, outcome.session_id, outcome.token) };
     },
 
     /** True while the session a token names has not ended. */

@@ -18,6 +18,8 @@ export function readSettings(env = process.env) {
     // Codes sent to one address: at most one in codeIntervalSeconds and codesPerHour in an hour.
     codeIntervalSeconds: 60,
     codesPerHour: 5,
+    // A spent refresh token presented again within this answers the session it was rotated to.
+    refreshReuseSeconds: 10,
     // The largest object any upload may create.
     storageFileSizeLimit: 10 * 1024 * 1024 * 1024,
     // How long note processing takes before its note is ready (a script may say otherwise).

@@ -200,6 +200,8 @@ describe("auth, functions and the surface", () => {
       body: { refresh_token: session.refresh_token },
     });
     assert.equal(next.status, 200);
+    // A reuse within the interval is a retry; past it, a copied token.
+    await call("POST", "/__test/config", { body: { refreshReuseSeconds: 0 } });
     const reused = await call("POST", "/auth/v1/token?grant_type=refresh_token", {
       body: { refresh_token: session.refresh_token },
     });

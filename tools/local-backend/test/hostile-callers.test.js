@@ -78,17 +78,28 @@ describe("stored objects", () => {
     assert.equal(await ranged.text(), "<scr");
   });
 
-  test("a signed address lives at most a week, whatever is asked", async () => {
+  test("a signed address lives at most a week, whatever is asked, one object or several", async () => {
     const [ada] = await seedUsers("ada@example.test");
     await store(ada, "a.ogg", "audio/ogg", "x");
+    const signedInBatch = async (expiresIn) => {
+      const { status, body } = await call("POST", "/storage/v1/object/sign/audio", {
+        token: ada.session.access_token,
+        body: { expiresIn, paths: [`${ada.id}/a.ogg`] },
+      });
+      assert.equal(status, 200);
+      return `${base}/storage/v1${body[0].signedURL}`;
+    };
+    const roads = { one: (asked) => signedUrl(ada, "a.ogg", asked), several: signedInBatch };
     for (const [asked, lives] of [
       [60, 60],
       [MAX_EXPIRY_SECONDS, MAX_EXPIRY_SECONDS],
       [10 * 365 * 24 * 3600, MAX_EXPIRY_SECONDS],
     ]) {
-      const token = new URL(await signedUrl(ada, "a.ogg", asked)).searchParams.get("token");
-      const claims = JSON.parse(Buffer.from(token.split(".")[1], "base64url"));
-      assert.equal(claims.exp - claims.iat, lives, `asked for ${asked} s`);
+      for (const [road, sign] of Object.entries(roads)) {
+        const token = new URL(await sign(asked)).searchParams.get("token");
+        const claims = JSON.parse(Buffer.from(token.split(".")[1], "base64url"));
+        assert.equal(claims.exp - claims.iat, lives, `${road}: asked for ${asked} s`);
+      }
     }
     assert.equal(MAX_EXPIRY_SECONDS, 7 * 24 * 3600);
   });
@@ -264,6 +275,7 @@ describe("ended sessions", () => {
             body: { refresh_token: user.session.refresh_token },
           });
         assert.equal((await refresh()).status, 200);
+        await call("POST", "/__test/config", { body: { refreshReuseSeconds: 0 } });
         assert.equal((await refresh()).body.error_code, "refresh_token_already_used");
       },
     ],

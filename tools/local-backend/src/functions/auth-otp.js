@@ -44,10 +44,11 @@ export function authOtpFunctions({ db, codes, sessions }) {
     if (!entry) throw refused(400, "Invalid or expired code");
     if (body.type === "signup") {
       if (await findUser(email)) throw refused(400, "An account with this email already exists");
-      await db.query("insert into auth.users (email, encrypted_password, email_confirmed_at) values ($1, $2, now())", [
-        email,
-        entry.passwordHash,
-      ]);
+      const { rows } = await db.query(
+        "insert into auth.users (email, encrypted_password, email_confirmed_at) values ($1, $2, now()) on conflict (email) do nothing returning id",
+        [email, entry.passwordHash],
+      );
+      if (!rows.length) throw refused(400, "An account with this email already exists");
       return json(200, { success: true });
     }
     const user = await findUser(email);

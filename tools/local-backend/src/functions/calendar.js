@@ -92,7 +92,7 @@ export function calendarFunctions({ db, scripts }) {
     // "force" asks the provider for everything again; without a provider every sync is whole.
     return db.transaction(async (tx) => {
       const { rows } = await tx.query(
-        "select id from public.calendar_connections where user_id = $1 and ($2::uuid is null or id = $2::uuid) for update",
+        "select id from public.calendar_connections where user_id = $1 and ($2::uuid is null or id = $2::uuid) order by id for update",
         [caller.userId, connectionId],
       );
       if (connectionId && rows.length === 0) throw refused(404, "Connection not found");

@@ -61,6 +61,18 @@ export function noteFunctions({ db, jobs, scripts }) {
         request.storagePath,
       ]);
       if (object.rows.length === 0) throw refused(404, "The uploaded audio object was not found");
+      // An upload makes one note, however often it is asked (a retry whose
+      // answer was lost, two windows at once): the lock orders the askers.
+      await tx.query("select pg_advisory_xact_lock(hashtext('upload note:' || $1 || $2))", [
+        caller.userId,
+        request.storagePath,
+      ]);
+      const made = await tx.query(
+        `select n.id from public.notes n join public.audio_files a on a.id = n.audio_file_id
+          where n.user_id = $1 and a.storage_path = $2 and cardinality(n.audio_file_ids) <= 1 order by n.created_at limit 1`,
+        [caller.userId, request.storagePath],
+      );
+      if (made.rows.length) return { noteId: made.rows[0].id, transcribe: false };
       const settings = await tx.query("select auto_transcribe from public.user_settings where user_id = $1", [
         caller.userId,
       ]);
@@ -164,12 +176,22 @@ export function noteFunctions({ db, jobs, scripts }) {
       });
       const transcript = mergedTranscript(parts);
       const first = notes[0];
+      const title = mergedTitle(notes);
+      // The same merge asked again (a retry, a second click) answers the note it made.
+      await tx.query("select pg_advisory_xact_lock(hashtext('merge:' || $1))", [caller.userId]);
+      const made = await tx.query(
+        `select * from public.notes where user_id = $1 and audio_file_ids = $2::uuid[] and title = $3
+            and transcript is not distinct from $4 and recorded_at is not distinct from $5 and status = 'ready'
+          order by created_at limit 1`,
+        [caller.userId, audioIds, title, transcript.transcript, first.recorded_at ?? first.created_at],
+      );
+      if (made.rows.length) return json(200, { success: true, noteId: made.rows[0].id, note: made.rows[0] });
       const created = await tx.query(
         `insert into public.notes (user_id, title, status, transcript, transcript_json, speaker_labels, audio_file_id, audio_file_ids, recorded_at)
          values ($1, $2, 'ready', $3, $4, $5, $6, $7::uuid[], $8) returning *`,
         [
           caller.userId,
-          mergedTitle(notes),
+          title,
           transcript.transcript,
           transcript.transcript_json === null ? null : JSON.stringify(transcript.transcript_json),
           JSON.stringify(transcript.speaker_labels),

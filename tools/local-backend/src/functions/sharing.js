@@ -44,8 +44,11 @@ function accessModeOf(value) {
   return value;
 }
 
-async function ownNote(tx, noteId, userId) {
-  const { rows } = await tx.query("select user_id from public.notes where id = $1", [noteId]);
+/** Refuses a note that is not the caller's; `lock` holds the note's row until the transaction ends. */
+async function ownNote(tx, noteId, userId, lock = false) {
+  const { rows } = await tx.query(`select user_id from public.notes where id = $1${lock ? " for no key update" : ""}`, [
+    noteId,
+  ]);
   if (rows.length === 0) throw refused(404, "Note not found");
   if (rows[0].user_id !== userId) throw refused(403, "Only the note's owner may share it");
 }
@@ -60,7 +63,8 @@ async function saveShare(tx, userId, body) {
   const accessMode = accessModeOf(body.access_mode);
   const emails = emailsOf(body.emails);
   const usernames = namesOf(body.usernames, "usernames").map((name) => name.replace(/^@/, ""));
-  await ownNote(tx, noteId, userId);
+  // Locked: the share is read, then written from what was read.
+  await ownNote(tx, noteId, userId, true);
   const { rows: found } = await tx.query(
     `select lower(s.username) as username, lower(u.email) as email from public.user_settings s join auth.users u on u.id = s.user_id
       where lower(s.username) = any($1::text[]) and u.email is not null`,

@@ -22,6 +22,9 @@ export function speakerFunctions({ db, scripts }) {
     const name = textOf(body.display_name, "display_name").trim();
     const note = await tx.query("select 1 from public.notes where id = $1 and user_id = $2", [noteId, userId]);
     if (note.rows.length === 0) throw refused(404, "Note not found");
+    // One naming of the user's speakers at a time: a name is looked up and
+    // made once, and the match counts are counted after the writes before.
+    await tx.query("select pg_advisory_xact_lock(hashtext('speakers:' || $1))", [userId]);
     const existing = await tx.query(
       "select id from public.speaker_profiles where user_id = $1 and is_active and lower(display_name) = lower($2) order by created_at limit 1",
       [userId, name],

@@ -78,10 +78,13 @@ export function taskAppFunctions({ db, scripts }) {
       const connection = await linearConnectionOf(userId, idOf(body.connectionId, "connectionId"));
       const teamId = textOf(body.teamId, "teamId");
       const teamName = textOf(body.teamName, "teamName");
+      // The connection may have gone meanwhile: the update checks it again.
       const { rows } = await db.query(
-        `update public.task_management_connections set target_team_id = $2, target_team_name = $3, updated_at = now() where id = $1 returning ${SAFE_COLUMNS}`,
-        [connection.id, teamId, teamName],
+        `update public.task_management_connections set target_team_id = $2, target_team_name = $3, updated_at = now()
+          where id = $1 and user_id = $4 and provider = 'linear' returning ${SAFE_COLUMNS}`,
+        [connection.id, teamId, teamName, userId],
       );
+      if (rows.length === 0) throw refused(404, "Connection not found");
       return { connection: rows[0] };
     },
   };

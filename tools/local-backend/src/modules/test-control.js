@@ -105,7 +105,7 @@ export function testControlModule({
     if (body.accessTokenSeconds !== undefined) settings.accessTokenSeconds = Number(body.accessTokenSeconds);
     if (body.storageFileSizeLimit !== undefined) settings.storageFileSizeLimit = Number(body.storageFileSizeLimit);
     if (body.processingDelayMs !== undefined) settings.processingDelayMs = Number(body.processingDelayMs);
-    for (const name of ["codeIntervalSeconds", "codesPerHour", "codeLockSeconds"])
+    for (const name of ["codeIntervalSeconds", "codesPerHour", "codeLockSeconds", "refreshReuseSeconds"])
       if (body[name] !== undefined) settings[name] = Number(body[name]);
     return empty(204);
   }

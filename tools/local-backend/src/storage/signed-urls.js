@@ -7,10 +7,15 @@ import { signJwt, verifyJwt } from "../jwt.js";
 
 const keyOf = (secret) => createHmac("sha256", secret).update("nemba storage signed address").digest();
 
-/** The address (relative to /storage/v1) that lets anyone read bucket/name for expiresIn seconds. */
+/**
+ * The address (relative to /storage/v1) that lets anyone read bucket/name for
+ * expiresIn seconds, at most MAX_EXPIRY_SECONDS: every address is made here,
+ * so none outlives the cap, whichever request asked for it.
+ */
 export function signedAddress({ bucket, name, expiresIn, secret, now = Date.now() }) {
   const iat = Math.floor(now / 1000);
-  const token = signJwt({ url: `${bucket}/${name}`, iat, exp: iat + expiresIn }, keyOf(secret));
+  const exp = iat + Math.min(expiresIn, MAX_EXPIRY_SECONDS);
+  const token = signJwt({ url: `${bucket}/${name}`, iat, exp }, keyOf(secret));
   return `/object/sign/${bucket}/${name}?token=${token}`;
 }
 
@@ -30,11 +35,8 @@ export function refusalOfToken({ token, bucket, name, secret, now = Date.now() }
 /** @internal */
 export const MAX_EXPIRY_SECONDS = 7 * 24 * 3600;
 
-/**
- * The number of seconds a signing request asks for, at most
- * MAX_EXPIRY_SECONDS, or null when it is no whole positive number.
- */
+/** The number of seconds a signing request asks for, or null when it is no whole positive number. */
 export function expirySeconds(value) {
   const seconds = typeof value === "string" && /^\d+$/.test(value.trim()) ? Number(value) : value;
-  return Number.isSafeInteger(seconds) && seconds > 0 ? Math.min(seconds, MAX_EXPIRY_SECONDS) : null;
+  return Number.isSafeInteger(seconds) && seconds > 0 ? seconds : null;
 }
