@@ -26,6 +26,30 @@ void place_main_window(AppHandle& app) {
   log_progress_line(window_placement_line(placement));
 }
 
+namespace {
+// The page's top bar (web/app's ".top-bar"), under the window's own title bar.
+constexpr std::int32_t main_top_bar_height = 52;
+constexpr std::int32_t indicator_gap = 8;
+}  // namespace
+
+void keep_indicator_clear(AppHandle& app, WindowHandle& indicator) {
+  auto main = app.window(main_window_label);
+  if (!main) return;
+  auto visible = main->is_visible();
+  if (!visible || !visible.value()) return;
+  auto main_area = main->area();
+  auto indicator_area = indicator.area();
+  auto monitor = main->current_monitor();
+  if (!main_area || !indicator_area || !monitor || !monitor.value()) return;
+  const double scale = monitor.value()->scale_factor;
+  const Rect& frame = main_area.value().frame;
+  Rect controls{frame.x, frame.y, frame.width,
+                main_area.value().content_y - frame.y + saturating_i32(main_top_bar_height * scale)};
+  const Rect& at = indicator_area.value().frame;
+  auto [x, y] = indicator_clear_of(at, controls, monitor.value()->x, saturating_i32(indicator_gap * scale));
+  if (x != at.x || y != at.y) (void)indicator.set_position_physical(x, y);
+}
+
 bool handle_main_close_request(AppHandle& app, const AppState& state, const std::string& label) {
   if (label != main_window_label) return false;
   if (state.quit.value.load()) return false;

@@ -38,6 +38,7 @@ class ShellWindow final : public WindowHandle {
   Result<std::optional<MonitorInfo>> current_monitor() override;
   Result<void> set_position_physical(std::int32_t x, std::int32_t y) override;
   Result<void> set_size_physical(std::uint32_t width, std::uint32_t height) override;
+  Result<WindowArea> area() override;
 
   // Used by the window commands. All on the main thread.
   Result<void> close();
@@ -79,6 +80,9 @@ class ShellWindow final : public WindowHandle {
   bool resizable_ = true;
   std::set<std::string> events_;
   std::optional<std::pair<int, int>> last_position_;
+  // Where the window was when it was hidden: a window manager may place a
+  // window that is shown again anywhere it likes.
+  std::optional<std::pair<int, int>> hidden_at_;
 };
 
 class GtkShell final : public AppHandle {
