@@ -27,8 +27,12 @@ void place_main_window(AppHandle& app) {
 }
 
 namespace {
-// The page's top bar (web/app's ".top-bar"), under the window's own title bar.
-constexpr std::int32_t main_top_bar_height = 52;
+// The page's top bar (web/app's TopBar): 52 high under the window's own title
+// bar, with the menu button (12 in, 32 wide) at its left, the recording button
+// at its right and nothing between them.
+constexpr std::int32_t top_bar_height = 52;
+constexpr std::int32_t menu_button_end = 44;
+constexpr std::int32_t indicator_height = 44;
 constexpr std::int32_t indicator_gap = 8;
 }  // namespace
 
@@ -42,11 +46,14 @@ void keep_indicator_clear(AppHandle& app, WindowHandle& indicator) {
   auto monitor = main->current_monitor();
   if (!main_area || !indicator_area || !monitor || !monitor.value()) return;
   const double scale = monitor.value()->scale_factor;
+  auto scaled = [scale](std::int32_t logical) { return saturating_i32(logical * scale); };
   const Rect& frame = main_area.value().frame;
-  Rect controls{frame.x, frame.y, frame.width,
-                main_area.value().content_y - frame.y + saturating_i32(main_top_bar_height * scale)};
+  const std::int32_t top_bar_y = main_area.value().content_y;
+  Rect controls{frame.x, frame.y, frame.width, top_bar_y - frame.y + scaled(top_bar_height)};
+  std::pair free_spot{frame.x + scaled(menu_button_end + indicator_gap),
+                      top_bar_y + scaled((top_bar_height - indicator_height) / 2)};
   const Rect& at = indicator_area.value().frame;
-  auto [x, y] = indicator_clear_of(at, controls, monitor.value()->x, saturating_i32(indicator_gap * scale));
+  auto [x, y] = indicator_clear_of(at, controls, free_spot, monitor.value()->x, scaled(indicator_gap));
   if (x != at.x || y != at.y) (void)indicator.set_position_physical(x, y);
 }
 

@@ -68,11 +68,12 @@ bool meet(const Rect& a, const Rect& b) {
 }  // namespace
 
 std::pair<std::int32_t, std::int32_t> indicator_clear_of(const Rect& indicator, const Rect& controls,
+                                                         std::pair<std::int32_t, std::int32_t> free_spot,
                                                          std::int32_t screen_left, std::int32_t gap) {
   if (!meet(indicator, controls)) return {indicator.x, indicator.y};
   std::int64_t left = std::int64_t(controls.x) - gap - indicator.width;
   if (left >= screen_left) return {std::int32_t(left), indicator.y};
-  return {indicator.x, saturating_i32(double(controls.y) + controls.height + gap)};
+  return free_spot;
 }
 
 std::string window_placement_line(const MainWindowPlacement& p) {

@@ -35,9 +35,10 @@ struct Rect {
 // Where the recording indicator goes so that it leaves the main window's
 // controls (its title bar and the page's top bar, `controls`) free: where it
 // is when the two do not meet; else to the left of the main window when it
-// fits there on the screen (whose left edge is `screen_left`), else just
-// below the controls. `gap` is kept between the two.
+// fits there on the screen (whose left edge is `screen_left`), `gap` away;
+// else at `free_spot`, the empty middle of the top bar.
 std::pair<std::int32_t, std::int32_t> indicator_clear_of(const Rect& indicator, const Rect& controls,
+                                                         std::pair<std::int32_t, std::int32_t> free_spot,
                                                          std::int32_t screen_left, std::int32_t gap);
 
 // "[Window] Positioned at (x, 40), size 450×h (screen W×H, scale s)"

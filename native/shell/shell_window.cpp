@@ -369,22 +369,26 @@ Result<std::optional<MonitorInfo>> ShellWindow::current_monitor() {
   return std::optional<MonitorInfo>(describe(monitor));
 }
 
+// The place is GTK's (a window just created is not where its surface is yet);
+// the frame's size and the title bar's height are the window manager's.
 Result<WindowArea> ShellWindow::area() {
   if (auto alive = require_alive(); !alive) return fail(alive.error());
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window_.get(), &x, &y);
   gtk_window_get_size(window_.get(), &width, &height);
-  GdkRectangle frame{x, y, width, height};
-  int content_y = y;
+  int title_bar = 0;
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_.get()));
   if (surface != nullptr && gdk_window_is_visible(surface)) {
+    GdkRectangle frame;
     gdk_window_get_frame_extents(surface, &frame);
-    int origin_x = 0;
-    gdk_window_get_origin(surface, &origin_x, &content_y);
+    int origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(surface, &origin_x, &origin_y);
+    width = frame.width;
+    height = frame.height;
+    title_bar = std::max(0, origin_y - frame.y);
   }
   int scale = scale_factor();
-  return WindowArea{{frame.x * scale, frame.y * scale, frame.width * scale, frame.height * scale},
-                    content_y * scale};
+  return WindowArea{{x * scale, y * scale, width * scale, height * scale}, (y + title_bar) * scale};
 }
 
 int ShellWindow::scale_factor() const {

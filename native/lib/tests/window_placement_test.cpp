@@ -64,22 +64,21 @@ TEST(WindowPlacement, RightEdgeOfEachScreen) {
 
 TEST(WindowPlacement, IndicatorKeepsClearOfTheMainWindowsControls) {
   // The main window's controls on a 1440 and on a 450 wide screen, and where the indicator goes.
-  const Rect wide{974, 40, 450, 52}, narrow{0, 40, 450, 82};
+  const Rect wide{974, 40, 450, 72}, narrow{0, 40, 450, 72};
   struct Case {
     Rect indicator, controls;
     std::pair<std::int32_t, std::int32_t> expected;
   };
   const Case cases[] = {
-      {{1216, 56, 200, 44}, wide, {766, 56}},    // its default place: to the left of the main window
-      {{1216, 92, 200, 44}, wide, {1216, 92}},   // just below the controls: they do not meet
-      {{774, 56, 200, 44}, wide, {774, 56}},     // beside them already
-      {{775, 56, 200, 44}, wide, {766, 56}},     // one pixel over
-      {{226, 56, 200, 44}, narrow, {226, 130}},  // no room on the left: below them
-      {{10, 20, 200, 44}, narrow, {10, 130}},
+      {{1216, 56, 200, 44}, wide, {766, 56}},     // its default place: to the left of the main window
+      {{1216, 112, 200, 44}, wide, {1216, 112}},  // just below the controls: they do not meet
+      {{774, 56, 200, 44}, wide, {774, 56}},      // beside them already
+      {{775, 56, 200, 44}, wide, {766, 56}},      // one pixel over
+      {{226, 56, 200, 44}, narrow, {52, 64}},     // no room on the left: the top bar's empty middle
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.indicator.x << "," << c.indicator.y);
-    EXPECT_EQ(indicator_clear_of(c.indicator, c.controls, 0, 8), c.expected);
+    EXPECT_EQ(indicator_clear_of(c.indicator, c.controls, {52, 64}, 0, 8), c.expected);
   }
 }
 
