@@ -1,9 +1,10 @@
 """A recording survives its window's web process: the user records a tone, the
 main window's web process is killed (SIGKILL, as a crash of it would end it),
 the program says so and loads the page again, and the page carries on with the
-recording, its clock running on from where it was. Stop then makes one note
-whose audio in bucket "audio" decodes to the tone for the whole recording,
-before and after the kill.
+recording, its clock running on from where it was. The indicator's web process
+ends too and its page comes back. Stop then makes one note whose audio in
+bucket "audio" decodes to the tone for the whole recording, before and after
+the kill.
 
 Runs inside tests/sound/pulse_fixture.sh run: its daemon's sink "mic_feed"
 feeds the built-in microphone.
@@ -27,7 +28,7 @@ EMAIL = "web.process.user@example.test"
 PASSWORD = "web-process-pass"
 BEFORE_SECONDS = 4
 AFTER_SECONDS = 3
-ENDED_LINE = "[shell] the web process of window `main` crashed; reloading its page"
+ENDED_LINE = "[shell] the web process of window `{}` crashed; reloading its page"
 
 
 def web_processes(program):
@@ -79,6 +80,10 @@ for (;;) {{
 """
 
 
+def ended(driver, label):
+    return any(line.startswith(ENDED_LINE.format(label)) for line in driver.output_tail(200))
+
+
 def report_of(driver, step):
     return next((r for r in driver.reports() if r["step"] == step), None)
 
@@ -98,12 +103,15 @@ def web_process_ends(binary, backend_url):
         pressed = time.time()
         before, tone = record_tone(session, desktop, started, BEFORE_SECONDS)
         wait_until("the indicator window", lambda: INDICATOR in window_labels(session))
+        (indicator_process,) = [pid for pid in web_processes(program) if pid != main_process]
         os.kill(main_process, signal.SIGKILL)
-        wait_until("the program's line on the ended web process",
-                   lambda: any(line.startswith(ENDED_LINE) for line in driver.output_tail(200)), timeout=15)
+        wait_until("the program's line on the ended web process", lambda: ended(driver, "main"), timeout=15)
         back = wait_until("the page back with the recording", lambda: report_of(driver, "back"), timeout=30)
         check(back["seconds"] >= before, f"the page came back at {back['seconds']} s after {before} s")
         check(main_process not in web_processes(program), "the killed web process is still there")
+        check(indicator_on_screen(desktop), "the indicator left the screen")
+        os.kill(indicator_process, signal.SIGKILL)
+        wait_until("the line on the indicator's web process", lambda: ended(driver, INDICATOR), timeout=15)
         check(indicator_on_screen(desktop), "the indicator left the screen")
 
         stop = wait_until("the stop in the page", lambda: report_of(driver, "stop"), timeout=AFTER_SECONDS + 15)
