@@ -25,8 +25,10 @@ class GtkShell;
 
 class ShellWindow final : public WindowHandle {
  public:
+  // Not shown yet: open() shows it, once the program has seen it created.
   ShellWindow(GtkShell& shell, const WindowOptions& options);
   ~ShellWindow() override;
+  void open(const WindowOptions& options);
 
   std::string label() const override { return label_; }
   Result<void> show() override;

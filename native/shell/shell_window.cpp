@@ -218,10 +218,12 @@ ShellWindow::ShellWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
 
   webkit_web_view_load_uri(view_, options.url.c_str());
-  if (options.visible) {
-    gtk_widget_show(GTK_WIDGET(window_.get()));
-    if (options.focus) gtk_window_present(window_.get());
-  }
+}
+
+void ShellWindow::open(const WindowOptions& options) {
+  if (!window_ || !options.visible) return;
+  gtk_widget_show(GTK_WIDGET(window_.get()));
+  if (options.focus) gtk_window_present(window_.get());
 }
 
 ShellWindow::~ShellWindow() {
