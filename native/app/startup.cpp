@@ -47,6 +47,8 @@ int run(int argc, char** argv, const config::ReleaseSettings& release, std::stri
         handle_main_close_request(app, state, window.label())) {
       event.prevent_close = true;
     }
+    if (event.kind == shell::WindowEventKind::created && window.label() == recording_indicator_label)
+      keep_indicator_clear(app, window);
   };
   builder.hooks.end_requested = [&](AppHandle& app) { quit_program(app, state); };
   builder.hooks.setup = [&](AppHandle& app) {

@@ -14,6 +14,7 @@
 #include "lib/json.h"
 
 #include "lib/result.h"
+#include "lib/window_placement.h"
 
 namespace nemba {
 
@@ -24,6 +25,13 @@ struct MonitorInfo {
   std::uint32_t width = 0;  // physical pixels
   std::uint32_t height = 0;
   double scale_factor = 1.0;
+};
+
+// Where a window is on the desktop, in physical pixels: its frame (the
+// system's title bar included) and the top of its page.
+struct WindowArea {
+  Rect frame;
+  std::int32_t content_y = 0;
 };
 
 class WindowHandle {
@@ -41,6 +49,7 @@ class WindowHandle {
   virtual Result<std::optional<MonitorInfo>> current_monitor() = 0;
   virtual Result<void> set_position_physical(std::int32_t x, std::int32_t y) = 0;
   virtual Result<void> set_size_physical(std::uint32_t width, std::uint32_t height) = 0;
+  virtual Result<WindowArea> area() = 0;
 };
 
 struct TrayMenuItem {

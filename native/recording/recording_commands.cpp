@@ -40,6 +40,12 @@ CommandAnswer discard(const Recorder& recorder) {
   return answer_of(recorder->discard());
 }
 
+CommandAnswer status(const Recorder& recorder) {
+  RecordingStatus now = recorder ? recorder->status() : RecordingStatus{};
+  return json_answer(
+      Json{{"recording", now.recording}, {"paused", now.paused}, {"elapsedSec", now.elapsed_sec}});
+}
+
 CommandAnswer silence_seconds_now(const Recorder& recorder) {
   if (!recorder) return json_answer(0.0);
   const RecordingFlags& flags = recorder->flags();
@@ -74,6 +80,7 @@ std::vector<CommandRow> recording_commands(const std::shared_ptr<RecordingManage
       {"pause_recording", Placement::async, on(pause)},
       {"resume_recording", Placement::async, on(resume)},
       {"discard_recording", Placement::async, on(discard)},
+      {"recording_status", Placement::main, on(status)},
       {"recording_silence_seconds", Placement::main, on(silence_seconds_now)},
       {"microphone_permission_status", Placement::main, microphone_permission_status},
       {"request_microphone_permission", Placement::main, request_microphone_permission},

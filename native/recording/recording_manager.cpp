@@ -132,4 +132,14 @@ Result<void> RecordingManager::discard() {
   return request<void>(DiscardCommand{std::move(sender)}, std::move(receiver));
 }
 
+RecordingStatus RecordingManager::status() {
+  RecordingStatus status;
+  status.recording = flags_->is_recording.load();
+  if (!status.recording) return status;
+  status.paused = flags_->is_paused.load();
+  std::lock_guard lock(timing_mutex_);
+  status.elapsed_sec = active_secs(timing_, MonotonicClock::now());
+  return status;
+}
+
 }  // namespace nemba

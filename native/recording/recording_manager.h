@@ -20,6 +20,13 @@
 
 namespace nemba {
 
+// What a page that comes back during a recording needs to carry on with it.
+struct RecordingStatus {
+  bool recording = false;
+  bool paused = false;
+  double elapsed_sec = 0.0;  // without pauses
+};
+
 class RecordingManager {
  public:
   // Starts the audio thread "nemba-audio". Fails with "Failed to spawn audio
@@ -45,6 +52,7 @@ class RecordingManager {
   Result<void> resume();
   // Succeeds at once when nothing is recording.
   Result<void> discard();
+  RecordingStatus status();
 
   const RecordingFlags& flags() const { return *flags_; }
   // A second handle to `is_recording`, for readers that may outlive this call.

@@ -19,18 +19,20 @@ void timing_resumed(RecordingTiming& timing, MonotonicClock::time_point now) {
   }
 }
 
-double take_active_secs(RecordingTiming& timing, MonotonicClock::time_point now) {
+double active_secs(const RecordingTiming& timing, MonotonicClock::time_point now) {
+  if (!timing.started_at) return 0.0;
   auto paused = timing.paused_total;
-  if (timing.paused_at) {
-    paused += now - *timing.paused_at;
-    timing.paused_at.reset();
-  }
-  auto started = timing.started_at;
-  timing.started_at.reset();
-  if (!started) return 0.0;
-  auto elapsed = now - *started;
+  if (timing.paused_at) paused += now - *timing.paused_at;
+  auto elapsed = now - *timing.started_at;
   if (paused > elapsed) return 0.0;
   return std::chrono::duration<double>(elapsed - paused).count();
+}
+
+double take_active_secs(RecordingTiming& timing, MonotonicClock::time_point now) {
+  double secs = active_secs(timing, now);
+  timing.paused_at.reset();
+  timing.started_at.reset();
+  return secs;
 }
 
 }  // namespace nemba

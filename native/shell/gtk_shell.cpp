@@ -214,6 +214,11 @@ Result<std::shared_ptr<ShellWindow>> GtkShell::create_window(const WindowOptions
   auto window = std::make_shared<ShellWindow>(*this, options);
   gtk_application_add_window(application_.get(), window->gtk_window());
   windows_.push_back(window);
+  // The program may still move the window before it is shown: a window
+  // manager places a window where it is when it is mapped.
+  WindowEvent created{WindowEventKind::created};
+  if (hooks().window_event) hooks().window_event(*this, *window, created);
+  window->open(options);
   return window;
 }
 

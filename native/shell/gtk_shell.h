@@ -25,8 +25,10 @@ class GtkShell;
 
 class ShellWindow final : public WindowHandle {
  public:
+  // Not shown yet: open() shows it, once the program has seen it created.
   ShellWindow(GtkShell& shell, const WindowOptions& options);
   ~ShellWindow() override;
+  void open(const WindowOptions& options);
 
   std::string label() const override { return label_; }
   Result<void> show() override;
@@ -38,6 +40,7 @@ class ShellWindow final : public WindowHandle {
   Result<std::optional<MonitorInfo>> current_monitor() override;
   Result<void> set_position_physical(std::int32_t x, std::int32_t y) override;
   Result<void> set_size_physical(std::uint32_t width, std::uint32_t height) override;
+  Result<WindowArea> area() override;
 
   // Used by the window commands. All on the main thread.
   Result<void> close();
@@ -79,6 +82,9 @@ class ShellWindow final : public WindowHandle {
   bool resizable_ = true;
   std::set<std::string> events_;
   std::optional<std::pair<int, int>> last_position_;
+  // Where the window was when it was hidden: a window manager may place a
+  // window that is shown again anywhere it likes.
+  std::optional<std::pair<int, int>> hidden_at_;
 };
 
 class GtkShell final : public AppHandle {

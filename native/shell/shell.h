@@ -17,7 +17,7 @@ namespace nemba::shell {
 
 enum class Plugin { opener, deep_link, notification, process };
 
-enum class WindowEventKind { close_requested, moved, resized, focused, unfocused, destroyed };
+enum class WindowEventKind { created, close_requested, moved, resized, focused, unfocused, destroyed };
 
 struct WindowEvent {
   WindowEventKind kind;

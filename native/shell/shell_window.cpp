@@ -85,6 +85,29 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer shell_
                                       nullptr, nullptr);
 }
 
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "was terminated";
+  }
+  return "ended";
+}
+
+// A dead web process leaves a frozen page whose buttons do nothing: the page
+// is loaded again, and picks up whatever the native side is still doing (a
+// recording goes on meanwhile).
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  auto* window = static_cast<ShellWindow*>(g_object_get_data(G_OBJECT(view), "nemba-window"));
+  log_failure("[shell] the web process of window `{}` {}; reloading its page",
+              window != nullptr ? window->label() : std::string("?"), termination_text(reason));
+  if (window != nullptr) window->forget_listeners();
+  webkit_web_view_reload(view);
+}
+
 WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options, bool see_through) {
   GObjectRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const char* allow[] = {"nemba-app://localhost/*", nullptr};
@@ -113,6 +136,7 @@ WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options, bool 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
   return view;
 }
 
@@ -194,10 +218,12 @@ ShellWindow::ShellWindow(GtkShell& shell, const WindowOptions& options)
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
 
   webkit_web_view_load_uri(view_, options.url.c_str());
-  if (options.visible) {
-    gtk_widget_show(GTK_WIDGET(window_.get()));
-    if (options.focus) gtk_window_present(window_.get());
-  }
+}
+
+void ShellWindow::open(const WindowOptions& options) {
+  if (!window_ || !options.visible) return;
+  gtk_widget_show(GTK_WIDGET(window_.get()));
+  if (options.focus) gtk_window_present(window_.get());
 }
 
 ShellWindow::~ShellWindow() {
@@ -291,12 +317,20 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
 
 Result<void> ShellWindow::show() {
   if (auto alive = require_alive(); !alive) return alive;
+  if (hidden_at_ && !gtk_widget_get_visible(GTK_WIDGET(window_.get())))
+    gtk_window_move(window_.get(), hidden_at_->first, hidden_at_->second);
+  hidden_at_.reset();
   gtk_widget_show(GTK_WIDGET(window_.get()));
   return {};
 }
 
 Result<void> ShellWindow::hide() {
   if (auto alive = require_alive(); !alive) return alive;
+  if (gtk_widget_get_visible(GTK_WIDGET(window_.get()))) {
+    int x = 0, y = 0;
+    gtk_window_get_position(window_.get(), &x, &y);
+    hidden_at_ = std::pair{x, y};
+  }
   gtk_widget_hide(GTK_WIDGET(window_.get()));
   return {};
 }
@@ -335,6 +369,28 @@ Result<std::optional<MonitorInfo>> ShellWindow::current_monitor() {
   }
   if (monitor == nullptr) return std::optional<MonitorInfo>();
   return std::optional<MonitorInfo>(describe(monitor));
+}
+
+// The place is GTK's (a window just created is not where its surface is yet);
+// the frame's size and the title bar's height are the window manager's.
+Result<WindowArea> ShellWindow::area() {
+  if (auto alive = require_alive(); !alive) return fail(alive.error());
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(window_.get(), &x, &y);
+  gtk_window_get_size(window_.get(), &width, &height);
+  int title_bar = 0;
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_.get()));
+  if (surface != nullptr && gdk_window_is_visible(surface)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(surface, &frame);
+    int origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(surface, &origin_x, &origin_y);
+    width = frame.width;
+    height = frame.height;
+    title_bar = std::max(0, origin_y - frame.y);
+  }
+  int scale = scale_factor();
+  return WindowArea{{x * scale, y * scale, width * scale, height * scale}, (y + title_bar) * scale};
 }
 
 int ShellWindow::scale_factor() const {

@@ -322,31 +322,38 @@ describe("recording controller: upload cards", () => {
 });
 
 describe("recording controller: mount", () => {
-  it("stops and queues a recording the native side still holds, then discards and cleans up", async () => {
-    const { shell, controller, value, runUpload, cleanupOrphans } = setup();
+  it.each([
+    { paused: false, phase: "recording", afterTwoSeconds: 97 },
+    { paused: true, phase: "paused", afterTwoSeconds: 95 },
+  ])("carries on with a recording that runs on (paused $paused)", async ({ paused, phase, afterTwoSeconds }) => {
+    const running = { recording: true, paused, elapsedSec: 95.4 };
+    const { shell, controller, value, cleanupOrphans } = setup({ recordingStatus: { value: running } });
     await controller.mount();
     await settle();
-    expect(shell.commands()).toEqual(["stopRecording", "discardRecording"]);
-    expect(value().uploads).toHaveLength(1);
-    expect(pendingRecordings.getAll()).toHaveLength(1);
-    expect(runUpload).toHaveBeenCalledTimes(1);
+    expect(shell.commands()).toEqual(["recordingStatus"]);
     expect(cleanupOrphans).toHaveBeenCalledTimes(1);
-    expect(value().phase).toBe("idle");
+    expect(value()).toMatchObject({ phase, elapsed: 95, overlayVisible: true });
+    vi.advanceTimersByTime(2000);
+    expect(value().elapsed).toBe(afterTwoSeconds);
+
+    await value().handleStopAndUpload();
+    expect(shell.commands()).toEqual(["recordingStatus", "stopRecording"]);
+    expect(value().uploads).toHaveLength(1);
+    expect(pendingRecordings.getAll()[0].recordedAt).toBe(new Date(Date.now() - 97_400).toISOString());
   });
 
-  it("with nothing recording only discards; a header-only file is removed", async () => {
-    const idle = setup({ stopRecording: { error: "Not recording" } });
-    await idle.controller.mount();
-    expect(idle.shell.commands()).toEqual(["stopRecording", "discardRecording"]);
-    expect(idle.value().uploads).toEqual([]);
-
-    const empty = setup({ stopRecording: { value: { ...STOPPED, fileSize: 44 } } });
-    await empty.controller.mount();
-    expect(empty.shell.calls[1]).toEqual({ command: "cleanupRecordingFile", args: { path: STOPPED.filePath } });
-    expect(pendingRecordings.getAll()).toEqual([]);
+  it("with nothing recording discards whatever is half-started", async () => {
+    for (const status of [{ value: { recording: false, paused: false, elapsedSec: 0 } }, { error: "gone" }]) {
+      const { shell, controller, value, cleanupOrphans } = setup({ recordingStatus: status });
+      await controller.mount();
+      await settle();
+      expect(shell.commands()).toEqual(["recordingStatus", "discardRecording"]);
+      expect(cleanupOrphans).toHaveBeenCalledTimes(1);
+      expect(value()).toMatchObject({ phase: "idle", uploads: [] });
+    }
   });
 
-  it("a start right after mount waits for the mount's stop", async () => {
+  it("a start right after mount waits for the mount", async () => {
     let release: (v: unknown) => void = () => undefined;
     const { shell, controller, value } = setup();
     shell.invoke.mockImplementationOnce(async (ref: Command<unknown, unknown>) => {
@@ -356,8 +363,8 @@ describe("recording controller: mount", () => {
     void controller.mount();
     const starting = value().startRecording();
     await settle();
-    expect(shell.commands()).toEqual(["stopRecording"]);
-    release({ ...STOPPED, fileSize: 0 });
+    expect(shell.commands()).toEqual(["recordingStatus"]);
+    release({ recording: false, paused: false, elapsedSec: 0 });
     await starting;
     expect(shell.commands().slice(-2)).toEqual(["discardRecording", "startRecording"]);
   });

@@ -3,7 +3,7 @@
 // with the clock (recordingClock.ts) and the auto-stop (autoStop.ts) beside
 // it. The provider renders its value.
 import { DESKTOP_WORDS } from "../common/desktopWords";
-import { commands } from "../shell/catalogue";
+import { commands, type RecordingStatus } from "../shell/catalogue";
 import type { Invoke } from "../shell/native";
 import { createAutoStop } from "./autoStop";
 import type { UploadCardAccess } from "./cardUpload";
@@ -24,8 +24,6 @@ import { classifyUploadError } from "./upload/uploadErrors";
 
 /** @internal */
 export const MIC_PERMISSION_MESSAGE = DESKTOP_WORDS.microphoneUnreachable;
-/** A WAV file of this size or less holds a header and no audio. */
-const WAV_HEADER_BYTES = 44;
 
 export interface ControllerDeps {
   invoke: Invoke;
@@ -308,23 +306,31 @@ export function createRecordingController(deps: ControllerDeps) {
     set({ localMarkers: state.localMarkers.filter((m) => m.id !== id) });
   }
 
+  /** Takes up the recording the native side is making: its phase, and the clock from its time so far. */
+  function carryOn(running: RecordingStatus) {
+    const elapsedMs = Math.max(0, running.elapsedSec * 1000);
+    clock.start(elapsedMs);
+    if (running.paused) clock.pause();
+    set({
+      elapsed: Math.floor(elapsedMs / 1000),
+      phase: running.paused ? "paused" : "recording",
+      overlayVisible: true,
+    });
+  }
+
   /**
-   * Once per sign-in: a recording the native side still holds (after a
-   * reload) is stopped and queued rather than thrown away; then any
-   * half-started recording is discarded and leftover files are cleaned up.
+   * Once per sign-in: a recording that runs on (the page came back, as after
+   * its web process ended) is carried on with; otherwise any half-started
+   * recording is discarded. Then leftover files are cleaned up, which leaves
+   * the running recording's file alone.
    */
   function mount(): Promise<void> {
     if (mounted) return mounted;
     mounted = (async () => {
-      try {
-        const result = await deps.invoke(commands.stopRecording);
-        if (result?.filePath && result.fileSize > WAV_HEADER_BYTES) {
-          runUpload(queueRecording(result, [], null, 0));
-        } else if (result?.filePath) {
-          await deps.invoke(commands.cleanupRecordingFile, { path: result.filePath }).catch(() => undefined);
-        }
-      } catch {
-        // Nothing was recording.
+      const running = await deps.invoke(commands.recordingStatus).catch(() => null);
+      if (running?.recording) {
+        carryOn(running);
+        return;
       }
       await deps.invoke(commands.discardRecording).catch(() => undefined);
     })();

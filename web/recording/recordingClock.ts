@@ -20,8 +20,9 @@ export function createRecordingClock(now: () => number, onTick: (elapsed: number
   }
 
   return {
-    start() {
-      startedAt = now();
+    /** `alreadyMs`: time recorded before this page took the recording up. */
+    start(alreadyMs = 0) {
+      startedAt = now() - alreadyMs;
       pausedTotal = 0;
       pausedAt = 0;
       tick();

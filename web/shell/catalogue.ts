@@ -70,6 +70,14 @@ export interface RecordingResult {
 }
 
 /** A recording file left behind by an earlier run. */
+/** The recorder as it stands: a page that comes back during a recording carries on with it. */
+export interface RecordingStatus {
+  recording: boolean;
+  paused: boolean;
+  /** Seconds recorded so far, pauses left out. */
+  elapsedSec: number;
+}
+
 export interface OrphanedRecording extends RecordingResult {
   modifiedMs: number;
 }
@@ -143,6 +151,7 @@ export const commands = {
   pauseRecording: command("pause_recording"),
   resumeRecording: command("resume_recording"),
   discardRecording: command("discard_recording"),
+  recordingStatus: command<NoArgs, RecordingStatus>("recording_status"),
   recordingSilenceSeconds: command<NoArgs, number>("recording_silence_seconds"),
   /** 0 not determined, 1 restricted, 2 denied, 3 authorised. */
   microphonePermissionStatus: command<NoArgs, number>("microphone_permission_status"),

@@ -60,6 +60,24 @@ TEST(MainWindow, ShowMainRunsEveryStepDespiteFailures) {
   EXPECT_EQ(main->calls, (Calls{"show", "unminimize", "focus"}));
 }
 
+TEST(MainWindow, IndicatorMovesOffTheShownMainWindowsControls) {
+  for (bool main_shown : {true, false}) {
+    FakeApp app;
+    auto main = app.add_window("main");
+    main->visible = main_shown;
+    main->monitor = MonitorInfo{"", 0, 0, 2880, 1800, 2.0};
+    main->desktop_area = {{1948, 80, 900, 1640}, 80};  // the top bar: y 80 to 184
+    auto indicator = app.add_window("recording-indicator");
+    indicator->desktop_area = {{2432, 112, 400, 88}, 112};
+    keep_indicator_clear(app, *indicator);
+    if (main_shown) {
+      EXPECT_EQ(indicator->position, (std::pair<std::int32_t, std::int32_t>{1532, 112}));
+    } else {
+      EXPECT_EQ(indicator->calls, Calls{});
+    }
+  }
+}
+
 TEST(Tray, MenuItemsAndTheirActions) {
   FakeApp app;
   AppState state;

@@ -45,6 +45,10 @@ class FakeWindow : public WindowHandle {
   Result<void> set_size_physical(std::uint32_t w, std::uint32_t h) override {
     return record("size", [&] { size = {w, h}; });
   }
+  Result<WindowArea> area() override {
+    if (operations_fail) return fail("area failed");
+    return desktop_area;
+  }
 
   std::vector<std::string> calls;
   bool visible = true;
@@ -54,6 +58,7 @@ class FakeWindow : public WindowHandle {
   std::optional<MonitorInfo> monitor;
   std::pair<std::int32_t, std::int32_t> position{0, 0};
   std::pair<std::uint32_t, std::uint32_t> size{0, 0};
+  WindowArea desktop_area;
 
  private:
   template <class F>

@@ -32,13 +32,18 @@ TEST(WindowPlacement, RightEdgeOfEachScreen) {
        1.5,
        {1920, 1080, 1454, 40, 450, 900, 2181, 60, 675, 1350, 1.5},
        "[Window] Positioned at (1454, 40), size 450\u00d7900 (screen 1920\u00d71080, scale 1.5)"},
-      // A screen shorter than the margins: negative height, sent as 0; narrower than the window: negative x,
-      // sent as is.
-      {400,
-       60,
+      // A screen narrower than the window and its gap: the left edge stays on it.
+      {450,
+       800,
        1.0,
-       {400, 60, -66, 40, 450, -20, -66, 40, 450, 0, 1.0},
-       "[Window] Positioned at (-66, 40), size 450\u00d7-20 (screen 400\u00d760, scale 1)"},
+       {450, 800, 0, 40, 450, 720, 0, 40, 450, 720, 1.0},
+       "[Window] Positioned at (0, 40), size 450\u00d7720 (screen 450\u00d7800, scale 1)"},
+      // Shorter than the margins: negative height, sent as 0; narrower than the window: its width.
+      {800,
+       120,
+       2.0,
+       {400, 60, 0, 40, 400, -20, 0, 80, 800, 0, 2.0},
+       "[Window] Positioned at (0, 40), size 400\u00d7-20 (screen 400\u00d760, scale 2)"},
   };
   for (const Screen& s : screens) {
     SCOPED_TRACE(s.line);
@@ -54,6 +59,26 @@ TEST(WindowPlacement, RightEdgeOfEachScreen) {
     EXPECT_EQ(p.physical_width, s.expected.physical_width);
     EXPECT_EQ(p.physical_height, s.expected.physical_height);
     EXPECT_EQ(window_placement_line(p), s.line);
+  }
+}
+
+TEST(WindowPlacement, IndicatorKeepsClearOfTheMainWindowsControls) {
+  // The main window's controls on a 1440 and on a 450 wide screen, and where the indicator goes.
+  const Rect wide{974, 40, 450, 72}, narrow{0, 40, 450, 72};
+  struct Case {
+    Rect indicator, controls;
+    std::pair<std::int32_t, std::int32_t> expected;
+  };
+  const Case cases[] = {
+      {{1216, 56, 200, 44}, wide, {766, 56}},     // its default place: to the left of the main window
+      {{1216, 112, 200, 44}, wide, {1216, 112}},  // just below the controls: they do not meet
+      {{774, 56, 200, 44}, wide, {774, 56}},      // beside them already
+      {{775, 56, 200, 44}, wide, {766, 56}},      // one pixel over
+      {{226, 56, 200, 44}, narrow, {52, 64}},     // no room on the left: the top bar's empty middle
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.indicator.x << "," << c.indicator.y);
+    EXPECT_EQ(indicator_clear_of(c.indicator, c.controls, {52, 64}, 0, 8), c.expected);
   }
 }
 

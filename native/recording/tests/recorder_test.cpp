@@ -338,12 +338,21 @@ TEST_F(Recorder, CommandsTakeTheirArgumentsAndAnswerNull) {
   Json none = Json::object();
   auto silence = command("recording_silence_seconds", none);
   EXPECT_LT(std::get<Json>(silence.value()).get<double>(), 1.0);
+  auto status = [&] { return std::get<Json>(command("recording_status", none).value()); };
+  EXPECT_EQ(status()["recording"], true);
+  EXPECT_EQ(status()["paused"], false);
+  ASSERT_TRUE(command("pause_recording", none));
+  Json paused = status();
+  EXPECT_EQ(paused["paused"], true);
+  EXPECT_GE(paused["elapsedSec"].get<double>(), 0.0);
+  EXPECT_EQ(status()["elapsedSec"], paused["elapsedSec"]);  // the clock stands while paused
   auto stopped = command("stop_recording", none);
   ASSERT_TRUE(stopped);
   const Json& answer = std::get<Json>(stopped.value());
   EXPECT_EQ(answer["sampleRate"], 48000);
   EXPECT_TRUE(answer["filePath"].get<std::string>().starts_with((dir.path() / "recordings").string()));
   EXPECT_EQ(std::get<Json>(command("discard_recording", none).value()), nullptr);
+  EXPECT_EQ(status().dump(), R"({"recording":false,"paused":false,"elapsedSec":0.0})");
 
   Json wrong = {{"captureSystemAudio", "no"}};
   auto refused = command("start_recording", wrong);
@@ -373,6 +382,7 @@ TEST(RecorderCommands, PermissionReadings) {
   EXPECT_EQ(answer("system_audio_permission_status"), true);
   EXPECT_EQ(answer("request_system_audio_permission"), true);
   EXPECT_EQ(answer("recording_silence_seconds"), 0.0);
+  EXPECT_EQ(answer("recording_status")["recording"], false);
   EXPECT_EQ(answer("discard_recording"), nullptr);
   fake_capture::set_unreachable(1);  // access refused
   EXPECT_EQ(answer("microphone_permission_status"), 2);

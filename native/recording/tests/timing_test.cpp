@@ -21,6 +21,7 @@ TEST(RecordingTiming, PausesAreLeftOutOfTheActiveTime) {
   timing_paused(t, at(10));
   timing_paused(t, at(15));  // keeps the first pause
   timing_resumed(t, at(20));
+  EXPECT_DOUBLE_EQ(active_secs(t, at(25)), 15.0);  // a reading leaves the record alone
   EXPECT_DOUBLE_EQ(take_active_secs(t, at(30)), 20.0);
   EXPECT_FALSE(t.started_at);
 
@@ -28,6 +29,7 @@ TEST(RecordingTiming, PausesAreLeftOutOfTheActiveTime) {
   timing_started(t, at(0));
   EXPECT_EQ(t.paused_total, MonotonicClock::duration::zero());
   timing_paused(t, at(4));
+  EXPECT_DOUBLE_EQ(active_secs(t, at(7)), 4.0);
   EXPECT_DOUBLE_EQ(take_active_secs(t, at(9)), 4.0);
   EXPECT_FALSE(t.paused_at);
 
