@@ -3,7 +3,7 @@
 // cannot open (newer, unreadable) is refused with one line and left as it is.
 import assert from "node:assert/strict";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
-import { cp, mkdir, readdir, readFile, stat, writeFile } from "node:fs/promises";
+import { cp, mkdir, readdir, readFile, stat, truncate, writeFile } from "node:fs/promises";
 import { join, relative } from "node:path";
 import { describe, test } from "node:test";
 import { PGlite } from "@electric-sql/pglite";
@@ -20,8 +20,10 @@ const AUDIO = randomBytes(70_000);
 
 /**
  * A data folder as the PGlite backend left it: its schema, an account with
- * password "pass-123", a note with an array and JSON, a label, and a stored
- * object with its file; `marker` is the schema-version text (null: none).
+ * password "pass-123", one more whose address was typed decomposed, a note
+ * with an array and JSON, a label, a stored object with its file, a file
+ * that no row names, and the old backend's own bookkeeping (a migration
+ * this code does not know); `marker` is the schema-version text (null: none).
  */
 async function pgliteFolder(marker) {
   made ??= makePgliteFolder();
@@ -57,11 +59,23 @@ async function makePgliteFolder() {
      values ('audio', $1, $2, $3, 'audio/ogg', $4)`,
     [`${USER}/standup.ogg`, USER, fileId, AUDIO.length],
   );
+  await pg.query(
+    "insert into auth.users (id, email, encrypted_password, email_confirmed_at) values (gen_random_uuid(), $1, $2, now())",
+    [" Jose\u0301@Example.test", await hashPassword("pass-123")],
+  );
+  await pg.exec(`create schema backend; create table backend.migrations (version integer primary key, name text);
+    insert into backend.migrations values (99, '099-later.sql')`);
+  const { rows } = await pg.query("select pg_relation_filepath('public.notes') as path");
+  notesFile = rows[0].path;
   await pg.close();
   await mkdir(join(dir, "storage", "objects"), { recursive: true });
   await writeFile(join(dir, "storage", "objects", fileId), AUDIO);
+  await writeFile(join(dir, "storage", "objects", randomUUID()), "a recording whose row the old database lost");
   return dir;
 }
+
+// The notes table's file inside pgdata.
+let notesFile = null;
 
 const start = async (dataDir, extra = {}) => {
   const backend = await createBackend({ ...settings, jwtSecret: null, dataDir, ...extra });
@@ -158,9 +172,29 @@ describe("a PGlite data folder of an earlier version", () => {
 
       const second = await start(dataDir);
       assertEverythingKept(await whatTheUserFinds(second.at));
+      const decomposed = await fetch(`${second.at}/auth/v1/token?grant_type=password`, {
+        method: "POST",
+        headers: { apikey: KEY, "Content-Type": "application/json" },
+        body: JSON.stringify({ email: "jos\u00e9@example.test", password: "pass-123" }),
+      });
+      assert.equal(decomposed.status, 200, "an address imported decomposed signs in");
       await second.backend.close();
+      assert.equal((await readdir(join(dataDir, "storage", "objects"))).length, 2, "no stored file is swept");
     });
   }
+
+  test("with a table's file cut short is refused in one line naming it; every file is kept and nothing marked done", async () => {
+    const dataDir = await pgliteFolder(null);
+    const before = await snapshot(dataDir);
+    await truncate(join(dataDir, "pgdata", notesFile), 0);
+    const line = await refusal(dataDir);
+    assert.match(line, /pgdata/);
+    const left = await snapshot(dataDir);
+    for (const path of Object.keys(before).filter((path) => path !== join("pgdata", notesFile))) {
+      assert.equal(left[path], before[path], `${path} untouched`);
+    }
+    await assert.rejects(stat(join(dataDir, "pglite-before-import")), { code: "ENOENT" });
+  });
 
   test("that cannot be read is refused in one line naming it, and left as it is", async () => {
     const dataDir = await newFolder();
