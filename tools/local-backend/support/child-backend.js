@@ -75,6 +75,9 @@ export function startChild(args = [], { env = {} } = {}) {
     pid: child.pid,
     lines,
     nextLine,
+    /** Resolves with the exit status once the backend ended; `stderr()` is what it printed there. */
+    exited,
+    stderr: () => stderr,
     /**
      * Resident memory in MiB, from /proc: the server process's now and at its
      * peak so far, and the proportional set size of it with its database
