@@ -3,12 +3,13 @@
 // cannot open (newer, unreadable) is refused with one line and left as it is.
 import assert from "node:assert/strict";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
-import { cp, mkdir, readdir, readFile, stat, truncate, writeFile } from "node:fs/promises";
+import { cp, mkdir, readdir, readFile, stat, truncate, utimes, writeFile } from "node:fs/promises";
 import { join, relative } from "node:path";
 import { describe, test } from "node:test";
 import { PGlite } from "@electric-sql/pglite";
 import { createBackend } from "../src/app.js";
 import { knownMigrations } from "../src/database/migrations.js";
+import { run } from "../src/database/run.js";
 import { hashPassword } from "../src/passwords.js";
 import { KEY, settings, temporaryFolders } from "./harness.js";
 
@@ -245,4 +246,57 @@ describe("migrations", () => {
     assert.match(line, /holds no database/);
     assert.deepEqual(await readdir(join(dataDir, "postgres")), ["base"]);
   });
+});
+
+describe("the start-up sweep", () => {
+  // A folder with one stored object, made once and copied for each case.
+  let withObject = null;
+  async function folderWithObject() {
+    const dir = await newFolder();
+    const made = await start(dir, { testControl: true });
+    const seeded = await fetch(`${made.at}/__test/seed`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ users: [{ email: "kept@example.test", password: "pass-123", session: true }] }),
+    });
+    const [user] = (await seeded.json()).users;
+    const stored = await fetch(`${made.at}/storage/v1/object/audio/${user.id}/kept.ogg`, {
+      method: "POST",
+      headers: { ...asUser(user.session), "Content-Type": "audio/ogg" },
+      body: AUDIO,
+    });
+    assert.equal(stored.status, 200);
+    await made.backend.close();
+    return dir;
+  }
+
+  const minutes = (n) => n * 60_000;
+  for (const [name, ages, removed] of [
+    ["removes the file of an upload a crash cut short", [0], true],
+    ["keeps a file written long before the newest one a row names", [minutes(60 * 24)], false],
+    ["keeps more files than a crash leaves", [0, 0, 0, 0, 0], false],
+  ]) {
+    test(name, async (t) => {
+      withObject ??= folderWithObject();
+      const dataDir = await newFolder();
+      // Owners kept: under root the cluster is the postgres account's.
+      await run("cp", ["-a", `${await withObject}/.`, dataDir]);
+      const objects = join(dataDir, "storage", "objects");
+      const named = await readdir(objects);
+      const now = Date.now();
+      for (const age of ages) {
+        const path = join(objects, randomUUID());
+        await writeFile(path, "bytes of a recording");
+        await utimes(path, new Date(now - age), new Date(now - age));
+      }
+      const said = t.mock.method(console, "log", () => {});
+      const again = await start(dataDir);
+      await again.backend.close();
+      const lines = said.mock.calls.map((call) => call.arguments[0]).filter((line) => /kept/.test(line));
+      said.mock.restore();
+      const left = await readdir(objects);
+      assert.equal(left.length, removed ? named.length : named.length + ages.length);
+      assert.deepEqual(lines.length, removed ? 0 : 1, lines.join("\n"));
+    });
+  }
 });
