@@ -39,6 +39,22 @@ function pssOf(pids) {
   return kib / 1024;
 }
 
+/** Runs `scripts/local-backend ...args` (under `before`, a command) to its end, or 30 s: { code, stderr }. */
+export function startToTheEnd(args, before = []) {
+  return new Promise((resolve) => {
+    const [command, ...rest] = [...before, script, ...args];
+    const child = spawn(command, rest, { stdio: ["ignore", "pipe", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", (data) => (stderr += data));
+    // A start that was not refused would serve on: it is ended.
+    const timer = setTimeout(() => child.kill("SIGTERM"), 30_000);
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      resolve({ code, stderr });
+    });
+  });
+}
+
 /** Starts `scripts/local-backend --port 0 ...args`; resolves once it listens. */
 export function startChild(args = [], { env = {} } = {}) {
   const child = spawn(script, ["--port", "0", ...args], {

@@ -9,14 +9,12 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
-import { fileURLToPath } from "node:url";
+import { startToTheEnd } from "../support/child-backend.js";
 
 if (process.getuid() !== 0) {
   console.log("[other-account] skipped: it makes a Unix account to squat with, which needs root");
   process.exit(77);
 }
-
-const script = fileURLToPath(new URL("../../../scripts/local-backend", import.meta.url));
 
 // Listens on 127.0.0.1:PORT, saying "request" for each connection.
 const SQUATTER = `
@@ -60,20 +58,6 @@ function squat(account, port) {
   });
 }
 
-/** Runs scripts/local-backend to its end (or 30 s): { code, stderr }. */
-function start(port, dataDir) {
-  return new Promise((resolve) => {
-    const child = spawn(script, ["--port", String(port), "--data", dataDir], { stdio: ["ignore", "pipe", "pipe"] });
-    let stderr = "";
-    child.stderr.on("data", (data) => (stderr += data));
-    const timer = setTimeout(() => child.kill("SIGTERM"), 30_000);
-    child.once("exit", (code) => {
-      clearTimeout(timer);
-      resolve({ code, stderr });
-    });
-  });
-}
-
 const account = `nemba-sq-${randomBytes(3).toString("hex")}`;
 execFileSync("useradd", ["--system", "--no-create-home", "--shell", "/usr/sbin/nologin", account]);
 after(() => execFileSync("userdel", [account]));
@@ -110,7 +94,7 @@ for (const [name, make, line] of cases) {
         await new Promise((resolve) => setTimeout(resolve, 300));
       }
       const before = await readdir(dataDir);
-      const refused = await start(port, dataDir);
+      const refused = await startToTheEnd(["--port", String(port), "--data", dataDir]);
       assert.equal(refused.code, 1);
       assert.equal(refused.stderr, line({ port, heldBy, dataDir, name: `${account} (uid ${uid})` }));
       assert.equal(squatter.said(), "ready\n", "no connection reached the squatter");

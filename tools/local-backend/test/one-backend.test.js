@@ -1,35 +1,16 @@
 // One backend per data folder: a second start is refused before it touches
 // anything, and the lock goes with its holder however the holder ends.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdir, readdir, rename, stat, symlink } from "node:fs/promises";
 import { dirname, join, relative } from "node:path";
 import { describe, test } from "node:test";
-import { fileURLToPath } from "node:url";
 import { createBackend } from "../src/app.js";
 import { run } from "../src/database/run.js";
-import { startChild } from "../support/child-backend.js";
+import { startChild, startToTheEnd } from "../support/child-backend.js";
 import { KEY, settings, temporaryFolders } from "./harness.js";
 
-const script = fileURLToPath(new URL("../../../scripts/local-backend", import.meta.url));
 const newFolder = temporaryFolders("nemba-one-backend-");
-
-/** Runs scripts/local-backend on `dataDir` (under `before`, a command) to its end, or 30 s: { code, stderr }. */
-function startToTheEnd(dataDir, before = []) {
-  return new Promise((resolve) => {
-    const [command, ...args] = [...before, script, "--port", "0", "--data", dataDir];
-    const child = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"] });
-    let stderr = "";
-    child.stderr.on("data", (data) => (stderr += data));
-    // A start that was not refused would serve on: it is ended.
-    const timer = setTimeout(() => child.kill("SIGTERM"), 30_000);
-    child.once("exit", (code) => {
-      clearTimeout(timer);
-      resolve({ code, stderr });
-    });
-  });
-}
 
 /** The names and sizes under the folder, its database's own files aside. */
 async function whatIsThere(dir) {
@@ -96,7 +77,7 @@ test("a second start on a folder in use is refused in one line and touches nothi
       [last, now] = [now, await written()];
     }
     const before = await whatIsThere(dataDir);
-    const second = await startToTheEnd(dataDir);
+    const second = await startToTheEnd(["--port", "0", "--data", dataDir]);
     assert.equal(second.code, 3);
     assert.equal(
       second.stderr,
@@ -172,7 +153,7 @@ describe("the lock follows the folder, not the way to it: a second start is refu
       const way = await reach(dataDir);
       try {
         const before = await whatIsThere(dataDir);
-        const second = await startToTheEnd(way.path, way.before);
+        const second = await startToTheEnd(["--port", "0", "--data", way.path], way.before);
         assert.equal(second.code, 3, second.stderr);
         assert.match(second.stderr, /^\[local-backend\] the data folder .* is in use by another local backend/);
         assert.deepEqual(await whatIsThere(dataDir), before, "nothing was swept or written");
