@@ -22,7 +22,7 @@ import {
   writeSync,
 } from "node:fs";
 import { join } from "node:path";
-import { accountName, listenersOf } from "./port-owner.js";
+import { accountName, listenersOf, otherAccountOn } from "./port-owner.js";
 
 const LOCK_FILE = "backend.lock";
 // flock(1)'s exit status when another descriptor holds the lock.
@@ -49,12 +49,11 @@ function whatTheHolderServes(path) {
   const url = readFileSync(path, "utf8").trim();
   const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(url)?.[1]);
   if (!port) return { heldBy: "" };
-  const strangers = listenersOf(port).filter((uid) => uid !== process.geteuid());
-  if (strangers.length) {
+  const other = otherAccountOn(port);
+  if (other)
     return {
-      refused: `127.0.0.1:${port}, where the local backend of this folder was, is held by the account ${accountName(strangers[0])}`,
+      refused: `127.0.0.1:${port}, where the local backend of this folder was, is held by the account ${other}`,
     };
-  }
   return { heldBy: listenersOf(port).length ? url : "" };
 }
 

@@ -12,7 +12,7 @@
 // that another account listens on is refused before anything is started, so
 // that nothing meant for this account reaches it.
 import { createBackend } from "./app.js";
-import { accountName, listenersOf } from "./port-owner.js";
+import { otherAccountOn } from "./port-owner.js";
 import { readSettings } from "./settings.js";
 
 // The exit status of a start refused because another backend holds the data folder.
@@ -34,10 +34,10 @@ function optionValue(argv, name) {
   return i >= 0 ? argv[i + 1] : argv.find((a) => a.startsWith(`${name}=`))?.slice(name.length + 1);
 }
 
-/** One line naming the account that listens on `port` when it is not this one, else null. */
+/** Why another account holds `port`, in words, else null. */
 function strangerOn(port) {
-  const stranger = listenersOf(port).find((uid) => uid !== process.geteuid());
-  return stranger === undefined ? null : `127.0.0.1:${port} is held by the account ${accountName(stranger)}`;
+  const other = otherAccountOn(port);
+  return other && `127.0.0.1:${port} is held by the account ${other}`;
 }
 
 const argv = process.argv.slice(2);

@@ -33,6 +33,12 @@ export function listenersOf(port) {
   return uids;
 }
 
+/** The account other than this one that listens for 127.0.0.1:`port` ("name (uid N)"), else null. */
+export function otherAccountOn(port) {
+  const other = listenersOf(port).find((uid) => uid !== process.geteuid());
+  return other === undefined ? null : accountName(other);
+}
+
 /** The login name of `uid` ("uid N" when it has none). */
 export function accountName(uid) {
   try {
