@@ -32,18 +32,25 @@ function readPglite(folder) {
     let stderr = "";
     child.stderr.on("data", (data) => (stderr += data));
     const lines = createInterface({ input: child.stdout });
+    let cut = false;
     lines.on("line", (line) => {
-      const read = JSON.parse(line);
+      let read;
+      try {
+        read = JSON.parse(line);
+      } catch {
+        cut = true;
+        return;
+      }
       if (read.tables === undefined) tables.push(read);
       else whole = read.tables === tables.length;
     });
     child.once("error", reject);
     // Both the exit and the last line of the output.
     Promise.all([
-      new Promise((done) => child.once("close", done)),
+      new Promise((done) => child.once("close", (code, signal) => done(code ?? signal))),
       new Promise((done) => lines.once("close", done)),
     ]).then(([code]) => {
-      if (code === 0 && whole) return resolve(tables);
+      if (code === 0 && whole && !cut) return resolve(tables);
       const line = stderr
         .split("\n")
         .map((l) => l.trim())
