@@ -66,8 +66,10 @@ async function makePgliteFolder() {
   );
   await pg.exec(`create schema backend; create table backend.migrations (version integer primary key, name text);
     insert into backend.migrations values (99, '099-later.sql')`);
-  const { rows } = await pg.query("select pg_relation_filepath('public.notes') as path");
-  notesFile = rows[0].path;
+  for (const table of ["public.notes", "storage.objects"]) {
+    const { rows } = await pg.query("select pg_relation_filepath($1) as path", [table]);
+    tableFiles[table] = rows[0].path;
+  }
   await pg.close();
   await mkdir(join(dir, "storage", "objects"), { recursive: true });
   await writeFile(join(dir, "storage", "objects", fileId), AUDIO);
@@ -75,8 +77,8 @@ async function makePgliteFolder() {
   return dir;
 }
 
-// The notes table's file inside pgdata.
-let notesFile = null;
+// The files of some of its tables, inside pgdata.
+const tableFiles = {};
 
 const start = async (dataDir, extra = {}) => {
   const backend = await createBackend({ ...settings, jwtSecret: null, dataDir, ...extra });
@@ -184,18 +186,24 @@ describe("a PGlite data folder of an earlier version", () => {
     });
   }
 
-  test("with a table's file cut short is refused in one line naming it; every file is kept and nothing marked done", async () => {
-    const dataDir = await pgliteFolder(null);
-    const before = await snapshot(dataDir);
-    await truncate(join(dataDir, "pgdata", notesFile), 0);
-    const line = await refusal(dataDir);
-    assert.match(line, /pgdata/);
-    const left = await snapshot(dataDir);
-    for (const path of Object.keys(before).filter((path) => path !== join("pgdata", notesFile))) {
-      assert.equal(left[path], before[path], `${path} untouched`);
-    }
-    await assert.rejects(stat(join(dataDir, "pglite-before-import")), { code: "ENOENT" });
-  });
+  for (const [table, size] of [
+    ["public.notes", 0],
+    ["storage.objects", 4096],
+  ]) {
+    test(`with the file of ${table} cut short is refused in one line naming it; every file is kept, nothing marked done`, async () => {
+      const dataDir = await pgliteFolder(null);
+      const before = await snapshot(dataDir);
+      const cut = join("pgdata", tableFiles[table]);
+      await truncate(join(dataDir, cut), size);
+      const line = await refusal(dataDir);
+      assert.match(line, /pgdata/);
+      const left = await snapshot(dataDir);
+      for (const path of Object.keys(before).filter((path) => path !== cut)) {
+        assert.equal(left[path], before[path], `${path} untouched`);
+      }
+      await assert.rejects(stat(join(dataDir, "pglite-before-import")), { code: "ENOENT" });
+    });
+  }
 
   test("that cannot be read is refused in one line naming it, and left as it is", async () => {
     const dataDir = await newFolder();
