@@ -55,7 +55,8 @@ function readPglite(folder) {
         .split("\n")
         .map((l) => l.trim())
         .filter((l) => /error/i.test(l) && l.length < 300)
-        .at(0);
+        .at(0)
+        ?.replace(/^error:\s*/i, "");
       const why = line ?? (code === 0 ? "its reader stopped before the end" : `its reader exited with ${code}`);
       reject(new Error(`cannot read the PGlite database in ${folder} whole: ${why}`));
     });
