@@ -50,10 +50,7 @@ function whatTheHolderServes(path) {
   const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(url)?.[1]);
   if (!port) return { heldBy: "" };
   const other = otherAccountOn(port);
-  if (other)
-    return {
-      refused: `127.0.0.1:${port}, where the local backend of this folder was, is held by the account ${other}`,
-    };
+  if (other) return { refused: `its lock names 127.0.0.1:${port}, which is held by the account ${other}` };
   return { heldBy: listenersOf(port).length ? url : "" };
 }
 

@@ -73,7 +73,7 @@ const cases = [
     "a lock of this account that names a port another account holds is never taken for a backend",
     async () => ({ port: await freePort(), heldBy: await freePort() }),
     (c) =>
-      `[local-backend] the data folder ${c.dataDir} is not used: 127.0.0.1:${c.heldBy}, where the local backend of this folder was, is held by the account ${c.name}\n`,
+      `[local-backend] the data folder ${c.dataDir} is not used: its lock names 127.0.0.1:${c.heldBy}, which is held by the account ${c.name}\n`,
   ],
 ];
 
