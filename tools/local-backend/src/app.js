@@ -66,7 +66,11 @@ export async function createBackend(given) {
   const lock = await lockDataFolder(dataDir);
   if (lock.refused) throw startError(`the data folder ${dataDir} is not used: ${lock.refused}`);
   if (!lock.release) {
-    const where = lock.heldBy ? ` at ${lock.heldBy}` : " (still starting)";
+    const where = lock.heldBy
+      ? ` at ${lock.heldBy}`
+      : lock.unreachable
+        ? ` that serves ${lock.unreachable}, which does not answer here`
+        : " (still starting)";
     throw startError(`the data folder ${dataDir} is in use by another local backend${where}`, { inUseBy: lock.heldBy });
   }
   // The start that imports an earlier version's folder (or finishes its import) sweeps no stored file.

@@ -44,14 +44,19 @@ function flockDescriptor(fd) {
   });
 }
 
-/** What another holder of the lock serves: { heldBy } (its address, "" while it starts) or { refused } (a line). */
+/**
+ * What another holder of the lock serves: { heldBy } (its address, "" while
+ * it starts), { heldBy: "", unreachable } (an address no one here listens
+ * on) or { refused } (a line).
+ */
 function whatTheHolderServes(path) {
   const url = readFileSync(path, "utf8").trim();
   const port = Number(/^http:\/\/127\.0\.0\.1:(\d+)$/.exec(url)?.[1]);
   if (!port) return { heldBy: "" };
   const other = otherAccountOn(port);
   if (other) return { refused: `its lock names 127.0.0.1:${port}, which is held by the account ${other}` };
-  return { heldBy: listenersOf(port).length ? url : "" };
+  // Held, and so alive, yet not listening here (in another network namespace, or stopping).
+  return listenersOf(port).length ? { heldBy: url } : { heldBy: "", unreachable: url };
 }
 
 /**
