@@ -2,7 +2,7 @@
 // router, the HTTP server with CORS and, with the test switch, the
 // request log and scripted failures, and the realtime feeds on the same
 // server's WebSocket upgrades.
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, rm, stat } from "node:fs/promises";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -47,6 +47,14 @@ function startError(line, fields = {}) {
   return Object.assign(new Error(line), { line, ...fields });
 }
 
+/** When an earlier version's folder was imported into this one (milliseconds; -Infinity: never). */
+async function importedAt(db) {
+  const { rows: present } = await db.query("select to_regclass('backend.imports') is not null as present");
+  if (!present[0].present) return Number.NEGATIVE_INFINITY;
+  const { rows } = await db.query("select extract(epoch from max(imported_at)) * 1000 as at from backend.imports");
+  return rows[0].at === null ? Number.NEGATIVE_INFINITY : Number(rows[0].at);
+}
+
 /**
  * settings.dataDir keeps the database and the stored objects across runs;
  * without it they live in a temporary folder removed by close().
@@ -56,10 +64,20 @@ export async function createBackend(given) {
   const dataDir = given.dataDir ?? scratch;
   await makeFolder(dataDir);
   const lock = await lockDataFolder(dataDir);
+  if (lock.refused) throw startError(`the data folder ${dataDir} is not used: ${lock.refused}`);
   if (!lock.release) {
-    const where = lock.heldBy ? ` at ${lock.heldBy}` : " (still starting)";
+    const where = lock.heldBy
+      ? ` at ${lock.heldBy}`
+      : lock.unreachable
+        ? ` that serves ${lock.unreachable}, which does not answer here`
+        : " (still starting)";
     throw startError(`the data folder ${dataDir} is in use by another local backend${where}`, { inUseBy: lock.heldBy });
   }
+  // The start that imports an earlier version's folder (or finishes its import) sweeps no stored file.
+  const importing = await stat(join(dataDir, "pgdata")).then(
+    () => true,
+    () => false,
+  );
   let db = null;
   let settings;
   let files;
@@ -76,7 +94,14 @@ export async function createBackend(given) {
     throw startError(`cannot open the data folder ${dataDir}: ${error.message}; it is left as it is`);
   }
   const sweepFiles = async () => files.sweep(await namedFiles(db));
-  await sweepFiles();
+  const kept = await files.sweepAtStart(await namedFiles(db), {
+    keptBefore: importing ? Number.POSITIVE_INFINITY : await importedAt(db),
+  });
+  if (kept.length) {
+    console.log(
+      `[local-backend] kept ${kept.length} stored files in ${join(dataDir, "storage")} that no row names: more than a crash leaves, or written before the import of an earlier version's folder`,
+    );
+  }
   const catalog = await loadCatalog(db);
   const defaults = { ...settings };
   const testing = settings.testControl;
@@ -195,6 +220,8 @@ export async function createBackend(given) {
 
   return {
     context,
+    /** Calls onLost(line) once the data folder is moved or removed under the running backend. */
+    watchFolder: (onLost) => lock.watch(onLost),
     listen(port, host = "127.0.0.1") {
       return new Promise((resolve, reject) => {
         server.once("error", reject);

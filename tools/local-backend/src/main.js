@@ -8,8 +8,11 @@
 // pages (a copied share link opens there in a browser).
 // Once ready it prints "listening on http://127.0.0.1:N".
 // A data folder that another backend holds is refused with one line naming
-// the folder and the address the other serves, and exit status 3.
+// the folder and the address the other serves, and exit status 3. A port
+// that another account listens on is refused before anything is started, so
+// that nothing meant for this account reaches it.
 import { createBackend } from "./app.js";
+import { otherAccountOn } from "./port-owner.js";
 import { readSettings } from "./settings.js";
 
 // The exit status of a start refused because another backend holds the data folder.
@@ -31,8 +34,19 @@ function optionValue(argv, name) {
   return i >= 0 ? argv[i + 1] : argv.find((a) => a.startsWith(`${name}=`))?.slice(name.length + 1);
 }
 
+/** Why another account holds `port`, in words, else null. */
+function strangerOn(port) {
+  const other = otherAccountOn(port);
+  return other && `127.0.0.1:${port} is held by the account ${other}`;
+}
+
 const argv = process.argv.slice(2);
 const port = parsePort(argv);
+const held = port ? strangerOn(port) : null;
+if (held) {
+  console.error(`[local-backend] cannot listen on 127.0.0.1:${port}: ${held}; nothing was started`);
+  process.exit(1);
+}
 let backend;
 try {
   backend = await createBackend({
@@ -49,11 +63,16 @@ let actual;
 try {
   actual = await backend.listen(port);
 } catch (error) {
-  console.error(`[local-backend] cannot listen on 127.0.0.1:${port}: ${error.message}`);
+  console.error(`[local-backend] cannot listen on 127.0.0.1:${port}: ${strangerOn(port) ?? error.message}`);
+  await backend.close().catch(() => {});
   process.exit(1);
 }
 console.log(`listening on http://127.0.0.1:${actual}`);
 
 const stop = () => backend.close().finally(() => process.exit(0));
+backend.watchFolder((line) => {
+  console.error(`[local-backend] ${line}`);
+  backend.close().finally(() => process.exit(1));
+});
 process.on("SIGTERM", stop);
 process.on("SIGINT", stop);

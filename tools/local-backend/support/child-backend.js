@@ -39,6 +39,22 @@ function pssOf(pids) {
   return kib / 1024;
 }
 
+/** Runs `scripts/local-backend ...args` (under `before`, a command) to its end, or 30 s: { code, stderr }. */
+export function startToTheEnd(args, before = []) {
+  return new Promise((resolve) => {
+    const [command, ...rest] = [...before, script, ...args];
+    const child = spawn(command, rest, { stdio: ["ignore", "pipe", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", (data) => (stderr += data));
+    // A start that was not refused would serve on: it is ended.
+    const timer = setTimeout(() => child.kill("SIGTERM"), 30_000);
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      resolve({ code, stderr });
+    });
+  });
+}
+
 /** Starts `scripts/local-backend --port 0 ...args`; resolves once it listens. */
 export function startChild(args = [], { env = {} } = {}) {
   const child = spawn(script, ["--port", "0", ...args], {
@@ -75,6 +91,9 @@ export function startChild(args = [], { env = {} } = {}) {
     pid: child.pid,
     lines,
     nextLine,
+    /** Resolves with the exit status once the backend ended; `stderr()` is what it printed there. */
+    exited,
+    stderr: () => stderr,
     /**
      * Resident memory in MiB, from /proc: the server process's now and at its
      * peak so far, and the proportional set size of it with its database

@@ -3,12 +3,13 @@
 // cannot open (newer, unreadable) is refused with one line and left as it is.
 import assert from "node:assert/strict";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
-import { cp, mkdir, readdir, readFile, stat, writeFile } from "node:fs/promises";
+import { cp, mkdir, readdir, readFile, stat, truncate, utimes, writeFile } from "node:fs/promises";
 import { join, relative } from "node:path";
 import { describe, test } from "node:test";
 import { PGlite } from "@electric-sql/pglite";
 import { createBackend } from "../src/app.js";
 import { knownMigrations } from "../src/database/migrations.js";
+import { run } from "../src/database/run.js";
 import { hashPassword } from "../src/passwords.js";
 import { KEY, settings, temporaryFolders } from "./harness.js";
 
@@ -20,8 +21,10 @@ const AUDIO = randomBytes(70_000);
 
 /**
  * A data folder as the PGlite backend left it: its schema, an account with
- * password "pass-123", a note with an array and JSON, a label, and a stored
- * object with its file; `marker` is the schema-version text (null: none).
+ * password "pass-123", one more whose address was typed decomposed, a note
+ * with an array and JSON, a label, a stored object with its file, a file
+ * that no row names, and the old backend's own bookkeeping (a migration
+ * this code does not know); `marker` is the schema-version text (null: none).
  */
 async function pgliteFolder(marker) {
   made ??= makePgliteFolder();
@@ -57,11 +60,25 @@ async function makePgliteFolder() {
      values ('audio', $1, $2, $3, 'audio/ogg', $4)`,
     [`${USER}/standup.ogg`, USER, fileId, AUDIO.length],
   );
+  await pg.query(
+    "insert into auth.users (id, email, encrypted_password, email_confirmed_at) values (gen_random_uuid(), $1, $2, now())",
+    [" Jose\u0301@Example.test", await hashPassword("pass-123")],
+  );
+  await pg.exec(`create schema backend; create table backend.migrations (version integer primary key, name text);
+    insert into backend.migrations values (99, '099-later.sql')`);
+  for (const table of ["public.notes", "storage.objects"]) {
+    const { rows } = await pg.query("select pg_relation_filepath($1) as path", [table]);
+    tableFiles[table] = rows[0].path;
+  }
   await pg.close();
   await mkdir(join(dir, "storage", "objects"), { recursive: true });
   await writeFile(join(dir, "storage", "objects", fileId), AUDIO);
+  await writeFile(join(dir, "storage", "objects", randomUUID()), "a recording whose row the old database lost");
   return dir;
 }
+
+// The files of some of its tables, inside pgdata.
+const tableFiles = {};
 
 const start = async (dataDir, extra = {}) => {
   const backend = await createBackend({ ...settings, jwtSecret: null, dataDir, ...extra });
@@ -158,7 +175,33 @@ describe("a PGlite data folder of an earlier version", () => {
 
       const second = await start(dataDir);
       assertEverythingKept(await whatTheUserFinds(second.at));
+      const decomposed = await fetch(`${second.at}/auth/v1/token?grant_type=password`, {
+        method: "POST",
+        headers: { apikey: KEY, "Content-Type": "application/json" },
+        body: JSON.stringify({ email: "jos\u00e9@example.test", password: "pass-123" }),
+      });
+      assert.equal(decomposed.status, 200, "an address imported decomposed signs in");
       await second.backend.close();
+      assert.equal((await readdir(join(dataDir, "storage", "objects"))).length, 2, "no stored file is swept");
+    });
+  }
+
+  for (const [table, size] of [
+    ["public.notes", 0],
+    ["storage.objects", 4096],
+  ]) {
+    test(`with the file of ${table} cut short is refused in one line naming it; every file is kept, nothing marked done`, async () => {
+      const dataDir = await pgliteFolder(null);
+      const before = await snapshot(dataDir);
+      const cut = join("pgdata", tableFiles[table]);
+      await truncate(join(dataDir, cut), size);
+      const line = await refusal(dataDir);
+      assert.match(line, /pgdata/);
+      const left = await snapshot(dataDir);
+      for (const path of Object.keys(before).filter((path) => path !== cut)) {
+        assert.equal(left[path], before[path], `${path} untouched`);
+      }
+      await assert.rejects(stat(join(dataDir, "pglite-before-import")), { code: "ENOENT" });
     });
   }
 
@@ -211,4 +254,57 @@ describe("migrations", () => {
     assert.match(line, /holds no database/);
     assert.deepEqual(await readdir(join(dataDir, "postgres")), ["base"]);
   });
+});
+
+describe("the start-up sweep", () => {
+  // A folder with one stored object, made once and copied for each case.
+  let withObject = null;
+  async function folderWithObject() {
+    const dir = await newFolder();
+    const made = await start(dir, { testControl: true });
+    const seeded = await fetch(`${made.at}/__test/seed`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ users: [{ email: "kept@example.test", password: "pass-123", session: true }] }),
+    });
+    const [user] = (await seeded.json()).users;
+    const stored = await fetch(`${made.at}/storage/v1/object/audio/${user.id}/kept.ogg`, {
+      method: "POST",
+      headers: { ...asUser(user.session), "Content-Type": "audio/ogg" },
+      body: AUDIO,
+    });
+    assert.equal(stored.status, 200);
+    await made.backend.close();
+    return dir;
+  }
+
+  const minutes = (n) => n * 60_000;
+  for (const [name, ages, removed] of [
+    ["removes the file of an upload a crash cut short", [0], true],
+    ["keeps a file written long before the newest one a row names", [minutes(60 * 24)], false],
+    ["keeps more files than a crash leaves", [0, 0, 0, 0, 0], false],
+  ]) {
+    test(name, async (t) => {
+      withObject ??= folderWithObject();
+      const dataDir = await newFolder();
+      // Owners kept: under root the cluster is the postgres account's.
+      await run("cp", ["-a", `${await withObject}/.`, dataDir]);
+      const objects = join(dataDir, "storage", "objects");
+      const named = await readdir(objects);
+      const now = Date.now();
+      for (const age of ages) {
+        const path = join(objects, randomUUID());
+        await writeFile(path, "bytes of a recording");
+        await utimes(path, new Date(now - age), new Date(now - age));
+      }
+      const said = t.mock.method(console, "log", () => {});
+      const again = await start(dataDir);
+      await again.backend.close();
+      const lines = said.mock.calls.map((call) => call.arguments[0]).filter((line) => /kept/.test(line));
+      said.mock.restore();
+      const left = await readdir(objects);
+      assert.equal(left.length, removed ? named.length : named.length + ages.length);
+      assert.deepEqual(lines.length, removed ? 0 : 1, lines.join("\n"));
+    });
+  }
 });

@@ -48,8 +48,11 @@ describe("stored objects", () => {
       ["audio/wav", "inline"],
       ["image/png", "inline"],
       ["text/plain; charset=utf-8", "inline"],
+      // Not one media type: stored and served as bytes of no known type.
+      ["audio/ogg, text/html", "attachment", "application/octet-stream"],
+      ["audio", "attachment", "application/octet-stream"],
     ];
-    for (const [i, [type, disposition]] of cases.entries()) {
+    for (const [i, [type, disposition, served = type]] of cases.entries()) {
       const name = `object-${i}`;
       await store(ada, name, type, "<script>parent.stolen = document.cookie</script>");
       const signed = await fetch(await signedUrl(ada, name));
@@ -62,7 +65,7 @@ describe("stored objects", () => {
       ]) {
         const what = `${type} ${how}`;
         assert.equal(response.status, 200, what);
-        assert.equal(response.headers.get("content-type"), type, what);
+        assert.equal(response.headers.get("content-type"), served, what);
         assert.equal(response.headers.get("x-content-type-options"), "nosniff", what);
         assert.equal(response.headers.get("content-security-policy"), "sandbox", what);
         assert.equal(response.headers.get("content-disposition").split(";")[0], disposition, what);

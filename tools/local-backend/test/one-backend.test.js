@@ -1,28 +1,16 @@
 // One backend per data folder: a second start is refused before it touches
 // anything, and the lock goes with its holder however the holder ends.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { readdir, stat } from "node:fs/promises";
-import { join, relative } from "node:path";
-import { test } from "node:test";
-import { fileURLToPath } from "node:url";
+import { mkdir, readdir, rename, stat, symlink } from "node:fs/promises";
+import { dirname, join, relative } from "node:path";
+import { describe, test } from "node:test";
 import { createBackend } from "../src/app.js";
-import { startChild } from "../support/child-backend.js";
+import { run } from "../src/database/run.js";
+import { startChild, startToTheEnd } from "../support/child-backend.js";
 import { KEY, settings, temporaryFolders } from "./harness.js";
 
-const script = fileURLToPath(new URL("../../../scripts/local-backend", import.meta.url));
 const newFolder = temporaryFolders("nemba-one-backend-");
-
-/** Runs scripts/local-backend on `dataDir` to its end: { code, stderr }. */
-function startToTheEnd(dataDir) {
-  return new Promise((resolve) => {
-    const child = spawn(script, ["--port", "0", "--data", dataDir], { stdio: ["ignore", "pipe", "pipe"] });
-    let stderr = "";
-    child.stderr.on("data", (data) => (stderr += data));
-    child.once("exit", (code) => resolve({ code, stderr }));
-  });
-}
 
 /** The names and sizes under the folder, its database's own files aside. */
 async function whatIsThere(dir) {
@@ -89,7 +77,7 @@ test("a second start on a folder in use is refused in one line and touches nothi
       [last, now] = [now, await written()];
     }
     const before = await whatIsThere(dataDir);
-    const second = await startToTheEnd(dataDir);
+    const second = await startToTheEnd(["--port", "0", "--data", dataDir]);
     assert.equal(second.code, 3);
     assert.equal(
       second.stderr,
@@ -130,5 +118,66 @@ test("a backend killed outright leaves no lock behind: the next start serves the
     assert.equal((await signedIn.json()).user.id, user.id);
   } finally {
     await next.stop();
+  }
+});
+
+const asRoot = process.getuid() === 0 ? {} : { skip: "needs root (a bind mount, a network namespace)" };
+
+describe("the lock follows the folder, not the way to it: a second start is refused", () => {
+  const cases = [
+    [
+      "through a symlink",
+      {},
+      async (dataDir) => {
+        const link = join(await newFolder(), "link");
+        await symlink(dataDir, link);
+        return { path: link };
+      },
+    ],
+    [
+      "through a bind mount",
+      asRoot,
+      async (dataDir) => {
+        const mounted = join(await newFolder(), "mounted");
+        await mkdir(mounted);
+        await run("mount", ["--bind", dataDir, mounted]);
+        return { path: mounted, undo: () => run("umount", [mounted]) };
+      },
+    ],
+    ["from another network namespace", asRoot, async (dataDir) => ({ path: dataDir, before: ["unshare", "--net"] })],
+  ];
+  for (const [name, options, reach] of cases) {
+    test(name, options, async () => {
+      const dataDir = await newFolder();
+      const first = await startChild(["--data", dataDir]);
+      const way = await reach(dataDir);
+      try {
+        const before = await whatIsThere(dataDir);
+        const second = await startToTheEnd(["--port", "0", "--data", way.path], way.before);
+        assert.equal(second.code, 3, second.stderr);
+        assert.match(second.stderr, /^\[local-backend\] the data folder .* is in use by another local backend/);
+        assert.deepEqual(await whatIsThere(dataDir), before, "nothing was swept or written");
+      } finally {
+        await way.undo?.();
+        await first.stop();
+      }
+    });
+  }
+});
+
+test("a data folder moved while the backend runs stops it with one line", { timeout: 30_000 }, async () => {
+  const dataDir = await newFolder();
+  const running = await startChild(["--data", dataDir]);
+  const moved = join(dirname(dataDir), `${dataDir.split("/").at(-1)}-moved`);
+  await rename(dataDir, moved);
+  try {
+    assert.equal(await running.exited, 1);
+    assert.equal(
+      running.stderr(),
+      `[local-backend] the data folder ${dataDir} was moved or removed while in use; the local backend stops\n`,
+    );
+  } finally {
+    await running.stop();
+    await rename(moved, dataDir);
   }
 });

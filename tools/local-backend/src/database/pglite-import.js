@@ -1,13 +1,16 @@
 // The import of a data folder that the embedded PGlite database kept
-// (DIR/pgdata with DIR/schema-version): every row of every table, in one
-// transaction recorded in backend.imports, then the old database is moved
-// aside to DIR/pglite-before-import, never deleted. A crash between the
-// commit and the move is finished on the next start without a second copy.
+// (DIR/pgdata with DIR/schema-version): every row of the user data's tables,
+// read whole or not at all, in one transaction recorded in backend.imports,
+// then the old database is moved aside to DIR/pglite-before-import, never
+// deleted. A folder that cannot be read whole is refused and nothing is
+// marked done. A crash between the commit and the move is finished on the
+// next start without a second copy.
 import { spawn } from "node:child_process";
 import { mkdir, rename, stat } from "node:fs/promises";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
+import { normalEmail } from "../addresses.js";
 import { syncFolder } from "../durable.js";
 
 const readerPath = fileURLToPath(new URL("./read-pglite.js", import.meta.url));
@@ -20,23 +23,42 @@ const exists = (path) =>
   );
 const quote = (name) => `"${name.replaceAll('"', '""')}"`;
 
-/** Every table of the PGlite database in `folder`, read by a child process. */
+/** Every table of the PGlite database in `folder`, read whole by a child process. */
 function readPglite(folder) {
   return new Promise((resolve, reject) => {
     const child = spawn(process.execPath, [readerPath, folder], { stdio: ["ignore", "pipe", "pipe"] });
     const tables = [];
+    let whole = false;
     let stderr = "";
     child.stderr.on("data", (data) => (stderr += data));
-    createInterface({ input: child.stdout }).on("line", (line) => tables.push(JSON.parse(line)));
+    const lines = createInterface({ input: child.stdout });
+    let cut = false;
+    lines.on("line", (line) => {
+      let read;
+      try {
+        read = JSON.parse(line);
+      } catch {
+        cut = true;
+        return;
+      }
+      if (read.tables === undefined) tables.push(read);
+      else whole = read.tables === tables.length;
+    });
     child.once("error", reject);
-    child.once("close", (code) => {
-      if (code === 0) return resolve(tables);
+    // Both the exit and the last line of the output.
+    Promise.all([
+      new Promise((done) => child.once("close", (code, signal) => done(code ?? signal))),
+      new Promise((done) => lines.once("close", done)),
+    ]).then(([code]) => {
+      if (code === 0 && whole && !cut) return resolve(tables);
       const line = stderr
         .split("\n")
         .map((l) => l.trim())
         .filter((l) => /error/i.test(l) && l.length < 300)
-        .at(0);
-      reject(new Error(`cannot read the PGlite database in ${folder}: ${line ?? `its reader exited with ${code}`}`));
+        .at(0)
+        ?.replace(/^error:\s*/i, "");
+      const why = line ?? (code === 0 ? "its reader stopped before the end" : `its reader exited with ${code}`);
+      reject(new Error(`cannot read the PGlite database in ${folder} whole: ${why}`));
     });
   });
 }
@@ -65,23 +87,51 @@ async function writableColumns(client) {
   return columns;
 }
 
+// Addresses as this backend stores them, so that an imported account signs in and is found by its address.
+const NORMALISE = {
+  "auth.users": (row) => ({ ...row, email: normalEmail(row.email) }),
+  "public.note_shares": (row) => ({ ...row, invited_emails: (row.invited_emails ?? []).map(normalEmail) }),
+};
+
+async function primaryKey(client, name) {
+  const { rows } = await client.query(
+    `select format('%I', a.attname) as column
+       from pg_index i join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey)
+      where i.indrelid = $1::regclass and i.indisprimary`,
+    [name],
+  );
+  return rows.map((row) => row.column);
+}
+
 async function copyRows(client, tables) {
   const columns = await writableColumns(client);
   let count = 0;
   // Rows arrive table by table: references and triggers (realtime capture,
   // timestamps) are not checked or fired while they are copied as they were.
   await client.query("set local session_replication_role = replica");
-  for (const { schema, table, rows } of tables) {
+  for (const { schema, table, rows: read } of tables) {
     const target = columns.get(`${schema}.${table}`);
-    if (!target || rows.length === 0) continue;
+    if (!target || read.length === 0) continue;
+    const rows = read.map(NORMALISE[`${schema}.${table}`] ?? ((row) => row));
     const kept = target.filter((column) => Object.hasOwn(rows[0], column)).map(quote);
     const name = `${quote(schema)}.${quote(table)}`;
+    const json = JSON.stringify(rows);
     const { rowCount } = await client.query(
       `insert into ${name} (${kept}) overriding system value
        select ${kept} from json_populate_recordset(null::${name}, $1::json) on conflict do nothing`,
-      [JSON.stringify(rows)],
+      [json],
     );
     count += rowCount;
+    // A row left out by a conflict must be one this database already has (a built-in template, a bucket).
+    const key = await primaryKey(client, name);
+    if (key.length) {
+      const { rows: left } = await client.query(
+        `select count(*)::int as n from json_populate_recordset(null::${name}, $1::json) r
+          where not exists (select 1 from ${name} t where ${key.map((c) => `t.${c} = r.${c}`).join(" and ")})`,
+        [json],
+      );
+      if (left[0].n) throw new Error(`${left[0].n} rows of ${schema}.${table} clash with others`);
+    }
     const { rows: counted } = await client.query(
       `select column_name as column from information_schema.columns
         where table_schema = $1 and table_name = $2 and (is_identity = 'YES' or column_default like 'nextval(%')`,

@@ -9,7 +9,7 @@ import { open } from "node:fs/promises";
 import busboy from "busboy";
 import { empty, json } from "../http.js";
 import { storageAccess } from "../storage/access.js";
-import { showsInline, UNTRUSTED_CONTENT } from "../storage/content-types.js";
+import { showsInline, storedContentType, UNTRUSTED_CONTENT } from "../storage/content-types.js";
 import { storageError } from "../storage/errors.js";
 import { ICON_TYPE, iconFolder, readIcon } from "../storage/icons.js";
 import { getObject, lookUp, putObject, removeObjects } from "../storage/objects.js";
@@ -32,7 +32,7 @@ const tooLarge = (headers = {}) =>
 
 function objectHeaders(found) {
   const headers = {
-    "Content-Type": found.content_type,
+    "Content-Type": storedContentType(found.content_type),
     "Content-Length": String(found.size),
     "Last-Modified": new Date(found.updated_at).toUTCString(),
     "Accept-Ranges": "bytes",

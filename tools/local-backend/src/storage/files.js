@@ -8,7 +8,10 @@
 // names changed, before the answer. A full disk is answered as such. Files
 // that no row names (left by a crash, a reset or a deleted account) are
 // removed by sweep(); files still on their way to a row are marked busy and
-// kept.
+// kept. At start, sweepAtStart() removes only what a crash can leave: direct
+// uploads that never reached objects/, and the few newest files whose rows
+// never committed. More than that means the database lost rows the files
+// still hold, and those files are kept.
 //
 // The calls on the way of every chunk (open, write, truncate, rename, close)
 // are synchronous: each takes microseconds on a local disk, less than the
@@ -16,7 +19,7 @@
 // so it runs on the I/O threads.
 import { randomUUID } from "node:crypto";
 import { closeSync, ftruncateSync, openSync, renameSync, writeSync, writevSync } from "node:fs";
-import { readdir, rm } from "node:fs/promises";
+import { readdir, rm, stat } from "node:fs/promises";
 import { join } from "node:path";
 import { makeFolder, syncDescriptor, syncFolder } from "../durable.js";
 import { diskFull, storageError } from "./errors.js";
@@ -26,6 +29,11 @@ const tooLarge = () =>
 const cutShort = () => storageError(400, "Invalid Input", "The request body ended before it was complete");
 
 const BATCH_BYTES = 512 * 1024;
+// A crash leaves at most the files of the uploads in flight, each promoted
+// moments before its row would have committed: no more than this many, and
+// none changed long before the newest file a row names.
+const CRASH_LEFTOVERS = 4;
+const CRASH_WINDOW_MS = 60_000;
 
 /**
  * Writes `source` into the file `fd` from `position` on, its chunks gathered
@@ -186,6 +194,37 @@ export async function openFileStore(root) {
     async demoteUpload(fileId, uploadId) {
       renameSync(objectPath(fileId), uploadPath(uploadId));
       busy.delete(fileId);
+    },
+
+    /**
+     * The start-up sweep: removes the direct uploads left in incoming/ and
+     * the leftovers of a crash in uploads/ and objects/, never a file last
+     * written before `keptBefore` (milliseconds; the import of an earlier
+     * version's folder, whose files this backend never wrote); returns the
+     * stored files that no row names and that are kept.
+     */
+    async sweepAtStart(keep, { keptBefore }) {
+      for (const name of await readdir(dirs.incoming)) await removeQuietly(join(dirs.incoming, name));
+      const named = [];
+      const unnamed = [];
+      for (const dir of [dirs.uploads, dirs.objects]) {
+        for (const name of await readdir(dir)) {
+          const path = join(dir, name);
+          const changed = await stat(path).then(
+            (found) => found.mtimeMs,
+            () => null,
+          );
+          if (changed !== null) (keep.has(name) ? named : unnamed).push({ path, changed });
+        }
+      }
+      const newestNamed = Math.max(-Infinity, ...named.map((file) => file.changed));
+      const crashLeftovers =
+        unnamed.length <= CRASH_LEFTOVERS &&
+        unnamed.every((file) => file.changed > keptBefore) &&
+        unnamed.every((file) => file.changed >= newestNamed - CRASH_WINDOW_MS);
+      if (!crashLeftovers) return unnamed.map((file) => file.path);
+      for (const file of unnamed) await removeQuietly(file.path);
+      return [];
     },
 
     /** Removes every file that neither `keep` (the ids rows name) nor an upload in flight holds. */

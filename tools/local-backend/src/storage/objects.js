@@ -1,6 +1,7 @@
 // Objects in buckets: a row per object naming the file that holds its bytes
 // (see files.js). Every statement runs inside the caller's transaction, so
 // the row rules decide whose objects it may touch.
+import { storedContentType } from "./content-types.js";
 
 /**
  * Names a new file as the owner's object; with upsert an existing object of
@@ -20,7 +21,7 @@ export async function putObject(
           previous as (select file_id from storage.objects where bucket_id = $1 and name = $2)
      insert into storage.objects (bucket_id, name, file_id, content_type, cache_control, size, owner) values ($1, $2, $3, $4, $5, $6, $8)${conflict}
      returning id, (select file_id from previous) as replaced_file_id`,
-    [bucket, name, fileId, contentType, cacheControl ?? null, size, finishesUpload, owner],
+    [bucket, name, fileId, storedContentType(contentType), cacheControl ?? null, size, finishesUpload, owner],
   );
   return { id: rows[0].id, replacedFileId: rows[0].replaced_file_id };
 }

@@ -2,6 +2,7 @@
 // are in a file (see files.js) that becomes the object once the last byte
 // arrived. A finished upload keeps its row, so a client that lost the last
 // answer can still ask for its offset, and nothing more is written to it.
+import { storedContentType } from "./content-types.js";
 import { putObject } from "./objects.js";
 
 /**
@@ -14,7 +15,7 @@ export async function createUpload(tx, { bucket, name, length, contentType, cach
      select $1, $2, $3::bigint, $4, $5, $6::boolean
       where $6::boolean or not exists (select 1 from storage.objects where bucket_id = $1 and name = $2)
      returning *`,
-    [bucket, name, length, contentType, cacheControl, upsert],
+    [bucket, name, length, storedContentType(contentType), cacheControl, upsert],
   );
   return rows[0] ?? null;
 }
