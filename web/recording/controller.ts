@@ -34,6 +34,8 @@ export interface ControllerDeps {
   /** Runs the card's upload stages; false when the recording is busy in another run. */
   runUpload(entryId: string, access: UploadCardAccess): Promise<boolean>;
   cleanupOrphans(): Promise<number>;
+  /** Records who started the recording the native side began between these moments. */
+  recordingStarted?(askedMs: number, answeredMs: number): void;
   now?: () => number;
 }
 
@@ -191,8 +193,10 @@ export function createRecordingController(deps: ControllerDeps) {
       set({ errorMessage: "" });
       if (mounted) await mounted;
       await deps.invoke(commands.discardRecording).catch(() => undefined);
+      const asked = now();
       try {
         await deps.invoke(commands.startRecording, { captureSystemAudio: deps.captureSystemAudio() });
+        deps.recordingStarted?.(asked, now());
       } catch (error) {
         console.error("Failed to start recording:", error);
         set({
