@@ -19,11 +19,11 @@ describe("selfTestSummary", () => {
     ],
     [
       `server=1(0) monitor=1 stream=1(0) connect=1(0) running=1(0) ${tail} source=s.monitor err=(none)`,
-      "Nemba listened to the sound output, but no audio arrived.",
+      "Nemba listened to the sound output, but no audio reached it.",
     ],
     [
       "server=1(0) monitor=1 stream=1(0) connect=1(0) running=1(0) callbacks=3 frames=88200 channels=2 rate=44100 source=s.monitor err=(none)",
-      "Nemba listened to the sound output and received audio (2.0 s at 44100 Hz).",
+      "Nemba listened to the sound output for 2.0 s at 44100 Hz.",
     ],
     ["", ""],
     ['{"note":"other"}', ""],

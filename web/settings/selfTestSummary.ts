@@ -24,7 +24,8 @@ export function selfTestSummary(line: string): string {
     return "Nemba found the sound output but could not start listening to it.";
   const frames = Number(found.get("frames") ?? 0);
   const rate = Number(found.get("rate") ?? 0);
-  if (!(frames > 0)) return "Nemba listened to the sound output, but no audio arrived.";
-  const seconds = rate > 0 ? ` (${(frames / rate).toFixed(1)} s at ${rate} Hz)` : "";
-  return `Nemba listened to the sound output and received audio${seconds}.`;
+  if (!(frames > 0)) return "Nemba listened to the sound output, but no audio reached it.";
+  return rate > 0
+    ? `Nemba listened to the sound output for ${(frames / rate).toFixed(1)} s at ${rate} Hz.`
+    : "Nemba listened to the sound output.";
 }

@@ -411,7 +411,7 @@ test("the system-audio self test shows working, silent and failed results; the r
   // The capturer's counters go to the log; the user reads a sentence.
   assert.equal(
     await result.locator(".settings-selftest-summary").innerText(),
-    "Nemba listened to the sound output and received audio (1.8 s at 48000 Hz).",
+    "Nemba listened to the sound output for 1.8 s at 48000 Hz.",
   );
   assert.equal(await result.getByText("server=1", { exact: false }).count(), 0);
   assert.equal(await result.getByText("Where to look:", { exact: false }).count(), 0, "only when no frames arrived");
