@@ -146,7 +146,10 @@ export const pendingRecordings = {
       store(list.map((entry) => (entry.userId === undefined ? { ...entry, userId } : entry)));
     }
     changes += 1;
-    for (const listener of [...listeners]) listener();
+    // Set while the signed-in part is drawn: the screens that show the queue hear of it after that.
+    queueMicrotask(() => {
+      for (const listener of [...listeners]) listener();
+    });
   },
 
   /**
