@@ -61,9 +61,13 @@ export function createRecordingController(deps: ControllerDeps) {
   /** Likewise for a start: a second one would discard the first recording or fail it with "already recording". */
   let starting = false;
 
-  const clock = createRecordingClock(now, (elapsed) => {
-    if (elapsed !== state.elapsed) set({ elapsed });
-  });
+  const clock = createRecordingClock(
+    now,
+    (elapsed) => {
+      if (elapsed !== state.elapsed) set({ elapsed });
+    },
+    deps.now,
+  );
   const autoStop = createAutoStop({
     invoke: deps.invoke,
     silenceTimeoutMinutes: deps.silenceTimeoutMinutes,
