@@ -31,7 +31,7 @@ def sign_up(binary, backend_url):
         session.type("//input[@placeholder='Email address']", EMAIL)
         session.type("//input[@placeholder='Password (min 6 characters)']", PASSWORD)
         session.click(button("Create Account"))
-        session.find(text("Check your email"))
+        session.find(text("Enter the code"))
         code = backend.control("last-code?email=" + urllib.parse.quote(EMAIL))["code"]
         session.type("//input[@placeholder='Enter 6-digit code']", code)
         session.click(button("Verify & Sign In"))

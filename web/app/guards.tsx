@@ -22,7 +22,8 @@ export function ProtectedRoute() {
   if (!user) return <Navigate to="/login" replace state={signInReturn(location)} />;
   return (
     <Suspense fallback={<FullWindowLoader />}>
-      <SIGNED_IN_LAYOUT.component />
+      {/* Another user gets a signed-in part of their own: nothing of the previous one's stays. */}
+      <SIGNED_IN_LAYOUT.component key={user.id} />
     </Suspense>
   );
 }

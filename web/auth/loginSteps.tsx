@@ -1,6 +1,8 @@
 // One component per sign-in step, each drawn from the flow it is given.
+
 import { KeyRound, Mail } from "lucide-react";
 import type { FormEvent, ReactNode } from "react";
+import { backendIsLocal } from "../shell/config";
 import { AppleMark, GoogleMark } from "./brandMarks";
 import {
   BackButton,
@@ -120,10 +122,17 @@ function CodeSent(props: StepProps & { back: LoginStep; title: string; lead: str
       <BackButton flow={props.flow} to={props.back} />
       <KeyRound className="step-icon" size={28} aria-hidden />
       <h1>{props.title}</h1>
-      <p className="lead">
-        {props.lead}
-        <strong>{props.flow.trimmedEmail}</strong>
-      </p>
+      {backendIsLocal ? (
+        <p className="lead">
+          The local backend sends no mail: the code for <strong>{props.flow.trimmedEmail}</strong> is shown in the
+          terminal that runs <code>scripts/run</code>.
+        </p>
+      ) : (
+        <p className="lead">
+          {props.lead}
+          <strong>{props.flow.trimmedEmail}</strong>
+        </p>
+      )}
       <CodeField flow={props.flow} />
     </>
   );
@@ -132,7 +141,12 @@ function CodeSent(props: StepProps & { back: LoginStep; title: string; lead: str
 function VerifySignup({ flow }: StepProps) {
   return (
     <form onSubmit={flow.onVerify} noValidate>
-      <CodeSent flow={flow} back="email-signup" title="Check your email" lead="We sent a 6-digit code to " />
+      <CodeSent
+        flow={flow}
+        back="email-signup"
+        title={backendIsLocal ? "Enter the code" : "Check your email"}
+        lead="We sent a 6-digit code to "
+      />
       <Messages flow={flow} />
       <SubmitButton flow={flow} label="Verify & Sign In" waiting={flow.code.length !== CODE_LENGTH} />
       <ResendButton flow={flow} />

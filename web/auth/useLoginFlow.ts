@@ -6,6 +6,7 @@ import { PAGE_EVENTS } from "../common/deepLinks";
 import { providerSignIn } from "../common/pendingFlow";
 import { loadBackend } from "../shell/backendLoader";
 import { callCodeFunction } from "./codeFunctions";
+import { CODE_PLACE } from "./codePlace";
 import { failureMessage } from "./failureMessage";
 import { MIN_PASSWORD } from "./loginRules";
 import { afterSignIn } from "./returnPath";
@@ -101,7 +102,7 @@ export function useLoginFlow() {
     sendCode(
       { email: trimmedEmail, password, type: "signup" },
       "Sign up failed",
-      "A verification code has been sent to your email.",
+      `A verification code has been sent to ${CODE_PLACE}.`,
       "verify-signup",
     );
   };
@@ -160,7 +161,7 @@ export function useLoginFlow() {
         ? { email: trimmedEmail, type: "signup", password }
         : { email: trimmedEmail, type: "reset_password" },
       "Failed to resend code",
-      "A new code has been sent to your email.",
+      `A new code has been sent to ${CODE_PLACE}.`,
     );
 
   const onProvider = async (provider: SignInProvider) => {

@@ -96,6 +96,31 @@ describe("ThemeProvider", () => {
     expect(backend.writes).toEqual([]);
   });
 
+  it("one user's choice is neither the sign-in screen's nor the next user's, and comes back to its user", async () => {
+    const rows: Record<string, unknown> = {};
+    const as = async (user: { id: string } | null) => {
+      backend.user = user;
+      backend.row = Promise.resolve({ data: user ? (rows[user.id] ?? null) : null, error: null });
+      view?.unmount();
+      view = render(
+        <ThemeProvider>
+          <Grab />
+        </ThemeProvider>,
+      );
+      await act(async () => undefined);
+      return theme.themeMode;
+    };
+    await as({ id: "ann" });
+    await act(() => theme.setThemeMode("dark"));
+    rows.ann = { theme_mode: "dark" };
+    expect([await as(null), await as({ id: "bob" }), stored(), await as({ id: "ann" })]).toEqual([
+      "system",
+      "system",
+      "system",
+      "dark",
+    ]);
+  });
+
   it("useTheme outside the provider throws", () => {
     expect(() => render(<Grab />)).toThrow("useTheme must be used within ThemeProvider");
   });

@@ -1,13 +1,14 @@
 // The theme: light, dark or following the system; remembered in browser
 // storage and in the user's settings row.
 import { createContext, type ReactNode, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { storedSession } from "../shell/storedSession";
 import { useAuth } from "./AuthProvider";
 import {
   applyScheme,
   type ColorScheme,
   DARK_QUERY,
   isThemeMode,
-  readStoredThemeMode,
+  storedThemeModeFor,
   systemScheme,
   type ThemeMode,
   writeStoredThemeMode,
@@ -22,9 +23,16 @@ export interface ThemeValue {
 const ThemeContext = createContext<ThemeValue | null>(null);
 
 export function ThemeProvider({ children }: { children: ReactNode }) {
-  const { user } = useAuth();
+  const { user, loading } = useAuth();
   const userId = user?.id ?? null;
-  const [themeMode, setMode] = useState<ThemeMode>(readStoredThemeMode);
+  // Whose mode the window shows: at first the kept session's user, until the session provider has answered.
+  const [shownFor, setShownFor] = useState<string | null>(() => storedSession()?.user.id ?? null);
+  const [themeMode, setMode] = useState<ThemeMode>(() => storedThemeModeFor(shownFor));
+  // One user's choice is not the next one's, nor the sign-in screen's.
+  if (!loading && shownFor !== userId) {
+    setShownFor(userId);
+    setMode(storedThemeModeFor(userId));
+  }
   const [system, setSystem] = useState<ColorScheme>(systemScheme);
   // Counts the user's own choices, so that a row read begun before one cannot undo it.
   const choices = useRef(0);
@@ -37,6 +45,11 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     return () => query.removeEventListener("change", onChange);
   }, []);
 
+  // The small windows apply the stored mode: from sign-in on it is this user's.
+  useEffect(() => {
+    if (!loading && userId) writeStoredThemeMode(storedThemeModeFor(userId), userId);
+  }, [userId, loading]);
+
   useEffect(() => {
     if (!userId) return;
     let current = true;
@@ -48,7 +61,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
         const stored = data?.theme_mode;
         if (!current || choices.current !== choicesBefore || error || !isThemeMode(stored)) return;
         setMode(stored);
-        writeStoredThemeMode(stored);
+        writeStoredThemeMode(stored, userId);
       } catch {
         // A failed read changes nothing.
       }
@@ -65,7 +78,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     async (mode: ThemeMode) => {
       choices.current += 1;
       setMode(mode);
-      writeStoredThemeMode(mode);
+      writeStoredThemeMode(mode, userId);
       if (!userId) return;
       try {
         const { writeSettingsColumns } = await import("./userSettingsStore");

@@ -4,12 +4,14 @@ export type ThemeMode = "light" | "dark" | "system";
 export type ColorScheme = "light" | "dark";
 
 const THEME_STORAGE_KEY = "nemba_theme_mode";
+/** Whose choice the stored mode is; absent when it was chosen signed out (or before choices had owners). */
+const THEME_USER_KEY = "nemba_theme_user";
 export const DARK_QUERY = "(prefers-color-scheme: dark)";
 
 export const isThemeMode = (value: unknown): value is ThemeMode =>
   value === "light" || value === "dark" || value === "system";
 
-export function readStoredThemeMode(): ThemeMode {
+function readStoredThemeMode(): ThemeMode {
   try {
     const value = window.localStorage.getItem(THEME_STORAGE_KEY);
     return isThemeMode(value) ? value : "system";
@@ -18,9 +20,24 @@ export function readStoredThemeMode(): ThemeMode {
   }
 }
 
-export function writeStoredThemeMode(mode: ThemeMode): void {
+/** The mode to show for this user: their own stored choice, else "system" (signed out, too). */
+export function storedThemeModeFor(userId: string | null): ThemeMode {
+  if (userId === null) return "system";
+  let owner: string | null = null;
+  try {
+    owner = window.localStorage.getItem(THEME_USER_KEY);
+  } catch {
+    // As if nobody had chosen.
+  }
+  return owner === null || owner === userId ? readStoredThemeMode() : "system";
+}
+
+/** Stores the mode in effect, which the small windows apply, as this user's choice (null: nobody's). */
+export function writeStoredThemeMode(mode: ThemeMode, userId: string | null): void {
   try {
     window.localStorage.setItem(THEME_STORAGE_KEY, mode);
+    if (userId === null) window.localStorage.removeItem(THEME_USER_KEY);
+    else window.localStorage.setItem(THEME_USER_KEY, userId);
   } catch {
     // Storage may be unavailable; the mode still applies for this page.
   }

@@ -32,6 +32,8 @@ export interface ControllerDeps {
   /** Runs the card's upload stages; false when the recording is busy in another run. */
   runUpload(entryId: string, access: UploadCardAccess): Promise<boolean>;
   cleanupOrphans(): Promise<number>;
+  /** Records who started the recording the native side began between these moments. */
+  recordingStarted?(askedMs: number, answeredMs: number): void;
   now?: () => number;
 }
 
@@ -57,9 +59,13 @@ export function createRecordingController(deps: ControllerDeps) {
   /** Likewise for a start: a second one would discard the first recording or fail it with "already recording". */
   let starting = false;
 
-  const clock = createRecordingClock(now, (elapsed) => {
-    if (elapsed !== state.elapsed) set({ elapsed });
-  });
+  const clock = createRecordingClock(
+    now,
+    (elapsed) => {
+      if (elapsed !== state.elapsed) set({ elapsed });
+    },
+    deps.now,
+  );
   const autoStop = createAutoStop({
     invoke: deps.invoke,
     silenceTimeoutMinutes: deps.silenceTimeoutMinutes,
@@ -189,8 +195,10 @@ export function createRecordingController(deps: ControllerDeps) {
       set({ errorMessage: "" });
       if (mounted) await mounted;
       await deps.invoke(commands.discardRecording).catch(() => undefined);
+      const asked = now();
       try {
         await deps.invoke(commands.startRecording, { captureSystemAudio: deps.captureSystemAudio() });
+        deps.recordingStarted?.(asked, now());
       } catch (error) {
         console.error("Failed to start recording:", error);
         set({

@@ -21,3 +21,4 @@ export type { RecordingCalendarEvent } from "./types";
 export { pendingRecordings } from "./upload/pendingRecordings";
 export type { PendingRecording } from "./upload/types";
 export { isEmptyRecordingError } from "./upload/uploadErrors";
+export { onUploadedNote } from "./uploadedNotes";

@@ -4,6 +4,7 @@ vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}) }));
 
 import type { Command, OrphanedRecording } from "../shell/catalogue";
 import { type CommandKey, commandKey } from "../testing/commandKey";
+import { rememberRecordingStart } from "./recordingStarts";
 import {
   type CleanupDeps,
   cleanupOrphanedRecordings,
@@ -138,5 +139,24 @@ describe("start-up clean-up", () => {
     };
     expect(await cleanupOrphanedRecordings({ call: call as unknown as CleanupDeps["call"] })).toBe(0);
     expect(pendingRecordings.getCount()).toBe(2);
+  });
+
+  it("queues a crash's leftover as the user's who started it, and as the signed-in user's when nobody is known", async () => {
+    const started = 1767000000;
+    pendingRecordings.setOwner("ann");
+    rememberRecordingStart(started * 1000 - 300, started * 1000 + 400);
+    pendingRecordings.setOwner("bob");
+    const leftovers = [`/rec/nemba_recording_${started}.wav`, "/rec/nemba_recording_1767009999.wav"].map((p) =>
+      file(p),
+    );
+    const call = async (ref: Command<unknown, unknown>) =>
+      commandKey(ref) === "listOrphanedRecordings" ? leftovers : 10;
+    const cleanup = () => cleanupOrphanedRecordings({ call: call as unknown as CleanupDeps["call"] });
+    await cleanup();
+    await cleanup();
+    expect(pendingRecordings.getAll().map((e) => e.filePath)).toEqual([leftovers[1].filePath]);
+    pendingRecordings.setOwner("ann");
+    expect(pendingRecordings.getAll().map((e) => e.filePath)).toEqual([leftovers[0].filePath]);
+    pendingRecordings.setOwner(null);
   });
 });

@@ -6,6 +6,7 @@
 // dropped.
 import { commands, type OrphanedRecording } from "../shell/catalogue";
 import { type Invoke, invoke } from "../shell/native";
+import { recordingStarter } from "./recordingStarts";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import { isRecordingEntryPath, recordingKey } from "./upload/recordingKey";
 
@@ -59,13 +60,19 @@ export function sortLeftovers(files: OrphanedRecording[], queuedPaths: string[],
   };
 }
 
+/** The Unix second a recording file's name carries: the moment its recording started. */
+function namedSecond(file: OrphanedRecording): number | undefined {
+  const seconds = Number(/nemba_recording_(\d+)\.[^./\\]+$/.exec(file.filePath)?.[1]);
+  return seconds > 0 ? seconds : undefined;
+}
+
 /**
  * When a leftover recording started: its name carries the Unix time of its start.
  * @internal
  */
 export function leftoverStartedAt(file: OrphanedRecording): string | undefined {
-  const seconds = /nemba_recording_(\d+)\.[^./\\]+$/.exec(file.filePath)?.[1];
-  if (seconds && Number(seconds) > 0) return new Date(Number(seconds) * 1000).toISOString();
+  const seconds = namedSecond(file);
+  if (seconds) return new Date(seconds * 1000).toISOString();
   if (file.modifiedMs > 0) return new Date(file.modifiedMs - Math.round(file.durationSec * 1000)).toISOString();
   return undefined;
 }
@@ -79,11 +86,21 @@ export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): 
   let files = 0;
   try {
     const listed = await deps.call(commands.listOrphanedRecordings);
-    const queued = pendingRecordings.getAll().map((entry) => entry.filePath);
-    const { recover, remove } = sortLeftovers(listed ?? [], queued, readKept());
+    // Another user's queued recording is no leftover either: it waits for its owner.
+    const { recover, remove } = sortLeftovers(listed ?? [], pendingRecordings.queuedPaths(), readKept());
     for (const file of recover) {
       const { filePath, fileSize, durationSec, sampleRate } = file;
-      pendingRecordings.add({ filePath, fileSize, durationSec, sampleRate, recordedAt: leftoverStartedAt(file) });
+      const second = namedSecond(file);
+      // Whose it is when its start was recorded; the signed-in user's otherwise.
+      const userId = second === undefined ? undefined : recordingStarter(second);
+      pendingRecordings.add({
+        filePath,
+        fileSize,
+        durationSec,
+        sampleRate,
+        recordedAt: leftoverStartedAt(file),
+        userId,
+      });
     }
     if (recover.length > 0)
       console.log(`[orphan-cleanup] kept ${recover.length} recording(s) left behind as pending upload(s)`);

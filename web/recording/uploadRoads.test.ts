@@ -32,6 +32,7 @@ import { createNoteFromUpload } from "./upload/createNoteFromUpload";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import type { PendingRecording } from "./upload/types";
 import { uploadResumable } from "./upload/uploadResumable";
+import { onUploadedNote } from "./uploadedNotes";
 
 const WAV = "/rec/nemba_recording_1700000000.wav";
 const OGG = WAV.replace(".wav", ".ogg");
@@ -176,6 +177,17 @@ describe("upload card run", () => {
       errorMessage: "Upload service is having trouble. Please retry shortly.",
       progressFraction: 0,
     });
+  });
+  it("a retry that makes the note has the note lists read again; a failed run does not", async () => {
+    const heard = vi.fn();
+    const stop = onUploadedNote(heard);
+    vi.mocked(createNoteFromUpload).mockRejectedValueOnce(new Error("TUS create failed (503): busy"));
+    const h = harness();
+    await runUploadCard(h.id, h.deps);
+    expect(heard).not.toHaveBeenCalled();
+    await runUploadCard(h.id, h.deps);
+    expect(heard).toHaveBeenCalledTimes(1);
+    stop();
   });
 });
 

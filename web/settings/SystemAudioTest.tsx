@@ -3,6 +3,7 @@ import { useState } from "react";
 import { DESKTOP_WORDS } from "../common/desktopWords";
 import { failureText } from "../common/result";
 import { requestSystemAudioPermission, runSystemAudioSelfTest, type SystemAudioSelfTest } from "../recording";
+import { selfTestSummary } from "./selfTestSummary";
 
 /** A peak at least this loud means audio really arrived. */
 const AUDIBLE_PEAK = 0.0005;
@@ -33,7 +34,9 @@ export function SystemAudioTest() {
     setRunning(true);
     try {
       await requestSystemAudioPermission();
-      setResult(await runSystemAudioSelfTest());
+      const answer = await runSystemAudioSelfTest();
+      console.log("[settings] system-audio self-test:", diagnosticsText(answer.diagnostics));
+      setResult(answer);
     } catch (error) {
       setResult(failedSelfTest(error));
     } finally {
@@ -41,7 +44,7 @@ export function SystemAudioTest() {
     }
   };
 
-  const diagnostics = result ? diagnosticsText(result.diagnostics) : "";
+  const summary = result ? selfTestSummary(diagnosticsText(result.diagnostics)) : "";
   return (
     <div className="settings-selftest">
       <button type="button" className="settings-link" disabled={running} onClick={() => void run()}>
@@ -54,7 +57,7 @@ export function SystemAudioTest() {
           >
             {result.message}
           </p>
-          {diagnostics && <pre className="settings-selftest-diagnostics">{diagnostics}</pre>}
+          {summary && <p className="settings-selftest-summary">{summary}</p>}
           {/* No one settings page belongs to every desktop, so the place is only said. */}
           {result.frames === 0 && <p className="settings-selftest-where">{DESKTOP_WORDS.soundSettingsHint}</p>}
         </div>

@@ -31,7 +31,10 @@ export function useNoteShare(noteId: string) {
   const [recent, setRecent] = useState<Participant[]>([]);
   const [pending, setPending] = useState<Invitee[]>([]);
   const [text, setText] = useState("");
-  const [error, setError] = useState<string | null>(null);
+  /** Tokens refused as typed: the line saying why stays until the next addition or share. */
+  const [refused, setRefused] = useState<string | null>(null);
+  /** User names the last share found no account for; each is named while its chip stays. */
+  const [missing, setMissing] = useState<readonly string[]>([]);
   const alive = useRef(true);
 
   const resolve = useCallback(async (emails: readonly string[]) => {
@@ -91,10 +94,20 @@ export function useNoteShare(noteId: string) {
       const { pending: next, invalid } = addTokens(pending, texts);
       setPending(next);
       setText(invalid.join(" "));
-      setError(invalid.length ? `Not a valid e-mail address or user name: ${invalid.join(", ")}` : null);
+      setRefused(invalid.length ? `Not a valid e-mail address or user name: ${invalid.join(", ")}` : null);
+      setMissing([]);
     },
     [pending],
   );
+
+  const stillMissing = missing.filter((name) =>
+    pending.some((item) => item.kind === "username" && item.value === name),
+  );
+  const error =
+    refused ??
+    (stillMissing.length === 0
+      ? null
+      : `No Nemba account found for ${stillMissing.map((name) => chipText({ kind: "username", value: name })).join(", ")}.`);
 
   const invited = share?.invited_emails ?? [];
   const isTaken = (email: string) =>
@@ -117,11 +130,8 @@ export function useNoteShare(noteId: string) {
     // What was typed or added while the request ran was not shared: it stays.
     setText((now) => (now === sentText ? "" : now));
     setPending((list) => pendingAfterShare(list, sent, missing));
-    setError(
-      missing.length === 0
-        ? null
-        : `No Nemba account found for ${missing.map((name) => chipText({ kind: "username", value: name })).join(", ")}.`,
-    );
+    setRefused(null);
+    setMissing(missing);
   }, [sharing, pending, text, share, noteId, mode, take, reloadRecent]);
 
   const remove = useCallback(

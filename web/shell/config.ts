@@ -1,5 +1,7 @@
 // Build settings of the web UI (Vite environment variables, fixed at build
 // time). The defaults point at the local backend on this machine.
+import { isLoopbackUrl } from "./loopback";
+
 const env = import.meta.env;
 
 const LOCAL_BACKEND_URL = "http://127.0.0.1:54321";
@@ -10,6 +12,8 @@ const trimSlash = (url: string) => url.replace(/\/+$/, "");
 
 /** The backend project's endpoint: database, auth, storage, realtime and functions hang below it. */
 export const backendUrl: string = trimSlash(env.VITE_NEMBA_BACKEND_URL || LOCAL_BACKEND_URL);
+/** The backend runs on this computer (the local backend, which mails nothing). */
+export const backendIsLocal: boolean = isLoopbackUrl(backendUrl);
 /** The public client key, sent as "apikey" with every request. */
 export const backendKey: string = env.VITE_NEMBA_BACKEND_KEY || LOCAL_BACKEND_KEY;
 /** The maker's web application, whose callback pages hand results back as "nemba" URLs. */

@@ -68,8 +68,9 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   await page.getByPlaceholder("Email address").fill(`  ${email} `);
   await page.getByPlaceholder("Password (min 6 characters)").fill("secret-pass");
   await page.getByRole("button", { name: "Create Account" }).click();
-  await seeText(page, "A verification code has been sent to your email.");
-  await seeText(page, "Check your email");
+  // The local backend sends no mail: the screen says where its code is.
+  await seeText(page, "A verification code has been sent to the terminal that runs scripts/run.");
+  await seeText(page, "Enter the code");
   // The key icon stands under the "Back" line, not beside it.
   const [back, key] = await Promise.all([
     page.getByRole("button", { name: "Back" }).boundingBox(),
@@ -82,7 +83,7 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
 
   // A resent sign-up code carries the password again (the account does not exist yet).
   await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();
-  await seeText(page, "A new code has been sent to your email.");
+  await seeText(page, "A new code has been sent to the terminal that runs scripts/run.");
   const sends = (await suite.backend.requests()).filter((r) => r.path === "/functions/v1/auth-send-otp");
   assert.equal(sends.length, 2);
   assert.deepEqual(sends[1].body, { email, type: "signup", password: "[redacted]" });
@@ -92,7 +93,7 @@ test("sign up with an e-mail code, sign out, sign in with the password", async (
   await page.getByPlaceholder("Enter 6-digit code").fill("000000");
   await verify.click();
   await page.getByRole("alert").filter({ hasText: "Invalid or expired code" }).waitFor();
-  assert.equal(await page.getByText("A new code has been sent to your email.").count(), 0);
+  assert.equal(await page.getByText("A new code has been sent to the terminal that runs scripts/run.").count(), 0);
   assert.equal(await page.locator(".form-info").count(), 0);
 
   const { code } = await suite.backend.lastCode(email);
@@ -340,7 +341,7 @@ test('a failing code function shows its error text, or "Request failed"', async 
 test("a second code asked for within the minute is refused with the service's message", async () => {
   const page = await filledSignUp();
   await page.getByRole("button", { name: "Create Account" }).click();
-  await seeText(page, "Check your email");
+  await seeText(page, "Enter the code");
   await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();
   await page
     .getByRole("alert")
@@ -375,7 +376,7 @@ test("password reset with an e-mail code, then sign-in with the new password", a
 
   // A resent reset code carries no password.
   await page.getByRole("button", { name: "Didn't get the code? Resend" }).click();
-  await seeText(page, "A new code has been sent to your email.");
+  await seeText(page, "A new code has been sent to the terminal that runs scripts/run.");
   const sends = (await suite.backend.requests()).filter((r) => r.path === "/functions/v1/auth-send-otp");
   assert.deepEqual(
     sends.map((r) => r.body),

@@ -161,6 +161,26 @@ test("a stored model the catalogue no longer lists shows as Auto, goes as Auto a
   assert.equal(settings.chat_model, "nemba-retired");
 });
 
+test("the recent-note chips leave archived notes out and tell untitled ones apart", async () => {
+  const untitled = (minutesAgo, extra = {}) => ({
+    id: randomUUID(),
+    user_id: me.id,
+    title: null,
+    status: "ready",
+    created_at: new Date(Date.now() - minutesAgo * 60_000).toISOString(),
+    ...extra,
+  });
+  await suite.backend.seed({
+    rows: { notes: [untitled(5), untitled(90), untitled(30, { archived_at: new Date().toISOString() })] },
+  });
+  const { page } = await openChat();
+  const chips = page.locator(".chat-quick-chip .chip-text");
+  await until(async () => (await chips.count()) === 2, "two recent-note chips");
+  const texts = await chips.allTextContents();
+  assert.equal(new Set(texts).size, 2, `distinct chips: ${texts.join(" | ")}`);
+  assert.ok(texts.every((text) => text.startsWith("Untitled · ")));
+});
+
 test("a conversation about a note survives a reload and is deleted whole", async () => {
   const noteId = randomUUID();
   await suite.backend.seed({

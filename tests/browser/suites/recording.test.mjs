@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { shell } from "../lib/fake-bridge.mjs";
 import { oneUserSuite } from "../lib/one-user-suite.mjs";
-import { signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
+import { signInOnPage, signInThroughUi, until, waitForLayout } from "../lib/ui.mjs";
 
 let userId;
 const EMAIL = "rec@example.test";
@@ -45,6 +45,14 @@ const queue = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("nem
 const requests = async (method, path) =>
   (await suite.backend.requests()).filter((r) => r.method === method && r.path === path);
 const noteRequests = () => requests("POST", "/functions/v1/create-note-from-upload");
+const failNoteCreation = (fields = {}) =>
+  suite.backend.fail({
+    method: "POST",
+    path: "/functions/v1/create-note-from-upload",
+    status: 503,
+    body: { error: "busy" },
+    ...fields,
+  });
 
 async function recordAndStop(page) {
   const before = (await recorderCommands(page)).length;
@@ -166,12 +174,7 @@ test("start, pause, resume and stop make a note with the exact request", async (
 
 test("a backend failure mid-upload leaves a queue entry that a retry finishes without a second note", async () => {
   const { page } = await signedIn();
-  await suite.backend.fail({
-    method: "POST",
-    path: "/functions/v1/create-note-from-upload",
-    status: 503,
-    body: { error: "busy" },
-  });
+  await failNoteCreation();
   await recordAndStop(page);
 
   // The card's title; the feed's pending row shows the failure as well.
@@ -220,13 +223,7 @@ test("a backend failure mid-upload leaves a queue entry that a retry finishes wi
 
 test("while its upload card creates the note, the recording's pending row says it is uploading and offers no second run", async () => {
   const { page } = await signedIn();
-  await suite.backend.fail({
-    method: "POST",
-    path: "/functions/v1/create-note-from-upload",
-    status: 503,
-    body: { error: "busy" },
-    times: 1,
-  });
+  await failNoteCreation({ times: 1 });
   await recordAndStop(page);
   const entry = page.getByRole("region", { name: "Pending Uploads" }).locator(".feed-pending-row");
   await entry.getByText("Upload failed — click to retry").waitFor({ timeout: UPLOAD_WAIT_MS });
@@ -269,6 +266,54 @@ test("while its upload card creates the note, the recording's pending row says i
     "the row started no run of its own",
   );
   assert.equal((await suite.backend.table("notes")).length, 1);
+});
+
+test("a recording saved for later waits for its own user: the next user neither sees nor uploads it", async () => {
+  const { page } = await signedIn();
+  await failNoteCreation({ times: 1 });
+  await recordAndStop(page);
+  await page.getByRole("button", { name: "Save for later" }).click({ timeout: UPLOAD_WAIT_MS });
+  // Nothing records any more when the next user signs in.
+  await shell.answer(page, "stop_recording", { error: "not recording" });
+  const pending = page.getByRole("region", { name: "Pending Uploads" });
+  await pending.locator(".feed-pending-row").waitFor();
+  const logOut = async () => {
+    await page.getByRole("button", { name: "Log Out" }).click();
+    await page.getByRole("button", { name: "Continue with Email" }).waitFor();
+  };
+  const signInAs = async (email) => {
+    const scans = (await commands(page)).filter((c) => c === "list_orphaned_recordings").length;
+    await signInOnPage(page, email, "right-pass");
+    await waitForLayout(page, email);
+    await until(
+      async () => (await commands(page)).filter((c) => c === "list_orphaned_recordings").length > scans,
+      "the start-up clean-up",
+    );
+  };
+  await logOut();
+
+  const OTHER = "other@example.test";
+  await suite.backend.seed({ users: [{ email: OTHER, password: "right-pass" }] });
+  await signInAs(OTHER);
+  const emptyFeed = page.getByText("No notes yet", { exact: true });
+  await until(async () => (await emptyFeed.count()) + (await pending.count()) > 0, "the feed");
+  assert.equal(await pending.count(), 0, "the other user's recording is not shown");
+  assert.equal((await queue(page)).length, 1, "it stays queued");
+  await logOut();
+  assert.deepEqual(
+    (await noteRequests()).map((r) => r.status),
+    [503],
+    "no upload for the other user",
+  );
+
+  await signInAs(EMAIL);
+  await pending.getByRole("button", { name: "Upload now" }).click();
+  await pending.waitFor({ state: "detached", timeout: UPLOAD_WAIT_MS });
+  const notes = await suite.backend.table("notes");
+  assert.deepEqual(
+    notes.map((n) => n.user_id),
+    [userId],
+  );
 });
 
 test("the indicator window mirrors the pushed state and sends its commands back", async () => {

@@ -408,16 +408,24 @@ test("the system-audio self test shows working, silent and failed results; the r
   await runTest();
   assert.equal(await result.locator(".settings-selftest-message").innerText(), WORKING.message);
   assert.match(await result.locator(".settings-selftest-message").getAttribute("class"), /working/);
-  assert.equal(await result.locator("pre").innerText(), WORKING.diagnostics);
+  // The capturer's counters go to the log; the user reads a sentence.
+  assert.equal(
+    await result.locator(".settings-selftest-summary").innerText(),
+    "Nemba listened to the sound output for 1.8 s at 48000 Hz.",
+  );
+  assert.equal(await result.getByText("server=1", { exact: false }).count(), 0);
   assert.equal(await result.getByText("Where to look:", { exact: false }).count(), 0, "only when no frames arrived");
-  const [box, pre] = await Promise.all([result.boundingBox(), result.locator("pre").boundingBox()]);
-  assert.ok(pre.x + pre.width <= box.x + box.width + 0.5, "the diagnostics wrap inside the row");
+  const [box, summary] = await Promise.all([
+    result.boundingBox(),
+    result.locator(".settings-selftest-summary").boundingBox(),
+  ]);
+  assert.ok(summary.x + summary.width <= box.x + box.width + 0.5, "the summary wraps inside the row");
 
   await shell.answer(page, "system_audio_self_test", { value: SILENT });
   await runTest();
   assert.equal(await result.locator(".settings-selftest-message").innerText(), SILENT.message);
   assert.doesNotMatch(await result.locator(".settings-selftest-message").getAttribute("class"), /working/);
-  assert.equal(await result.locator("pre").count(), 0, "no diagnostics when empty");
+  assert.equal(await result.locator(".settings-selftest-summary").count(), 0, "no summary without diagnostics");
 
   await shell.answer(page, "system_audio_self_test", {
     error: "system_audio_self_test failed: the worker pool stopped",

@@ -114,6 +114,9 @@ test("a note shared by address appears in the invitee's Shared with me and opens
   await seeText(page, "No Nemba account found for @nobody.");
   assert.deepEqual(await dialog.locator(".share-chip").allTextContents(), ["@nobody"]);
   assert.deepEqual((await shareRow()).invited_emails, ["guest@example.test"]);
+  // The line goes with the chip it names.
+  await dialog.getByRole("button", { name: "Remove @nobody" }).click();
+  await dialog.getByRole("alert").waitFor({ state: "detached" });
 
   const other = await signedIn(GUEST);
   await other.page.getByRole("link", { name: "Shared with Me" }).click();

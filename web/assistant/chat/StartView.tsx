@@ -3,7 +3,7 @@
 import { Check, FileText, History } from "lucide-react";
 import { labelHex } from "../../common/labelPalette";
 import { ChatControls } from "./ChatControls";
-import { noteCountText, noteTitle } from "./contextText";
+import { noteCountText, recentNoteLabels } from "./contextText";
 import { Logo } from "./MessageList";
 import { QuestionInput } from "./QuestionInput";
 import type { ChatScreenState } from "./useChatScreen";
@@ -20,6 +20,7 @@ export function StartView({
   onOpenHistory: () => void;
 }) {
   const chosen = new Set(chat.notes.map((note) => note.id));
+  const chipLabels = recentNoteLabels(chat.recentNotes);
   return (
     <div className="chat-start">
       {chat.chats.length > 0 && (
@@ -51,21 +52,23 @@ export function StartView({
         <div className="chat-quick">
           <p className="chat-quick-title">Or add a recent note as context</p>
           <div className="chat-quick-chips">
-            {chat.recentNotes.map((note) => (
+            {chat.recentNotes.map((note, i) => (
               <button
                 key={note.id}
                 type="button"
                 className={`chat-quick-chip ${chosen.has(note.id) ? "chosen" : ""}`}
-                title={noteTitle(note)}
+                title={chipLabels[i]}
                 aria-pressed={chosen.has(note.id)}
                 onClick={() =>
                   chat.chooseNotes(
-                    chosen.has(note.id) ? chat.notes.filter((n) => n.id !== note.id) : [...chat.notes, note],
+                    chosen.has(note.id)
+                      ? chat.notes.filter((n) => n.id !== note.id)
+                      : [...chat.notes, { id: note.id, title: note.title }],
                   )
                 }
               >
                 {chosen.has(note.id) ? <Check size={12} /> : <FileText size={12} />}
-                <span className="chip-text">{noteTitle(note)}</span>
+                <span className="chip-text">{chipLabels[i]}</span>
               </button>
             ))}
           </div>

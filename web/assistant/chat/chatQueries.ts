@@ -7,7 +7,14 @@ import { failedWith, type Result, succeeded, written } from "../../common/result
 import { readSettingsColumns } from "../../common/userSettingsStore";
 import { labelsService } from "../../notes";
 import { getBackendClient } from "../../shell/backendClient";
-import { type ChatMessage, type ChatRow, type ContextLabel, type ContextNote, PAGE_SIZE } from "./types";
+import {
+  type ChatMessage,
+  type ChatRow,
+  type ContextLabel,
+  type ContextNote,
+  PAGE_SIZE,
+  type RecentNote,
+} from "./types";
 
 const db = () => getBackendClient();
 
@@ -35,15 +42,17 @@ export async function readChatModel(userId: string): Promise<string | null> {
   return typeof model === "string" && model !== "" ? model : null;
 }
 
-export async function readRecentNotes(userId: string): Promise<ContextNote[]> {
+/** The user's five latest ready notes that are not archived. */
+export async function readRecentNotes(userId: string): Promise<RecentNote[]> {
   const { data, error } = await db()
     .from("notes")
-    .select("id, title")
+    .select("id, title, created_at")
     .eq("user_id", userId)
     .eq("status", "ready")
+    .is("archived_at", null)
     .order("created_at", { ascending: false })
     .limit(5);
-  return error || !data ? [] : (data as ContextNote[]);
+  return error || !data ? [] : (data as RecentNote[]);
 }
 
 /** Every label with its note count. */

@@ -1,5 +1,5 @@
 // What the chat screen holds, in memory only, and how it begins.
-import type { ChatMessage, ChatRow, ContextLabel, ContextNote } from "./types";
+import type { ChatMessage, ChatRow, ContextLabel, ContextNote, RecentNote } from "./types";
 
 export interface ChatState {
   /** The conversations loaded so far, most recently updated first. */
@@ -21,7 +21,7 @@ export interface ChatState {
   label: ContextLabel | null;
   /** Whether the context bar is folded. */
   collapsed: boolean;
-  recentNotes: ContextNote[];
+  recentNotes: RecentNote[];
   /** The labels that have notes. */
   labelChoices: ContextLabel[];
 }

@@ -35,6 +35,11 @@ export interface ContextNote {
   title: string | null;
 }
 
+/** A note offered as a chip on the start view, with when it was made to tell equal titles apart. */
+export interface RecentNote extends ContextNote {
+  created_at: string | null;
+}
+
 export interface ContextLabel {
   id: string;
   name: string;

@@ -128,11 +128,7 @@ export function HomeScreen() {
           entries={pendingRows}
           busy={pending.busy}
           uploading={pending.uploading}
-          onRetry={(entry) =>
-            void pending.retry(entry).then((outcome) => {
-              if (outcome === "finished") void feed.reloadFirstPage();
-            })
-          }
+          onRetry={(entry) => void pending.retry(entry)}
           onReveal={(entry) => void pending.reveal(entry)}
           onDiscard={(entry) => void pending.discard(entry)}
         />

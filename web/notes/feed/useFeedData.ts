@@ -8,6 +8,7 @@ import { useCallback, useEffect, useRef } from "react";
 import { useAuth } from "../../common/AuthProvider";
 import { subscribeToTables } from "../../common/realtimeChannel";
 import { useLatest } from "../../common/useLatest";
+import { onUploadedNote } from "../../recording";
 import { applyNoteChange, type NoteChange } from "./noteChanges";
 import type { FeedNote, ViewMode } from "./types";
 import { useFeedContext } from "./useFeedContext";
@@ -78,6 +79,10 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
       onJoined,
     );
   }, [userId, view, live]);
+
+  // A recording that became a note (from its upload card or its pending row)
+  // shows at once, without waiting for the change feed.
+  useEffect(() => onUploadedNote(() => void live.current.feed.reloadFirstPage()), [live]);
 
   const overlayWasVisible = useRef(overlayVisible);
   useEffect(() => {

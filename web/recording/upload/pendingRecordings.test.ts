@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { PENDING_RECORDINGS_KEY, pendingRecordings } from "./pendingRecordings";
 import { isRecordingEntryPath, recordingKey } from "./recordingKey";
 import type { PendingRecording } from "./types";
@@ -148,5 +148,38 @@ describe("pendingRecordings", () => {
       localStorage.setItem(PENDING_RECORDINGS_KEY, text);
       expect(pendingRecordings.getAll()).toEqual([]);
     }
+  });
+});
+
+describe("pendingRecordings of several users", () => {
+  beforeEach(() => localStorage.clear());
+  afterEach(() => pendingRecordings.setOwner(null));
+
+  it("shows, changes and removes only the signed-in user's entries; the others wait for their owner", () => {
+    pendingRecordings.setOwner("ann");
+    const anns = pendingRecordings.add(fields(WAV));
+    pendingRecordings.setOwner("bob");
+    expect(pendingRecordings.getAll()).toEqual([]);
+    expect(pendingRecordings.find(anns.id)).toBeUndefined();
+    pendingRecordings.update(anns.id, { noteId: "stolen" });
+    pendingRecordings.markFailed(anns.id, "x");
+    pendingRecordings.remove(anns.id);
+    expect(pendingRecordings.removeWhere(() => true)).toBe(0);
+    const bobs = pendingRecordings.add(fields("/x/nemba_recording_2.wav"));
+    expect(pendingRecordings.getAll().map((e) => e.id)).toEqual([bobs.id]);
+    expect(pendingRecordings.queuedPaths()).toEqual(["/x/nemba_recording_2.wav", WAV]);
+    pendingRecordings.setOwner(null);
+    expect(pendingRecordings.getAll()).toEqual([]);
+    pendingRecordings.setOwner("ann");
+    expect(pendingRecordings.getAll()).toEqual([{ ...anns, userId: "ann" }]);
+  });
+
+  it("gives entries whose user cannot be known to the first user who signs in", () => {
+    localStorage.setItem(PENDING_RECORDINGS_KEY, JSON.stringify([entry("old", WAV)]));
+    pendingRecordings.setOwner("ann");
+    expect(pendingRecordings.getAll().map((e) => e.id)).toEqual(["old"]);
+    pendingRecordings.setOwner("bob");
+    expect(pendingRecordings.getAll()).toEqual([]);
+    expect(stored()).toEqual([{ ...entry("old", WAV), userId: "ann" }]);
   });
 });

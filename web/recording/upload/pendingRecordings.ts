@@ -2,6 +2,10 @@
 // browser storage across restarts. Every method reads the stored list afresh
 // and writes it back in the same synchronous step, so runs that interleave at
 // their waiting points never lose each other's entries.
+//
+// The queue is kept for the computer, and each entry belongs to the user who
+// recorded it: the methods see only the entries of the owner set at sign-in,
+// and write the others back untouched.
 import { recordingKey } from "./recordingKey";
 import type { NewPendingRecording, PendingRecording } from "./types";
 
@@ -42,6 +46,11 @@ function write(list: PendingRecording[]): void {
   changes += 1;
   for (const listener of [...listeners]) listener();
 }
+
+/** The signed-in user whose entries the methods see; null before sign-in. */
+let owner: string | null = null;
+
+const owned = (entry: PendingRecording) => (entry.userId ?? null) === owner;
 
 const createdMs = (entry: PendingRecording) => {
   const ms = Date.parse(entry.createdAt);
@@ -96,23 +105,57 @@ function load(): PendingRecording[] {
 
 function change(id: string, edit: (entry: PendingRecording) => PendingRecording): void {
   const list = load();
-  const index = list.findIndex((entry) => entry.id === id);
+  const index = list.findIndex((entry) => entry.id === id && owned(entry));
   if (index < 0) return;
-  list[index] = { ...edit(list[index]), id };
+  list[index] = { ...edit(list[index]), id, userId: list[index].userId };
   write(list);
 }
+
+const mine = () => load().filter(owned);
 
 export const pendingRecordings = {
   /** Newest first. */
   getAll(): PendingRecording[] {
-    return load();
+    return mine();
   },
 
   getCount(): number {
-    return load().length;
+    return mine().length;
   },
 
-  /** Queues a recording; one that is already queued (same recording key) is returned unchanged. */
+  /** The signed-in user whose entries the methods see, or null. */
+  owner(): string | null {
+    return owner;
+  },
+
+  /** The files every user's entries name: they are taken, whoever is signed in. */
+  queuedPaths(): string[] {
+    return load().map((entry) => entry.filePath);
+  },
+
+  /**
+   * Whose entries the methods see from now on. Entries whose user cannot be
+   * known (queued before entries had owners, or while nobody was signed in)
+   * become this user's.
+   */
+  setOwner(userId: string | null): void {
+    if (userId === owner) return;
+    owner = userId;
+    const list = load();
+    if (userId !== null && list.some((entry) => entry.userId === undefined)) {
+      store(list.map((entry) => (entry.userId === undefined ? { ...entry, userId } : entry)));
+    }
+    changes += 1;
+    // Set while the signed-in part is drawn: the screens that show the queue hear of it after that.
+    queueMicrotask(() => {
+      for (const listener of [...listeners]) listener();
+    });
+  },
+
+  /**
+   * Queues a recording, the signed-in user's unless the fields name its user;
+   * one that is already queued (same recording key) is returned unchanged.
+   */
   add(fields: NewPendingRecording): PendingRecording {
     const list = load();
     const key = recordingKey(fields.filePath);
@@ -123,6 +166,7 @@ export const pendingRecordings = {
       id: newEntryId(),
       createdAt: new Date().toISOString(),
       status: "pending",
+      ...(fields.userId === undefined && owner !== null ? { userId: owner } : {}),
     };
     write([entry, ...list]);
     return entry;
@@ -144,20 +188,20 @@ export const pendingRecordings = {
 
   remove(id: string): void {
     const list = load();
-    write(list.filter((entry) => entry.id !== id));
+    write(list.filter((entry) => entry.id !== id || !owned(entry)));
   },
 
   /** Drops the entries the test holds for; returns how many went. */
   removeWhere(test: (entry: PendingRecording) => boolean): number {
     const list = load();
-    const kept = list.filter((entry) => !test(entry));
+    const kept = list.filter((entry) => !(owned(entry) && test(entry)));
     const dropped = list.length - kept.length;
     if (dropped > 0) write(kept);
     return dropped;
   },
 
   find(id: string): PendingRecording | undefined {
-    return load().find((entry) => entry.id === id);
+    return mine().find((entry) => entry.id === id);
   },
 
   /** Calls the listener after every change of the queue; returns its unsubscribe. */

@@ -5,6 +5,7 @@
 // after the last one and never makes a second note. One run at a time per
 // recording (../runLock.ts).
 import { claimRecordingRun, releaseRecordingRun } from "../runLock";
+import { announceUploadedNote } from "../uploadedNotes";
 import { desktopAudioFormat } from "./compression";
 import { pendingRecordings } from "./pendingRecordings";
 import type { PendingRecording, UploadProgress } from "./types";
@@ -98,6 +99,7 @@ export async function runQueuedUpload(entryId: string, road: UploadRoad): Promis
     await localCopyStage(entry.filePath, road);
 
     pendingRecordings.remove(entryId);
+    announceUploadedNote();
     return { outcome: "finished" };
   } catch (error) {
     return { outcome: "failed", error, entry, size };

@@ -22,6 +22,8 @@ export interface PendingRecording {
   linkedEventId?: string;
   /** ISO time the recording started. */
   recordedAt?: string;
+  /** The user who recorded it; absent while it cannot be known (queued before entries had owners). */
+  userId?: string;
 }
 
 /** The fields a caller gives to `pendingRecordings.add`. */

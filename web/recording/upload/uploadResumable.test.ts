@@ -264,6 +264,14 @@ describe("uploadResumable", () => {
       "File too large (3.0 MB). Increase the global file size limit in Supabase Dashboard → Project Settings → Storage.",
     ],
     [
+      "a creation of a small file refused with 413",
+      35_635,
+      (call) => (call.method === "POST" ? new Response("too big", { status: 413 }) : undefined),
+      {},
+      "File too large (34.8 KB). Increase the global file size limit in Supabase Dashboard → Project Settings → Storage.",
+      "File too large (34.8 KB). Increase the global file size limit in Supabase Dashboard → Project Settings → Storage.",
+    ],
+    [
       "a short chunk read",
       100,
       () => undefined,

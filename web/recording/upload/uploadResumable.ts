@@ -2,6 +2,7 @@
 // read from disk and sent one 6 MiB chunk at a time.
 
 import { fetchWithRetry } from "../../common/fetchWithRetry";
+import { formatFileSize } from "../../common/formats";
 import { authorisedHeaders } from "../../shell/authorisedRequest";
 import { commands } from "../../shell/catalogue";
 import { backendUrl } from "../../shell/config";
@@ -161,9 +162,8 @@ export async function uploadResumable(
     const body = await bodyText(created);
     console.error(`[upload] TUS create (stream) failed: status=${created.status} body=${body}`);
     if (created.status === 413) {
-      const mb = (fileSize / 1048576).toFixed(1);
       throw new Error(
-        `File too large (${mb} MB). Increase the global file size limit in Supabase Dashboard → Project Settings → Storage.`,
+        `File too large (${formatFileSize(fileSize)}). Increase the global file size limit in Supabase Dashboard → Project Settings → Storage.`,
       );
     }
     throw new Error(`TUS create failed (${created.status}): ${body}`);
