@@ -342,6 +342,25 @@ describe("recording controller: mount", () => {
     expect(pendingRecordings.getAll()[0].recordedAt).toBe(new Date(Date.now() - 97_400).toISOString());
   });
 
+  it("a recording another user started and left running is queued for them, not uploaded", async () => {
+    localStorage.setItem(
+      "nemba_recording_starts",
+      JSON.stringify([{ userId: "ann", fromSec: 1699999999, toSec: 1700000000 }]),
+    );
+    pendingRecordings.setOwner("bob");
+    const running = { recording: true, paused: false, elapsedSec: 5 };
+    const { controller, value, runUpload } = setup({ recordingStatus: { value: running } });
+    await controller.mount();
+    await settle();
+    await value().handleStopAndUpload();
+    await settle();
+    expect(runUpload).not.toHaveBeenCalled();
+    expect(value().uploads).toEqual([]);
+    expect(pendingRecordings.getAll()).toEqual([]);
+    pendingRecordings.setOwner("ann");
+    expect(pendingRecordings.getAll()).toMatchObject([{ filePath: STOPPED.filePath, userId: "ann" }]);
+  });
+
   it("with nothing recording discards whatever is half-started", async () => {
     for (const status of [{ value: { recording: false, paused: false, elapsedSec: 0 } }, { error: "gone" }]) {
       const { shell, controller, value, cleanupOrphans } = setup({ recordingStatus: status });

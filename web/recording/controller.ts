@@ -9,6 +9,7 @@ import { createAutoStop } from "./autoStop";
 import type { UploadCardAccess } from "./cardUpload";
 import { newImageMarker, newTagMarker, revokePreviews } from "./markers";
 import { createRecordingClock } from "./recordingClock";
+import { recordingFileStarter } from "./recordingStarts";
 import type {
   RecorderState,
   RecordingActions,
@@ -158,18 +159,23 @@ export function createRecordingController(deps: ControllerDeps) {
     markers: RecordingMarker[],
     event: RecordingCalendarEvent | null,
     started: number,
-  ): string {
+  ): string | null {
+    // A recording another user started (and left running when they signed
+    // out) stays theirs: it is queued for them and waits for their sign-in.
+    const starter = recordingFileStarter(result.filePath);
+    const ownedByOther = starter !== undefined && starter !== pendingRecordings.owner();
+    const recordedAt = new Date(started > 0 ? started : now() - Math.round(result.durationSec * 1000)).toISOString();
     const entry = pendingRecordings.add({
       filePath: result.filePath,
       durationSec: result.durationSec,
       fileSize: result.fileSize,
       sampleRate: result.sampleRate,
-    });
-    const recordedAt = started > 0 ? started : now() - Math.round(result.durationSec * 1000);
-    pendingRecordings.update(entry.id, {
       linkedEventId: event?.id,
-      recordedAt: new Date(recordedAt).toISOString(),
+      recordedAt,
+      ...(ownedByOther ? { userId: starter } : {}),
     });
+    pendingRecordings.update(entry.id, { linkedEventId: event?.id, recordedAt });
+    if (ownedByOther) return null;
     if (!access.card(entry.id)) {
       setCards([
         ...cards,
@@ -257,7 +263,7 @@ export function createRecordingController(deps: ControllerDeps) {
     const entryId = queueRecording(result, markers, event, clock.startedAt());
     revokePreviews(markers);
     set({ ...idleForm, phase: "idle", overlayVisible: false });
-    runUpload(entryId);
+    if (entryId) runUpload(entryId);
   }
 
   async function discardRecording() {

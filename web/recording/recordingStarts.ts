@@ -45,3 +45,15 @@ export function recordingStarter(startedSec: number): string | undefined {
   // The file is named by the native side's clock: a second either side.
   return readStarts().find((start) => start.fromSec - 1 <= startedSec && startedSec <= start.toSec + 1)?.userId;
 }
+
+/** The Unix second a recording file's name carries: the moment its recording started. */
+export function fileNamedSecond(filePath: string): number | undefined {
+  const seconds = Number(/nemba_recording_(\d+)\.[^./\\]+$/.exec(filePath)?.[1]);
+  return seconds > 0 ? seconds : undefined;
+}
+
+/** The user who started the recording kept in this file, if its start was recorded. */
+export function recordingFileStarter(filePath: string): string | undefined {
+  const second = fileNamedSecond(filePath);
+  return second === undefined ? undefined : recordingStarter(second);
+}

@@ -6,7 +6,7 @@
 // dropped.
 import { commands, type OrphanedRecording } from "../shell/catalogue";
 import { type Invoke, invoke } from "../shell/native";
-import { recordingStarter } from "./recordingStarts";
+import { fileNamedSecond, recordingStarter } from "./recordingStarts";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import { isRecordingEntryPath, recordingKey } from "./upload/recordingKey";
 
@@ -60,10 +60,8 @@ export function sortLeftovers(files: OrphanedRecording[], queuedPaths: string[],
   };
 }
 
-/** The Unix second a recording file's name carries: the moment its recording started. */
 function namedSecond(file: OrphanedRecording): number | undefined {
-  const seconds = Number(/nemba_recording_(\d+)\.[^./\\]+$/.exec(file.filePath)?.[1]);
-  return seconds > 0 ? seconds : undefined;
+  return fileNamedSecond(file.filePath);
 }
 
 /**
