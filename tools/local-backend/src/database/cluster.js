@@ -29,6 +29,9 @@ const exists = (path) =>
 
 const connector = (socketDir) => async () => (await connectOnce(socketDir)).end();
 
+/** Starts the server of the cluster in `dir`, ready for connections once it resolves. */
+export const serveCluster = (dir) => startServer(dir, connector(dir));
+
 async function withConnection(socketDir, fn) {
   const client = await connectOnce(socketDir);
   try {
@@ -61,7 +64,7 @@ async function ensureTemplate() {
     await ownForServer(work);
     const cluster = join(work, "cluster");
     await initCluster(cluster);
-    const server = await startServer(cluster, connector(cluster));
+    const server = await serveCluster(cluster);
     try {
       const known = await knownMigrations();
       await withConnection(cluster, (client) => migrate(client, known));
@@ -112,7 +115,7 @@ export async function openCluster(dataDir, { durable, migrations }) {
   }
   // The cluster folder is the server's own (its owner, like any folder's, may not have reached the disk before a cut).
   await ownForServer(dir);
-  const server = await startServer(dir, connector(dir));
+  const server = await serveCluster(dir);
   try {
     const known = migrations ?? (await knownMigrations());
     await withConnection(dir, (client) => migrate(client, known));
