@@ -4,7 +4,7 @@
 // settings and migrations) lives in the user's cache folder, so that a new
 // folder's server is ready in about a second.
 import { createHash } from "node:crypto";
-import { mkdir, mkdtemp, readdir, rename, rm, stat } from "node:fs/promises";
+import { mkdir, readdir, rename, rm, stat } from "node:fs/promises";
 import { homedir } from "node:os";
 import { join } from "node:path";
 import { syncFolder } from "../durable.js";
@@ -20,6 +20,7 @@ import {
   startServer,
   syncCluster,
 } from "./server.js";
+import { removeLeftWork, workFolder } from "./template-work.js";
 
 const exists = (path) =>
   stat(path).then(
@@ -57,9 +58,10 @@ async function templatePath() {
 /** The template cluster, made first if this cache has none for this code. */
 async function ensureTemplate() {
   const { root, template } = await templatePath();
+  await removeLeftWork(root);
   if (await exists(join(template, "PG_VERSION"))) return template;
   await mkdir(root, { recursive: true });
-  const work = await mkdtemp(join(root, "making-"));
+  const work = await workFolder(root);
   try {
     await ownForServer(work);
     const cluster = join(work, "cluster");

@@ -2,10 +2,7 @@
 // server that hangs in its shutdown is never left running.
 import { readFile } from "node:fs/promises";
 
-/**
- * False once the process has ended (a zombie has ended too).
- * @internal
- */
+/** False once the process has ended (a zombie has ended too). */
 export async function isRunning(pid) {
   const stat = await readFile(`/proc/${pid}/stat`, "utf8").catch(() => null);
   // The state follows the name in parentheses.
