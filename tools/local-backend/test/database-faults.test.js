@@ -111,16 +111,23 @@ for (const { fault, writers: count, victim } of faults) {
     const load = writers(count);
     await until("writes before the fault", () => load.acknowledged.length >= count * 3);
     const pid = victim(backend);
-    assert.ok(pid, "a process to kill");
+    assert.ok(pid, `a process to kill; the backend said: ${backend.stderr()}`);
     process.kill(pid, "SIGKILL");
     const before = load.acknowledged.length;
-    await until("writes after the fault", () => load.acknowledged.length >= before + count * 3, RETRY_MS);
+    await until("writes after the fault", () => load.acknowledged.length >= before + count * 3, RETRY_MS).catch(
+      (error) => assert.fail(`${error.message}; the backend said: ${backend.stderr()}`),
+    );
     const acknowledged = await load.stop();
     for (const pid of processTree(backend.pid)) everyProcess.add(pid);
 
     const after = randomUUID();
     assert.equal(await writeNote(after), "stored");
     await until("the push of a note written after the fault", () => pushed.has(after), RETRY_MS);
+    assert.deepEqual(
+      acknowledged.filter((id) => !pushed.has(id)),
+      [],
+      "every acknowledged note was pushed",
+    );
     const listed = await fetch(`${backend.url}/rest/v1/notes?select=id`, { headers });
     assert.equal(listed.status, 200);
     const stored = new Set((await listed.json()).map((row) => row.id));
@@ -144,16 +151,11 @@ test("stopping the backend leaves none of its processes running", async () => {
 test("a database server that keeps dying ends the backend with one line and a failure status", async () => {
   const dying = await startChild(["--data", await newFolder()]);
   try {
+    const restarts = () => dying.stderr().split("the database server is running again").length - 1;
     for (let kills = 0; kills < 4 && (await isRunning(dying.pid)); kills++) {
-      let pid;
-      await until("a running database server", () => (pid = postmasterOf(dying)) !== undefined, RETRY_MS).catch(
-        (error) => assert.fail(`${error.message}: ${dying.stderr()}`),
-      );
-      await until(
-        "the database serving",
-        async () => (await fetch(`${dying.url}/rest/v1/notes`, { headers: { apikey: KEY } })).status !== 503,
-        RETRY_MS,
-      );
+      // Each server once the backend has it running: one killed while it starts is a failed start, not a stop.
+      await until("the database server running again", () => restarts() === kills, RETRY_MS);
+      const pid = postmasterOf(dying);
       process.kill(pid, "SIGKILL");
       await until("the server gone", async () => !(await isRunning(pid)));
     }
@@ -169,23 +171,47 @@ test("a database server that keeps dying ends the backend with one line and a fa
   }
 });
 
-test("a postmaster.pid naming a live process that is no server of the folder does not hold up the start", async () => {
-  const dataDir = await newFolder();
-  const first = await startChild(["--data", dataDir]);
-  await first.stop();
-  // A dead server's pid file whose number now names another process of the server's account.
-  const asServer =
-    process.getuid?.() === 0 ? ["setpriv", "--reuid=postgres", "--regid=postgres", "--clear-groups"] : [];
-  const [command, ...args] = [...asServer, "sleep", "600"];
-  const other = spawn(command, args);
-  try {
-    const file = join(dataDir, "postgres", "postmaster.pid");
-    writeFileSync(file, `${other.pid}\n${join(dataDir, "postgres")}\n`);
-    const started = Date.now();
-    const next = await startChild(["--data", dataDir]);
-    await next.stop();
-    assert.ok(Date.now() - started < 30_000, "started without waiting out the other process");
-  } finally {
-    other.kill("SIGKILL");
-  }
-});
+// What the folder's last server may leave for the next start: leave() returns the process it names,
+// which the start must leave alone when it is no server of the folder, and end when it is.
+const leftovers = [
+  {
+    left: "a postmaster.pid whose number now names another process of the server's account",
+    stillRunning: true,
+    async leave(dataDir) {
+      const first = await startChild(["--data", dataDir]);
+      await first.stop();
+      const asServer =
+        process.getuid?.() === 0 ? ["setpriv", "--reuid=postgres", "--regid=postgres", "--clear-groups"] : [];
+      const [command, ...args] = [...asServer, "sleep", "600"];
+      const other = spawn(command, args);
+      writeFileSync(join(dataDir, "postgres", "postmaster.pid"), `${other.pid}\n${join(dataDir, "postgres")}\n`);
+      return other.pid;
+    },
+  },
+  {
+    left: "a server that hangs in its shutdown after its backend was killed",
+    stillRunning: false,
+    async leave(dataDir) {
+      const killed = await startChild(["--data", dataDir]);
+      const server = postmasterOf(killed);
+      process.kill(server, "SIGSTOP");
+      process.kill(killed.pid, "SIGKILL");
+      await killed.exited;
+      return server;
+    },
+  },
+];
+
+for (const { left, stillRunning, leave } of leftovers) {
+  test(`${left} does not hold up the next start`, async () => {
+    const dataDir = await newFolder();
+    const other = await leave(dataDir);
+    try {
+      const next = await startChild(["--data", dataDir]);
+      await next.stop();
+      assert.equal(await isRunning(other), stillRunning);
+    } finally {
+      if (await isRunning(other)) process.kill(other, "SIGKILL");
+    }
+  });
+}

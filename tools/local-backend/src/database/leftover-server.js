@@ -1,37 +1,50 @@
-// What an earlier server of a cluster folder may have left: its
-// postmaster.pid. The server it names may still be shutting down (it got
-// SIGINT when its parent died), may hang in that state, or may be long dead
-// with its number now another process's. None of them may keep the folder's
-// next server from starting.
-import { readFile, rm } from "node:fs/promises";
+// What an earlier server of a cluster folder may have left: processes still
+// at work in the folder (a postmaster shutting down, as it got SIGINT when
+// its parent died, or hanging in that state; a killed postmaster's backends
+// on their way out) and its postmaster.pid, whose number may by now name
+// another process or the server's own zombie. None of them may keep the
+// folder's next server from starting, and no two servers may ever work in
+// one folder.
+import { readdir, readFile, readlink, rm } from "node:fs/promises";
 import { join } from "node:path";
-import { stopProcess } from "./stop-process.js";
+import { isRunning, stopProcess } from "./stop-process.js";
 
 // Time for a clean shutdown under way to finish before it is cut short.
 const SHUTDOWN_MS = 10_000;
 
-/** True when `pid` is a postmaster serving the cluster in `dir`. */
-async function servesFolder(pid, dir) {
-  const args = await readFile(`/proc/${pid}/cmdline`, "utf8").catch(() => "");
-  const words = args.split("\0");
-  const at = words.indexOf("-D");
-  return /\/postgres$/.test(words[0]) && at > 0 && words[at + 1] === dir;
+/** True for a server process: the postmaster by its program, the others by the title they set. */
+async function isServerProcess(pid) {
+  const [program] = (await readFile(`/proc/${pid}/cmdline`, "utf8").catch(() => "")).split("\0");
+  return /\/postgres$|^postgres: /.test(program);
+}
+
+/** The running server processes whose working folder is `dir`: every process of a server there has it. */
+async function processesIn(dir) {
+  const found = [];
+  for (const name of await readdir("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    const cwd = await readlink(`/proc/${name}/cwd`).catch(() => null);
+    const pid = Number(name);
+    if (cwd === dir && (await isServerProcess(pid)) && (await isRunning(pid))) found.push(pid);
+  }
+  return found;
 }
 
 /**
- * Ends the server that postmaster.pid in `dir` names (waiting for a
- * shutdown under way, then stopping it harder), or removes the file when
- * it names no server of this folder.
+ * Ends what an earlier server left in `dir`: the postmaster postmaster.pid
+ * names, by ever harder signals, then any of its processes still there;
+ * then its files (its own and its socket's lock), which the next server
+ * would otherwise take for a live postmaster's.
  */
 export async function clearLeftoverServer(dir) {
-  const file = join(dir, "postmaster.pid");
-  const text = await readFile(file, "utf8").catch(() => "");
-  const pid = Number.parseInt(text, 10);
-  if (!(pid > 0)) return;
-  if (await servesFolder(pid, dir)) {
-    await stopProcess(pid, ["SIGINT", "SIGQUIT", "SIGKILL"], SHUTDOWN_MS);
-    return;
-  }
-  // A dead server's file, its number perhaps reused: the server would take that process for a live postmaster.
-  await rm(file, { force: true });
+  const text = await readFile(join(dir, "postmaster.pid"), "utf8").catch(() => null);
+  if (text === null) return;
+  const postmaster = Number.parseInt(text, 10);
+  const left = await processesIn(dir);
+  if (left.includes(postmaster)) await stopProcess(postmaster, ["SIGINT", "SIGQUIT", "SIGKILL"], SHUTDOWN_MS);
+  // Without their postmaster they end by themselves, soon.
+  for (const pid of await processesIn(dir)) await stopProcess(pid, ["SIGCONT", "SIGKILL"], SHUTDOWN_MS);
+  // One stuck past SIGKILL (in the kernel): the files stay, and the next server refuses the folder.
+  if ((await processesIn(dir)).length) return;
+  for (const name of ["postmaster.pid", ".s.PGSQL.5432.lock"]) await rm(join(dir, name), { force: true });
 }
