@@ -25,6 +25,7 @@ function giveUp(line) {
  */
 export async function openDatabase({ dataDir, durable = true, migrations, onGiveUp = giveUp }) {
   const { server, socketDir } = await openCluster(dataDir, { durable, migrations });
+  const serverState = { waitingForRoom: false };
   let pool;
   try {
     const client = await connectOnce(socketDir);
@@ -35,12 +36,12 @@ export async function openDatabase({ dataDir, durable = true, migrations, onGive
     } finally {
       await client.end();
     }
-    pool = openPool(socketDir, POOL_SIZE, arrays);
+    pool = openPool(socketDir, POOL_SIZE, arrays, serverState);
   } catch (error) {
     await server.stop();
     throw error;
   }
-  const supervisor = superviseServer(server, () => serveCluster(socketDir), onGiveUp);
+  const supervisor = superviseServer(server, () => serveCluster(socketDir), onGiveUp, serverState);
   const db = {
     pg: { exec: pool.exec, listen: pool.listen },
     query: pool.query,

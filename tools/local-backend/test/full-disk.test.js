@@ -8,13 +8,14 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
+import { readFileSync } from "node:fs";
 import { mkdtemp, open, readdir, rm, statfs } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
-import { startChild } from "../support/child-backend.js";
-import { KEY, seedUserAt } from "./harness.js";
+import { processTree, startChild } from "../support/child-backend.js";
+import { KEY, seedUserAt, until } from "./harness.js";
 
 const MESSAGE = "The disk is full: free some space on it, then try again";
 // The cluster takes about 40 MiB of it.
@@ -165,6 +166,25 @@ test("a row the database has no room to grow for is 507 and says the disk is ful
     await rm(filler);
   }
   assert.equal((await writeNote({ title: "fits" })).status, 201);
+});
+
+test("a database server that stops while the disk is full waits for room: 507 meanwhile, then it serves again", async () => {
+  const filler = await fill();
+  const listed = async () => {
+    const answer = await fetch(`${at}/rest/v1/notes?select=id`, { headers: auth() });
+    return { status: answer.status, message: (await answer.json()).message };
+  };
+  try {
+    const server = processTree(backend.pid).find((pid) =>
+      /\/postgres\0-D\0/.test(readFileSync(`/proc/${pid}/cmdline`, "utf8")),
+    );
+    process.kill(server, "SIGKILL");
+    await until("a full disk told", async () => (await listed()).status === 507, 30_000);
+    assert.deepEqual(await listed(), { status: 507, message: MESSAGE });
+  } finally {
+    await rm(filler);
+  }
+  await until("the database back", async () => (await listed()).status === 200, 30_000);
 });
 
 test("a start without room for the database is refused in one line that says the disk is full", async () => {

@@ -44,23 +44,18 @@ export async function arrayTypes(client) {
   return new Map(rows.map((row) => [row.oid, row.element]));
 }
 
-/** The error as the backend's callers answer it: a lost connection or a full disk in words a user can act on. */
-function plainError(error) {
+/**
+ * The error as the backend's callers answer it: a lost connection or a full
+ * disk in words a user can act on; a server that is down while its disk has
+ * no room to start it is a full disk too (`server.waitingForRoom`).
+ */
+function plainError(error, server) {
   if (isDiskFull(error)) return Object.assign(error, { message: DISK_FULL_MESSAGE });
   if (!lostDatabase(error)) return error;
-  return Object.assign(new Error(DATABASE_UNAVAILABLE, { cause: error }), {
-    code: CONNECTION_LOST,
-    severity: "ERROR",
-  });
-}
-
-/** Runs `work`, its failure made plain. */
-async function plainly(work) {
-  try {
-    return await work();
-  } catch (error) {
-    throw plainError(error);
-  }
+  const [code, message] = server?.waitingForRoom
+    ? ["53100", DISK_FULL_MESSAGE]
+    : [CONNECTION_LOST, DATABASE_UNAVAILABLE];
+  return Object.assign(new Error(message, { cause: error }), { code, severity: "ERROR" });
 }
 
 // A node-postgres client with no listener for "error" takes the process down
@@ -143,8 +138,20 @@ async function listenOn(connection, channel, onNotify) {
   };
 }
 
-/** A pool over the server, with query, transaction, exec and listen; `arrays` from arrayTypes(). */
-export function openPool(socketDir, size, arrays) {
+/**
+ * A pool over the server, with query, transaction, exec and listen; `arrays`
+ * from arrayTypes(), `server` the supervisor's state ({ waitingForRoom }).
+ */
+export function openPool(socketDir, size, arrays, server = { waitingForRoom: false }) {
+  /** Runs `work`, its failure made plain. */
+  async function plainly(work) {
+    try {
+      return await work();
+    } catch (error) {
+      throw plainError(error, server);
+    }
+  }
+
   const connection = connectionOf(socketDir, arrays);
   const pool = new pg.Pool({ ...connection, max: size, idleTimeoutMillis: 30_000 });
   // An idle connection that the server closed is dropped by the pool; the next query opens another.
@@ -175,7 +182,7 @@ export function openPool(socketDir, size, arrays) {
         await client.query("rollback").catch((failed) => {
           broken = failed;
         });
-      throw plainError(error);
+      throw plainError(error, server);
     } finally {
       client.removeListener("error", dropped);
       client.release(broken ?? undefined);

@@ -93,12 +93,15 @@ export async function syncCluster(dir) {
 // The words for a disk without room, within a line that names the folder.
 const NO_ROOM = DISK_FULL_MESSAGE.replace(/^./, (first) => first.toLowerCase());
 
+/** A start refused for want of room: `noRoom` tells it from the server's other failures. */
+const noRoom = (message) => Object.assign(new Error(message), { noRoom: true });
+
 /** Refuses a start that the disk has no room for, in words the user can act on. */
 async function requireRoom(dir) {
   const { bavail, bsize } = await statfs(dir);
   const free = bavail * bsize;
   if (free < START_ROOM_BYTES)
-    throw new Error(
+    throw noRoom(
       `${NO_ROOM} (${(free / 2 ** 20).toFixed(1)} MB free; the database needs ${START_ROOM_BYTES / 2 ** 20} MB to start)`,
     );
 }
@@ -156,7 +159,7 @@ export async function startServer(dir, connect) {
   if (!(await waitUntilReady(connect, exited))) {
     if (child.pid) await stopProcess(child.pid, ["SIGQUIT", "SIGKILL"], STOP_STEP_MS, async () => exited.done);
     await whenExited;
-    if (log.some((line) => line.includes("No space left on device"))) throw new Error(NO_ROOM);
+    if (log.some((line) => line.includes("No space left on device"))) throw noRoom(NO_ROOM);
     const reason = log.filter((line) => /FATAL|PANIC|ERROR|error/.test(line)).at(-1) ?? log.at(-1);
     throw new Error(`the database server did not start${reason ? `: ${reason}` : ""}`);
   }
