@@ -33,7 +33,7 @@ import { rpcModule } from "./modules/rpc.js";
 import { storageModule } from "./modules/storage.js";
 import { testControlModule } from "./modules/test-control.js";
 import { webAppModule } from "./modules/web-app.js";
-import { isPostgresError, postgresStatus } from "./postgres-errors.js";
+import { CONNECTION_LOST, isPostgresError, postgresStatus } from "./postgres-errors.js";
 import { realtimeServer } from "./realtime/server.js";
 import { createRouter } from "./router.js";
 import { sessionStore } from "./sessions.js";
@@ -174,6 +174,8 @@ export async function createBackend(given) {
     } catch (error) {
       if (error instanceof HttpError) result = json(error.status, error.body, error.headers);
       else if (isDiskFull(error)) result = json(DISK_FULL_STATUS, { message: DISK_FULL_MESSAGE });
+      else if (error?.code === CONNECTION_LOST)
+        result = json(503, { code: error.code, message: error.message }, { "Retry-After": "1" });
       else if (isPostgresError(error) && postgresStatus(error.code) < 500)
         result = json(postgresStatus(error.code), { code: error.code, message: error.message });
       else {

@@ -3,20 +3,29 @@
 // (auth, functions, test control) or as the caller's role, where the
 // row-level security policies decide what a request sees.
 import { arrayTypes, connectOnce, openPool } from "./database/client.js";
-import { openCluster } from "./database/cluster.js";
+import { openCluster, serveCluster } from "./database/cluster.js";
 import { importPglite } from "./database/pglite-import.js";
+import { superviseServer } from "./database/supervisor.js";
 
 // Enough connections for the requests of a busy user; each costs the server a process.
 const POOL_SIZE = 6;
+
+/** A database server that cannot be kept running ends the backend: whoever started it learns so. */
+function giveUp(line) {
+  console.error(`[local-backend] ${line}`);
+  process.exit(1);
+}
 
 /**
  * Opens the database kept in dataDir: its cluster is made on first use,
  * migrated to this code's schema, and given the rows of the PGlite database
  * an earlier version kept there (`migrations`: see openCluster). `durable`: the folder outlives this run, so
- * a new cluster is synced to the disk before it is used.
+ * a new cluster is synced to the disk before it is used. Its server is
+ * started again when it stops; `onGiveUp(line)` is called when that fails.
  */
-export async function openDatabase({ dataDir, durable = true, migrations }) {
+export async function openDatabase({ dataDir, durable = true, migrations, onGiveUp = giveUp }) {
   const { server, socketDir } = await openCluster(dataDir, { durable, migrations });
+  const serverState = { waitingForRoom: false };
   let pool;
   try {
     const client = await connectOnce(socketDir);
@@ -27,15 +36,12 @@ export async function openDatabase({ dataDir, durable = true, migrations }) {
     } finally {
       await client.end();
     }
-    pool = openPool(socketDir, POOL_SIZE, arrays);
+    pool = openPool(socketDir, POOL_SIZE, arrays, serverState);
   } catch (error) {
     await server.stop();
     throw error;
   }
-  server.onExit(({ code, signal, log }) => {
-    if (server.stopping) return;
-    console.error(`[local-backend] the database server stopped (${signal ?? code}): ${log.at(-1) ?? "no message"}`);
-  });
+  const supervisor = superviseServer(server, () => serveCluster(socketDir), onGiveUp, serverState);
   const db = {
     pg: { exec: pool.exec, listen: pool.listen },
     query: pool.query,
@@ -60,7 +66,7 @@ export async function openDatabase({ dataDir, durable = true, migrations }) {
     },
     async close() {
       await pool.close();
-      await server.stop();
+      await supervisor.stop();
     },
   };
   return db;

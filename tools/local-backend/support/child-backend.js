@@ -8,8 +8,11 @@ import { fileURLToPath } from "node:url";
 
 const script = fileURLToPath(new URL("../../../scripts/local-backend", import.meta.url));
 
-/** The process `pid` and every process below it (the database server and its workers). */
-function processTree(pid) {
+/**
+ * The process `pid` and every process below it (the database server and its workers).
+ * @internal
+ */
+export function processTree(pid) {
   const parents = new Map();
   for (const name of readdirSync("/proc")) {
     if (!/^\d+$/.test(name)) continue;
@@ -55,9 +58,13 @@ export function startToTheEnd(args, before = []) {
   });
 }
 
-/** Starts `scripts/local-backend --port 0 ...args`; resolves once it listens. */
-export function startChild(args = [], { env = {} } = {}) {
-  const child = spawn(script, ["--port", "0", ...args], {
+/**
+ * Starts `scripts/local-backend --port 0 ...args` (through the program and
+ * arguments in `prefix`, when given); resolves once it listens.
+ */
+export function startChild(args = [], { env = {}, prefix = [] } = {}) {
+  const [command, ...rest] = [...prefix, script, "--port", "0", ...args];
+  const child = spawn(command, rest, {
     env: { ...process.env, ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -82,7 +89,7 @@ export function startChild(args = [], { env = {} } = {}) {
       };
       look();
     });
-  const exited = new Promise((resolve) => child.once("exit", resolve));
+  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve(code ?? signal)));
   return Promise.race([
     nextLine(/^listening on /),
     exited.then((code) => Promise.reject(new Error(`the backend exited (${code}): ${stderr}`))),
@@ -91,8 +98,9 @@ export function startChild(args = [], { env = {} } = {}) {
     pid: child.pid,
     lines,
     nextLine,
-    /** Resolves with the exit status once the backend ended; `stderr()` is what it printed there. */
+    /** Resolves with the exit status (or the signal) once the backend has ended. */
     exited,
+    /** What it has written to its standard error so far. */
     stderr: () => stderr,
     /**
      * Resident memory in MiB, from /proc: the server process's now and at its

@@ -59,6 +59,17 @@ export async function seedUsers(...emails) {
   return body.users;
 }
 
+/** Seeds one user with password "pass-123" and a session on the backend at `at` (one started as a child). */
+export async function seedUserAt(at, email) {
+  const seeded = await fetch(`${at}/__test/seed`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ users: [{ email, password: "pass-123", session: true }] }),
+  });
+  const { users } = /** @type {{ users: any[] }} */ (await seeded.json());
+  return users[0];
+}
+
 /** Waits until `check` returns true, failing after `timeoutMs`. */
 export async function until(what, check, timeoutMs = 10_000) {
   for (const started = Date.now(); !(await check()); ) {

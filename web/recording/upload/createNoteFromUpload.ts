@@ -1,9 +1,10 @@
 // Asks the backend to turn an uploaded audio object into a note.
 import { noteSeconds } from "../../common/formats";
+import { functionFailure } from "../../common/functionFailure";
 import { getBackendClient } from "../../shell/backendClient";
 import type { CreateNoteFromUploadRequest } from "./types";
 
-/** Returns the new note's id; an error of the invocation is thrown unchanged. */
+/** Returns the new note's id; a failure is thrown with the backend's own words when it gave some. */
 export async function createNoteFromUpload(request: CreateNoteFromUploadRequest): Promise<string> {
   const body = {
     storagePath: request.storagePath,
@@ -16,7 +17,7 @@ export async function createNoteFromUpload(request: CreateNoteFromUploadRequest)
   const { data, error } = await getBackendClient().functions.invoke<{ noteId?: unknown }>("create-note-from-upload", {
     body,
   });
-  if (error) throw error;
+  if (error) throw await functionFailure(error);
   const noteId = data?.noteId;
   if (typeof noteId !== "string" || noteId === "") throw new Error("No noteId returned from server");
   return noteId;

@@ -8,6 +8,7 @@ vi.mock("../../shell/native", () => native);
 import { commands } from "../../shell/catalogue";
 import { createNoteFromUpload } from "./createNoteFromUpload";
 import { pendingRecordings } from "./pendingRecordings";
+import { classifyUploadError } from "./uploadErrors";
 import { compressStage, createNoteOnce, linkEventStage, localCopyStage } from "./uploadStages";
 
 const request = {
@@ -46,6 +47,17 @@ describe("createNoteFromUpload", () => {
     await expect(createNoteFromUpload(request)).rejects.toBe(failure);
     functions.invoke.mockResolvedValueOnce({ data: {}, error: null });
     await expect(createNoteFromUpload(request)).rejects.toThrow("No noteId returned from server");
+  });
+
+  it("throws the backend's own words, so that a full disk is told as one", async () => {
+    const answer = { error: "The disk is full: free some space on it, then try again" };
+    const failure = Object.assign(new Error("Edge Function returned a non-2xx status code"), {
+      context: new Response(JSON.stringify(answer), { status: 507 }),
+    });
+    functions.invoke.mockResolvedValueOnce({ data: null, error: failure });
+    const thrown = await createNoteFromUpload(request).catch((error: unknown) => error);
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    expect(classifyUploadError(thrown)).toBe("The backend's disk is full. Free some space on it, then retry.");
   });
 });
 

@@ -4,7 +4,7 @@
 // settings and migrations) lives in the user's cache folder, so that a new
 // folder's server is ready in about a second.
 import { createHash } from "node:crypto";
-import { mkdir, mkdtemp, readdir, rename, rm, stat } from "node:fs/promises";
+import { mkdir, readdir, rename, rm, stat } from "node:fs/promises";
 import { homedir } from "node:os";
 import { join } from "node:path";
 import { syncFolder } from "../durable.js";
@@ -20,6 +20,7 @@ import {
   startServer,
   syncCluster,
 } from "./server.js";
+import { removeLeftWork, workFolder } from "./template-work.js";
 
 const exists = (path) =>
   stat(path).then(
@@ -28,6 +29,9 @@ const exists = (path) =>
   );
 
 const connector = (socketDir) => async () => (await connectOnce(socketDir)).end();
+
+/** Starts the server of the cluster in `dir`, ready for connections once it resolves. */
+export const serveCluster = (dir) => startServer(dir, connector(dir));
 
 async function withConnection(socketDir, fn) {
   const client = await connectOnce(socketDir);
@@ -54,14 +58,15 @@ async function templatePath() {
 /** The template cluster, made first if this cache has none for this code. */
 async function ensureTemplate() {
   const { root, template } = await templatePath();
+  await removeLeftWork(root);
   if (await exists(join(template, "PG_VERSION"))) return template;
   await mkdir(root, { recursive: true });
-  const work = await mkdtemp(join(root, "making-"));
+  const work = await workFolder(root);
   try {
     await ownForServer(work);
     const cluster = join(work, "cluster");
     await initCluster(cluster);
-    const server = await startServer(cluster, connector(cluster));
+    const server = await serveCluster(cluster);
     try {
       const known = await knownMigrations();
       await withConnection(cluster, (client) => migrate(client, known));
@@ -112,7 +117,7 @@ export async function openCluster(dataDir, { durable, migrations }) {
   }
   // The cluster folder is the server's own (its owner, like any folder's, may not have reached the disk before a cut).
   await ownForServer(dir);
-  const server = await startServer(dir, connector(dir));
+  const server = await serveCluster(dir);
   try {
     const known = migrations ?? (await knownMigrations());
     await withConnection(dir, (client) => migrate(client, known));

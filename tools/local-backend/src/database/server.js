@@ -4,17 +4,25 @@
 // as the "postgres" account, owns only its cluster folder, and keeps the
 // right to pass through folders (a data folder under /root is closed to
 // other accounts). The server gets SIGINT (a fast, clean shutdown) when this
-// process dies, however it dies.
+// process dies, however it dies; a stop that hangs is made harder
+// (SIGQUIT, then SIGKILL).
 import { spawn } from "node:child_process";
-import { chown, readFile } from "node:fs/promises";
+import { chown, statfs } from "node:fs/promises";
 import { join } from "node:path";
+import { DISK_FULL_MESSAGE } from "../disk-full.js";
+import { clearLeftoverServer } from "./leftover-server.js";
 import { run } from "./run.js";
+import { stopProcess } from "./stop-process.js";
 
 export const POSTGRES_BIN = process.env.NEMBA_POSTGRES_BIN || "/usr/lib/postgresql/15/bin";
 const POSTGRES_USER = "postgres";
 // Linux keeps at most 107 bytes of a socket's path.
 const SOCKET_PATH_BYTES = 107;
 const READY_MS = 60_000;
+// Time for each signal of a stop before the next, harder one.
+const STOP_STEP_MS = 10_000;
+// A server cannot start without room for a new WAL segment.
+const START_ROOM_BYTES = 16 * 1024 * 1024;
 
 // Every commit reaches the disk before it is acknowledged; the small buffer
 // pool and few connections keep the server's resident memory low.
@@ -82,24 +90,20 @@ export async function syncCluster(dir) {
   await run(command, args);
 }
 
-const isAlive = (pid) => {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch (error) {
-    return error.code === "EPERM";
-  }
-};
+// The words for a disk without room, within a line that names the folder.
+const NO_ROOM = DISK_FULL_MESSAGE.replace(/^./, (first) => first.toLowerCase());
 
-/**
- * Waits for the server an earlier holder of the folder left shutting down
- * (it received SIGINT when its parent died) to finish.
- */
-async function waitForLeftoverServer(dir) {
-  const text = await readFile(join(dir, "postmaster.pid"), "utf8").catch(() => "");
-  const pid = Number.parseInt(text, 10);
-  for (const started = Date.now(); pid > 0 && isAlive(pid) && Date.now() - started < READY_MS; )
-    await new Promise((resolve) => setTimeout(resolve, 50));
+/** A start refused for want of room: `noRoom` tells it from the server's other failures. */
+const noRoom = (message) => Object.assign(new Error(message), { noRoom: true });
+
+/** Refuses a start that the disk has no room for, in words the user can act on. */
+async function requireRoom(dir) {
+  const { bavail, bsize } = await statfs(dir);
+  const free = bavail * bsize;
+  if (free < START_ROOM_BYTES)
+    throw noRoom(
+      `${NO_ROOM} (${(free / 2 ** 20).toFixed(1)} MB free; the database needs ${START_ROOM_BYTES / 2 ** 20} MB to start)`,
+    );
 }
 
 /** Tries a connection on the socket until the server answers queries. */
@@ -124,7 +128,8 @@ async function waitUntilReady(connect, exited) {
 export async function startServer(dir, connect) {
   if (Buffer.byteLength(join(dir, ".s.PGSQL.5432")) > SOCKET_PATH_BYTES)
     throw new Error(`the path of ${dir} is too long for the database's socket`);
-  await waitForLeftoverServer(dir);
+  await clearLeftoverServer(dir);
+  await requireRoom(dir);
   const settings = { ...SERVER_SETTINGS, unix_socket_directories: dir };
   const options = Object.entries(settings).flatMap(([name, value]) => ["-c", `${name}=${value}`]);
   const [command, args] = asServerAccount(join(POSTGRES_BIN, "postgres"), ["-D", dir, ...options]);
@@ -136,13 +141,14 @@ export async function startServer(dir, connect) {
     log.push(...text.split("\n").filter(Boolean));
     log.splice(0, Math.max(0, log.length - 20));
   });
-  const exited = { done: false };
+  const exited = { done: false, how: null };
   const exitListeners = [];
   const whenExited = new Promise((resolve) => {
     child.once("exit", (code, signal) => {
       exited.done = true;
+      exited.how = { code, signal, log };
       resolve();
-      for (const listener of exitListeners) listener({ code, signal, log });
+      for (const listener of exitListeners) listener(exited.how);
     });
     child.once("error", (error) => {
       log.push(error.message);
@@ -151,8 +157,9 @@ export async function startServer(dir, connect) {
     });
   });
   if (!(await waitUntilReady(connect, exited))) {
-    child.kill("SIGQUIT");
+    if (child.pid) await stopProcess(child.pid, ["SIGQUIT", "SIGKILL"], STOP_STEP_MS, async () => exited.done);
     await whenExited;
+    if (log.some((line) => line.includes("No space left on device"))) throw noRoom(NO_ROOM);
     const reason = log.filter((line) => /FATAL|PANIC|ERROR|error/.test(line)).at(-1) ?? log.at(-1);
     throw new Error(`the database server did not start${reason ? `: ${reason}` : ""}`);
   }
@@ -162,10 +169,16 @@ export async function startServer(dir, connect) {
     get stopping() {
       return stopping;
     },
-    onExit: (listener) => exitListeners.push(listener),
+    /** Calls listener({ code, signal, log }) when the server ends, at once if it has ended already. */
+    onExit(listener) {
+      if (exited.how) listener(exited.how);
+      else exitListeners.push(listener);
+    },
+    /** A fast shutdown, made harder should it hang. */
     async stop() {
       stopping = true;
-      if (!exited.done) child.kill("SIGINT");
+      const ended = async () => exited.done;
+      if (child.pid) await stopProcess(child.pid, ["SIGINT", "SIGQUIT", "SIGKILL"], STOP_STEP_MS, ended);
       await whenExited;
     },
   };

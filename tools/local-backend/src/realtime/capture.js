@@ -69,45 +69,62 @@ export async function installCapture(db, tables) {
   await db.query("delete from realtime.changes");
 }
 
-/** Takes the recorded changes in the order they were made, emptying the log. */
-async function takeChanges(db) {
+/** The recorded changes in the order they were made. */
+async function recordedChanges(db) {
   const { rows } = await db.query(
-    "delete from realtime.changes returning id, table_name, type, record, old_record, commit_timestamp",
+    "select id, table_name, type, record, old_record, commit_timestamp from realtime.changes order by id",
   );
-  return rows
-    .map((row) => ({ ...row, id: Number(row.id), commit_timestamp: new Date(row.commit_timestamp).toISOString() }))
-    .sort((a, b) => a.id - b.id);
+  return rows.map((row) => ({
+    ...row,
+    id: Number(row.id),
+    commit_timestamp: new Date(row.commit_timestamp).toISOString(),
+  }));
 }
+
+// After a failed batch (the database restarting), the next try; the changes stay recorded meanwhile.
+const RETRY_MS = 500;
 
 /**
  * Calls onChanges(changes) with every batch of committed changes, one batch
- * at a time; a wake-up during a batch starts another once it is done.
- * Returns stop(), which resolves when the batch under way has finished.
+ * at a time; a wake-up during a batch starts another once it is done. A
+ * batch leaves the log only once delivered, so a failure delays it (it is
+ * tried again) rather than losing it. Returns stop(), which resolves when
+ * the batch under way has finished.
  */
 export async function followChanges(db, onChanges) {
   let running = null;
   let again = false;
   let stopped = false;
+  let retry = null;
   const run = async () => {
     do {
       again = false;
       try {
-        const changes = await takeChanges(db);
-        if (changes.length) await onChanges(changes);
+        const changes = await recordedChanges(db);
+        if (changes.length) {
+          await onChanges(changes);
+          // By id: a change committed meanwhile, whatever its number, waits for the next batch.
+          await db.query("delete from realtime.changes where id = any($1::bigint[])", [changes.map((c) => c.id)]);
+        }
       } catch (error) {
-        if (!stopped) console.error("[local-backend] realtime delivery failed:", error?.message ?? error);
+        if (stopped) break;
+        console.error("[local-backend] realtime delivery failed:", error?.message ?? error);
+        clearTimeout(retry);
+        retry = setTimeout(wake, RETRY_MS);
+        break;
       }
     } while (again && !stopped);
     running = null;
   };
-  const wake = () => {
+  function wake() {
     if (stopped) return;
     if (running) again = true;
     else running = run();
-  };
+  }
   const unlisten = await db.pg.listen(CHANNEL, wake);
   return async function stop() {
     stopped = true;
+    clearTimeout(retry);
     await unlisten();
     await running;
   };
