@@ -46,7 +46,9 @@ export function SpeakerProfilesScreen() {
       const show = (next: SpeakerProfile[]) => client.setQueryData(speakerKeys.list(), next);
       return applyOptimistic(before, change(before), send, show, setError, failure);
     },
-    onSettled: () => client.invalidateQueries({ queryKey: speakerKeys.all }),
+    // The rows keep their places under the pointer: the list is only marked
+    // stale, and read again when next shown or when the window comes back.
+    onSettled: () => client.invalidateQueries({ queryKey: speakerKeys.all, refetchType: "none" }),
   });
 
   const markAsMe = (profile: SpeakerProfile) =>
