@@ -3,7 +3,7 @@
 // the list on screen alone (a drag under way); `changed` shows a write's
 // outcome and has the list read again.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect } from "react";
+import { useCallback, useEffect, useRef } from "react";
 import { dataOf } from "../../common/serverState";
 import { type Label, labelKeys, labelsService } from "./labelsService";
 
@@ -15,8 +15,12 @@ export function useLabelList(reloadKey = 0) {
     queryKey: labelKeys.list(),
     queryFn: () => dataOf(labelsService.list()),
   });
+  // The dialog's first read is the query's own; only a later raise reads again.
+  const readFor = useRef(reloadKey);
   useEffect(() => {
-    if (reloadKey > 0) void client.invalidateQueries({ queryKey: labelKeys.all });
+    if (readFor.current === reloadKey) return;
+    readFor.current = reloadKey;
+    void client.invalidateQueries({ queryKey: labelKeys.all });
   }, [client, reloadKey]);
   const show = useCallback(
     (change: Change) => client.setQueryData<Label[]>(labelKeys.list(), (labels) => change(labels ?? [])),
