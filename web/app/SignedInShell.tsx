@@ -8,9 +8,11 @@ import { TaskSlotsProvider } from "../tasks";
 import { UpdaterProvider } from "../updater";
 import { AppLayout } from "./AppLayout";
 import { type Provider, ProviderStack } from "./providers";
+import { ServerStateProvider } from "./ServerStateProvider";
 
-/** Around the signed-in layout, outermost first. */
+/** Around the signed-in layout, outermost first; the server state's cache lives as long as the signed-in part. */
 const SIGNED_IN_PROVIDERS: readonly Provider[] = [
+  ServerStateProvider,
   UpdaterProvider,
   CalendarPlacesProvider,
   RecordingProvider,

@@ -5,7 +5,7 @@
 import type { RealtimeChannel, RealtimePostgresChangesPayload } from "@supabase/supabase-js";
 import { getBackendClient, realtimeReady } from "../shell/backendClient";
 
-export type TableChange = RealtimePostgresChangesPayload<Record<string, unknown>>;
+type TableChange = RealtimePostgresChangesPayload<Record<string, unknown>>;
 
 export interface TableFeed {
   table: string;

@@ -7,8 +7,9 @@ import { useAlert } from "../common/AlertProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { ScreenHeader } from "../common/ScreenHeader";
 import { apiDocsUrl, publicApiUrl } from "../shell/config";
-import { type ApiKey, createApiKey, keyNameProblem, lastUsedText, listApiKeys, revokeApiKey } from "./apiKeys";
+import { type ApiKey, keyNameProblem, lastUsedText } from "./apiKeys";
 import { CreateKeyDialog } from "./CreateKeyDialog";
+import { createApiKey, developerKeys, listApiKeys, revokeApiKey } from "./developersApi";
 import { OneTimeKeyDialog } from "./OneTimeKeyDialog";
 import { useOwnRows } from "./useOwnRows";
 import { ViewDocsButton } from "./ViewDocsButton";
@@ -16,7 +17,7 @@ import { ViewDocsButton } from "./ViewDocsButton";
 const NO_KEYS: ApiKey[] = [];
 
 export function DevelopersScreen() {
-  const { rows: keys, setRows: setKeys, loaded } = useOwnRows(listApiKeys, NO_KEYS);
+  const { rows: keys, setRows: setKeys, loaded } = useOwnRows(developerKeys.apiKeys(), listApiKeys, NO_KEYS);
   const [creatingOpen, setCreatingOpen] = useState(false);
   const [name, setName] = useState("");
   const [createError, setCreateError] = useState<string | null>(null);

@@ -6,18 +6,11 @@ import { useAlert } from "../common/AlertProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { ScreenHeader } from "../common/ScreenHeader";
 import { apiDocsUrl } from "../shell/config";
+import { createEndpoint, deleteEndpoint, developerKeys, readEndpoint, updateEndpoint } from "./developersApi";
 import { useOwnRows } from "./useOwnRows";
 import { ViewDocsButton } from "./ViewDocsButton";
 import { WebhookEditor } from "./WebhookEditor";
-import {
-  createEndpoint,
-  deleteEndpoint,
-  type EndpointDraft,
-  endpointSummary,
-  readEndpoint,
-  updateEndpoint,
-  type WebhookEndpoint,
-} from "./webhooks";
+import { type EndpointDraft, endpointSummary, type WebhookEndpoint } from "./webhooks";
 
 export function WebhooksScreen() {
   const {
@@ -25,7 +18,7 @@ export function WebhooksScreen() {
     rows: endpoint,
     setRows: setEndpoint,
     loaded,
-  } = useOwnRows<WebhookEndpoint | null>(readEndpoint, null);
+  } = useOwnRows<WebhookEndpoint | null>(developerKeys.endpoint(), readEndpoint, null);
   // The editor: closed (null), for a new endpoint ("new"), or for the shown one.
   const [editing, setEditing] = useState<"new" | WebhookEndpoint | null>(null);
   const [deleting, setDeleting] = useState(false);

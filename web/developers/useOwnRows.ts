@@ -1,23 +1,22 @@
-// The signed-in user's rows of one read, made once the user is known; the
-// list and empty states wait for `loaded`.
-import { useEffect, useState } from "react";
+// The signed-in user's rows of one read, through the server state's cache,
+// read once the user is known; the list and empty states wait for `loaded`.
+// A write's outcome is shown at once and the rows are read again behind it.
+import { type QueryKey, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback } from "react";
 import { useAuth } from "../common/AuthProvider";
 
-export function useOwnRows<T>(read: () => Promise<T>, initial: T) {
+export function useOwnRows<T>(key: QueryKey, read: () => Promise<T>, initial: T) {
   const userId = useAuth().user?.id;
-  const [rows, setRows] = useState<T>(initial);
-  const [loaded, setLoaded] = useState(false);
-  useEffect(() => {
-    if (!userId) return;
-    let live = true;
-    void read().then((found) => {
-      if (!live) return;
-      setRows(found);
-      setLoaded(true);
-    });
-    return () => {
-      live = false;
-    };
-  }, [userId, read]);
-  return { userId, rows, setRows, loaded };
+  const client = useQueryClient();
+  const { data, isSuccess } = useQuery({ queryKey: key, queryFn: read, enabled: !!userId });
+  const setRows = useCallback(
+    (change: T | ((rows: T) => T)) => {
+      client.setQueryData<T>(key, (rows) =>
+        typeof change === "function" ? (change as (rows: T) => T)(rows ?? initial) : change,
+      );
+      void client.invalidateQueries({ queryKey: key });
+    },
+    [client, key, initial],
+  );
+  return { userId, rows: data ?? initial, setRows, loaded: isSuccess };
 }

@@ -8,7 +8,8 @@ vi.mock("../shell/backendClient", () => {
   return { getBackendClient: () => chain };
 });
 
-import { createEndpoint, type EndpointDraft, updateEndpoint } from "./webhooks";
+import { createEndpoint, updateEndpoint } from "./developersApi";
+import type { EndpointDraft } from "./webhooks";
 
 const SECRET = "whsec_do-not-log-me";
 const draft: EndpointDraft = {

@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import { render } from "../testing/render";
 
 const service = vi.hoisted(() => ({ list: vi.fn(), markAsMe: vi.fn(), rename: vi.fn(), remove: vi.fn() }));
-vi.mock("./speakerProfiles", async (original) => ({ ...(await original<object>()), speakerProfilesService: service }));
+vi.mock("./speakersApi", async (original) => ({ ...(await original<object>()), speakerProfilesService: service }));
 vi.mock("../common/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u1" } }) }));
 
 import { SpeakerProfilesScreen } from "./SpeakerProfilesScreen";
@@ -19,14 +19,18 @@ const row = (id: string, display_name: string, is_primary: boolean) => ({
   updated_at: "",
 });
 
+// What the backend holds: a write that succeeds changes it, and the screen reads it again.
+let stored = [row("a", "Ada", true), row("b", "Bob", false)];
+
 async function screen() {
-  service.list.mockResolvedValue({ data: [row("a", "Ada", true), row("b", "Bob", false)], error: null });
+  stored = [row("a", "Ada", true), row("b", "Bob", false)];
+  service.list.mockImplementation(() => Promise.resolve({ data: stored, error: null }));
   const view = render(
     <MemoryRouter>
       <SpeakerProfilesScreen />
     </MemoryRouter>,
   );
-  await act(async () => undefined);
+  await view.settle();
   const rows = () => [...view.container.querySelectorAll(".speakers-row")];
   const primaries = () =>
     rows()
@@ -38,7 +42,15 @@ async function screen() {
 
 describe("SpeakerProfilesScreen", () => {
   it.each([
-    ["a write that succeeds keeps the new primary", () => Promise.resolve({ data: null, error: null }), ["Bob"], null],
+    [
+      "a write that succeeds keeps the new primary",
+      () => {
+        stored = [row("a", "Ada", false), row("b", "Bob", true)];
+        return Promise.resolve({ data: null, error: null });
+      },
+      ["Bob"],
+      null,
+    ],
     [
       "a scripted failure restores the list and shows why",
       () => Promise.resolve({ data: null, error: new Error("boom") }),
@@ -49,6 +61,7 @@ describe("SpeakerProfilesScreen", () => {
     service.markAsMe.mockImplementation(answer);
     const { view, rows, primaries, error } = await screen();
     await act(async () => void (rows()[1] as HTMLElement).click());
+    await view.settle();
     expect(service.markAsMe).toHaveBeenLastCalledWith("b", false);
     expect(primaries()).toEqual(expected);
     expect(error()).toBe(message);

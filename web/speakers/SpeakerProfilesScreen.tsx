@@ -1,88 +1,78 @@
 // "/settings/speakers": the active voice profiles; a click marks one as the
 // user. Every write shows its change at once and is undone when it fails.
 import "./speakers.css";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Check, Info, Loader2, Pencil, Shield, Trash2, Users } from "lucide-react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { useAuth } from "../common/AuthProvider";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { ScreenHeader } from "../common/ScreenHeader";
+import { dataOf } from "../common/serverState";
 import { RenameProfileDialog } from "./RenameProfileDialog";
 import { SpeakerExplainerDialog } from "./SpeakerExplainerDialog";
 import {
   applyOptimistic,
   profileInitials,
   profileSubtitle,
-  type SpeakerProfile,
-  speakerProfilesService as service,
   withMarkedAsMe,
   withRemoved,
   withRenamed,
 } from "./speakerProfiles";
+import { type SpeakerProfile, speakerProfilesService as service, speakerKeys } from "./speakersApi";
+
+/** A write shown at once: the list it makes of the one shown, the write, and the words for its failure. */
+interface ShownWrite {
+  change: (list: SpeakerProfile[]) => SpeakerProfile[];
+  send: () => ReturnType<typeof service.rename>;
+  failure: string;
+}
 
 export function SpeakerProfilesScreen() {
   const userId = useAuth().user?.id;
-  const [profiles, setProfiles] = useState<SpeakerProfile[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
+  const client = useQueryClient();
+  const list = useQuery({ queryKey: speakerKeys.list(), queryFn: () => dataOf(service.list()), enabled: !!userId });
+  const profiles = list.data ?? [];
+  const [writeError, setError] = useState<string | null>(null);
+  const error = writeError ?? (list.isError ? "Couldn't load voice profiles." : null);
   const [renaming, setRenaming] = useState<SpeakerProfile | null>(null);
   const [removing, setRemoving] = useState<SpeakerProfile | null>(null);
   const [explainerOpen, setExplainerOpen] = useState(false);
-  // The list as last shown, so that a write started from it can be undone.
-  const current = useRef(profiles);
-  const show = useCallback((list: SpeakerProfile[]) => {
-    current.current = list;
-    setProfiles(list);
-  }, []);
 
-  useEffect(() => {
-    if (!userId) return;
-    let live = true;
-    void service.list().then(({ data: list }) => {
-      if (!live) return;
-      if (list) show(list);
-      else setError("Couldn't load voice profiles.");
-      setLoading(false);
+  const write = useMutation({
+    mutationFn: async ({ change, send, failure }: ShownWrite) => {
+      // A read still on its way would put back the list from before the write.
+      await client.cancelQueries({ queryKey: speakerKeys.all });
+      const before = client.getQueryData<SpeakerProfile[]>(speakerKeys.list()) ?? [];
+      const show = (next: SpeakerProfile[]) => client.setQueryData(speakerKeys.list(), next);
+      return applyOptimistic(before, change(before), send, show, setError, failure);
+    },
+    // The rows keep their places under the pointer: the list is only marked
+    // stale, and read again when next shown or when the window comes back.
+    onSettled: () => client.invalidateQueries({ queryKey: speakerKeys.all, refetchType: "none" }),
+  });
+
+  const markAsMe = (profile: SpeakerProfile) =>
+    void write.mutateAsync({
+      change: (before) => withMarkedAsMe(before, profile.id),
+      send: () => service.markAsMe(profile.id, profile.is_primary),
+      failure: "Couldn't update your voice profile.",
     });
-    return () => {
-      live = false;
-    };
-  }, [userId, show]);
-
-  const markAsMe = (profile: SpeakerProfile) => {
-    const before = current.current;
-    void applyOptimistic(
-      before,
-      withMarkedAsMe(before, profile.id),
-      () => service.markAsMe(profile.id, profile.is_primary),
-      show,
-      setError,
-      "Couldn't update your voice profile.",
-    );
-  };
 
   const rename = async (profile: SpeakerProfile, name: string) => {
-    const before = current.current;
-    await applyOptimistic(
-      before,
-      withRenamed(before, profile.id, name),
-      () => service.rename(profile.id, name),
-      show,
-      setError,
-      "Couldn't rename voice profile.",
-    );
+    await write.mutateAsync({
+      change: (before) => withRenamed(before, profile.id, name),
+      send: () => service.rename(profile.id, name),
+      failure: "Couldn't rename voice profile.",
+    });
   };
 
   const remove = (profile: SpeakerProfile) => {
     setRemoving(null);
-    const before = current.current;
-    void applyOptimistic(
-      before,
-      withRemoved(before, profile.id),
-      () => service.remove(profile.id),
-      show,
-      setError,
-      "Couldn't remove voice profile.",
-    );
+    void write.mutateAsync({
+      change: (before) => withRemoved(before, profile.id),
+      send: () => service.remove(profile.id),
+      failure: "Couldn't remove voice profile.",
+    });
   };
 
   const openExplainer = () => setExplainerOpen(true);
@@ -112,7 +102,7 @@ export function SpeakerProfilesScreen() {
         </div>
       )}
 
-      {loading ? (
+      {list.isPending ? (
         <div className="speakers-loading" aria-label="Loading">
           <Loader2 size={20} className="speakers-spin" />
         </div>

@@ -25,12 +25,11 @@ import {
   applyOptimistic,
   profileInitials,
   profileSubtitle,
-  type SpeakerProfile,
-  speakerProfilesService as service,
   withMarkedAsMe,
   withRemoved,
   withRenamed,
 } from "./speakerProfiles";
+import { type SpeakerProfile, speakerProfilesService as service } from "./speakersApi";
 
 const profile = (id: string, is_primary = false): SpeakerProfile => ({
   id,

@@ -1,4 +1,6 @@
 // Help & Feedback: a message with up to three screenshots becomes a support ticket.
+
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { Camera, Loader2, Receipt, Send, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Link } from "react-router";
@@ -6,8 +8,8 @@ import { failureText } from "../common/result";
 import { HISTORY_BACK, ScreenHeader } from "../common/ScreenHeader";
 import { useLatest } from "../common/useLatest";
 import { useTimedMark } from "../common/useTimedMark";
-import { feedbackService } from "./feedbackService";
 import { SCREENSHOT_ACCEPT, SCREENSHOT_LIMIT, screenshotsToAdd } from "./screenshots";
+import { type FeedbackInput, feedbackService, supportKeys } from "./supportApi";
 import { CATEGORIES, categoryOf, type FeedbackCategory } from "./tickets";
 import "./support.css";
 
@@ -46,6 +48,12 @@ export function HelpFeedbackScreen() {
     setScreenshots((current) => current.filter((_, i) => i !== index));
   };
 
+  const client = useQueryClient();
+  const submission = useMutation({
+    mutationFn: (input: FeedbackInput) => feedbackService.submit(input),
+    onSuccess: ({ error }) => !error && client.invalidateQueries({ queryKey: supportKeys.tickets() }),
+  });
+
   const canSubmit = subject.trim() !== "" && message.trim() !== "" && !sending;
 
   const submit = async () => {
@@ -53,7 +61,7 @@ export function HelpFeedbackScreen() {
     setError(null);
     hideSent();
     setSending(true);
-    const result = await feedbackService.submit({
+    const result = await submission.mutateAsync({
       category,
       subject: subject.trim(),
       message: message.trim(),

@@ -1,10 +1,13 @@
 // My Tickets: the user's feedback, bug reports and help requests and where they stand.
+
+import { useQuery } from "@tanstack/react-query";
 import { Image, Inbox, Loader2, Plus, RefreshCw } from "lucide-react";
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { Link } from "react-router";
 import { failureText } from "../common/result";
 import { HISTORY_BACK, ScreenHeader } from "../common/ScreenHeader";
-import { feedbackService, type SupportTicket } from "./feedbackService";
+import { dataOf } from "../common/serverState";
+import { feedbackService, type SupportTicket, supportKeys } from "./supportApi";
 import { categoryOf, statusOf, ticketAge } from "./tickets";
 import "./support.css";
 
@@ -37,35 +40,14 @@ function TicketCard({ ticket, index }: { ticket: SupportTicket; index: number })
 }
 
 export function TicketsScreen() {
-  const [tickets, setTickets] = useState<SupportTicket[]>([]);
-  const [loading, setLoading] = useState(true);
+  const read = useQuery({ queryKey: supportKeys.tickets(), queryFn: () => dataOf(feedbackService.listTickets()) });
+  const tickets = read.data ?? [];
+  // The button turns only for the read it asked for, not for one on the window's return.
   const [refreshing, setRefreshing] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-
-  const apply = useCallback((result: Awaited<ReturnType<typeof feedbackService.listTickets>>) => {
-    if (result.error) setError(failureText(result.error, "Failed to load tickets"));
-    else setTickets(result.data);
-  }, []);
-
-  useEffect(() => {
-    let live = true;
-    void feedbackService.listTickets().then((result) => {
-      if (!live) return;
-      apply(result);
-      setLoading(false);
-    });
-    return () => {
-      live = false;
-    };
-  }, [apply]);
-
+  const error = read.isError && !read.isFetching ? failureText(read.error, "Failed to load tickets") : null;
   const refresh = () => {
     setRefreshing(true);
-    setError(null);
-    void feedbackService.listTickets().then((result) => {
-      apply(result);
-      setRefreshing(false);
-    });
+    void read.refetch().finally(() => setRefreshing(false));
   };
 
   return (
@@ -98,7 +80,7 @@ export function TicketsScreen() {
           {error}
         </div>
       )}
-      {loading ? (
+      {read.isPending ? (
         <div className="support-loading">
           <Loader2 className="spin" size={24} aria-label="Loading" />
         </div>

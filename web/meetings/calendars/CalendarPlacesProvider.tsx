@@ -6,9 +6,9 @@ import type { ReactNode } from "react";
 import { lazyComponent } from "../../common/lazyComponent";
 import { type FeedCalendar, FeedCalendarProvider, type NotePageSlots, NotePageSlotsProvider } from "../../notes";
 import { type RecordingCalendar, RecordingCalendarProvider, type RecordingEventChipProps } from "../../recording";
-import { calendarService } from "../calendarService";
 import { notifyCalendarsResynced } from "../calendarsResynced";
 import type { CalendarEvent } from "../calendarTypes";
+import { calendarService } from "../meetingsApi";
 import { joinableUrl } from "./eventLabel";
 
 // Their code comes when a note page or a recording first shows them.

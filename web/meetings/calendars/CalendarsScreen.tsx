@@ -3,16 +3,17 @@
 // The provider's code comes back as a "nemba" URL that the URL router turns
 // into the page event heard here; only a callback of a sign-in this page
 // started, and still waiting, is taken.
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { CalendarDays, Loader2 } from "lucide-react";
-import { useCallback, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import { PAGE_EVENTS } from "../../common/deepLinks";
 import { formatShortDateTime } from "../../common/formats";
 import { createPendingFlows, oauthState } from "../../common/pendingFlow";
 import { ScreenHeader } from "../../common/ScreenHeader";
 import { calendarCallbackUrl, clientIdSetUp } from "../../shell/config";
 import { opener } from "../../shell/native";
-import { calendarService } from "../calendarService";
 import type { CalendarConnection, CalendarProvider } from "../calendarTypes";
+import { calendarService, meetingKeys } from "../meetingsApi";
 import "./calendars.css";
 
 const PROVIDERS: readonly CalendarProvider[] = ["google", "outlook"];
@@ -43,25 +44,23 @@ function connectWithCode(provider: CalendarProvider, code: string, redirectUri: 
 }
 
 export function CalendarsScreen() {
-  const [connections, setConnections] = useState<CalendarConnection[]>([]);
-  const [loading, setLoading] = useState(true);
+  const client = useQueryClient();
+  const read = useQuery({ queryKey: meetingKeys.connections(), queryFn: () => calendarService.getConnections() });
+  const connections = read.data ?? [];
   const [connecting, setConnecting] = useState<CalendarProvider | null>(null);
-  const [disconnecting, setDisconnecting] = useState<string | null>(null);
   const [notSetUp, setNotSetUp] = useState<CalendarProvider | null>(null);
-
-  const reload = useCallback(async () => setConnections(await calendarService.getConnections()), []);
-
-  useEffect(() => {
-    let live = true;
-    void calendarService.getConnections().then((rows) => {
-      if (!live) return;
-      setConnections(rows);
-      setLoading(false);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
+  // Both writes end with the connections read again, whatever their outcome.
+  const reread = () => client.invalidateQueries({ queryKey: meetingKeys.connections() });
+  const { mutateAsync: connectCode } = useMutation({
+    mutationFn: ({ provider, code, redirectUri }: { provider: CalendarProvider; code: string; redirectUri: string }) =>
+      connectWithCode(provider, code, redirectUri),
+    onSettled: reread,
+  });
+  const disconnection = useMutation({
+    mutationFn: (connection: CalendarConnection) => calendarService.disconnect(connection.id),
+    onSettled: reread,
+  });
+  const disconnecting = disconnection.isPending ? disconnection.variables.id : null;
 
   useEffect(() => {
     const onCallback = async (event: Event) => {
@@ -74,8 +73,7 @@ export function CalendarsScreen() {
       }
       setConnecting(provider);
       try {
-        await connectWithCode(provider, code, redirectUri);
-        await reload();
+        await connectCode({ provider, code, redirectUri });
       } catch (error) {
         console.error("Calendar OAuth failed:", error);
       } finally {
@@ -85,7 +83,7 @@ export function CalendarsScreen() {
     const listener = (event: Event) => void onCallback(event);
     window.addEventListener(PAGE_EVENTS.calendarCallback, listener);
     return () => window.removeEventListener(PAGE_EVENTS.calendarCallback, listener);
-  }, [reload]);
+  }, [connectCode]);
 
   const connect = (provider: CalendarProvider) => {
     if (!SET_UP[provider]) {
@@ -107,15 +105,7 @@ export function CalendarsScreen() {
     });
   };
 
-  const disconnect = async (connection: CalendarConnection) => {
-    setDisconnecting(connection.id);
-    try {
-      await calendarService.disconnect(connection.id);
-      await reload();
-    } finally {
-      setDisconnecting(null);
-    }
-  };
+  const disconnect = (connection: CalendarConnection) => disconnection.mutateAsync(connection);
 
   const connected = new Set(connections.map((c) => c.provider));
   const missing = PROVIDERS.filter((p) => !connected.has(p));
@@ -123,7 +113,7 @@ export function CalendarsScreen() {
   return (
     <section className="screen-page cal-screen" data-screen="calendars">
       <ScreenHeader back="/settings" backLabel="Settings" title="Manage Calendars" />
-      {loading ? (
+      {read.isPending ? (
         <div className="cal-center" aria-label="Loading calendars">
           <Loader2 size={22} className="spin" />
         </div>

@@ -3,8 +3,8 @@
 import { CalendarDays, ChevronRight, Loader2, MapPin, Video } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { useLatest } from "../../common/useLatest";
-import type { EventDirection } from "../calendarService";
 import type { CalendarEvent } from "../calendarTypes";
+import type { EventDirection } from "../meetingsApi";
 import { eventDateLabel, joinableUrl } from "./eventLabel";
 import { useEventPages } from "./useEventPages";
 

@@ -10,7 +10,7 @@ const service = vi.hoisted(() => ({
   linkNoteToEvent: vi.fn(async () => ({ data: null, error: service.linkError })),
   unlinkNoteFromEvent: vi.fn(async () => ({ data: null, error: null })),
 }));
-vi.mock("../calendarService", () => ({ calendarService: service }));
+vi.mock("../meetingsApi", () => ({ calendarService: service }));
 vi.mock("../../recording", () => ({ AttendeeList: () => null }));
 // The chip stands in as its title and one button that picks `chosen`.
 vi.mock("./LinkedEventChip", () => ({

@@ -5,8 +5,8 @@ import { useEffect, useRef, useState } from "react";
 import { useOutsideClick } from "../../common/useOutsideClick";
 import type { LinkedEventSlotProps } from "../../notes";
 import { AttendeeList } from "../../recording";
-import { calendarService } from "../calendarService";
 import type { CalendarEvent, CalendarEventRow } from "../calendarTypes";
+import { calendarService } from "../meetingsApi";
 import { LinkedEventChip } from "./LinkedEventChip";
 
 type LinkedEvent = CalendarEventRow | CalendarEvent;

@@ -5,8 +5,8 @@ import { createPortal } from "react-dom";
 import { DialogHeader } from "../../common/DialogHeader";
 import { Modal } from "../../common/Modal";
 import { useEscape } from "../../common/useEscape";
-import type { EventDirection } from "../calendarService";
 import type { CalendarEvent } from "../calendarTypes";
+import type { EventDirection } from "../meetingsApi";
 import { EventList } from "./EventList";
 import "./calendars.css";
 

@@ -3,8 +3,8 @@
 // list that is no longer shown (tab switched, picker closed) is dropped.
 // Mount it anew for another direction or anchor.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { calendarService, type EventDirection } from "../calendarService";
 import type { CalendarEvent } from "../calendarTypes";
+import { calendarService, type EventDirection } from "../meetingsApi";
 
 const EVENT_PAGE_SIZE = 30;
 

@@ -7,8 +7,8 @@ import { useAuth } from "../../common/AuthProvider";
 import { useLatest } from "../../common/useLatest";
 import { useRecording } from "../../recording";
 import { isDesktopShell } from "../../shell/native";
-import { calendarService } from "../calendarService";
 import { onCalendarsResynced } from "../calendarsResynced";
+import { calendarService } from "../meetingsApi";
 import { pruneMarks } from "./notifiedMarks";
 import { cancelScheduledToasts, scheduleMeetingToasts } from "./scheduleToasts";
 

@@ -29,7 +29,7 @@ export function LabelPicker({
   onConfirm,
   onClose,
 }: LabelPickerProps) {
-  const { labels, setLabels, loading } = useLabelList();
+  const { labels, changed, loading } = useLabelList();
   const [search, setSearch] = useState("");
   const [selected, setSelected] = useState<Set<string>>(() => new Set(initialSelection));
   const [creating, setCreating] = useState(false);
@@ -72,7 +72,7 @@ export function LabelPicker({
             initialName={search.trim()}
             onCancel={() => setCreating(false)}
             onCreated={(label) => {
-              setLabels((list) => [...list, label]);
+              changed((list) => [...list, label]);
               setSelected((set) => new Set(set).add(label.id));
               setCreating(false);
             }}

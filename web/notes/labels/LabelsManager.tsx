@@ -1,7 +1,7 @@
 // The labels manager: create, rename, recolour, reorder by dragging, delete.
 import "./labels.css";
 import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
-import { type DragEvent, useCallback, useEffect, useState } from "react";
+import { type DragEvent, useState } from "react";
 import { ConfirmDialog } from "../../common/ConfirmDialog";
 import { DialogHeader } from "../../common/DialogHeader";
 import { type LabelColorKey, labelColorName } from "../../common/labelPalette";
@@ -11,6 +11,7 @@ import { useLatest } from "../../common/useLatest";
 import { LabelCircle } from "./LabelChoiceList";
 import { LabelEditor } from "./LabelEditor";
 import { type Label, labelFailureMessage, labelsService } from "./labelsService";
+import { useLabelList } from "./useLabelList";
 
 /** The list with the dragged label moved to the place of the one it is over. */
 function movedOver(list: readonly Label[], draggedId: string, overId: string): Label[] {
@@ -24,36 +25,26 @@ function movedOver(list: readonly Label[], draggedId: string, overId: string): L
 }
 
 export function LabelsManager({ onClose }: { onClose: () => void }) {
-  const [labels, setLabels] = useState<Label[]>([]);
-  const [error, setError] = useState("");
+  const list = useLabelList();
+  const labels = list.labels;
+  const [writeError, setError] = useState("");
+  const error = writeError || (list.error ? failureText(list.error, "Couldn't load labels") : "");
   /** undefined: closed; null: a new label; a label: that one. */
   const [editing, setEditing] = useState<Label | null | undefined>(undefined);
   const [deleting, setDeleting] = useState<Label | null>(null);
   const [dragged, setDragged] = useState<string | null>(null);
   const shown = useLatest(labels);
 
-  const load = useCallback(
-    () =>
-      labelsService.list().then(({ data, error: failure }) => {
-        if (failure) setError(failureText(failure, "Couldn't load labels"));
-        else setLabels(data);
-      }),
-    [],
-  );
-  useEffect(() => {
-    void load();
-  }, [load]);
-
   /** Returns the text the editor shows for a failure, or null once saved. */
   const save = async (target: Label | null, name: string, color: LabelColorKey): Promise<string | null> => {
     if (target) {
       const { error: failure } = await labelsService.update(target.id, name, color);
       if (failure) return labelFailureMessage(failure, "Couldn't save label");
-      setLabels((list) => list.map((label) => (label.id === target.id ? { ...label, name, color } : label)));
+      list.changed((all) => all.map((label) => (label.id === target.id ? { ...label, name, color } : label)));
     } else {
       const { data: created, error: failure } = await labelsService.create(name, color);
       if (failure) return labelFailureMessage(failure, "Couldn't save label");
-      setLabels((list) => [...list, created]);
+      list.changed((all) => [...all, created]);
     }
     setEditing(undefined);
     setError("");
@@ -66,22 +57,20 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
     if (!target) return;
     const { error: failure } = await labelsService.remove(target.id);
     if (failure) setError(failureText(failure, "Couldn't delete label"));
-    else setLabels((list) => list.filter((label) => label.id !== target.id));
+    else list.changed((all) => all.filter((label) => label.id !== target.id));
   };
 
   const dragOver = (event: DragEvent, overId: string) => {
     if (!dragged) return;
     event.preventDefault();
-    if (overId !== dragged) setLabels((list) => movedOver(list, dragged, overId));
+    if (overId !== dragged) list.show((all) => movedOver(all, dragged, overId));
   };
   const dragEnd = async () => {
     if (!dragged) return;
     setDragged(null);
     const { error: failure } = await labelsService.reorder(shown.current.map((label) => label.id));
-    if (failure) {
-      setError(failureText(failure, "Couldn't reorder labels"));
-      void load();
-    }
+    if (failure) setError(failureText(failure, "Couldn't reorder labels"));
+    list.reread();
   };
 
   return (

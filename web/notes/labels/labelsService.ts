@@ -1,4 +1,5 @@
-// The one module that reads and writes "labels" and "note_labels". Each
+// The one module that reads and writes "labels" and "note_labels", and the
+// keys its reads are kept under in the server state's cache. Each
 // method returns `{ data, error }`, the error as the backend reported it (a
 // `BackendError` keeps its code), except the two counting methods, which
 // return 0 or an empty map.
@@ -15,6 +16,11 @@ export interface Label {
   color: string | null;
   position: number;
 }
+
+export const labelKeys = {
+  all: ["labels"] as const,
+  list: () => [...labelKeys.all, "list"] as const,
+};
 
 const labels = () => getBackendClient().from("labels");
 const noteLabels = () => getBackendClient().from("note_labels");

@@ -26,7 +26,7 @@ vi.mock("../shell/backendClient", () => ({
   }),
 }));
 
-const { feedbackService } = await import("./feedbackService");
+const { feedbackService } = await import("./supportApi");
 const shot = (name: string, type: string) => new File([new Uint8Array([1, 2, 3])], name, { type });
 const input = (files: File[]) => ({
   category: "bug" as const,

@@ -4,7 +4,7 @@ import { fakeClient, makeFakeBackend } from "../testing/fakeBackend";
 const backend = vi.hoisted(() => ({ current: null as unknown as ReturnType<typeof makeFakeBackend> }));
 vi.mock("../shell/backendClient", () => ({ getBackendClient: () => fakeClient(backend.current) }));
 
-import { calendarService } from "./calendarService";
+import { calendarService } from "./meetingsApi";
 
 backend.current = makeFakeBackend();
 const fake = backend.current;

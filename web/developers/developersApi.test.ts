@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 const rpc = vi.hoisted(() => vi.fn());
 vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({ rpc }) }));
 
-import { createApiKey } from "./apiKeys";
+import { createApiKey } from "./developersApi";
 
 const RETRY = "Couldn't create that API key. Please try again in a moment.";
 const KEY = "nemba_sk_live_0123456789abcdef";

@@ -13,6 +13,11 @@ import { autoLinkWindow, pageRange, type TimeWindow, upcomingWindow } from "./ca
 
 export type EventDirection = "past" | "upcoming";
 
+export const meetingKeys = {
+  all: ["meetings"] as const,
+  connections: () => [...meetingKeys.all, "calendar-connections"] as const,
+};
+
 export interface SyncOptions {
   connectionId?: string;
   force?: boolean;

@@ -1,5 +1,6 @@
-// Feedback with screenshots through the backend's "submit-feedback", and the
-// user's support tickets.
+// The one module of support that talks to the backend: feedback with
+// screenshots through "submit-feedback", the user's support tickets, and the
+// keys those reads are kept under.
 import { functionFailure } from "../common/functionFailure";
 import { failedWith, type Result, succeeded } from "../common/result";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
@@ -7,6 +8,11 @@ import { screenshotPath } from "./screenshots";
 import type { FeedbackCategory } from "./tickets";
 
 const SCREENSHOT_BUCKET = "feedback-screenshots";
+
+export const supportKeys = {
+  all: ["support"] as const,
+  tickets: () => [...supportKeys.all, "tickets"] as const,
+};
 
 export interface FeedbackInput {
   category: FeedbackCategory;

@@ -1,0 +1,20 @@
+// The one cache of server state for the signed-in part of the main window.
+// A change of signed-in user (another account, or nobody) forgets the cache,
+// so nothing read for one user is shown to the next.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { type ReactNode, useLayoutEffect, useRef, useState } from "react";
+import { useAuth } from "../common/AuthProvider";
+import { forgetUser, newQueryClient } from "../common/serverState";
+
+export function ServerStateProvider({ children }: { children: ReactNode }) {
+  const [client] = useState(newQueryClient);
+  const userId = useAuth().user?.id ?? null;
+  const cachedFor = useRef(userId);
+  useLayoutEffect(() => {
+    if (cachedFor.current === userId) return;
+    cachedFor.current = userId;
+    forgetUser(client);
+  }, [client, userId]);
+  useLayoutEffect(() => () => client.clear(), [client]);
+  return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+}
