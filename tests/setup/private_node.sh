@@ -27,7 +27,10 @@ cp "$source_dir/tests/lint/check_python.sh" "$tree/tests/lint/"
 echo 'print("the tree'"'"'s own Python")' >"$tree/tests/lint/own.py"
 echo 'console.log("backend on " + process.env.NEMBA_TEST_NODE);' >"$tree/tools/local-backend/src/main.js"
 
-# A recent Node to stand behind both the old one and the fetched one.
+# A recent Node to stand behind both the old one and the fetched one: the
+# source tree's own where setup brought one.
+# shellcheck source=scripts/node-env
+root=$source_dir source "$source_dir/scripts/node-env"
 real_node=$(command -v node) || fail "no node on PATH to stand behind the old one"
 [[ $("$real_node" --version) =~ ^v(2[0-9]|[3-9][0-9])\. ]] || fail "the node on PATH is $("$real_node" --version)"
 
