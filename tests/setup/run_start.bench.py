@@ -134,7 +134,7 @@ def main():
               f"median {run_median * 1000:.0f} ms")
         print(f"program alone, backend up → sign-in painted: {', '.join(f'{t * 1000:.0f}' for t in alone_times)} ms; "
               f"median {alone_median * 1000:.0f} ms")
-        print(f"ratio of medians: {run_median / alone_median:.2f} (cores: {os.cpu_count()}, "
+        print(f"ratio of medians: {run_median / alone_median:.2f} (cores: {len(os.sched_getaffinity(0))}, "
               f"load average {os.getloadavg()[0]:.1f}); the settled screen: {home}/sign-in.png")
     finally:
         xvfb.stop()
