@@ -174,8 +174,12 @@ CASES = [
     ("unsynced chmod", {"f": b"x"}, unsynced_chmod, {"f": b"x"}, {"f": 0o644}),
     ("folder chmod, folder synced", {"sub/f": b"x"}, folder_chmod_synced, {"sub/": None, "sub/f": b"x"},
      {"sub": 0o700}),
-    ("another account's synced file", {}, other_account_file, {"f": b"mine"}),
 ]
+# A second account exists only for root; another user runs the test in a user
+# namespace of its own, where its account is the only one.
+AS_ROOT = os.geteuid() == 0
+if AS_ROOT:
+    CASES.append(("another account's synced file", {}, other_account_file, {"f": b"mine"}))
 
 
 def tree(root):
@@ -219,9 +223,10 @@ def check_cut(work):
             found = stat.S_IMODE(os.stat(f"{backing}/{i}/{rel}").st_mode)
             if found != mode:
                 failures.append(f"{name}: {rel} has mode {found:o}, not {mode:o}")
-    owner = os.stat(f"{backing}/{len(CASES) - 1}/f").st_uid
-    if owner != 65534:
-        failures.append(f"another account's file belongs to {owner} after the cut")
+    if AS_ROOT:
+        owner = os.stat(f"{backing}/{len(CASES) - 1}/f").st_uid
+        if owner != 65534:
+            failures.append(f"another account's file belongs to {owner} after the cut")
     if outcome["syncs"] != syncs:
         failures.append(f"syncs seen: {outcome['syncs']}, made: {syncs}")
     if os.path.ismount(mountpoint) or os.path.exists(backing + ".powercut-keep"):
