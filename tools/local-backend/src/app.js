@@ -219,6 +219,8 @@ export async function createBackend(given) {
   // (Node's own switch for this, which its types leave out.)
   /** @type {any} */ (server).httpAllowHalfOpen = true;
   server.on("upgrade", (req, socket, head) => realtime.upgrade(req, socket, head));
+  /** @type {{ close(): Promise<unknown> } | null} */
+  let hold = null;
 
   return {
     context,
@@ -235,10 +237,19 @@ export async function createBackend(given) {
         });
       });
     },
+    /** Serves the connections of a port already held (src/port-hold.js) instead of listening itself. */
+    serveHeld(held) {
+      hold = held;
+      hostNames = ownHostNames(held.port);
+      lock.served(`http://${held.host}:${held.port}`);
+      held.handTo(server);
+      return held.port;
+    },
     async close() {
       await context.jobs.stop();
       await realtime.close();
-      const closed = new Promise((resolve) => server.close(resolve));
+      await hold?.close();
+      const closed = new Promise((resolve) => (server.listening ? server.close(resolve) : resolve(undefined)));
       server.closeAllConnections();
       await closed;
       await db.close();

@@ -6,12 +6,13 @@
 // mailed is printed as one line ("[local-backend] sign-up code for ...").
 // --web-app DIR serves the web UI's build in DIR as the web application's
 // pages (a copied share link opens there in a browser).
-// Once ready it prints "listening on http://127.0.0.1:N".
+// It prints "holding http://127.0.0.1:N" once it holds its port (requests
+// wait from then on) and "listening on http://127.0.0.1:N" once ready.
 // A data folder that another backend holds is refused with one line naming
 // the folder and the address the other serves, and exit status 3. A port
 // that another account listens on is refused before anything is started, so
 // that nothing meant for this account reaches it.
-import { createBackend } from "./app.js";
+import { holdPort } from "./port-hold.js";
 import { otherAccountOn } from "./port-owner.js";
 import { readSettings } from "./settings.js";
 
@@ -42,11 +43,17 @@ function strangerOn(port) {
 
 const argv = process.argv.slice(2);
 const port = parsePort(argv);
-const held = port ? strangerOn(port) : null;
-if (held) {
-  console.error(`[local-backend] cannot listen on 127.0.0.1:${port}: ${held}; nothing was started`);
+const stranger = port ? strangerOn(port) : null;
+if (stranger) {
+  console.error(`[local-backend] cannot listen on 127.0.0.1:${port}: ${stranger}; nothing was started`);
   process.exit(1);
 }
+// The port is held from here on (unless it is busy: then the data folder's
+// lock says whether our own backend has it), so that the program can start
+// beside the backend with no other account able to take the port meanwhile.
+const held = await holdPort(port).catch(() => null);
+if (held) console.log(`holding http://127.0.0.1:${held.port}`);
+const { createBackend } = await import("./app.js");
 let backend;
 try {
   backend = await createBackend({
@@ -57,11 +64,12 @@ try {
   });
 } catch (error) {
   console.error(`[local-backend] ${error.line ?? `cannot start: ${error.message}`}`);
+  await held?.close();
   process.exit(error.inUseBy === undefined ? 1 : IN_USE_EXIT);
 }
 let actual;
 try {
-  actual = await backend.listen(port);
+  actual = held ? backend.serveHeld(held) : await backend.listen(port);
 } catch (error) {
   console.error(`[local-backend] cannot listen on 127.0.0.1:${port}: ${strangerOn(port) ?? error.message}`);
   await backend.close().catch(() => {});
