@@ -443,12 +443,14 @@ test("the system-audio self test shows working, silent and failed results; the r
   const tests = (await shell.calls(page))
     .map((c) => c.command)
     .filter((c) => c === "request_system_audio_permission" || c === "system_audio_self_test");
-  // The start-up's own permission request may come before them, late on a busy machine.
-  assert.deepEqual(
-    tests.slice(-6),
-    Array(3).fill(["request_system_audio_permission", "system_audio_self_test"]).flat(),
-  );
-  assert.ok(tests.length <= 7, `at most the start-up's request besides the tests': ${tests}`);
+  // Each test asks for the permission first. The start-up's own request may
+  // come anywhere among them, late on a busy machine: one request is left out.
+  const requests = tests.filter((c) => c === "request_system_audio_permission").length;
+  assert.ok(requests === 3 || requests === 4, `the tests' requests, and at most the start-up's: ${tests}`);
+  assert.equal(tests.filter((c) => c === "system_audio_self_test").length, 3, `three tests: ${tests}`);
+  tests.forEach((c, i) => {
+    if (c === "system_audio_self_test") assert.equal(tests[i - 1], "request_system_audio_permission", `${tests}`);
+  });
 
   await settingsRowOf(page, "Recordings folder").click();
   await until(async () => (await shell.calls(page)).some((c) => c.command === "reveal_in_finder"), "the reveal");
