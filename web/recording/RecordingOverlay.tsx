@@ -10,6 +10,7 @@ import { useLatest } from "../common/useLatest";
 import { useModalLayer } from "../common/useModalLayer";
 import { useTimedMark } from "../common/useTimedMark";
 import { PreRecordSheet } from "./PreRecordSheet";
+import { pulseOpacity, usePulseStep } from "./pulse";
 import { useRecordingCalendar } from "./RecordingCalendarSlot";
 import { useRecording } from "./RecordingProvider";
 import type { RecordingMarker, RecordingValue } from "./types";
@@ -67,6 +68,7 @@ function WindowLayer({
 
 function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => void }) {
   const paused = r.phase === "paused";
+  const pulse = usePulseStep(!paused);
   const [saved, showSaved] = useTimedMark(SAVED_CHIP_MS);
   const [dragDepth, setDragDepth] = useState(0);
   const [fullImage, setFullImage] = useState<{ url: string; id: string } | null>(null);
@@ -102,9 +104,9 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
         </button>
         <div className="rec-header-middle">
           <span className={`rec-dots${paused ? " paused" : ""}`}>
-            <i />
-            <i />
-            <i />
+            {[0, 1, 2].map((behind) => (
+              <i key={behind} style={paused ? undefined : { opacity: pulseOpacity(pulse, behind) }} />
+            ))}
           </span>
           <span className="rec-time" data-testid="overlay-elapsed">
             {formatDuration(r.elapsed)}
