@@ -1,7 +1,7 @@
 // The top bar: the menu button in the narrow layout and, at the right, the
 // recording button.
 import { Menu, Mic } from "lucide-react";
-import { pulseOpacity, usePulseStep } from "../recording/pulse";
+import { pulseOpacity } from "../recording/pulse";
 import { useRecording } from "../recording/RecordingProvider";
 
 export interface TopBarProps {
@@ -41,12 +41,11 @@ export function TopBar({ showMenu, onMenuClick }: TopBarProps) {
 }
 
 function RecordButton() {
-  const { phase, startRecording, openOverlay } = useRecording();
+  const { phase, elapsed, startRecording, openOverlay } = useRecording();
   const running = phase === "recording" || phase === "paused";
-  const pulse = usePulseStep(running);
   return running ? (
     <button type="button" className="button primary record-button recording" onClick={openOverlay}>
-      <Mic size={16} style={{ opacity: pulseOpacity(pulse) }} /> Recording
+      <Mic size={16} style={{ opacity: phase === "paused" ? 1 : pulseOpacity(elapsed) }} /> Recording
     </button>
   ) : (
     <button type="button" className="button secondary record-button" onClick={() => void startRecording()}>

@@ -4,7 +4,7 @@
 import { Pause, Play, Square } from "lucide-react";
 import { formatDuration } from "../common/formats";
 import { AutoStopCountdown } from "./AutoStopCountdown";
-import { pulseOpacity, usePulseStep } from "./pulse";
+import { pulseOpacity } from "./pulse";
 import { useRecording } from "./RecordingProvider";
 import { UploadCard } from "./UploadCard";
 import { useTwoFrames } from "./useTwoFrames";
@@ -14,7 +14,6 @@ function RecordingPill() {
   const { phase, elapsed, openOverlay, pauseRecording, resumeRecording, handleStopAndUpload } = useRecording();
   const shown = useTwoFrames();
   const paused = phase === "paused";
-  const pulse = usePulseStep(!paused);
   return (
     <div
       role="button"
@@ -25,7 +24,7 @@ function RecordingPill() {
     >
       <span
         className={`rec-dot${paused ? " paused" : " live"}`}
-        style={paused ? undefined : { opacity: pulseOpacity(pulse) }}
+        style={paused ? undefined : { opacity: pulseOpacity(elapsed) }}
       />
       <span className="rec-pill-label">{paused ? "Paused" : "Recording"}</span>
       <span className="rec-time">{formatDuration(elapsed)}</span>

@@ -7,7 +7,7 @@ import { type BridgeEvent, type IndicatorState, windowEvents } from "../shell/ca
 import { emit, isDesktopShell, listen, type Unlisten, windows } from "../shell/native";
 import { anchorAfterPush, type ClockAnchor, clockSeconds } from "./indicatorClock";
 import { INDICATOR_HEIGHT, INDICATOR_WIDE_WIDTH, INDICATOR_WIDTH, savePosition } from "./indicatorPosition";
-import { pulseOpacity, usePulseStep } from "./pulse";
+import { pulseOpacity } from "./pulse";
 import "./recording.css";
 
 const TICK_MS = 250;
@@ -23,7 +23,6 @@ export function RecordingIndicatorWindow() {
   const [mountedAt] = useState(() => performance.now());
   const anchor = useRef<ClockAnchor>({ elapsed: 0, at: mountedAt, running: true });
   const paused = phase === "paused";
-  const pulse = usePulseStep(!paused);
 
   useEffect(() => {
     const frame = requestAnimationFrame(() => setVisible(true));
@@ -125,7 +124,7 @@ export function RecordingIndicatorWindow() {
           <img src="/logo.png" alt="Nemba" width={24} height={24} draggable={false} />
           <span
             className={`ind-dot${paused ? " paused" : " live"}`}
-            style={paused ? undefined : { opacity: pulseOpacity(pulse) }}
+            style={paused ? undefined : { opacity: pulseOpacity(shown) }}
           />
         </span>
         <span className="ind-labels drag-region" data-drag-region>

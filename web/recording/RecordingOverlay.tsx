@@ -10,7 +10,7 @@ import { useLatest } from "../common/useLatest";
 import { useModalLayer } from "../common/useModalLayer";
 import { useTimedMark } from "../common/useTimedMark";
 import { PreRecordSheet } from "./PreRecordSheet";
-import { pulseOpacity, usePulseStep } from "./pulse";
+import { pulseOpacity } from "./pulse";
 import { useRecordingCalendar } from "./RecordingCalendarSlot";
 import { useRecording } from "./RecordingProvider";
 import type { RecordingMarker, RecordingValue } from "./types";
@@ -68,7 +68,6 @@ function WindowLayer({
 
 function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => void }) {
   const paused = r.phase === "paused";
-  const pulse = usePulseStep(!paused);
   const [saved, showSaved] = useTimedMark(SAVED_CHIP_MS);
   const [dragDepth, setDragDepth] = useState(0);
   const [fullImage, setFullImage] = useState<{ url: string; id: string } | null>(null);
@@ -105,7 +104,7 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
         <div className="rec-header-middle">
           <span className={`rec-dots${paused ? " paused" : ""}`}>
             {[0, 1, 2].map((behind) => (
-              <i key={behind} style={paused ? undefined : { opacity: pulseOpacity(pulse, behind) }} />
+              <i key={behind} style={paused ? undefined : { opacity: pulseOpacity(r.elapsed, behind) }} />
             ))}
           </span>
           <span className="rec-time" data-testid="overlay-elapsed">
