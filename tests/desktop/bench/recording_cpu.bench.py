@@ -2,7 +2,8 @@
 
     cmake --build build --target nemba
     dbus-run-session -- tests/sound/pulse_fixture.sh run \
-      python3 tests/desktop/bench/recording_cpu.bench.py build/bin/nemba http://127.0.0.1:PORT [--seconds 60]
+      python3 tests/desktop/bench/recording_cpu.bench.py build/bin/nemba http://127.0.0.1:PORT \
+      [--seconds 60] [--width 1440]
 
 PORT is the one in the build's NEMBA_BACKEND_URL. The program runs under Xvfb (software rendering) with
 WebKitWebDriver, the local backend and the private sound server, as the desktop tests run it, once as it is
@@ -10,7 +11,8 @@ and once with WEBKIT_DISABLE_COMPOSITING_MODE=1. In each run, after sign-in, thr
   idle       the notes feed, nothing recording
   overlay    "Quick note" pressed: the recording sheet open over the window
   pill       the sheet closed (Escape) while the recording runs: the floating pill and the top bar's button
-and for each the CPU time (user + system, from /proc) of the main window's web process (the one that was
+--width sets the window's width in logical pixels (its default size otherwise: 450 × 820 at scale 2). For each
+phase the bench prints the CPU time (user + system, from /proc) of the main window's web process (the one that was
 there before the recording started), of the indicator window's web process where it has its own, and of the
 program's own process, in seconds per recorded minute and in per cent of one core.
 """
@@ -78,7 +80,7 @@ def measure(pids, seconds):
             for pid in pids}, wall
 
 
-def one_run(binary, backend, compositing, seconds):
+def one_run(binary, backend, compositing, seconds, width):
     with contextlib.ExitStack() as started:
         desktop = Desktop(binary)
         started.callback(desktop.close)
@@ -86,6 +88,8 @@ def one_run(binary, backend, compositing, seconds):
         if not compositing:
             desktop.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         driver, session = driven_program(started, desktop, binary)
+        if width:
+            session.call("POST", "/window/rect", {"width": width, "height": 850})
         sign_in_with_password(session, EMAIL, PASSWORD)
         session.find_shown(button("Quick note"))
         programs = driver.program_pids()
@@ -137,6 +141,7 @@ def main():
     parser.add_argument("binary")
     parser.add_argument("backend_url")
     parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--width", type=int, default=0)
     args = parser.parse_args()
     with contextlib.ExitStack() as started:
         backend = LocalBackend(args.backend_url)
@@ -146,7 +151,8 @@ def main():
               "and in per cent of one core")
         print(f"{'compositing':<12} {'phase':<8} {'main web process':>20} {'indicator':>20} {'program':>20}")
         for compositing in (True, False):
-            for phase, main_web, indicator, program, wall in one_run(args.binary, backend, compositing, args.seconds):
+            rows = one_run(args.binary, backend, compositing, args.seconds, args.width)
+            for phase, main_web, indicator, program, wall in rows:
                 print(f"{'on' if compositing else 'off':<12} {phase:<8} "
                       f"{per_minute(main_web, wall)} {per_core(main_web, wall)}   "
                       f"{per_minute(indicator, wall)} {per_core(indicator, wall)}   "
