@@ -10,8 +10,10 @@ import {
   Sparkles,
   X,
 } from "lucide-react";
+import { useRef } from "react";
 import { Link, NavLink } from "react-router";
 import { useAuth } from "../common/AuthProvider";
+import { useModalLayer } from "../common/useModalLayer";
 
 interface NavItem {
   label: string;
@@ -36,6 +38,10 @@ export interface SidebarProps {
 
 export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProps) {
   const { user, signOut } = useAuth();
+  // Open, the drawer holds the keyboard: focus on its first entry, Tab kept
+  // inside, Escape closes it and gives focus back to the menu button.
+  const panel = useRef<HTMLDivElement>(null);
+  useModalLayer(panel, { active: asDrawer && open, onEscape: onClose });
   const choose = () => {
     if (asDrawer) onClose?.();
   };
@@ -93,7 +99,9 @@ export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProp
   return (
     <div className={`drawer-layer${open ? " open" : ""}`} aria-hidden={!open}>
       <div className="drawer-backdrop" onClick={onClose} />
-      <div className="drawer-panel">{column}</div>
+      <div className="drawer-panel" ref={panel} tabIndex={-1}>
+        {column}
+      </div>
     </div>
   );
 }

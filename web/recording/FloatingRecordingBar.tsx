@@ -4,6 +4,7 @@
 import { Pause, Play, Square } from "lucide-react";
 import { formatDuration } from "../common/formats";
 import { AutoStopCountdown } from "./AutoStopCountdown";
+import { pulseOpacity } from "./pulse";
 import { useRecording } from "./RecordingProvider";
 import { UploadCard } from "./UploadCard";
 import { useTwoFrames } from "./useTwoFrames";
@@ -21,7 +22,10 @@ function RecordingPill() {
       onClick={openOverlay}
       onKeyDown={(e) => (e.key === "Enter" || e.key === " ") && openOverlay()}
     >
-      <span className={`rec-dot${paused ? " paused" : " live"}`} />
+      <span
+        className={`rec-dot${paused ? " paused" : " live"}`}
+        style={paused ? undefined : { opacity: pulseOpacity(elapsed) }}
+      />
       <span className="rec-pill-label">{paused ? "Paused" : "Recording"}</span>
       <span className="rec-time">{formatDuration(elapsed)}</span>
       <button

@@ -16,10 +16,11 @@ import type { RecordingValue } from "./types";
 
 const FIRST_PUSHES_MS = [120, 350, 700];
 
-function indicatorStateOf({ phase, elapsed, selectedEvent }: RecordingValue): IndicatorState | null {
+function indicatorStateOf({ phase, elapsed, selectedEvent, pendingAutoStop }: RecordingValue): IndicatorState | null {
   if (phase !== "recording" && phase !== "paused") return null;
   const meetingTitle = typeof selectedEvent?.title === "string" ? selectedEvent.title : null;
-  return { phase, elapsed: Math.floor(elapsed), meetingTitle };
+  const autoStop = pendingAutoStop ? { reason: pendingAutoStop.reason, fireAt: pendingAutoStop.fireAt } : null;
+  return { phase, elapsed: Math.floor(elapsed), meetingTitle, autoStop };
 }
 
 export function RecordingIndicatorSync() {

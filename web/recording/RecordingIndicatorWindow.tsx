@@ -3,10 +3,11 @@
 import { ExternalLink, Pause, Play, Square } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { formatDuration } from "../common/formats";
-import { type BridgeEvent, windowEvents } from "../shell/catalogue";
+import { type BridgeEvent, type IndicatorState, windowEvents } from "../shell/catalogue";
 import { emit, isDesktopShell, listen, type Unlisten, windows } from "../shell/native";
 import { anchorAfterPush, type ClockAnchor, clockSeconds } from "./indicatorClock";
 import { INDICATOR_HEIGHT, INDICATOR_WIDE_WIDTH, INDICATOR_WIDTH, savePosition } from "./indicatorPosition";
+import { pulseOpacity } from "./pulse";
 import "./recording.css";
 
 const TICK_MS = 250;
@@ -16,6 +17,8 @@ export function RecordingIndicatorWindow() {
   const [phase, setPhase] = useState<"recording" | "paused">("recording");
   const [shown, setShown] = useState(0);
   const [title, setTitle] = useState<string | null>(null);
+  const [autoStop, setAutoStop] = useState<IndicatorState["autoStop"]>(null);
+  const [now, setNow] = useState(() => Date.now());
   const [visible, setVisible] = useState(false);
   const [mountedAt] = useState(() => performance.now());
   const anchor = useRef<ClockAnchor>({ elapsed: 0, at: mountedAt, running: true });
@@ -38,6 +41,8 @@ export function RecordingIndicatorWindow() {
       anchor.current = anchorAfterPush(anchor.current, push, now);
       setShown(clockSeconds(anchor.current, now));
       setTitle(typeof state.meetingTitle === "string" ? state.meetingTitle : null);
+      setAutoStop(state.autoStop && Number.isFinite(state.autoStop.fireAt) ? state.autoStop : null);
+      setNow(Date.now());
     }).then(
       (s) => (unmounted ? s() : (stop = s)),
       () => undefined,
@@ -48,13 +53,16 @@ export function RecordingIndicatorWindow() {
     };
   }, []);
 
+  // The countdown runs on while paused.
+  const ticking = !paused || autoStop !== null;
   useEffect(() => {
-    if (paused) return;
+    if (!ticking) return;
     const timer = setInterval(() => {
       setShown(clockSeconds(anchor.current, performance.now()));
+      setNow(Date.now());
     }, TICK_MS);
     return () => clearInterval(timer);
-  }, [paused]);
+  }, [ticking]);
 
   const wide = Boolean(title && title.trim());
   useEffect(() => {
@@ -114,16 +122,23 @@ export function RecordingIndicatorWindow() {
       >
         <span className="ind-logo drag-region" data-drag-region>
           <img src="/logo.png" alt="Nemba" width={24} height={24} draggable={false} />
-          <span className={`ind-dot${paused ? " paused" : " live"}`} />
+          <span
+            className={`ind-dot${paused ? " paused" : " live"}`}
+            style={paused ? undefined : { opacity: pulseOpacity(shown) }}
+          />
         </span>
-        <span className="ind-label ind-time drag-region" data-drag-region data-testid="indicator-time">
-          {formatDuration(Math.floor(shown))}
-        </span>
-        {paused && (
-          <span className="ind-label ind-paused drag-region" data-drag-region>
-            Paused
+        <span className="ind-labels drag-region" data-drag-region>
+          <span className="ind-label ind-time" data-testid="indicator-time">
+            {formatDuration(Math.floor(shown))}
           </span>
-        )}
+          {autoStop ? (
+            <span className="ind-label ind-sub ind-autostop" data-testid="indicator-autostop">
+              Stops in {Math.max(0, Math.ceil((autoStop.fireAt - now) / 1000))}s
+            </span>
+          ) : (
+            paused && <span className="ind-label ind-sub ind-paused">Paused</span>
+          )}
+        </span>
         {wide && (
           <>
             <span className="ind-divider" />

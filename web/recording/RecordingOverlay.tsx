@@ -10,6 +10,7 @@ import { useLatest } from "../common/useLatest";
 import { useModalLayer } from "../common/useModalLayer";
 import { useTimedMark } from "../common/useTimedMark";
 import { PreRecordSheet } from "./PreRecordSheet";
+import { pulseOpacity } from "./pulse";
 import { useRecordingCalendar } from "./RecordingCalendarSlot";
 import { useRecording } from "./RecordingProvider";
 import type { RecordingMarker, RecordingValue } from "./types";
@@ -102,9 +103,9 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
         </button>
         <div className="rec-header-middle">
           <span className={`rec-dots${paused ? " paused" : ""}`}>
-            <i />
-            <i />
-            <i />
+            {[0, 1, 2].map((behind) => (
+              <i key={behind} style={paused ? undefined : { opacity: pulseOpacity(r.elapsed, behind) }} />
+            ))}
           </span>
           <span className="rec-time" data-testid="overlay-elapsed">
             {formatDuration(r.elapsed)}

@@ -2,6 +2,7 @@
 // recording's queue entry with its run's progress.
 import { AlertCircle, Clock, RotateCcw, Trash2, UploadCloud } from "lucide-react";
 import { formatDuration } from "../common/formats";
+import { pulseOpacity, usePulseStep } from "./pulse";
 import type { UploadItem } from "./types";
 import { useTwoFrames } from "./useTwoFrames";
 
@@ -38,6 +39,7 @@ function RoundButton({
 
 export function UploadCard({ item, onRetry, onSaveForLater, onDiscard }: UploadCardProps) {
   const shown = useTwoFrames();
+  const pulse = usePulseStep(item.status === "uploading");
   const className = `rec-card rec-upload${shown ? " shown" : ""}`;
   if (item.status === "error") {
     return (
@@ -63,7 +65,7 @@ export function UploadCard({ item, onRetry, onSaveForLater, onDiscard }: UploadC
   return (
     <div className={className} data-upload-status="uploading">
       {item.progressFraction > 0 && <div className="rec-upload-fill" style={{ width: `${percent}%` }} />}
-      <UploadCloud size={18} className="rec-pulse" />
+      <UploadCloud size={18} style={{ opacity: pulseOpacity(pulse) }} />
       <div className="rec-upload-text">
         <div className="rec-upload-title">{item.progressLabel || "Processing…"}</div>
       </div>

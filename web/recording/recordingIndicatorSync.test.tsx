@@ -17,6 +17,7 @@ vi.mock("../shell/native", () => ({
 
 let finishSpawn: () => void = () => undefined;
 const windowCalls: string[] = [];
+const pushed: unknown[] = [];
 vi.mock("./indicatorWindow", () => ({
   spawnRecordingIndicator: () => {
     windowCalls.push("spawn");
@@ -27,7 +28,9 @@ vi.mock("./indicatorWindow", () => ({
   closeRecordingIndicator: async () => {
     windowCalls.push("close");
   },
-  pushRecordingIndicatorState: async () => undefined,
+  pushRecordingIndicatorState: async (state: unknown) => {
+    pushed.push(state);
+  },
   focusMainWindow: async () => undefined,
 }));
 
@@ -66,6 +69,19 @@ describe("recording indicator sync", () => {
     await act(async () => finishSpawn());
     expect(windowCalls).toEqual(["close"]);
     if (current.phase === "idle") view.unmount();
+  });
+
+  it("pushes a running auto-stop countdown and its end", async () => {
+    pushed.length = 0;
+    current = { ...value("paused"), elapsed: 42.6, pendingAutoStop: { reason: "silence", fireAt: 1_700_000_010_000 } };
+    const view = render(<RecordingIndicatorSync />);
+    current = { ...current, pendingAutoStop: null };
+    view.rerender(<RecordingIndicatorSync />);
+    expect(pushed).toEqual([
+      { phase: "paused", elapsed: 42, meetingTitle: null, autoStop: { reason: "silence", fireAt: 1_700_000_010_000 } },
+      { phase: "paused", elapsed: 42, meetingTitle: null, autoStop: null },
+    ]);
+    view.unmount();
   });
 
   it("a stop from the pill acts only while a recording runs", async () => {

@@ -109,6 +109,8 @@ export interface IndicatorState {
   phase: "recording" | "paused";
   elapsed: number;
   meetingTitle: string | null;
+  /** A running auto-stop countdown: why, and when it stops the recording (epoch milliseconds). */
+  autoStop: { reason: string; fireAt: number } | null;
 }
 
 /** A reminder for the desktop's task list; also accepted as [title, notes, dueIso, priority]. */

@@ -291,8 +291,15 @@ test("below 640 pixels the sidebar is a drawer behind the menu button", async ()
   await menu.waitFor();
   const drawer = page.locator(".drawer-layer");
   assert.equal(await drawer.evaluate((el) => el.classList.contains("open")), false);
+  const isOpen = () => drawer.evaluate((el) => el.classList.contains("open"));
+  const focused = () => page.evaluate(() => document.activeElement?.closest(".drawer-panel, .top-bar")?.className);
   await menu.click();
-  assert.equal(await drawer.evaluate((el) => el.classList.contains("open")), true);
+  assert.equal(await isOpen(), true);
+  await until(async () => (await focused()) === "drawer-panel", "focus in the open drawer");
+  await page.keyboard.press("Escape");
+  await until(async () => !(await isOpen()), "Escape to close the drawer");
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Open menu");
+  await menu.click();
   await page.getByRole("link", { name: "Templates" }).click();
   await until(
     async () => pathname(page) === "/templates" && !(await drawer.evaluate((el) => el.classList.contains("open"))),

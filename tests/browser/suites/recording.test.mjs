@@ -345,6 +345,44 @@ test("the indicator window mirrors the pushed state and sends its commands back"
     .map((c) => c.payload.value.width);
   assert.equal(widths.at(-1), 200);
 
+  // Everything the narrow pill shows lies inside its 200 × 44 window, the widest time and the countdown too.
+  await page.setViewportSize({ width: 200, height: 44 });
+  const outside = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".ind-pill *")]
+        .map((el) => [el.className.baseVal ?? el.className, el.getBoundingClientRect()])
+        .filter(([, r]) => r.width > 0 && (r.left < 0 || r.top < 0 || r.right > 200 || r.bottom > 44))
+        .map(([name]) => name),
+    );
+  await shell.deliver(page, "nemba:indicator:state", {
+    phase: "paused",
+    elapsed: 3725,
+    meetingTitle: null,
+    autoStop: null,
+  });
+  await page.getByText("Paused", { exact: true }).waitFor();
+  assert.deepEqual(await outside(), [], "paused at 1:02:05");
+  const fireAt = await page.evaluate(() => Date.now() + 7500);
+  await shell.deliver(page, "nemba:indicator:state", {
+    phase: "paused",
+    elapsed: 3725,
+    meetingTitle: null,
+    autoStop: { reason: "silence", fireAt },
+  });
+  await page.getByText("Stops in 8s", { exact: true }).waitFor();
+  await until(
+    async () => (await page.getByTestId("indicator-autostop").textContent()) === "Stops in 7s",
+    "the countdown",
+  );
+  assert.deepEqual(await outside(), [], "with the auto-stop countdown");
+  await shell.deliver(page, "nemba:indicator:state", {
+    phase: "recording",
+    elapsed: 60,
+    meetingTitle: null,
+    autoStop: null,
+  });
+  await until(async () => (await page.getByTestId("indicator-autostop").count()) === 0, "the countdown to go");
+
   for (const name of ["Pause", "Stop recording", "Open Nemba"]) await page.getByRole("button", { name }).click();
   const emitted = (await shell.calls(page))
     .filter((c) => c.command === "plugin:event|emit")

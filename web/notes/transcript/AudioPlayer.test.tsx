@@ -91,6 +91,46 @@ describe("AudioPlayer", () => {
     expect(media.state.seeks).toEqual([86, 86.04]);
   });
 
+  it("plays from where a press lands between the bar's inner ends, and seeks where a drag is let go", () => {
+    const { container, media } = mount({ src: "https://x/hour.ogg", durationSec: 3600 });
+    media.state.duration = 3600;
+    media.fire("loadedmetadata");
+    // 600 px inside a 1 px border, from x = 101.
+    const bar = container.querySelector<HTMLDivElement>(".audio-progress")!;
+    bar.getBoundingClientRect = () => ({ left: 100, width: 602 }) as DOMRect;
+    Object.defineProperties(bar, { clientLeft: { value: 1 }, clientWidth: { value: 600 } });
+    const press = (type: string, clientX: number) =>
+      act(() => bar.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX, button: 0 })));
+    for (const [clientX, seconds] of [
+      [551, 2700],
+      [101, 0],
+      [701, 3600],
+      [40, 0],
+      [900, 3600],
+    ]) {
+      press("pointerdown", clientX);
+      press("pointerup", clientX);
+      expect(media.state.time, `press at x = ${clientX}`).toBe(seconds);
+    }
+    media.state.seeks.length = 0;
+    press("pointerdown", 251);
+    press("pointermove", 301);
+    press("pointermove", 401);
+    press("pointerup", 401);
+    expect(media.state.seeks).toEqual([900, 1800]);
+  });
+
+  it("ends on the length it shows when the last position lies short of it", () => {
+    const { media, time } = mount({ src: "https://x/short.ogg", durationSec: 16 });
+    media.state.duration = 15.7;
+    media.fire("loadedmetadata");
+    media.state.time = 15.7;
+    media.fire("timeupdate");
+    expect(time()).toBe("00:15 / 00:16");
+    media.fire("ended");
+    expect(time()).toBe("00:16 / 00:16");
+  });
+
   it("sets a position asked for before the metadata once they are in", () => {
     const { audio, button, media } = mount({ src: "https://x/a.ogg", durationSec: 86 });
     act(() => button("Forward 15s").click());

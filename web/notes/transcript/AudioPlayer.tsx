@@ -1,9 +1,10 @@
 // Plays one recording: play and pause, a seek bar, the position and length,
 // the speed, 15-second skips and mute.
 import { Pause, Play, RotateCcw, RotateCw, Volume2, VolumeX } from "lucide-react";
-import { type RefObject, useEffect, useRef, useState } from "react";
+import { type PointerEvent, type RefObject, useEffect, useRef, useState } from "react";
 import { formatDuration } from "../../common/formats";
 import { useLatest } from "../../common/useLatest";
+import { positionAt } from "./seekPosition";
 
 export interface AudioPlayerProps {
   src: string | null;
@@ -74,6 +75,9 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
   const readyFor = useRef<string | null>(null);
   const lengthRef = useLatest(length);
   const givenRef = useLatest(given);
+  const bar = useRef<HTMLDivElement>(null);
+  // Where a drag on the bar has got to, while one runs.
+  const dragAt = useRef<number | null>(null);
 
   // onReady once per source, the first time a length is known.
   useEffect(() => {
@@ -171,6 +175,12 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
       if (!audio.paused) endProbe(false);
       setPlaying(!audio.paused);
     };
+    // The last position reported before the end can lie a fraction short of
+    // the length shown (a stored length rounded up): the end shows the length.
+    const onEnded = () => {
+      onPlayState();
+      if (!probe.current && !warmUps.has(audio) && lengthRef.current > 0) setPosition(lengthRef.current);
+    };
     const onVolume = () => {
       if (!probe.current && !warmUps.has(audio)) setMuted(audio.muted);
     };
@@ -181,7 +191,7 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
       ["timeupdate", onTime],
       ["play", onPlayState],
       ["pause", onPlayState],
-      ["ended", onPlayState],
+      ["ended", onEnded],
       ["volumechange", onVolume],
       ["canplay", warmUp],
     ];
@@ -214,6 +224,35 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
     if (audio) whenSeekable(audio, () => (audio.currentTime = to));
     setPosition(to);
   };
+  // A press on the bar plays from where it lands between the bar's ends (a
+  // range control's own mapping leaves out half its thumb at either end);
+  // a drag shows its place as it goes and seeks where it is let go.
+  const pressedAt = (e: PointerEvent) => {
+    const el = bar.current;
+    if (!el || lengthRef.current <= 0) return null;
+    const box = el.getBoundingClientRect();
+    return positionAt(e.clientX, { left: box.left + el.clientLeft, width: el.clientWidth }, lengthRef.current);
+  };
+  const onBarDown = (e: PointerEvent<HTMLDivElement>) => {
+    const to = e.button === 0 ? pressedAt(e) : null;
+    if (to === null) return;
+    e.preventDefault();
+    e.currentTarget.setPointerCapture?.(e.pointerId);
+    dragAt.current = to;
+    seek(to);
+  };
+  const onBarMove = (e: PointerEvent<HTMLDivElement>) => {
+    if (dragAt.current === null) return;
+    const to = pressedAt(e);
+    if (to === null) return;
+    dragAt.current = to;
+    setPosition(to);
+  };
+  const onBarUp = () => {
+    const to = dragAt.current;
+    dragAt.current = null;
+    if (to !== null) seek(to);
+  };
   const skip = (by: number) => {
     const audio = ref.current;
     if (!audio) return;
@@ -243,7 +282,14 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
         {playing ? <Pause size={18} /> : <Play size={18} />}
       </button>
       <div className="audio-main">
-        <div className="audio-progress">
+        <div
+          className="audio-progress"
+          ref={bar}
+          onPointerDown={onBarDown}
+          onPointerMove={onBarMove}
+          onPointerUp={onBarUp}
+          onPointerCancel={onBarUp}
+        >
           <div className="audio-progress-fill" style={{ width: `${fraction * 100}%` }} />
           <input
             type="range"
