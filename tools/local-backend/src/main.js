@@ -1,13 +1,14 @@
 // Runs the local backend in the foreground on 127.0.0.1:
-//   node src/main.js --port N [--data DIR] [--test-control] [--web-app DIR]
+//   node src/main.js --port N [--data DIR] [--test-control] [--web-app DIR] [--announce-held]
 // Without --data the database and stored objects live in a temporary folder
 // that is removed when it stops. --test-control adds the /__test/ surface
 // for the test suites; without it, each sign-up or reset code that would be
 // mailed is printed as one line ("[local-backend] sign-up code for ...").
 // --web-app DIR serves the web UI's build in DIR as the web application's
 // pages (a copied share link opens there in a browser).
-// It prints "holding http://127.0.0.1:N" once it holds its port (requests
-// wait from then on) and "listening on http://127.0.0.1:N" once ready.
+// Once ready it prints "listening on http://127.0.0.1:N". It holds its port
+// from the start (requests made before it is ready wait); --announce-held
+// first prints "holding http://127.0.0.1:N" once it does.
 // A data folder that another backend holds is refused with one line naming
 // the folder and the address the other serves, and exit status 3. A port
 // that another account listens on is refused before anything is started, so
@@ -52,7 +53,7 @@ if (stranger) {
 // lock says whether our own backend has it), so that the program can start
 // beside the backend with no other account able to take the port meanwhile.
 const held = await holdPort(port).catch(() => null);
-if (held) console.log(`holding http://127.0.0.1:${held.port}`);
+if (held && argv.includes("--announce-held")) console.log(`holding http://127.0.0.1:${held.port}`);
 const { createBackend } = await import("./app.js");
 let backend;
 try {

@@ -1,9 +1,12 @@
 // One backend per data folder: a second start is refused before it touches
 // anything, and the lock goes with its holder however the holder ends.
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdir, readdir, rename, stat, symlink } from "node:fs/promises";
+import { createServer } from "node:net";
 import { dirname, join, relative } from "node:path";
+import { createInterface } from "node:readline";
 import { describe, test } from "node:test";
 import { createBackend } from "../src/app.js";
 import { run } from "../src/database/run.js";
@@ -179,5 +182,35 @@ test("a data folder moved while the backend runs stops it with one line", { time
   } finally {
     await running.stop();
     await rename(moved, dataDir);
+  }
+});
+
+test("the port is held from the start: no one else can take it, and a request made before the backend is ready is answered once it is", async () => {
+  const dataDir = await newFolder();
+  const script = new URL("../../../scripts/local-backend", import.meta.url).pathname;
+  const child = spawn(script, ["--port", "0", "--data", dataDir, "--announce-held"], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  try {
+    const lines = createInterface({ input: child.stdout });
+    const seen = [];
+    const next = () => new Promise((resolve) => lines.once("line", (line) => resolve(seen.push(line) && line)));
+    const first = await next();
+    const held = /^holding (http:\/\/127\.0\.0\.1:(\d+))$/.exec(first);
+    assert.ok(held, `the first line says the port is held: ${first}`);
+    const squatter = createServer();
+    const taken = await new Promise((resolve) => {
+      squatter.once("error", (error) => resolve(error.code));
+      squatter.listen(Number(held[2]), "127.0.0.1", () => resolve("listening"));
+    });
+    squatter.close();
+    assert.equal(taken, "EADDRINUSE");
+    const ready = next();
+    const early = await fetch(`${held[1]}/auth/v1/user`, { headers: { apikey: KEY } });
+    assert.equal(await ready, `listening on ${held[1]}`);
+    assert.equal(early.status, 401, "answered by the backend once it was ready: no token, no user");
+  } finally {
+    child.kill("SIGTERM");
+    await new Promise((resolve) => child.once("exit", resolve));
   }
 });
