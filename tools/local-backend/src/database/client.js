@@ -154,6 +154,10 @@ export function openPool(socketDir, size, arrays, server = { waitingForRoom: fal
 
   const connection = connectionOf(socketDir, arrays);
   const pool = new pg.Pool({ ...connection, max: size, idleTimeoutMillis: 30_000 });
+  // The pool listens for a client's errors only while it lends or holds it,
+  // once each time: a dying connection that reports twice (the server's own
+  // message, then the socket's end) would otherwise take the process down.
+  pool.on("connect", (client) => client.on("error", ignoreDrop));
   // An idle connection that the server closed is dropped by the pool; the next query opens another.
   let lastLine = 0;
   pool.on("error", (error) => {
