@@ -22,6 +22,7 @@
 #include "shell/content_policy.h"
 #include "shell/deep_links.h"
 #include "shell/desktop_icons.h"
+#include "shell/gl_renderer.h"
 #include "shell/main_loop.h"
 
 namespace nemba::shell {
@@ -143,6 +144,7 @@ void GtkShell::first_launch(const std::vector<std::string>& arguments) {
     if (!urls.empty()) deep_links_ = urls;
   }
   if (has_plugin(Plugin::notification)) notify_init(context_.display_name.c_str());
+  choose_webkit_rendering();
   setup_web_context();
   register_content_scheme(*this);
   for (const auto& configured : context_.windows) {
@@ -163,6 +165,38 @@ void GtkShell::later_launch(const std::vector<std::string>& arguments) {
   }
   deep_links_ = urls;
   deliver(std::string(events::deep_link_new_url), urls, "");
+}
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool has_render_node() {
+  std::error_code failed;
+  for (std::filesystem::directory_iterator entry("/dev/dri", failed), end; !failed && entry != end;
+       entry.increment(failed)) {
+    if (entry->path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void GtkShell::choose_webkit_rendering() {
+  bool node = has_render_node();
+  RenderingFacts facts{node, node ? gl_renderer_name() : std::nullopt,
+                       environment("WEBKIT_SKIA_ENABLE_CPU_RENDERING"),
+                       environment("WEBKIT_DISABLE_COMPOSITING_MODE")};
+  auto choice = choose_rendering(facts);
+  rendering_ = choice.mode;
+  if (choice.mode == RenderingMode::without_compositing) {
+    log_progress("[shell] rendering: without compositing ({})", choice.reason);
+  } else {
+    log_progress("[shell] rendering: as WebKit chooses ({})", choice.reason);
+  }
 }
 
 void GtkShell::setup_web_context() {

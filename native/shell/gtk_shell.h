@@ -16,6 +16,7 @@
 
 #include "config/app_context.h"
 #include "lib/gobject_ref.h"
+#include "shell/rendering_mode.h"
 #include "shell/shell.h"
 #include "shell/window_options.h"
 
@@ -127,6 +128,7 @@ class GtkShell final : public AppHandle {
   const std::string& content_security_policy() const { return csp_; }
   const std::string& test_page_script() const { return builder_.test_page_script; }
   bool automation() const { return automation_; }
+  RenderingMode rendering() const { return rendering_; }
 
  private:
   static int on_command_line(GApplication*, GApplicationCommandLine*, gpointer self);
@@ -134,6 +136,7 @@ class GtkShell final : public AppHandle {
   void watch_end_signals();
   void unwatch_end_signals();
   void first_launch(const std::vector<std::string>& arguments);
+  void choose_webkit_rendering();
   void later_launch(const std::vector<std::string>& arguments);
   void setup_web_context();
   void shut_down();
@@ -158,6 +161,7 @@ class GtkShell final : public AppHandle {
   bool restart_ = false;
   std::string csp_;
   bool automation_ = false;
+  RenderingMode rendering_ = RenderingMode::as_webkit_chooses;
   std::vector<guint> end_signal_sources_;
   struct Tray {
     GObjectRef<GObject> indicator;      // AppIndicator

@@ -120,6 +120,10 @@ WebKitWebView* new_web_view(GtkShell& shell, const WindowOptions& options, bool 
   switch_off_throttling(settings.get());
   webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  if (shell.rendering() == RenderingMode::without_compositing) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   if (!shell.test_page_script().empty()) {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
   }

@@ -3,7 +3,7 @@
     cmake --build build --target nemba
     dbus-run-session -- tests/sound/pulse_fixture.sh run \
       python3 tests/desktop/bench/recording_cpu.bench.py build/bin/nemba http://127.0.0.1:PORT \
-      [--seconds 60] [--width 1440]
+      [--seconds 60] [--width 1440] [--env NAME=VALUE ...]
 
 PORT is the one in the build's NEMBA_BACKEND_URL. The program runs under Xvfb (software rendering) with
 WebKitWebDriver, the local backend and the private sound server, as the desktop tests run it, once as it is
@@ -14,7 +14,8 @@ and once with WEBKIT_DISABLE_COMPOSITING_MODE=1. In each run, after sign-in, thr
 --width sets the window's width in logical pixels (its default size otherwise: 450 × 820 at scale 2). For each
 phase the bench prints the CPU time (user + system, from /proc) of the main window's web process (the one that was
 there before the recording started), of the indicator window's web process where it has its own, and of the
-program's own process, in seconds per recorded minute and in per cent of one core.
+program's own process, in seconds per recorded minute and in per cent of one core. --env gives the program more
+environment, as WEBKIT_SKIA_ENABLE_CPU_RENDERING=0 (which the shell then leaves as it is) for WebKit's own choice.
 """
 import argparse
 import contextlib
@@ -80,11 +81,12 @@ def measure(pids, seconds):
             for pid in pids}, wall
 
 
-def one_run(binary, backend, compositing, seconds, width):
+def one_run(binary, backend, compositing, seconds, width, env):
     with contextlib.ExitStack() as started:
         desktop = Desktop(binary)
         started.callback(desktop.close)
         harness.use_pulse_fixture(desktop)
+        desktop.env.update(env)
         if not compositing:
             desktop.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         driver, session = driven_program(started, desktop, binary)
@@ -142,7 +144,9 @@ def main():
     parser.add_argument("backend_url")
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--width", type=int, default=0)
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
     args = parser.parse_args()
+    env = dict(setting.split("=", 1) for setting in args.env)
     with contextlib.ExitStack() as started:
         backend = LocalBackend(args.backend_url)
         started.callback(backend.stop)
@@ -151,7 +155,7 @@ def main():
               "and in per cent of one core")
         print(f"{'compositing':<12} {'phase':<8} {'main web process':>20} {'indicator':>20} {'program':>20}")
         for compositing in (True, False):
-            rows = one_run(args.binary, backend, compositing, args.seconds, args.width)
+            rows = one_run(args.binary, backend, compositing, args.seconds, args.width, env)
             for phase, main_web, indicator, program, wall in rows:
                 print(f"{'on' if compositing else 'off':<12} {phase:<8} "
                       f"{per_minute(main_web, wall)} {per_core(main_web, wall)}   "
