@@ -41,7 +41,7 @@ export function rememberRecordingStart(askedMs: number, answeredMs: number): voi
 }
 
 /** The user who started the recording whose file is named by this second, if a start was recorded. */
-export function recordingStarter(startedSec: number): string | undefined {
+function recordingStarter(startedSec: number): string | undefined {
   // The file is named by the native side's clock: a second either side.
   return readStarts().find((start) => start.fromSec - 1 <= startedSec && startedSec <= start.toSec + 1)?.userId;
 }

@@ -6,7 +6,7 @@
 // dropped.
 import { commands, type OrphanedRecording } from "../shell/catalogue";
 import { type Invoke, invoke } from "../shell/native";
-import { fileNamedSecond, recordingStarter } from "./recordingStarts";
+import { fileNamedSecond, recordingFileStarter } from "./recordingStarts";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import { isRecordingEntryPath, recordingKey } from "./upload/recordingKey";
 
@@ -60,16 +60,12 @@ export function sortLeftovers(files: OrphanedRecording[], queuedPaths: string[],
   };
 }
 
-function namedSecond(file: OrphanedRecording): number | undefined {
-  return fileNamedSecond(file.filePath);
-}
-
 /**
  * When a leftover recording started: its name carries the Unix time of its start.
  * @internal
  */
 export function leftoverStartedAt(file: OrphanedRecording): string | undefined {
-  const seconds = namedSecond(file);
+  const seconds = fileNamedSecond(file.filePath);
   if (seconds) return new Date(seconds * 1000).toISOString();
   if (file.modifiedMs > 0) return new Date(file.modifiedMs - Math.round(file.durationSec * 1000)).toISOString();
   return undefined;
@@ -88,9 +84,8 @@ export async function cleanupOrphanedRecordings(deps: CleanupDeps = shellDeps): 
     const { recover, remove } = sortLeftovers(listed ?? [], pendingRecordings.queuedPaths(), readKept());
     for (const file of recover) {
       const { filePath, fileSize, durationSec, sampleRate } = file;
-      const second = namedSecond(file);
       // Whose it is when its start was recorded; the signed-in user's otherwise.
-      const userId = second === undefined ? undefined : recordingStarter(second);
+      const userId = recordingFileStarter(filePath);
       pendingRecordings.add({
         filePath,
         fileSize,
