@@ -174,8 +174,9 @@ export function createRecordingController(deps: ControllerDeps) {
       recordedAt,
       ...(ownedByOther ? { userId: starter } : {}),
     });
-    pendingRecordings.update(entry.id, { linkedEventId: event?.id, recordedAt });
     if (ownedByOther) return null;
+    // An entry already queued for this file (add returns it as it was) takes this stop's event and time.
+    pendingRecordings.update(entry.id, { linkedEventId: event?.id, recordedAt });
     if (!access.card(entry.id)) {
       setCards([
         ...cards,
