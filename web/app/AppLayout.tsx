@@ -2,7 +2,7 @@
 // routed screen, and the parts that stay mounted while a user is signed in.
 import { Suspense, useEffect, useState } from "react";
 import { Outlet, useLocation } from "react-router";
-import { useAfterFirstPaint } from "../common/afterFirstPaint";
+import { useAfterFirstPaint } from "../common/ui/afterFirstPaint";
 import { Sidebar } from "./Sidebar";
 import { COMPANIONS } from "./screens";
 import { TopBar } from "./TopBar";

@@ -4,7 +4,9 @@ import { describe, expect, it, vi } from "vitest";
 import { render } from "../testing/render";
 
 const auth = vi.hoisted(() => ({ userId: "u1" as string | null }));
-vi.mock("../common/AuthProvider", () => ({ useAuth: () => ({ user: auth.userId ? { id: auth.userId } : null }) }));
+vi.mock("../common/session/AuthProvider", () => ({
+  useAuth: () => ({ user: auth.userId ? { id: auth.userId } : null }),
+}));
 
 import { ServerStateProvider } from "./ServerStateProvider";
 

@@ -3,8 +3,8 @@
 // so nothing read for one user is shown to the next.
 import { QueryClientProvider } from "@tanstack/react-query";
 import { type ReactNode, useLayoutEffect, useRef, useState } from "react";
-import { useAuth } from "../common/AuthProvider";
-import { forgetUser, newQueryClient } from "../common/serverState";
+import { forgetUser, newQueryClient } from "../common/server/serverState";
+import { useAuth } from "../common/session/AuthProvider";
 
 export function ServerStateProvider({ children }: { children: ReactNode }) {
   const [client] = useState(newQueryClient);

@@ -12,8 +12,8 @@ import {
 } from "lucide-react";
 import { useRef } from "react";
 import { Link, NavLink } from "react-router";
-import { useAuth } from "../common/AuthProvider";
-import { useModalLayer } from "../common/useModalLayer";
+import { useAuth } from "../common/session/AuthProvider";
+import { useModalLayer } from "../common/ui/useModalLayer";
 
 interface NavItem {
   label: string;

@@ -4,7 +4,7 @@
 // (without it the event is not acted on).
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
-import { useLatest } from "../common/useLatest";
+import { useLatest } from "../common/ui/useLatest";
 import { nativeEvents } from "../shell/catalogue";
 import { isDesktopShell, listenAll, on } from "../shell/native";
 import { createQuickNoteHandler, type QuickNoteRecorder } from "./quickNote";

@@ -1,7 +1,7 @@
 // Only in builds made for the browser end-to-end tests (VITE_NEMBA_E2E=1):
 // hands the tests the services that no screen of this build calls yet.
 import { useEffect } from "react";
-import { getUserSettings, saveUserSettings } from "../common/userSettings";
+import { getUserSettings, saveUserSettings } from "../common/settings/userSettings";
 
 declare global {
   interface Window {

@@ -3,7 +3,7 @@ import { Loader2 } from "lucide-react";
 import { Suspense } from "react";
 import { Navigate, Outlet, useLocation } from "react-router";
 import { afterSignIn, signInReturn } from "../auth/returnPath";
-import { useAuth } from "../common/AuthProvider";
+import { useAuth } from "../common/session/AuthProvider";
 import { SIGNED_IN_LAYOUT } from "./screens";
 
 function FullWindowLoader() {

@@ -7,7 +7,7 @@
 import { type ReactNode, StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
-import { applySmallWindowTheme } from "../common/themeMode";
+import { applySmallWindowTheme } from "../common/ui/themeMode";
 import { fetchRealtimeCode } from "../shell/deferredRealtime";
 import { windowIsSeeThrough } from "../shell/native";
 import { storedSession } from "../shell/storedSession";

@@ -2,10 +2,10 @@
 // part are in SignedInShell.tsx): a new service that screens share joins with
 // one entry.
 import type { ComponentType, ReactNode } from "react";
-import { AlertProvider } from "../common/AlertProvider";
-import { AuthProvider } from "../common/AuthProvider";
-import { ThemeProvider } from "../common/ThemeProvider";
-import { ToastProvider } from "../common/ToastProvider";
+import { AuthProvider } from "../common/session/AuthProvider";
+import { AlertProvider } from "../common/ui/AlertProvider";
+import { ThemeProvider } from "../common/ui/ThemeProvider";
+import { ToastProvider } from "../common/ui/ToastProvider";
 
 export type Provider = ComponentType<{ children: ReactNode }>;
 

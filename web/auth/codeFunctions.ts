@@ -1,6 +1,6 @@
 // The e-mail code functions of sign-up and password reset. They go before
 // anyone is signed in, with the public key alone.
-import { type Result, settle } from "../common/result";
+import { type Result, settle } from "../common/server/result";
 import { functionRequest } from "../shell/authorisedRequest";
 
 /** A refusal carries the body's "error", else "Request failed"; a body that is not JSON, the parse error. */

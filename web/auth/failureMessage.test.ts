@@ -1,6 +1,6 @@
 import { AuthApiError, AuthRetryableFetchError } from "@supabase/supabase-js";
 import { describe, expect, it } from "vitest";
-import { SERVER_UNREACHABLE } from "../common/unreachable";
+import { SERVER_UNREACHABLE } from "../common/server/unreachable";
 import { failureMessage } from "./failureMessage";
 
 describe("failureMessage", () => {

@@ -1,7 +1,7 @@
 // Google or Apple sign-in: the backend's authorisation address is asked first
 // and, when it offers the provider, opened in the system browser; the tokens
 // come back later through a nemba URL.
-import { providerSignIn } from "../common/pendingFlow";
+import { providerSignIn } from "../common/session/pendingFlow";
 import { loadBackend } from "../shell/backendLoader";
 import { desktopCallbackUrl } from "../shell/config";
 import { opener } from "../shell/native";

@@ -2,8 +2,8 @@
 // line of error or notice, and what each step's submit asks of the backend.
 import { type FormEvent, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { PAGE_EVENTS } from "../common/deepLinks";
-import { providerSignIn } from "../common/pendingFlow";
+import { PAGE_EVENTS } from "../common/session/deepLinks";
+import { providerSignIn } from "../common/session/pendingFlow";
 import { loadBackend } from "../shell/backendLoader";
 import { callCodeFunction } from "./codeFunctions";
 import { CODE_PLACE } from "./codePlace";

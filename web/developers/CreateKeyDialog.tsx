@@ -1,9 +1,9 @@
 // "Create API Key": names a new key. While the key is being made the dialog
 // stays open (Escape and a click outside are ignored).
 import { useEffect, useRef } from "react";
-import { DialogActions } from "../common/DialogActions";
-import { DialogHeader } from "../common/DialogHeader";
-import { Modal } from "../common/Modal";
+import { DialogActions } from "../common/ui/DialogActions";
+import { DialogHeader } from "../common/ui/DialogHeader";
+import { Modal } from "../common/ui/Modal";
 import { KEY_NAME_MAX } from "./apiKeys";
 
 export interface CreateKeyDialogProps {

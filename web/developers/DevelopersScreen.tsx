@@ -3,9 +3,9 @@
 import "./developers.css";
 import { KeyRound, Loader2, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { useAlert } from "../common/AlertProvider";
-import { ConfirmDialog } from "../common/ConfirmDialog";
-import { ScreenHeader } from "../common/ScreenHeader";
+import { useAlert } from "../common/ui/AlertProvider";
+import { ConfirmDialog } from "../common/ui/ConfirmDialog";
+import { ScreenHeader } from "../common/ui/ScreenHeader";
 import { apiDocsUrl, publicApiUrl } from "../shell/config";
 import { type ApiKey, keyNameProblem, lastUsedText } from "./apiKeys";
 import { CreateKeyDialog } from "./CreateKeyDialog";

@@ -1,9 +1,9 @@
 // The new key in full, shown this one time. It lives only in this dialog's
 // props: closing the dialog drops it.
 import { AlertTriangle, Check, Copy } from "lucide-react";
-import { DialogActions } from "../common/DialogActions";
-import { Modal } from "../common/Modal";
-import { useTimedMark } from "../common/useTimedMark";
+import { DialogActions } from "../common/ui/DialogActions";
+import { Modal } from "../common/ui/Modal";
+import { useTimedMark } from "../common/ui/useTimedMark";
 
 export function OneTimeKeyDialog({ fullKey, onClose }: { fullKey: string; onClose: () => void }) {
   const [copied, showCopied] = useTimedMark(1500);

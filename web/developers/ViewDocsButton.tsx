@@ -1,6 +1,6 @@
 // The developer screens' "View full docs".
 import { BookOpen } from "lucide-react";
-import { openOutside } from "../common/openOutside";
+import { openOutside } from "../common/ui/openOutside";
 
 export function ViewDocsButton({ url }: { url: string }) {
   return (

@@ -2,9 +2,9 @@
 // back: its field starts empty, left blank on an edit it keeps the stored
 // secret, and removing it is a check box of its own.
 import { useEffect, useRef, useState } from "react";
-import { DialogActions } from "../common/DialogActions";
-import { DialogHeader } from "../common/DialogHeader";
-import { Modal } from "../common/Modal";
+import { DialogActions } from "../common/ui/DialogActions";
+import { DialogHeader } from "../common/ui/DialogHeader";
+import { Modal } from "../common/ui/Modal";
 import {
   type EndpointDraft,
   endpointAddressProblem,

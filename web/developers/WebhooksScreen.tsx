@@ -2,9 +2,9 @@
 import "./developers.css";
 import { Loader2, Pause, Plus, Trash2, Webhook } from "lucide-react";
 import { useState } from "react";
-import { useAlert } from "../common/AlertProvider";
-import { ConfirmDialog } from "../common/ConfirmDialog";
-import { ScreenHeader } from "../common/ScreenHeader";
+import { useAlert } from "../common/ui/AlertProvider";
+import { ConfirmDialog } from "../common/ui/ConfirmDialog";
+import { ScreenHeader } from "../common/ui/ScreenHeader";
 import { apiDocsUrl } from "../shell/config";
 import { createEndpoint, deleteEndpoint, developerKeys, readEndpoint, updateEndpoint } from "./developersApi";
 import { useOwnRows } from "./useOwnRows";

@@ -1,7 +1,7 @@
 // An API key's row ("api_keys": the backend keeps only a digest of each key,
 // with its first characters and last four) and the texts about it.
 
-import { formatShortDateWithYear } from "../common/formats";
+import { formatShortDateWithYear } from "../common/text/formats";
 
 export interface ApiKey {
   id: string;

@@ -6,7 +6,7 @@
 // the stored one, removing it is a choice of its own). The reads return no
 // keys or no endpoint when they fail; the writes return `{ data, error }`,
 // the error's message being what the screen shows.
-import { failedWith, type Result, succeeded, written } from "../common/result";
+import { failedWith, type Result, succeeded, written } from "../common/server/result";
 import { getBackendClient } from "../shell/backendClient";
 import type { ApiKey } from "./apiKeys";
 import type { EndpointDraft, WebhookEndpoint } from "./webhooks";

@@ -3,7 +3,7 @@
 // A write's outcome is shown at once and the rows are read again behind it.
 import { type QueryKey, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback } from "react";
-import { useAuth } from "../common/AuthProvider";
+import { useAuth } from "../common/session/AuthProvider";
 
 export function useOwnRows<T>(key: QueryKey, read: () => Promise<T>, initial: T) {
   const userId = useAuth().user?.id;

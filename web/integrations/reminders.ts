@@ -1,8 +1,9 @@
 // The desktop's task list ("Tasks" to the user), reached through the
 // native Reminders bridge: whether it is there, whether the user connected
 // it, and sending one action item to it.
-import { DESKTOP_WORDS } from "../common/desktopWords";
-import { DONE, failedWith, type Result } from "../common/result";
+
+import { DONE, failedWith, type Result } from "../common/server/result";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
 import { commands } from "../shell/catalogue";
 import { invoke } from "../shell/native";
 import { localDueTime } from "./dueTime";

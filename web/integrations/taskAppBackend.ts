@@ -1,8 +1,8 @@
 // The user's cloud task-app connections and the backend functions that make,
 // change and use them. The functions return `{ data, error }`, never an
 // exception; the connections' read returns an empty list on failure.
-import { functionFailure } from "../common/functionFailure";
-import { failedWith, type Result, succeeded } from "../common/result";
+import { functionFailure } from "../common/server/functionFailure";
+import { failedWith, type Result, succeeded } from "../common/server/result";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import { taskAppCallbackUrl } from "../shell/config";
 

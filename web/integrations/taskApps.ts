@@ -1,6 +1,6 @@
 // The task apps an action item can be sent to. Their order decides which app
 // becomes the default when the user has not chosen one.
-import { DESKTOP_WORDS } from "../common/desktopWords";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
 import { backendUrl } from "../shell/config";
 
 export type TaskAppId = "apple_reminders" | "google_tasks" | "todoist" | "ticktick" | "linear";

@@ -1,6 +1,6 @@
 // The providers' authorisation addresses for connecting a cloud task app.
 // The callback page hands the code back as a "nemba" URL.
-import { oauthState } from "../common/pendingFlow";
+import { oauthState } from "../common/session/pendingFlow";
 import {
   clientIdSetUp,
   googleApiHost,

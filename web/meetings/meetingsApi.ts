@@ -4,7 +4,7 @@
 // from notes to events. Read methods return an empty list or null on failure;
 // the others return `{ data, error }`, the error carrying the backend's
 // message, and never throw for a backend failure.
-import { DONE, failedWith, type Result, succeeded, written } from "../common/result";
+import { DONE, failedWith, type Result, succeeded, written } from "../common/server/result";
 import { getBackendClient } from "../shell/backendClient";
 import { buildGoogleAuthUrl, buildOutlookAuthUrl } from "./calendarAuthUrls";
 import { linkedEventFields, providersById, toCalendarEvent, toCalendarEvents } from "./calendarEvents";

@@ -3,7 +3,7 @@
 // removed (best effort), so a failed delete never leaves a note without its
 // recording. A recording that another note still uses (a merged note and the
 // notes it was merged from share theirs) is never removed for one of them.
-import { BackendError, DONE, failedWith, type Result, written } from "../common/result";
+import { BackendError, DONE, failedWith, type Result, written } from "../common/server/result";
 import { getBackendClient } from "../shell/backendClient";
 
 const AUDIO_BUCKET = "audio";

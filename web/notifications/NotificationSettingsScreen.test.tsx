@@ -9,7 +9,7 @@ vi.mock("../shell/backendClient", () => ({
   signedInUserId: async () => backend.userId,
 }));
 
-import { readCachedSetting } from "../common/userSettingsCache";
+import { readCachedSetting } from "../common/settings/userSettingsCache";
 import { getNotifyMeetingStart } from "./meetingSwitches";
 import { NotificationSettingsScreen } from "./NotificationSettingsScreen";
 

@@ -1,9 +1,9 @@
 // The switches that decide when the program may interrupt the user.
 import { Bell, ExternalLink, ListChecks, Loader2, type LucideIcon, Mic, Square, Volume2 } from "lucide-react";
 import { type ReactNode, useEffect, useState } from "react";
-import { DESKTOP_WORDS } from "../common/desktopWords";
-import { ScreenHeader } from "../common/ScreenHeader";
-import { SILENCE_TIMEOUT_CHOICES } from "../common/userSettingsRecord";
+import { SILENCE_TIMEOUT_CHOICES } from "../common/settings/userSettingsRecord";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
+import { ScreenHeader } from "../common/ui/ScreenHeader";
 import {
   DEFAULT_NOTIFICATION_SETTINGS,
   loadNotificationSettings,

@@ -6,7 +6,7 @@ vi.mock("../shell/backendClient", () => ({
   signedInUserId: async () => backend.userId,
 }));
 
-import { writeSettingsColumns } from "../common/userSettingsStore";
+import { writeSettingsColumns } from "../common/settings/userSettingsStore";
 import { getAutoStopOnMeetingEnd, getNotifyMeetingStart } from "./meetingSwitches";
 
 beforeEach(() => backend.reset());

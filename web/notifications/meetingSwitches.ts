@@ -1,6 +1,6 @@
 // The meeting listener's two switches, as the settings cache keeps them.
 // Every failure returns true, the switches' default, and nothing here throws.
-import { readCachedSetting } from "../common/userSettingsCache";
+import { readCachedSetting } from "../common/settings/userSettingsCache";
 
 type Column = "notify_meeting_start" | "auto_stop_on_meeting_end";
 

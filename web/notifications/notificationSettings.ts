@@ -1,7 +1,7 @@
 // Loading and saving the notification columns of the user's settings row.
 // The settings cache drops a column it keeps before its write goes out.
-import { DEFAULT_SILENCE_MINUTES, silenceMinutesFromColumn } from "../common/userSettingsRecord";
-import { readSettingsColumns, writeSettingsColumns } from "../common/userSettingsStore";
+import { DEFAULT_SILENCE_MINUTES, silenceMinutesFromColumn } from "../common/settings/userSettingsRecord";
+import { readSettingsColumns, writeSettingsColumns } from "../common/settings/userSettingsStore";
 import { signedInUserId } from "../shell/backendClient";
 
 export interface NotificationSettings {

@@ -2,7 +2,7 @@
 // recording pill while the overlay is closed, the auto-stop countdown and
 // one card per upload.
 import { Pause, Play, Square } from "lucide-react";
-import { formatDuration } from "../common/formats";
+import { formatDuration } from "../common/text/formats";
 import { AutoStopCountdown } from "./AutoStopCountdown";
 import { pulseOpacity } from "./pulse";
 import { useRecording } from "./RecordingProvider";

@@ -1,6 +1,6 @@
 // The overlay before a recording: the chosen meeting (if any) and "Start".
 import { Calendar, Mic, Users } from "lucide-react";
-import { formatClock } from "../common/formats";
+import { formatClock } from "../common/text/formats";
 import type { RecordingCalendarEvent } from "./types";
 import "./recording.css";
 

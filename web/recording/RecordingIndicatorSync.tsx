@@ -1,7 +1,7 @@
 // Keeps the indicator window in step with the controller: opens it while a
 // recording runs, pushes the state, and carries out its buttons' commands.
 import { useEffect, useRef } from "react";
-import { useLatest } from "../common/useLatest";
+import { useLatest } from "../common/ui/useLatest";
 import { windowEvents } from "../shell/catalogue";
 import { isDesktopShell, listenAll, on } from "../shell/native";
 import {

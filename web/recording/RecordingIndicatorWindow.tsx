@@ -2,7 +2,7 @@
 // its buttons' commands back. It has no recording state of its own.
 import { ExternalLink, Pause, Play, Square } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { formatDuration } from "../common/formats";
+import { formatDuration } from "../common/text/formats";
 import { type BridgeEvent, type IndicatorState, windowEvents } from "../shell/catalogue";
 import { emit, isDesktopShell, listen, type Unlisten, windows } from "../shell/native";
 import { anchorAfterPush, type ClockAnchor, clockSeconds } from "./indicatorClock";

@@ -3,12 +3,12 @@
 import { AlertTriangle, Camera, Check, MapPin, Pause, Play, Square, Trash2, X } from "lucide-react";
 import { type DragEvent, type ReactNode, useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
-import { ConfirmDialog } from "../common/ConfirmDialog";
-import { DESKTOP_WORDS } from "../common/desktopWords";
-import { formatDuration } from "../common/formats";
-import { useLatest } from "../common/useLatest";
-import { useModalLayer } from "../common/useModalLayer";
-import { useTimedMark } from "../common/useTimedMark";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
+import { formatDuration } from "../common/text/formats";
+import { ConfirmDialog } from "../common/ui/ConfirmDialog";
+import { useLatest } from "../common/ui/useLatest";
+import { useModalLayer } from "../common/ui/useModalLayer";
+import { useTimedMark } from "../common/ui/useTimedMark";
 import { PreRecordSheet } from "./PreRecordSheet";
 import { pulseOpacity } from "./pulse";
 import { useRecordingCalendar } from "./RecordingCalendarSlot";

@@ -1,7 +1,7 @@
 // The web UI's single owner of the current recording and of the uploads that
 // follow it, mounted once inside the signed-in part of the main window.
 import { createContext, type ReactNode, useContext, useEffect, useState, useSyncExternalStore } from "react";
-import { useAuth } from "../common/AuthProvider";
+import { useAuth } from "../common/session/AuthProvider";
 import { invoke } from "../shell/native";
 import { autoLinkNote } from "./calendarLink";
 import { runUploadCard } from "./cardUpload";

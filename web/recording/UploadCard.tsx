@@ -1,7 +1,7 @@
 // One upload in progress or failed, as a card of the floating bar: the
 // recording's queue entry with its run's progress.
 import { AlertCircle, Clock, RotateCcw, Trash2, UploadCloud } from "lucide-react";
-import { formatDuration } from "../common/formats";
+import { formatDuration } from "../common/text/formats";
 import { pulseOpacity, usePulseStep } from "./pulse";
 import type { UploadItem } from "./types";
 import { useTwoFrames } from "./useTwoFrames";

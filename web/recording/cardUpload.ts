@@ -2,7 +2,7 @@
 // walked for a card of the floating bar, which shows each step and the
 // bytes sent, saves the recording's markers once the note exists, and links
 // the meeting under way when no event was chosen.
-import { formatFileSize } from "../common/formats";
+import { formatFileSize } from "../common/text/formats";
 import type { RecordingMarker, UploadCardState } from "./types";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import { runQueuedUpload, type UploadStep } from "./upload/runQueuedUpload";

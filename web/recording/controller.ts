@@ -2,7 +2,7 @@
 // per signed-in session owns the phase, the markers and the upload cards,
 // with the clock (recordingClock.ts) and the auto-stop (autoStop.ts) beside
 // it. The provider renders its value.
-import { DESKTOP_WORDS } from "../common/desktopWords";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
 import { commands, type RecordingStatus } from "../shell/catalogue";
 import type { Invoke } from "../shell/native";
 import { createAutoStop } from "./autoStop";

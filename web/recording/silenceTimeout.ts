@@ -1,7 +1,7 @@
 // The silence auto-stop timeout in minutes (0 = off), as the settings cache
 // keeps it.
-import { readCachedSetting } from "../common/userSettingsCache";
-import { DEFAULT_SILENCE_MINUTES, silenceMinutesFromColumn } from "../common/userSettingsRecord";
+import { readCachedSetting } from "../common/settings/userSettingsCache";
+import { DEFAULT_SILENCE_MINUTES, silenceMinutesFromColumn } from "../common/settings/userSettingsRecord";
 
 /** Any failure returns the default, 10 minutes. */
 export async function getSilenceTimeoutMinutes(now = Date.now()): Promise<number> {

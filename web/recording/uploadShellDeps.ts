@@ -1,6 +1,6 @@
 // What the upload stages ask of the running app, the same for the upload
 // card's run and the notes feed's retry.
-import { getAudioStorageMode, keepsLocalCopy } from "../common/userSettings";
+import { getAudioStorageMode, keepsLocalCopy } from "../common/settings/userSettings";
 import { signedInUserId } from "../shell/backendClient";
 import { linkNoteToEvent } from "./calendarLink";
 import { rememberKeptCopy } from "./startupCleanup";

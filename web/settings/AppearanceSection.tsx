@@ -1,7 +1,7 @@
 // The "Appearance" section: the theme, written through the theme provider.
 import { Monitor, Moon, Sun } from "lucide-react";
-import { useTheme } from "../common/ThemeProvider";
-import type { ThemeMode } from "../common/themeMode";
+import { useTheme } from "../common/ui/ThemeProvider";
+import type { ThemeMode } from "../common/ui/themeMode";
 import { Row, Section } from "./SettingsRows";
 
 const THEMES: readonly { mode: ThemeMode; label: string; icon: typeof Sun }[] = [

@@ -3,8 +3,8 @@
 import { Loader2, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
-import { ConfirmDialog } from "../common/ConfirmDialog";
-import { failureText } from "../common/result";
+import { failureText } from "../common/server/result";
+import { ConfirmDialog } from "../common/ui/ConfirmDialog";
 import { accountService } from "./accountService";
 import { Row, Section } from "./SettingsRows";
 

@@ -1,6 +1,6 @@
 // The sections that only lead to other screens, as a table of their links.
 import { Bell, Calendar, Code, ListChecks, type LucideIcon, MessageSquare, Puzzle, Webhook } from "lucide-react";
-import { DESKTOP_WORDS } from "../common/desktopWords";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
 import { LinkRow, Section } from "./SettingsRows";
 
 interface Link {

@@ -3,7 +3,7 @@
 // placed inside the window, again as the window or the page moves.
 import { Check, ChevronDown, Languages } from "lucide-react";
 import { type RefObject, useLayoutEffect, useRef, useState } from "react";
-import { useOutsideClick } from "../common/useOutsideClick";
+import { useOutsideClick } from "../common/ui/useOutsideClick";
 import { listPlacement } from "./listPlacement";
 import { OUTPUT_LANGUAGES, outputLanguageOf } from "./outputLanguages";
 

@@ -2,8 +2,8 @@
 // test, audio retention, the recordings folder and the speaker profiles.
 import { FolderOpen, HardDrive, Headphones, Mic, Users } from "lucide-react";
 import { useState } from "react";
-import { DESKTOP_WORDS } from "../common/desktopWords";
-import { AUDIO_STORAGE_MODES, type AudioStorageMode } from "../common/userSettingsRecord";
+import { AUDIO_STORAGE_MODES, type AudioStorageMode } from "../common/settings/userSettingsRecord";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
 import { SettingSwitch } from "../notifications";
 import { getCaptureSystemAudio, requestSystemAudioPermission, setCaptureSystemAudio } from "../recording";
 import { commands } from "../shell/catalogue";

@@ -2,9 +2,9 @@
 // and "Cancel" / "Save" at the bottom. Escape, the backdrop and the X close it.
 import type { LucideIcon } from "lucide-react";
 import type { KeyboardEvent, ReactNode } from "react";
-import { DialogActions } from "../common/DialogActions";
-import { DialogHeader } from "../common/DialogHeader";
-import { Modal } from "../common/Modal";
+import { DialogActions } from "../common/ui/DialogActions";
+import { DialogHeader } from "../common/ui/DialogHeader";
+import { Modal } from "../common/ui/Modal";
 
 export interface SettingsDialogProps {
   title: string;

@@ -2,8 +2,8 @@
 // own column of the "user_settings" row as it is made.
 import { Loader2, LogOut } from "lucide-react";
 import { useNavigate } from "react-router";
-import { useAuth } from "../common/AuthProvider";
-import { ConfirmDialog } from "../common/ConfirmDialog";
+import { useAuth } from "../common/session/AuthProvider";
+import { ConfirmDialog } from "../common/ui/ConfirmDialog";
 import { useRecording } from "../recording";
 import { UpdateAboutRow } from "../updater";
 import { AccountSection } from "./AccountSection";

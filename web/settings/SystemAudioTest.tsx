@@ -1,7 +1,7 @@
 // The system-audio self test under the "Capture System Audio" switch.
 import { useState } from "react";
-import { DESKTOP_WORDS } from "../common/desktopWords";
-import { failureText } from "../common/result";
+import { failureText } from "../common/server/result";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
 import { requestSystemAudioPermission, runSystemAudioSelfTest, type SystemAudioSelfTest } from "../recording";
 import { selfTestSummary } from "./selfTestSummary";
 

@@ -1,6 +1,6 @@
 // Deleting the signed-in user's account through the backend's "delete-account".
-import { functionFailure } from "../common/functionFailure";
-import { DONE, failedWith, type Result } from "../common/result";
+import { functionFailure } from "../common/server/functionFailure";
+import { DONE, failedWith, type Result } from "../common/server/result";
 import { getBackendClient } from "../shell/backendClient";
 
 export const accountService = {

@@ -7,13 +7,13 @@ import {
   columnsFromSettings,
   isAudioStorageMode,
   type UserSettings,
-} from "../common/userSettingsRecord";
+} from "../common/settings/userSettingsRecord";
 import {
   type RowWrite,
   readSettingsColumns,
   type SettingsColumns,
   writeSettingsColumns,
-} from "../common/userSettingsStore";
+} from "../common/settings/userSettingsStore";
 import { usernameSaveMessage } from "./username";
 
 export interface ScreenSettings {

@@ -1,7 +1,7 @@
 // The storage modes as the "Audio Retention" control shows them, and the
 // confirmation a mode without a cloud copy asks for.
 import { Cloud, EyeOff, Files, Laptop, type LucideIcon } from "lucide-react";
-import { AUDIO_STORAGE_MODES, type AudioStorageMode } from "../common/userSettingsRecord";
+import { AUDIO_STORAGE_MODES, type AudioStorageMode } from "../common/settings/userSettingsRecord";
 
 export const STORAGE_MODE_ICONS: Record<AudioStorageMode, LucideIcon> = {
   cloud_and_local: Files,

@@ -1,8 +1,8 @@
 // The Settings screen's state: the row as shown, its writer, and the storage
 // mode that waits for its confirmation.
 import { useEffect, useMemo, useState } from "react";
-import { useLatest } from "../common/useLatest";
-import type { AudioStorageMode } from "../common/userSettingsRecord";
+import type { AudioStorageMode } from "../common/settings/userSettingsRecord";
+import { useLatest } from "../common/ui/useLatest";
 import {
   columnsOfChange,
   DEFAULT_SCREEN_SETTINGS,

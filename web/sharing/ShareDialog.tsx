@@ -3,9 +3,9 @@
 import "./sharing.css";
 import { Check, ChevronDown, Globe, Link2, Loader2, Lock, Plus, X } from "lucide-react";
 import { type ClipboardEvent, type KeyboardEvent, type ReactNode, useState } from "react";
-import { DialogHeader } from "../common/DialogHeader";
-import { Modal } from "../common/Modal";
-import { useMenu } from "../common/useMenu";
+import { DialogHeader } from "../common/ui/DialogHeader";
+import { Modal } from "../common/ui/Modal";
+import { useMenu } from "../common/ui/useMenu";
 import type { ShareDialogProps } from "../notes";
 import { webAppUrl } from "../shell/config";
 import { attendeeEmails } from "./attendees";

@@ -4,11 +4,11 @@ import "./sharing.css";
 import { Calendar, FileText, Loader2, Search, SearchX, Users } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
-import { useAuth } from "../common/AuthProvider";
-import { DateRangePicker } from "../common/DateRangePicker";
-import type { DateFilter } from "../common/dateWindows";
-import { EmptyState } from "../common/EmptyState";
-import { formatRelativeTime, formatShortDate } from "../common/formats";
+import { useAuth } from "../common/session/AuthProvider";
+import type { DateFilter } from "../common/text/dateWindows";
+import { formatRelativeTime, formatShortDate } from "../common/text/formats";
+import { DateRangePicker } from "../common/ui/DateRangePicker";
+import { EmptyState } from "../common/ui/EmptyState";
 import { type SharedWithMe, sharedWithMe } from "./shareApi";
 import {
   filterShared,

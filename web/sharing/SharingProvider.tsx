@@ -1,7 +1,7 @@
 // Gives the notes screens their "Share" entries: the sharing dialog, whose
 // code comes when it is first opened.
 import type { ReactNode } from "react";
-import { lazyComponent } from "../common/lazyComponent";
+import { lazyComponent } from "../common/ui/lazyComponent";
 import { type ShareDialogProps, ShareDialogProvider } from "../notes";
 
 const ShareDialog = lazyComponent<ShareDialogProps>(() => import("./ShareDialog").then((m) => m.ShareDialog));

@@ -3,8 +3,8 @@
 // the name look-ups and the shares the user made or was invited to. The
 // share, the viewer and the copy return `{ data, error }`; the look-ups
 // return what they found, nothing when they fail.
-import { functionFailure } from "../common/functionFailure";
-import { DONE, failedWith, type Result, succeeded } from "../common/result";
+import { functionFailure } from "../common/server/functionFailure";
+import { DONE, failedWith, type Result, succeeded } from "../common/server/result";
 import { type FunctionRequest, functionRequest } from "../shell/authorisedRequest";
 import { getBackendClient } from "../shell/backendClient";
 

@@ -1,5 +1,5 @@
 // The "Shared with me" list's search, date filter and grouping by day.
-import { type CustomDays, type DateFilter, dateWindow, groupByLocalDay, inWindow } from "../common/dateWindows";
+import { type CustomDays, type DateFilter, dateWindow, groupByLocalDay, inWindow } from "../common/text/dateWindows";
 import type { SharedWithMe } from "./shareApi";
 
 export interface SharedFilters {

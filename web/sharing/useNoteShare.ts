@@ -3,7 +3,7 @@
 // Failed requests change nothing and show nothing; only user names without
 // an account, and addresses that cannot be sent, are reported.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useAuth } from "../common/AuthProvider";
+import { useAuth } from "../common/session/AuthProvider";
 import type { KnownPerson } from "./people";
 import {
   type AccessMode,

@@ -1,8 +1,8 @@
 // The rename dialog: the current name selected on opening; Enter saves.
 import { useEffect, useRef, useState } from "react";
-import { DialogActions } from "../common/DialogActions";
-import { DialogHeader } from "../common/DialogHeader";
-import { Modal } from "../common/Modal";
+import { DialogActions } from "../common/ui/DialogActions";
+import { DialogHeader } from "../common/ui/DialogHeader";
+import { Modal } from "../common/ui/Modal";
 
 export interface RenameProfileDialogProps {
   currentName: string;

@@ -1,8 +1,8 @@
 // What a speaker profile is and what is kept of a voice.
 import { AudioWaveform, type LucideIcon, Shield, Trash2, Users } from "lucide-react";
-import { DialogActions } from "../common/DialogActions";
-import { DialogHeader } from "../common/DialogHeader";
-import { Modal } from "../common/Modal";
+import { DialogActions } from "../common/ui/DialogActions";
+import { DialogHeader } from "../common/ui/DialogHeader";
+import { Modal } from "../common/ui/Modal";
 
 const POINTS: readonly { icon: LucideIcon; title: string; text: string }[] = [
   {

@@ -5,7 +5,7 @@ import { render } from "../testing/render";
 
 const service = vi.hoisted(() => ({ list: vi.fn(), markAsMe: vi.fn(), rename: vi.fn(), remove: vi.fn() }));
 vi.mock("./speakersApi", async (original) => ({ ...(await original<object>()), speakerProfilesService: service }));
-vi.mock("../common/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u1" } }) }));
+vi.mock("../common/session/AuthProvider", () => ({ useAuth: () => ({ user: { id: "u1" } }) }));
 
 import { SpeakerProfilesScreen } from "./SpeakerProfilesScreen";
 

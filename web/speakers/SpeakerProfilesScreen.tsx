@@ -4,10 +4,10 @@ import "./speakers.css";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Check, Info, Loader2, Pencil, Shield, Trash2, Users } from "lucide-react";
 import { useState } from "react";
-import { useAuth } from "../common/AuthProvider";
-import { ConfirmDialog } from "../common/ConfirmDialog";
-import { ScreenHeader } from "../common/ScreenHeader";
-import { dataOf } from "../common/serverState";
+import { dataOf } from "../common/server/serverState";
+import { useAuth } from "../common/session/AuthProvider";
+import { ConfirmDialog } from "../common/ui/ConfirmDialog";
+import { ScreenHeader } from "../common/ui/ScreenHeader";
 import { RenameProfileDialog } from "./RenameProfileDialog";
 import { SpeakerExplainerDialog } from "./SpeakerExplainerDialog";
 import {

@@ -1,6 +1,6 @@
 // The pure list changes the speaker profiles screen applies before a write
 // completes, and the texts of a profile's row.
-import type { Result } from "../common/result";
+import type { Result } from "../common/server/result";
 import type { SpeakerProfile } from "./speakersApi";
 
 /** The list after a click on a profile: it alone is primary, or none is when it was. */

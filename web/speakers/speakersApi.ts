@@ -1,7 +1,7 @@
 // The one module that reads and writes "speaker_profiles", and the keys its
 // reads are kept under. The backend's row rules keep the rows to the signed-in
 // user's, so no query filters by user. Each method returns `{ data, error }`.
-import { type Result, settle, throwIfFailed } from "../common/result";
+import { type Result, settle, throwIfFailed } from "../common/server/result";
 import { getBackendClient } from "../shell/backendClient";
 
 export interface SpeakerProfile {

@@ -1,8 +1,8 @@
 // The one module of support that talks to the backend: feedback with
 // screenshots through "submit-feedback", the user's support tickets, and the
 // keys those reads are kept under.
-import { functionFailure } from "../common/functionFailure";
-import { failedWith, type Result, succeeded } from "../common/result";
+import { functionFailure } from "../common/server/functionFailure";
+import { failedWith, type Result, succeeded } from "../common/server/result";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import { screenshotPath } from "./screenshots";
 import type { FeedbackCategory } from "./tickets";

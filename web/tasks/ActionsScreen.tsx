@@ -3,7 +3,7 @@
 // comes into view and the task detail sheet for the one pressed.
 import { CheckCircle2, Loader2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { useLatest } from "../common/useLatest";
+import { useLatest } from "../common/ui/useLatest";
 import { useNoteTasks } from "../notes";
 import { TaskDetailSheet } from "./TaskDetailSheet";
 import { TaskList } from "./TaskList";

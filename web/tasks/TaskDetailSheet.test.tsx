@@ -5,7 +5,7 @@ import type { TaskRow } from "../notes";
 import { render } from "../testing/render";
 
 const toast = { success: vi.fn(), error: vi.fn() };
-vi.mock("../common/ToastProvider", () => ({ useToast: () => toast }));
+vi.mock("../common/ui/ToastProvider", () => ({ useToast: () => toast }));
 let finishSend: (message: string) => void = () => undefined;
 let failSend: () => void = () => undefined;
 const target = vi.hoisted(() => ({ current: { id: "todoist", name: "Todoist" } }));

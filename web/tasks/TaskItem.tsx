@@ -3,7 +3,7 @@
 // and a dismiss button over the chevron while the pointer is on the row.
 import { Check, ChevronRight, FileText, X } from "lucide-react";
 import { type MouseEvent, useEffect, useState } from "react";
-import { useLatest } from "../common/useLatest";
+import { useLatest } from "../common/ui/useLatest";
 import { shortDateText, urgencyBadge } from "./taskText";
 import { noteTitleOf, type Task } from "./types";
 

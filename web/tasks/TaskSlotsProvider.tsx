@@ -1,7 +1,7 @@
 // Fills the note page's task places with this feature's list and sheet, whose
 // code comes when a note page first shows them.
 import type { ReactNode } from "react";
-import { lazyComponent } from "../common/lazyComponent";
+import { lazyComponent } from "../common/ui/lazyComponent";
 import { type NotePageSlots, NotePageSlotsProvider } from "../notes";
 
 const TASK_SLOTS: NotePageSlots = {

@@ -1,8 +1,9 @@
 // Sending a task to the user's default task app in one press: which app that
 // is (only when it can be used here now), and the send itself.
-import { DESKTOP_WORDS } from "../common/desktopWords";
-import { failedWith, type Result, succeeded } from "../common/result";
-import { getUserSettings } from "../common/userSettings";
+
+import { failedWith, type Result, succeeded } from "../common/server/result";
+import { getUserSettings } from "../common/settings/userSettings";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
 import { taskAppService } from "../integrations";
 import type { Task } from "./types";
 

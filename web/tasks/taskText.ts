@@ -1,6 +1,6 @@
 // The texts and badges of a task: dates, the relative due time, and the
 // urgency and status badges (an unknown value shows as the mildest one).
-import { formatShortDateTime } from "../common/formats";
+import { formatShortDateTime } from "../common/text/formats";
 
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;

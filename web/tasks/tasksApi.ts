@@ -1,7 +1,7 @@
 // The one module of tasks that talks to the backend: the pages of "tasks"
 // the Actions screen lists, and the keys they are kept under in the server
 // state's cache.
-import { BackendError } from "../common/result";
+import { BackendError } from "../common/server/result";
 import type { TaskRow } from "../notes";
 import { getBackendClient } from "../shell/backendClient";
 

@@ -11,7 +11,7 @@ vi.mock("./tasksApi", async (original) => ({
   ...(await original<object>()),
   readTaskPage: async (from: number) => backend.stored.slice(from, from + 30),
 }));
-vi.mock("../common/realtimeChannel", () => ({
+vi.mock("../common/server/realtimeChannel", () => ({
   subscribeToTables: (_name: string, feeds: { onChange: (change: unknown) => void }[]) => {
     backend.onChange = feeds[0].onChange;
     return () => undefined;

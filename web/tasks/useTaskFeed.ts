@@ -3,7 +3,7 @@
 // while the screen is shown has the pages read again.
 import { type InfiniteData, useInfiniteQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo } from "react";
-import { subscribeToTables } from "../common/realtimeChannel";
+import { subscribeToTables } from "../common/server/realtimeChannel";
 import type { TaskRow } from "../notes";
 import { readTaskPage, TASK_PAGE_SIZE, taskKeys } from "./tasksApi";
 

@@ -1,7 +1,7 @@
 // A stand-in backend for the notification settings tests: one "user_settings"
 // row, every read and write logged in order, reads made to fail on demand.
 // A reset also forgets what the settings cache keeps.
-import { forgetCachedSettings } from "../common/userSettingsCache";
+import { forgetCachedSettings } from "../common/settings/userSettingsCache";
 
 type Row = Record<string, unknown>;
 

@@ -1,7 +1,7 @@
 // The "About" row of Settings: the running version, where the update stands,
 // and the one action that moves it on.
 import { Check, Download, Laptop, Loader2, RefreshCw } from "lucide-react";
-import { DESKTOP_WORDS } from "../common/desktopWords";
+import { DESKTOP_WORDS } from "../common/text/desktopWords";
 import { useUpdater } from "./UpdaterProvider";
 import { percentOf, type UpdaterSnapshot } from "./updaterStore";
 import { useRestartForUpdate } from "./useRestartForUpdate";

@@ -6,7 +6,7 @@ import type { UpdaterValue } from "./updaterStore";
 let current: UpdaterValue;
 vi.mock("./UpdaterProvider", () => ({ useUpdater: () => current }));
 const toast = { show: vi.fn(), success: vi.fn(), error: vi.fn(), info: vi.fn() };
-vi.mock("../common/ToastProvider", () => ({ useToast: () => toast }));
+vi.mock("../common/ui/ToastProvider", () => ({ useToast: () => toast }));
 
 import { UpdateAboutRow } from "./UpdateAboutRow";
 import { UpdateBanner } from "./UpdateBanner";

@@ -1,7 +1,7 @@
 // "Restart now" never cuts a recording short: while one runs, the restart is
 // refused with a toast asking to stop it first.
 import { useCallback } from "react";
-import { useToast } from "../common/ToastProvider";
+import { useToast } from "../common/ui/ToastProvider";
 import { useUpdater } from "./UpdaterProvider";
 
 /** @internal */

@@ -2,7 +2,7 @@
 // (every note). A bar shows the choice; the dialog changes it.
 import { ChevronDown, ChevronUp, FileText, Plus, X } from "lucide-react";
 import { useState } from "react";
-import { labelHex } from "../../common/labelPalette";
+import { labelHex } from "../../common/ui/labelPalette";
 import { ContextDialog } from "./ContextDialog";
 import { noteCountText, noteTitle } from "./contextText";
 import type { ContextLabel, ContextNote } from "./types";

@@ -3,11 +3,11 @@
 // once and closes the dialog.
 import { Check, Loader2, Search, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { DialogActions } from "../../common/DialogActions";
-import { DialogHeader } from "../../common/DialogHeader";
-import { formatShortDate } from "../../common/formats";
-import { labelHex } from "../../common/labelPalette";
-import { Modal } from "../../common/Modal";
+import { formatShortDate } from "../../common/text/formats";
+import { DialogActions } from "../../common/ui/DialogActions";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { labelHex } from "../../common/ui/labelPalette";
+import { Modal } from "../../common/ui/Modal";
 import { type PickableNote, readPickerLists } from "./chatQueries";
 import { noteCountText, noteTitle } from "./contextText";
 import type { ContextLabel, ContextNote } from "./types";

@@ -2,7 +2,7 @@
 // answers as markdown on the left with their copy buttons, failures with
 // "Retry", and the thinking dots while the answer has not begun.
 import { Check, Copy, FileText, Loader2, RotateCcw } from "lucide-react";
-import { useTimedMark } from "../../common/useTimedMark";
+import { useTimedMark } from "../../common/ui/useTimedMark";
 import { StreamingMarkdown } from "../stream/StreamingMarkdown";
 import { copyFormatted, copyMarkdown } from "./copyAnswer";
 import type { ChatMessage } from "./types";

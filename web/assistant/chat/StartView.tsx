@@ -1,7 +1,7 @@
 // The screen before a conversation: the greeting, the model and context, the
 // question field, two suggestions and quick contexts (recent notes, labels).
 import { Check, FileText, History } from "lucide-react";
-import { labelHex } from "../../common/labelPalette";
+import { labelHex } from "../../common/ui/labelPalette";
 import { ChatControls } from "./ChatControls";
 import { noteCountText, recentNoteLabels } from "./contextText";
 import { Logo } from "./MessageList";

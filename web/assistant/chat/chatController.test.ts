@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import type { TableFeed } from "../../common/realtimeChannel";
+import type { TableFeed } from "../../common/server/realtimeChannel";
 import type { StreamChatHandlers, StreamChatRequest } from "../stream/streamChat";
 import { type ChatDeps, createChatController } from "./chatController";
 import type { ChatMessage, ChatRow } from "./types";

@@ -1,6 +1,6 @@
 // The open conversation's two realtime feeds: the messages written into it
 // and the changes of its "chats" row.
-import type { TableFeed } from "../../common/realtimeChannel";
+import type { TableFeed } from "../../common/server/realtimeChannel";
 import type { ChatMessage, ChatRow } from "./types";
 
 export type SubscribeToTables = (name: string, feeds: readonly TableFeed[]) => () => void;

@@ -3,8 +3,8 @@
 // messages and the deletion return `{ data, error }` (after a failed read the
 // screen keeps what it showed); the other reads return an empty list or null
 // on failure.
-import { failedWith, type Result, succeeded, written } from "../../common/result";
-import { readSettingsColumns } from "../../common/userSettingsStore";
+import { failedWith, type Result, succeeded, written } from "../../common/server/result";
+import { readSettingsColumns } from "../../common/settings/userSettingsStore";
 import { labelsService } from "../../notes";
 import { getBackendClient } from "../../shell/backendClient";
 import {

@@ -1,5 +1,5 @@
 // Texts shared by the context's bar, dialog and chips.
-import { formatRelativeTime } from "../../common/formats";
+import { formatRelativeTime } from "../../common/text/formats";
 import type { RecentNote } from "./types";
 
 export const noteCountText = (count: number) => `${count} ${count === 1 ? "note" : "notes"}`;

@@ -1,12 +1,12 @@
 import { act, StrictMode, useRef } from "react";
 import { expect, test, vi } from "vitest";
-import type { TableFeed } from "../../common/realtimeChannel";
+import type { TableFeed } from "../../common/server/realtimeChannel";
 import { render } from "../../testing/render";
 import { type ChatScreenState, useChatScreen } from "./useChatScreen";
 
 const channels = new Map<string, readonly TableFeed[]>();
 
-vi.mock("../../common/realtimeChannel", () => ({
+vi.mock("../../common/server/realtimeChannel", () => ({
   subscribeToTables: (name: string, feeds: readonly TableFeed[]) => {
     channels.set(name, feeds);
     return () => channels.delete(name);

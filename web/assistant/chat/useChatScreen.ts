@@ -2,7 +2,7 @@
 // as its value changes; the controller scrolls to the end of the screen's
 // message list.
 import { type RefObject, useEffect, useState, useSyncExternalStore } from "react";
-import { subscribeToTables } from "../../common/realtimeChannel";
+import { subscribeToTables } from "../../common/server/realtimeChannel";
 import { effectiveModelId } from "../models/llmModels";
 import { streamChat } from "../stream/streamChat";
 import { type ChatDeps, type ChatValue, createChatController } from "./chatController";

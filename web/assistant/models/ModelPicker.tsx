@@ -4,8 +4,8 @@
 import "./modelPicker.css";
 import { Check, ChevronDown, Sparkles } from "lucide-react";
 import { useEffect, useState } from "react";
-import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { Modal } from "../../common/ui/Modal";
 import { autoModel, autoModelId, getLlmModels, type LlmModel, shownModel } from "./llmModels";
 
 export interface ModelPickerProps {

@@ -2,7 +2,7 @@
 // the answer's server-sent events to the caller as they arrive. It never
 // throws; every failure reaches onError, except a cancellation while the
 // answer is being read, which ends the stream silently.
-import { asError } from "../../common/asError";
+import { asError } from "../../common/server/asError";
 import { functionRequest } from "../../shell/authorisedRequest";
 import { parseEvent, type StreamEvent, takeEvents } from "./sseEvents";
 

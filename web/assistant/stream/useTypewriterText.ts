@@ -1,7 +1,7 @@
 // Reveals streamed text smoothly: the reveal speeds up with the backlog, so a
 // fast stream is caught up quickly and a slow one still moves every frame.
 import { useEffect, useState } from "react";
-import { useLatest } from "../../common/useLatest";
+import { useLatest } from "../../common/ui/useLatest";
 
 /**
  * Characters to add for one frame, given the waiting characters and the frame's length.

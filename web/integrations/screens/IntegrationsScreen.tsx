@@ -2,9 +2,9 @@
 // where to ask for another one.
 import "./integrations.css";
 import { ExternalLink, MessageSquarePlus } from "lucide-react";
-import { useAlert } from "../../common/AlertProvider";
-import { openOutside } from "../../common/openOutside";
-import { ScreenHeader } from "../../common/ScreenHeader";
+import { useAlert } from "../../common/ui/AlertProvider";
+import { openOutside } from "../../common/ui/openOutside";
+import { ScreenHeader } from "../../common/ui/ScreenHeader";
 import { productSiteUrl } from "../../shell/config";
 import { AppIcon } from "./AppIcon";
 

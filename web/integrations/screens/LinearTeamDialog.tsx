@@ -1,8 +1,8 @@
 // "Choose team": the Linear teams issues can be filed into.
 import { Check } from "lucide-react";
-import { DialogActions } from "../../common/DialogActions";
-import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
+import { DialogActions } from "../../common/ui/DialogActions";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { Modal } from "../../common/ui/Modal";
 import type { LinearTeam } from "../taskAppBackend";
 
 export interface LinearTeamDialogProps {

@@ -3,9 +3,9 @@
 import "./integrations.css";
 import { Check, ChevronRight, Loader2, Plus } from "lucide-react";
 import { useState } from "react";
-import { ConfirmDialog } from "../../common/ConfirmDialog";
-import { DESKTOP_WORDS } from "../../common/desktopWords";
-import { ScreenHeader } from "../../common/ScreenHeader";
+import { DESKTOP_WORDS } from "../../common/text/desktopWords";
+import { ConfirmDialog } from "../../common/ui/ConfirmDialog";
+import { ScreenHeader } from "../../common/ui/ScreenHeader";
 import type { TaskApp } from "../taskApps";
 import { AppIcon } from "./AppIcon";
 import { LinearTeamDialog } from "./LinearTeamDialog";

@@ -1,6 +1,6 @@
 // The default task app as stored in the user's settings row, told apart from
 // a read that failed (which must not count as "no default").
-import { readSettingsColumns } from "../../common/userSettingsStore";
+import { readSettingsColumns } from "../../common/settings/userSettingsStore";
 
 export type StoredDefault = { read: true; value: string | null } | { read: false };
 

@@ -1,6 +1,6 @@
 // What the task-apps screen shows for a set of connected apps, and the
 // default it falls back to.
-import { DESKTOP_WORDS } from "../../common/desktopWords";
+import { DESKTOP_WORDS } from "../../common/text/desktopWords";
 import { TASK_APPS, type TaskApp, type TaskAppId } from "../taskApps";
 
 /** The first connected app in table order (other than `except`), or null. */

@@ -2,14 +2,14 @@
 // the Linear team, and the steps that change them. Failures are told with the
 // program's alert; what was shown before a failed step is shown again.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useAlert } from "../../common/AlertProvider";
-import { useAuth } from "../../common/AuthProvider";
-import { PAGE_EVENTS } from "../../common/deepLinks";
-import { DESKTOP_WORDS } from "../../common/desktopWords";
-import { createPendingFlows, oauthState } from "../../common/pendingFlow";
-import { failureText } from "../../common/result";
-import { useLatest } from "../../common/useLatest";
-import { saveUserSettings } from "../../common/userSettings";
+import { failureText } from "../../common/server/result";
+import { useAuth } from "../../common/session/AuthProvider";
+import { PAGE_EVENTS } from "../../common/session/deepLinks";
+import { createPendingFlows, oauthState } from "../../common/session/pendingFlow";
+import { saveUserSettings } from "../../common/settings/userSettings";
+import { DESKTOP_WORDS } from "../../common/text/desktopWords";
+import { useAlert } from "../../common/ui/AlertProvider";
+import { useLatest } from "../../common/ui/useLatest";
 import { opener } from "../../shell/native";
 import {
   addTaskToReminders,

@@ -3,7 +3,7 @@
 // recording's event chip and note linking. One provider around the signed-in
 // layout fills them all.
 import type { ReactNode } from "react";
-import { lazyComponent } from "../../common/lazyComponent";
+import { lazyComponent } from "../../common/ui/lazyComponent";
 import { type FeedCalendar, FeedCalendarProvider, type NotePageSlots, NotePageSlotsProvider } from "../../notes";
 import { type RecordingCalendar, RecordingCalendarProvider, type RecordingEventChipProps } from "../../recording";
 import { notifyCalendarsResynced } from "../calendarsResynced";

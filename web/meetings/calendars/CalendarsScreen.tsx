@@ -6,10 +6,10 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { CalendarDays, Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { PAGE_EVENTS } from "../../common/deepLinks";
-import { formatShortDateTime } from "../../common/formats";
-import { createPendingFlows, oauthState } from "../../common/pendingFlow";
-import { ScreenHeader } from "../../common/ScreenHeader";
+import { PAGE_EVENTS } from "../../common/session/deepLinks";
+import { createPendingFlows, oauthState } from "../../common/session/pendingFlow";
+import { formatShortDateTime } from "../../common/text/formats";
+import { ScreenHeader } from "../../common/ui/ScreenHeader";
 import { calendarCallbackUrl, clientIdSetUp } from "../../shell/config";
 import { opener } from "../../shell/native";
 import type { CalendarConnection, CalendarProvider } from "../calendarTypes";

@@ -2,7 +2,7 @@
 // scrolls, each a button that picks it.
 import { CalendarDays, ChevronRight, Loader2, MapPin, Video } from "lucide-react";
 import { useEffect, useRef } from "react";
-import { useLatest } from "../../common/useLatest";
+import { useLatest } from "../../common/ui/useLatest";
 import type { CalendarEvent } from "../calendarTypes";
 import type { EventDirection } from "../meetingsApi";
 import { eventDateLabel, joinableUrl } from "./eventLabel";

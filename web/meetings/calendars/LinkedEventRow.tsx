@@ -2,7 +2,7 @@
 // its attendees behind a toggle. Choosing another event replaces the link.
 import { Users } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { useOutsideClick } from "../../common/useOutsideClick";
+import { useOutsideClick } from "../../common/ui/useOutsideClick";
 import type { LinkedEventSlotProps } from "../../notes";
 import { AttendeeList } from "../../recording";
 import type { CalendarEvent, CalendarEventRow } from "../calendarTypes";

@@ -2,9 +2,9 @@
 // time is taken once, when it opens.
 import { useState } from "react";
 import { createPortal } from "react-dom";
-import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
-import { useEscape } from "../../common/useEscape";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { Modal } from "../../common/ui/Modal";
+import { useEscape } from "../../common/ui/useEscape";
 import type { CalendarEvent } from "../calendarTypes";
 import type { EventDirection } from "../meetingsApi";
 import { EventList } from "./EventList";

@@ -1,6 +1,6 @@
 // How an event's start is written on the chip and in the meeting list, and
 // which join addresses may be offered.
-import { formatClock, formatWeekdayDate } from "../../common/formats";
+import { formatClock, formatWeekdayDate } from "../../common/text/formats";
 
 const sameDay = (a: Date, b: Date) =>
   a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();

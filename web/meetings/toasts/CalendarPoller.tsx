@@ -3,8 +3,8 @@
 // toasts. Its timers belong to the signed-in user: they go with the poller
 // when the user signs out or another signs in.
 import { useEffect } from "react";
-import { useAuth } from "../../common/AuthProvider";
-import { useLatest } from "../../common/useLatest";
+import { useAuth } from "../../common/session/AuthProvider";
+import { useLatest } from "../../common/ui/useLatest";
 import { useRecording } from "../../recording";
 import { isDesktopShell } from "../../shell/native";
 import { onCalendarsResynced } from "../calendarsResynced";

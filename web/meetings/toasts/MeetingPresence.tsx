@@ -3,7 +3,7 @@
 // shown in the last 15 seconds, or the user turned the prompt off; a meeting
 // that ends during a recording asks the recorder for its auto-stop countdown.
 import { useEffect, useRef } from "react";
-import { useLatest } from "../../common/useLatest";
+import { useLatest } from "../../common/ui/useLatest";
 import { useRecording } from "../../recording";
 import { type MeetingEnded, type MeetingStarted, nativeEvents } from "../../shell/catalogue";
 import { isDesktopShell, listen, type Unlisten } from "../../shell/native";

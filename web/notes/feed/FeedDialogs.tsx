@@ -2,9 +2,9 @@
 // merging, the custom date range, sharing, and the label filter with its
 // manager.
 import { useState } from "react";
-import { ConfirmDialog } from "../../common/ConfirmDialog";
-import { DateRangePicker } from "../../common/DateRangePicker";
-import { DONE } from "../../common/result";
+import { DONE } from "../../common/server/result";
+import { ConfirmDialog } from "../../common/ui/ConfirmDialog";
+import { DateRangePicker } from "../../common/ui/DateRangePicker";
 import { LabelFilter } from "../labels/LabelFilter";
 import { LabelPicker } from "../labels/LabelPicker";
 import { LabelsManager } from "../labels/LabelsManager";

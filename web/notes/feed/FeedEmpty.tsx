@@ -2,7 +2,7 @@
 // an empty archive, or no notes yet.
 import { Archive, FileText, SearchX } from "lucide-react";
 import type { ReactNode } from "react";
-import { EmptyState } from "../../common/EmptyState";
+import { EmptyState } from "../../common/ui/EmptyState";
 
 interface FeedEmptyProps {
   filtered: boolean;

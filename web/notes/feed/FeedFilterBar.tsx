@@ -1,8 +1,8 @@
 // The feed's filter rows: search, the date chips, the archive switch, the
 // label filter and the chips of the chosen labels.
 import { Archive, Calendar, Search, Tags, X } from "lucide-react";
-import type { DateFilter } from "../../common/dateWindows";
-import { formatShortDate } from "../../common/formats";
+import type { DateFilter } from "../../common/text/dateWindows";
+import { formatShortDate } from "../../common/text/formats";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
 import { type FeedFilters, filtersActive } from "./feedFilters";

@@ -2,7 +2,7 @@
 // windowed list, so only those near the visible part are made however many
 // pages are loaded.
 import { useCallback, useMemo } from "react";
-import { WindowedList } from "../../common/WindowedList";
+import { WindowedList } from "../../common/ui/WindowedList";
 import type { Label } from "../labels/labelsService";
 import type { DayGroup } from "./feedFilters";
 import { NoteRow, type NoteRowProps } from "./NoteRow";

@@ -2,7 +2,7 @@
 // comes into view the next page is asked for.
 import { Loader2 } from "lucide-react";
 import { useEffect, useRef } from "react";
-import { useLatest } from "../../common/useLatest";
+import { useLatest } from "../../common/ui/useLatest";
 
 export interface FeedPageMarkerProps {
   /** Whether reaching the marker asks for a further page. */

@@ -12,8 +12,8 @@ import {
   Trash2,
 } from "lucide-react";
 import { type KeyboardEvent, memo } from "react";
-import { formatMinutes, formatRelativeTime } from "../../common/formats";
-import { useMenu } from "../../common/useMenu";
+import { formatMinutes, formatRelativeTime } from "../../common/text/formats";
+import { useMenu } from "../../common/ui/useMenu";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
 import type { FeedNote, TaskCount, ViewMode } from "./types";

@@ -2,8 +2,8 @@
 // A recording being uploaded (from here or from its upload card) says so and
 // offers nothing until its run ends.
 import { CircleAlert, FolderOpen, Loader2, Mic, Trash2, Upload } from "lucide-react";
-import { DESKTOP_WORDS } from "../../common/desktopWords";
-import { formatFileSize, formatMinutes, formatRelativeTime, noteSeconds } from "../../common/formats";
+import { DESKTOP_WORDS } from "../../common/text/desktopWords";
+import { formatFileSize, formatMinutes, formatRelativeTime, noteSeconds } from "../../common/text/formats";
 import { isEmptyRecordingError, type PendingRecording } from "../../recording";
 import type { UploadingTest } from "./feedFilters";
 import type { BusyUpload } from "./usePendingUploads";

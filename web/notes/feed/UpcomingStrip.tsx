@@ -1,7 +1,7 @@
 // The strip of upcoming meetings: a click starts a recording for one.
 import { CalendarDays, Video } from "lucide-react";
-import { startOfDay } from "../../common/dateWindows";
-import { formatClock, formatWeekdayDate } from "../../common/formats";
+import { startOfDay } from "../../common/text/dateWindows";
+import { formatClock, formatWeekdayDate } from "../../common/text/formats";
 import type { FeedCalendarEvent } from "./calendarSlot";
 
 const SOON_MINUTES = 15;

@@ -1,7 +1,7 @@
 // What the feed shows of its notes and queued recordings: the date, label and
 // status filters, the day groups and the status counts.
 
-import { type CustomDays, type DateFilter, dateWindow, groupByLocalDay, inWindow } from "../../common/dateWindows";
+import { type CustomDays, type DateFilter, dateWindow, groupByLocalDay, inWindow } from "../../common/text/dateWindows";
 import type { PendingRecording } from "../../recording";
 import type { LabelMatch } from "../labels/LabelFilter";
 import type { FeedNote, StatusFilter } from "./types";

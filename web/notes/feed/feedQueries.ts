@@ -1,7 +1,7 @@
 // The feed's reads and writes of "notes" and "tasks"; each returns
 // `{ data, error }`, except the archiving, whose failures are not reported.
-import { functionFailure } from "../../common/functionFailure";
-import { DONE, failedWith, type Result, settle, throwIfFailed } from "../../common/result";
+import { functionFailure } from "../../common/server/functionFailure";
+import { DONE, failedWith, type Result, settle, throwIfFailed } from "../../common/server/result";
 import { getBackendClient, requireUserSession } from "../../shell/backendClient";
 import type { Label } from "../labels/labelsService";
 import type { FeedNote, TaskCount, ViewMode } from "./types";

@@ -1,8 +1,8 @@
 // What the feed does to its notes: archiving, deleting, merging, and the
 // sync button's reading of everything again.
 import { useState } from "react";
-import { useAlert } from "../../common/AlertProvider";
-import { failureText } from "../../common/result";
+import { failureText } from "../../common/server/result";
+import { useAlert } from "../../common/ui/AlertProvider";
 import { deleteNote } from "../deleteNote";
 import { mergeOrder } from "./feedFilters";
 import { mergeNotes, setArchived } from "./feedQueries";

@@ -5,9 +5,9 @@
 // closing, the window regaining focus, the connection coming back and a
 // session refreshed after a failed first page bring everything up to date.
 import { useCallback, useEffect, useRef } from "react";
-import { useAuth } from "../../common/AuthProvider";
-import { subscribeToTables } from "../../common/realtimeChannel";
-import { useLatest } from "../../common/useLatest";
+import { subscribeToTables } from "../../common/server/realtimeChannel";
+import { useAuth } from "../../common/session/AuthProvider";
+import { useLatest } from "../../common/ui/useLatest";
 import { onUploadedNote } from "../../recording";
 import { applyNoteChange, type NoteChange } from "./noteChanges";
 import type { FeedNote, ViewMode } from "./types";

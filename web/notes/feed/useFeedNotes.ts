@@ -4,7 +4,7 @@
 // one are dropped. A further page starts after the last row of the page
 // before, wherever live changes have put other notes meanwhile.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useLatest } from "../../common/useLatest";
+import { useLatest } from "../../common/ui/useLatest";
 import { cursorAt, type FeedCursor, loadFeedPage, PAGE_SIZE } from "./feedQueries";
 import type { FeedNote, ViewMode } from "./types";
 

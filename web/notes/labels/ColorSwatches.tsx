@@ -1,6 +1,6 @@
 // The eight colour swatches of the label forms, spoken by colour name.
 import { Check } from "lucide-react";
-import { LABEL_PALETTE, type LabelColorKey } from "../../common/labelPalette";
+import { LABEL_PALETTE, type LabelColorKey } from "../../common/ui/labelPalette";
 
 export function ColorSwatches({ value, onChange }: { value: LabelColorKey; onChange: (key: LabelColorKey) => void }) {
   return (

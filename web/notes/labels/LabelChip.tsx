@@ -1,6 +1,6 @@
 // A label's name in its colour on a 12 % tint of it.
 import "./labels.css";
-import { chipText, chipTint, labelHex } from "../../common/labelPalette";
+import { chipText, chipTint, labelHex } from "../../common/ui/labelPalette";
 
 export function LabelChip({ name, color, dot = false }: { name: string; color: string | null; dot?: boolean }) {
   return (

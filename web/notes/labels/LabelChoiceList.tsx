@@ -2,7 +2,7 @@
 // label picker and the label filter.
 import { Check, Search, Tag } from "lucide-react";
 import type { ReactNode } from "react";
-import { circleTint, labelHex } from "../../common/labelPalette";
+import { circleTint, labelHex } from "../../common/ui/labelPalette";
 import type { Label } from "./labelsService";
 
 /** The labels whose names contain the trimmed text, ignoring case. */

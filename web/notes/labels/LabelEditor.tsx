@@ -1,10 +1,10 @@
 // Names and colours one label, new or existing.
 import "./labels.css";
 import { useState } from "react";
-import { DialogActions } from "../../common/DialogActions";
-import { DialogHeader } from "../../common/DialogHeader";
-import { DEFAULT_LABEL_COLOR, type LabelColorKey, normalizeLabelColor } from "../../common/labelPalette";
-import { Modal } from "../../common/Modal";
+import { DialogActions } from "../../common/ui/DialogActions";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { DEFAULT_LABEL_COLOR, type LabelColorKey, normalizeLabelColor } from "../../common/ui/labelPalette";
+import { Modal } from "../../common/ui/Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import { LabelChip } from "./LabelChip";
 import type { Label } from "./labelsService";

@@ -3,8 +3,8 @@
 import "./labels.css";
 import { Loader2, Settings2 } from "lucide-react";
 import { useState } from "react";
-import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { Modal } from "../../common/ui/Modal";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, toggled } from "./LabelChoiceList";
 import { useLabelList } from "./useLabelList";
 

@@ -2,11 +2,11 @@
 import "./labels.css";
 import { Loader2, Plus, X } from "lucide-react";
 import { useState } from "react";
-import { DialogActions } from "../../common/DialogActions";
-import { DialogHeader } from "../../common/DialogHeader";
-import { DEFAULT_LABEL_COLOR, type LabelColorKey, labelHex } from "../../common/labelPalette";
-import { Modal } from "../../common/Modal";
-import { failureText } from "../../common/result";
+import { failureText } from "../../common/server/result";
+import { DialogActions } from "../../common/ui/DialogActions";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { DEFAULT_LABEL_COLOR, type LabelColorKey, labelHex } from "../../common/ui/labelPalette";
+import { Modal } from "../../common/ui/Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, sameSet, toggled } from "./LabelChoiceList";
 import { type Label, labelFailureMessage, labelsService } from "./labelsService";

@@ -2,12 +2,12 @@
 import "./labels.css";
 import { GripVertical, Pencil, Plus, Trash2 } from "lucide-react";
 import { type DragEvent, useState } from "react";
-import { ConfirmDialog } from "../../common/ConfirmDialog";
-import { DialogHeader } from "../../common/DialogHeader";
-import { type LabelColorKey, labelColorName } from "../../common/labelPalette";
-import { Modal } from "../../common/Modal";
-import { failureText } from "../../common/result";
-import { useLatest } from "../../common/useLatest";
+import { failureText } from "../../common/server/result";
+import { ConfirmDialog } from "../../common/ui/ConfirmDialog";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { type LabelColorKey, labelColorName } from "../../common/ui/labelPalette";
+import { Modal } from "../../common/ui/Modal";
+import { useLatest } from "../../common/ui/useLatest";
 import { LabelCircle } from "./LabelChoiceList";
 import { LabelEditor } from "./LabelEditor";
 import { type Label, labelFailureMessage, labelsService } from "./labelsService";

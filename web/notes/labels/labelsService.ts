@@ -4,8 +4,8 @@
 // `BackendError` keeps its code), except the two counting methods, which
 // return 0 or an empty map.
 
-import type { LabelColorKey } from "../../common/labelPalette";
-import { settle, throwIfFailed } from "../../common/result";
+import { settle, throwIfFailed } from "../../common/server/result";
+import type { LabelColorKey } from "../../common/ui/labelPalette";
 import { getBackendClient, signedInUserId } from "../../shell/backendClient";
 
 /** A row of "labels". "color" is stored as given; display it through `normalizeLabelColor`. */

@@ -4,7 +4,7 @@
 // outcome and has the list read again.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef } from "react";
-import { dataOf } from "../../common/serverState";
+import { dataOf } from "../../common/server/serverState";
 import { type Label, labelKeys, labelsService } from "./labelsService";
 
 type Change = (labels: Label[]) => Label[];

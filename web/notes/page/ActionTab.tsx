@@ -1,7 +1,7 @@
 // The "Action" tab: the note's action items in the task list that the
 // integrations provide, or the empty state.
 import { ListChecks } from "lucide-react";
-import { EmptyState } from "../../common/EmptyState";
+import { EmptyState } from "../../common/ui/EmptyState";
 import { useNotePageSlots } from "./slots";
 import type { TaskRow } from "./types";
 import type { useNoteTasks } from "./useNoteTasks";

@@ -1,7 +1,7 @@
 // The note's labels as chips, with the label picker to change them.
 import { Plus, Tag, X } from "lucide-react";
 import { useState } from "react";
-import { chipText, chipTint } from "../../common/labelPalette";
+import { chipText, chipTint } from "../../common/ui/labelPalette";
 import { LabelPicker } from "../labels/LabelPicker";
 import type { useNoteLabels } from "./useNoteLabels";
 

@@ -3,9 +3,9 @@
 import { ArrowLeft, Check, CloudOff, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
-import { EmptyState } from "../../common/EmptyState";
-import { SERVER_UNREACHABLE } from "../../common/unreachable";
-import { useTimedMark } from "../../common/useTimedMark";
+import { SERVER_UNREACHABLE } from "../../common/server/unreachable";
+import { EmptyState } from "../../common/ui/EmptyState";
+import { useTimedMark } from "../../common/ui/useTimedMark";
 import { useShareDialog } from "../shareSlot";
 import { SummaryEditor } from "../templates/SummaryEditor";
 import { TemplatePicker } from "../templates/TemplatePicker";

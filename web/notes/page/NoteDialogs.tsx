@@ -1,6 +1,6 @@
 // The note page's confirmations: deleting the note, its audio or a summary,
 // and retranscribing.
-import { ConfirmDialog } from "../../common/ConfirmDialog";
+import { ConfirmDialog } from "../../common/ui/ConfirmDialog";
 import type { SummaryRow } from "./types";
 
 export type NoteDialog =

@@ -2,7 +2,7 @@
 // retranscription, and deleting the audio or the whole note.
 import { MoreHorizontal, RefreshCw, Share2, Trash2, VolumeX } from "lucide-react";
 import { type ReactNode, useState } from "react";
-import { useMenu } from "../../common/useMenu";
+import { useMenu } from "../../common/ui/useMenu";
 
 export interface NoteMenuProps {
   onShare?: () => void;

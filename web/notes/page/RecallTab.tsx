@@ -1,8 +1,8 @@
 // The "Recall" tab: the summaries as chips, the active one's content, and
 // the states of a note that has none yet.
 import { ChevronDown, FileText, Loader2, Plus, RefreshCw, Sparkles } from "lucide-react";
-import { EmptyState } from "../../common/EmptyState";
 import { MarkdownView } from "../../common/markdown/MarkdownView";
+import { EmptyState } from "../../common/ui/EmptyState";
 import type { NoteRow, SummaryRow } from "./types";
 
 export interface RecallTabProps {

@@ -1,7 +1,7 @@
 // What the "Capture" tab shows while the note has no transcript text.
 import { AlertTriangle, FileText, Loader2, Share2, Sparkles } from "lucide-react";
 import { useNavigate } from "react-router";
-import { EmptyState } from "../../common/EmptyState";
+import { EmptyState } from "../../common/ui/EmptyState";
 import { readSourceShareToken } from "./noteQueries";
 import type { NoteRow } from "./types";
 

@@ -1,7 +1,7 @@
 // The note page's reads of one note and its rows. The note, its summaries
 // and its tasks return `{ data, error }`; the markers and the share token of
 // an original return what could be read.
-import { BackendError, failedWith, type Result, settle, succeeded } from "../../common/result";
+import { BackendError, failedWith, type Result, settle, succeeded } from "../../common/server/result";
 import { getBackendClient, requireUserSession } from "../../shell/backendClient";
 import type { Marker } from "../transcript/transcript";
 import type { NoteRow, SummaryRow, TaskRow } from "./types";

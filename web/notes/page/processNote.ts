@@ -1,6 +1,6 @@
 // Starts the backend's processing of a note (transcription and summaries),
 // or, with force, its retranscription.
-import { type Result, settle } from "../../common/result";
+import { type Result, settle } from "../../common/server/result";
 import { functionRequest } from "../../shell/authorisedRequest";
 
 export function processNote(noteId: string, force = false): Promise<Result<null>> {

@@ -5,8 +5,8 @@
 // window regains focus.
 import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
-import { subscribeToTables } from "../../common/realtimeChannel";
-import { useLatest } from "../../common/useLatest";
+import { subscribeToTables } from "../../common/server/realtimeChannel";
+import { useLatest } from "../../common/ui/useLatest";
 import { signedInUserId } from "../../shell/backendClient";
 import { loadTemplatePrefs, loadTemplates } from "../templates/templatesApi";
 import type { SummaryTemplate } from "../templates/types";

@@ -1,9 +1,9 @@
 // Edits a summary's title and its content in a rich editor; the content is
 // saved as markdown.
 import { useEffect, useRef, useState } from "react";
-import { DialogActions } from "../../common/DialogActions";
-import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
+import { DialogActions } from "../../common/ui/DialogActions";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { Modal } from "../../common/ui/Modal";
 import { EditorToolbar } from "./EditorToolbar";
 import { adoptEditorHtml, editorHtmlToMarkdown, markdownToEditorHtml } from "./editorConversions";
 import "./sheet.css";

@@ -1,6 +1,6 @@
 // What a template holds: its meeting context and its sections.
 import { createElement } from "react";
-import { formatShortDateWithYear } from "../../common/formats";
+import { formatShortDateWithYear } from "../../common/text/formats";
 import { templateIcon } from "./templateCategories";
 import { parseTemplateSections } from "./templateHelpers";
 import type { SummaryTemplate } from "./types";

@@ -2,10 +2,10 @@
 // details with its Generate button, and a form to create a new template.
 import { ArrowLeft, Plus, Star } from "lucide-react";
 import { useMemo, useState } from "react";
-import { DialogActions } from "../../common/DialogActions";
-import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
-import { useEscape } from "../../common/useEscape";
+import { DialogActions } from "../../common/ui/DialogActions";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { Modal } from "../../common/ui/Modal";
+import { useEscape } from "../../common/ui/useEscape";
 import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
 import { ADAPTIVE_SHORT, TemplateDetails, TemplateIcon } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";

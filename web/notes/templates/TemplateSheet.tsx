@@ -1,9 +1,9 @@
 // One template on the Templates screen: viewed, edited, or created.
 import { ArrowLeft, LayoutTemplate, Pencil, Star, Trash2 } from "lucide-react";
-import { DialogActions } from "../../common/DialogActions";
-import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
-import { useEscape } from "../../common/useEscape";
+import { DialogActions } from "../../common/ui/DialogActions";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { Modal } from "../../common/ui/Modal";
+import { useEscape } from "../../common/ui/useEscape";
 import { ADAPTIVE_LONG, createdDate, TemplateDetails, TemplateIcon } from "./TemplateDetails";
 import { TemplateFormFields } from "./TemplateFormFields";
 import { categoryLabel } from "./templateCategories";

@@ -1,7 +1,7 @@
 // A read-only view of the template a summary was written from.
 import { Star } from "lucide-react";
-import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { Modal } from "../../common/ui/Modal";
 import { ADAPTIVE_SHORT, createdDate, TemplateDetails, TemplateIcon } from "./TemplateDetails";
 import { categoryLabel } from "./templateCategories";
 import type { SummaryTemplate } from "./types";

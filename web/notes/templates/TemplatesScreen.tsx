@@ -2,10 +2,10 @@
 // with search, categories, stars, the default, and the template sheet.
 import { LayoutTemplate, Loader2, Pencil, Plus, Star, Trash2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
-import { useAuth } from "../../common/AuthProvider";
-import { ConfirmDialog } from "../../common/ConfirmDialog";
-import { EmptyState } from "../../common/EmptyState";
-import { subscribeToTables } from "../../common/realtimeChannel";
+import { subscribeToTables } from "../../common/server/realtimeChannel";
+import { useAuth } from "../../common/session/AuthProvider";
+import { ConfirmDialog } from "../../common/ui/ConfirmDialog";
+import { EmptyState } from "../../common/ui/EmptyState";
 import { TemplateFilters, useTemplateBrowse } from "./TemplateBrowse";
 import { TemplateIcon } from "./TemplateDetails";
 import { formOf, type SheetMode, TemplateSheet } from "./TemplateSheet";

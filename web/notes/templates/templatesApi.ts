@@ -1,6 +1,6 @@
 // Reads and writes of "summary_templates" and "user_template_prefs"; each
 // returns `{ data, error }`.
-import { type Result, settle, throwIfFailed } from "../../common/result";
+import { type Result, settle, throwIfFailed } from "../../common/server/result";
 import { getBackendClient } from "../../shell/backendClient";
 import { sectionsToStore } from "./templateHelpers";
 import type { SummaryTemplate, TemplatePrefs, TemplateSection } from "./types";

@@ -2,8 +2,8 @@
 // the speed, 15-second skips and mute.
 import { Pause, Play, RotateCcw, RotateCw, Volume2, VolumeX } from "lucide-react";
 import { type PointerEvent, type RefObject, useEffect, useRef, useState } from "react";
-import { formatDuration } from "../../common/formats";
-import { useLatest } from "../../common/useLatest";
+import { formatDuration } from "../../common/text/formats";
+import { useLatest } from "../../common/ui/useLatest";
 import { positionAt } from "./seekPosition";
 
 export interface AudioPlayerProps {

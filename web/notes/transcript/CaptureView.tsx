@@ -2,8 +2,8 @@
 // the transcript with its speakers.
 import { AlertTriangle, Check, Copy } from "lucide-react";
 import { type ReactNode, useCallback, useMemo, useRef, useState } from "react";
-import { formatTimestamp } from "../../common/formats";
-import { useTimedMark } from "../../common/useTimedMark";
+import { formatTimestamp } from "../../common/text/formats";
+import { useTimedMark } from "../../common/ui/useTimedMark";
 import { AudioPlayer, playFrom } from "./AudioPlayer";
 import type { NoteAudio, NoteAudioSource } from "./noteAudio";
 import { SpeakerRenameDialog } from "./SpeakerRenameDialog";

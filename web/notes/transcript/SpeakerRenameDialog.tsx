@@ -1,9 +1,9 @@
 // Names a speaker: for this utterance or all of the speaker's, with the
 // user's voice profiles and the names already used on the note to pick from.
 import { useEffect, useState } from "react";
-import { DialogActions } from "../../common/DialogActions";
-import { DialogHeader } from "../../common/DialogHeader";
-import { Modal } from "../../common/Modal";
+import { DialogActions } from "../../common/ui/DialogActions";
+import { DialogHeader } from "../../common/ui/DialogHeader";
+import { Modal } from "../../common/ui/Modal";
 import { loadVoiceProfiles, type VoiceProfile } from "./speakers";
 import "../templates/sheet.css";
 

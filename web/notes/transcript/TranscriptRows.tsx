@@ -3,8 +3,8 @@
 // that a meeting of several hours stays quick to show and to scroll.
 import { Camera, MapPin, X } from "lucide-react";
 import { memo, useCallback, useState } from "react";
-import { formatTimestamp } from "../../common/formats";
-import { WindowedList } from "../../common/WindowedList";
+import { formatTimestamp } from "../../common/text/formats";
+import { WindowedList } from "../../common/ui/WindowedList";
 import { DEFAULT_MARKER_COLOR, type Marker, type TranscriptRow, type Utterance } from "./transcript";
 
 // Only the first rows fade in, one after another.

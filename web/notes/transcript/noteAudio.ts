@@ -2,7 +2,7 @@
 // stored object (the audio element streams it with byte ranges), or, for a
 // device recording, a local address of the Ogg stream made from its packets.
 import { useEffect, useState } from "react";
-import { useLatest } from "../../common/useLatest";
+import { useLatest } from "../../common/ui/useLatest";
 import { getBackendClient } from "../../shell/backendClient";
 import { asrToOggBlob } from "./asrToOgg";
 import { type AudioSegment, deviceAudioPath } from "./segments";

@@ -1,6 +1,6 @@
 // The structured transcript, speaker names and the rows of the Capture tab,
 // as pure functions of the note's columns.
-import { formatTimestamp } from "../../common/formats";
+import { formatTimestamp } from "../../common/text/formats";
 
 export interface Utterance {
   speaker: string;

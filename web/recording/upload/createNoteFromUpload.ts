@@ -1,6 +1,7 @@
 // Asks the backend to turn an uploaded audio object into a note.
-import { noteSeconds } from "../../common/formats";
-import { functionFailure } from "../../common/functionFailure";
+
+import { functionFailure } from "../../common/server/functionFailure";
+import { noteSeconds } from "../../common/text/formats";
 import { getBackendClient } from "../../shell/backendClient";
 import type { CreateNoteFromUploadRequest } from "./types";
 

@@ -1,8 +1,8 @@
 // Resumable upload (tus 1.0.0) of a local recording file into bucket "audio",
 // read from disk and sent one 6 MiB chunk at a time.
 
-import { fetchWithRetry } from "../../common/fetchWithRetry";
-import { formatFileSize } from "../../common/formats";
+import { fetchWithRetry } from "../../common/server/fetchWithRetry";
+import { formatFileSize } from "../../common/text/formats";
 import { authorisedHeaders } from "../../shell/authorisedRequest";
 import { commands } from "../../shell/catalogue";
 import { backendUrl } from "../../shell/config";

@@ -1,8 +1,8 @@
 // The theme: light, dark or following the system; remembered in browser
 // storage and in the user's settings row.
 import { createContext, type ReactNode, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
-import { storedSession } from "../shell/storedSession";
-import { useAuth } from "./AuthProvider";
+import { storedSession } from "../../shell/storedSession";
+import { useAuth } from "../session/AuthProvider";
 import {
   applyScheme,
   type ColorScheme,
@@ -56,7 +56,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     const choicesBefore = choices.current;
     void (async () => {
       try {
-        const { readSettingsColumns } = await import("./userSettingsStore");
+        const { readSettingsColumns } = await import("../settings/userSettingsStore");
         const { data, error } = await readSettingsColumns(userId, "theme_mode");
         const stored = data?.theme_mode;
         if (!current || choices.current !== choicesBefore || error || !isThemeMode(stored)) return;
@@ -81,7 +81,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
       writeStoredThemeMode(mode, userId);
       if (!userId) return;
       try {
-        const { writeSettingsColumns } = await import("./userSettingsStore");
+        const { writeSettingsColumns } = await import("../settings/userSettingsStore");
         await writeSettingsColumns(userId, { theme_mode: mode });
       } catch {
         // Not reported: the local choice stands.

@@ -1,8 +1,8 @@
 // The one door to the users' "user_settings" rows: every read and write of a
 // row goes through here. Subscribers hear of each write before it is sent, so
 // that nothing they keep outlives the value being replaced.
-import { getBackendClient } from "../shell/backendClient";
-import { failedWith, type Result, succeeded, written } from "./result";
+import { getBackendClient } from "../../shell/backendClient";
+import { failedWith, type Result, succeeded, written } from "../server/result";
 
 export type SettingsColumns = Record<string, unknown>;
 

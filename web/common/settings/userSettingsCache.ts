@@ -2,8 +2,8 @@
 // its own lifetime. They are kept for the signed-in user alone: another
 // user's sign-in drops them all, and a write of a column drops it before the
 // write is sent, so the next read never sees the value it replaced.
-import { signedInUserId } from "../shell/backendClient";
-import { failedWith, type Result, succeeded } from "./result";
+import { signedInUserId } from "../../shell/backendClient";
+import { failedWith, type Result, succeeded } from "../server/result";
 import { readSettingsColumns, subscribeToSettingsWrites } from "./userSettingsStore";
 
 /** How long each column is kept, and whether a failed read is kept as well (its reader's default then stands). */

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 import { AlertProvider, type ShowAlert, useAlert } from "./AlertProvider";
 
 let showAlert: ShowAlert;

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 import { type ToastApi, ToastProvider, useToast } from "./ToastProvider";
 
 let api: ToastApi;

@@ -1,6 +1,6 @@
 import { act, useRef } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 import { useOutsideClick } from "./useOutsideClick";
 
 function Menu({ active, onOutside }: { active: boolean; onOutside: () => void }) {

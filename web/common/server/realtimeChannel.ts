@@ -3,7 +3,7 @@
 // comes back (or a view that renews its channel) waits until the previous
 // channel of that name has left before it joins again.
 import type { RealtimeChannel, RealtimePostgresChangesPayload } from "@supabase/supabase-js";
-import { getBackendClient, realtimeReady } from "../shell/backendClient";
+import { getBackendClient, realtimeReady } from "../../shell/backendClient";
 
 type TableChange = RealtimePostgresChangesPayload<Record<string, unknown>>;
 

@@ -2,11 +2,11 @@
 // routing of incoming "nemba" URLs while the main application runs.
 import type { Session, User } from "@supabase/supabase-js";
 import { createContext, type ReactNode, useContext, useEffect, useMemo, useState } from "react";
-import { loadBackend } from "../shell/backendLoader";
-import { calendarCallbackUrl } from "../shell/config";
-import { deepLinks, type Unlisten } from "../shell/native";
-import { storedSession } from "../shell/storedSession";
-import { afterNextPaint } from "./afterFirstPaint";
+import { loadBackend } from "../../shell/backendLoader";
+import { calendarCallbackUrl } from "../../shell/config";
+import { deepLinks, type Unlisten } from "../../shell/native";
+import { storedSession } from "../../shell/storedSession";
+import { afterNextPaint } from "../ui/afterFirstPaint";
 import { type DeepLinkTarget, PAGE_EVENTS, routeDeepLink } from "./deepLinks";
 import { providerSignIn, SIGN_IN_TOO_LATE } from "./pendingFlow";
 

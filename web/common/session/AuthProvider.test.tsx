@@ -1,7 +1,7 @@
 import { AuthApiError, AuthRetryableFetchError, isAuthRetryableFetchError, type Session } from "@supabase/supabase-js";
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 
 const backend = vi.hoisted(() => ({
   answer: { data: { session: null }, error: null } as { data: { session: Session | null }; error: unknown },
@@ -9,7 +9,7 @@ const backend = vi.hoisted(() => ({
   listeners: [] as Array<(event: string, session: Session | null) => void>,
   asked: 0,
 }));
-vi.mock("../shell/backendClient", () => ({
+vi.mock("../../shell/backendClient", () => ({
   getBackendClient: () => ({
     auth: {
       getSession: async () => {
@@ -24,8 +24,8 @@ vi.mock("../shell/backendClient", () => ({
   }),
   isAuthRetryableFetchError,
 }));
-vi.mock("../shell/storedSession", () => ({ storedSession: () => backend.kept }));
-vi.mock("../shell/native", () => ({ deepLinks: { onOpenUrl: () => Promise.reject(new Error("no shell")) } }));
+vi.mock("../../shell/storedSession", () => ({ storedSession: () => backend.kept }));
+vi.mock("../../shell/native", () => ({ deepLinks: { onOpenUrl: () => Promise.reject(new Error("no shell")) } }));
 
 const { AuthProvider, useAuth } = await import("./AuthProvider");
 

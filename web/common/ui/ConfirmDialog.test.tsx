@@ -1,6 +1,6 @@
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 import { ConfirmDialog } from "./ConfirmDialog";
 
 const escape = () => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { backend, fakeClient } from "../testing/userSettingsBackend";
+import { backend, fakeClient } from "../../testing/userSettingsBackend";
 
-vi.mock("../shell/backendClient", () => ({
+vi.mock("../../shell/backendClient", () => ({
   getBackendClient: () => fakeClient,
   signedInUserId: async () => backend.userId,
 }));

@@ -2,10 +2,10 @@
 import "./dateRangePicker.css";
 import { ArrowRight, ChevronLeft, ChevronRight } from "lucide-react";
 import { useState } from "react";
+import { type CustomDays, startOfDay } from "../text/dateWindows";
+import { formatShortDateWithYear } from "../text/formats";
 import { DialogActions } from "./DialogActions";
 import { DialogHeader } from "./DialogHeader";
-import { type CustomDays, startOfDay } from "./dateWindows";
-import { formatShortDateWithYear } from "./formats";
 import { Modal } from "./Modal";
 
 const WEEKDAYS = ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"];

@@ -1,6 +1,6 @@
 import { act, useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 import { useMenu } from "./useMenu";
 
 const press = (key: string) =>

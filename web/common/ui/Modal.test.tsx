@@ -1,6 +1,6 @@
 import { act, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 import { DialogHeader } from "./DialogHeader";
 import { Modal } from "./Modal";
 

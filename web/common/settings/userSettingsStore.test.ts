@@ -7,7 +7,7 @@ const backend = vi.hoisted(() => ({
   clash: null as { code: string; message: string } | null,
 }));
 const keys = (row: Row) => Object.keys(row).sort().join(",");
-vi.mock("../shell/backendClient", () => ({
+vi.mock("../../shell/backendClient", () => ({
   getBackendClient: () => ({
     from: () => ({
       insert: async (row: Row) => {

@@ -1,14 +1,14 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 
 const backend = vi.hoisted(() => ({
   user: null as { id: string } | null,
   row: null as Promise<{ data: unknown; error: unknown }> | null,
   writes: [] as unknown[],
 }));
-vi.mock("./AuthProvider", () => ({ useAuth: () => ({ user: backend.user }) }));
-vi.mock("../shell/backendClient", () => ({
+vi.mock("../session/AuthProvider", () => ({ useAuth: () => ({ user: backend.user }) }));
+vi.mock("../../shell/backendClient", () => ({
   getBackendClient: () => ({
     from: () => ({
       select: () => ({ eq: () => ({ maybeSingle: () => backend.row }) }),

@@ -1,7 +1,7 @@
 // The signed-in user's settings as a record: the "user_settings" row read
 // with defaults and written through the settings store.
-import { signedInUserId } from "../shell/backendClient";
-import { failedWith, type Result } from "./result";
+import { signedInUserId } from "../../shell/backendClient";
+import { failedWith, type Result } from "../server/result";
 import {
   type AudioStorageMode,
   columnsFromSettings,

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 import { useEscape } from "./useEscape";
 
 function Listener({ active, alone, onEscape }: { active: boolean; alone?: boolean; onEscape: () => void }) {

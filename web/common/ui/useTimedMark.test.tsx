@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { render } from "../testing/render";
+import { render } from "../../testing/render";
 import { useTimedMark } from "./useTimedMark";
 
 function Mark() {
