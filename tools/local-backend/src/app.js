@@ -2,7 +2,7 @@
 // router, the HTTP server with CORS and, with the test switch, the
 // request log and scripted failures, and the realtime feeds on the same
 // server's WebSocket upgrades.
-import { mkdtemp, rm, stat } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -14,6 +14,7 @@ import { lockDataFolder } from "./data-lock.js";
 import { openDatabase } from "./db.js";
 import { DISK_FULL_MESSAGE, DISK_FULL_STATUS, isDiskFull } from "./disk-full.js";
 import { makeFolder } from "./durable.js";
+import { exists } from "./exists.js";
 import { accountFunctions } from "./functions/account.js";
 import { authOtpFunctions } from "./functions/auth-otp.js";
 import { calendarFunctions } from "./functions/calendar.js";
@@ -74,10 +75,7 @@ export async function createBackend(given) {
     throw startError(`the data folder ${dataDir} is in use by another local backend${where}`, { inUseBy: lock.heldBy });
   }
   // The start that imports an earlier version's folder (or finishes its import) sweeps no stored file.
-  const importing = await stat(join(dataDir, "pgdata")).then(
-    () => true,
-    () => false,
-  );
+  const importing = await exists(join(dataDir, "pgdata"));
   let db = null;
   let settings;
   let files;
