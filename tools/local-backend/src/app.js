@@ -11,7 +11,7 @@ import { endAnswer } from "./answer.js";
 import { loadCatalog } from "./catalog.js";
 import { codeStore } from "./codes.js";
 import { lockDataFolder } from "./data-lock.js";
-import { openDatabase } from "./db.js";
+import { openDatabase } from "./database/index.js";
 import { DISK_FULL_MESSAGE, DISK_FULL_STATUS, isDiskFull } from "./disk-full.js";
 import { makeFolder } from "./durable.js";
 import { exists } from "./exists.js";
