@@ -19,6 +19,8 @@ import re
 import subprocess
 import sys
 
+from layer_check import run
+
 BACKEND = "tools/local-backend"
 START = {"src/main.js", "src/app.js", "src/data-folder.js", "src/request-pipeline.js"}
 AREAS = {"modules", "realtime"}
@@ -106,16 +108,7 @@ def backend_sources(tree):
 
 
 def main():
-    tree = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else os.getcwd())
-    files = backend_sources(tree)
-    found = [finding for path in files for finding in findings(tree, path)]
-    for finding in found:
-        print(finding, file=sys.stderr)
-    if found:
-        print(f"backend layers: {len(found)} refused imports", file=sys.stderr)
-        return 1
-    print(f"backend layers: {len(files)} files hold")
-    return 0
+    return run("backend layers", "refused imports", backend_sources, findings)
 
 
 if __name__ == "__main__":
