@@ -22,6 +22,8 @@ import re
 import subprocess
 import sys
 
+from layer_check import run
+
 ROOT = "app"
 FOUNDATION = {"lib": set(), "config": set()}
 DOORS = {"platform": {"lib"}, "shell": {"lib", "config"}}
@@ -121,16 +123,7 @@ def tracked_sources(tree):
 
 
 def main():
-    tree = os.path.realpath(sys.argv[1] if len(sys.argv) > 1 else os.getcwd())
-    files = tracked_sources(tree)
-    found = [finding for path in files for finding in findings(tree, path)]
-    for finding in found:
-        print(finding, file=sys.stderr)
-    if found:
-        print(f"native layers: {len(found)} refused includes", file=sys.stderr)
-        return 1
-    print(f"native layers: {len(files)} files hold")
-    return 0
+    return run("native layers", "refused includes", tracked_sources, findings)
 
 
 if __name__ == "__main__":

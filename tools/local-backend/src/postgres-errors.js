@@ -26,30 +26,18 @@ export function postgresStatus(code, caller) {
 /** True for an error Postgres raised (it carries a severity and a five-character SQLSTATE). */
 export const isPostgresError = (error) => typeof error?.severity === "string" && /^[0-9A-Z]{5}$/.test(error.code ?? "");
 
-/**
- * The error in the words a caller can act on. The embedded database reports
- * a statement too deep for its stack to parse as "unnamed prepared statement
- * does not exist" (26000); no statement here is a named one, so that is what
- * the error means.
- */
-export function plainPostgresError(error) {
-  if (error.code !== "26000") return error;
-  return {
-    code: "54001",
-    message: "The request is too complex for the database: it nests too deeply",
-    detail: null,
-    hint: null,
-  };
-}
-
 export const ACCOUNT_GONE = "The account no longer exists: sign in again";
 
 /**
- * A write by an account deleted since its token was issued: the row refers
- * to a user that no longer exists. The caller is the one to act (401), not
- * the row ("Bucket not found", a 409).
+ * The refusal of a write by an account deleted since its token was issued
+ * (the row refers to a user that no longer exists), which each interface
+ * words in its own shape; null for any other error. The caller is the one
+ * to act, by signing in again (401), not the row ("Bucket not found", a 409).
  */
-export const byDeletedAccount = (error) => error?.code === "23503" && /\bin table "users"/.test(error.detail ?? "");
+export function accountGone(error) {
+  const gone = error?.code === "23503" && /\bin table "users"/.test(error.detail ?? "");
+  return gone ? { status: 401, message: ACCOUNT_GONE } : null;
+}
 
 export const DATABASE_UNAVAILABLE = "The database is restarting: try again in a moment";
 // The SQLSTATE a request gets when its connection to the database was lost (connection_failure).

@@ -129,6 +129,44 @@ describe("delete-account", () => {
     }
   });
 
+  test("a write whose session was checked just before the deletion is answered 401 in each interface's words", async () => {
+    const gone = "The account no longer exists: sign in again";
+    const rest = { code: "PGRST301", details: null, hint: null, message: gone };
+    const post = (path, body) => call("POST", path, { ...as(ada), body });
+    const storeObject = async () => {
+      const response = await fetch(`${base}/storage/v1/object/audio/${ada.id}/late.ogg`, {
+        method: "POST",
+        headers: { apikey: KEY, Authorization: `Bearer ${ada.session.access_token}`, "Content-Type": "audio/ogg" },
+        body: "OggS",
+      });
+      return { status: response.status, body: await response.json() };
+    };
+    const writes = [
+      ["a row", () => post("/rest/v1/notes", { title: "Late" }), rest],
+      ["a procedure", () => post("/rest/v1/rpc/create_api_key", { p_name: "Late" }), rest],
+      ["a ticket", () => post("/functions/v1/submit-feedback", { message: "Late" }), { error: gone }],
+      [
+        "a calendar",
+        () => post("/functions/v1/calendar-auth", { action: "connect", code: "c", redirectUri: "http://127.0.0.1/" }),
+        { error: gone },
+      ],
+      ["an object", storeObject, { statusCode: "401", error: "Unauthorized", message: gone }],
+    ];
+    assert.equal((await post("/functions/v1/delete-account", {})).status, 200);
+    // The deletion lands between the session check and the write: the row refers to no user.
+    const { sessions } = backend.context;
+    const isLive = sessions.isLive;
+    sessions.isLive = async () => true;
+    try {
+      for (const [what, write, body] of writes) {
+        const answer = await write();
+        assert.deepEqual([answer.status, answer.body], [401, body], what);
+      }
+    } finally {
+      sessions.isLive = isLive;
+    }
+  });
+
   test("is refused without a session", async () => {
     for (const name of ["delete-account", "submit-feedback"]) {
       const anon = await call("POST", `/functions/v1/${name}`, { body: { message: "hi" } });

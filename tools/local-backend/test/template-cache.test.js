@@ -3,18 +3,13 @@
 // running start is making is not.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdir, rm, stat, writeFile } from "node:fs/promises";
+import { mkdir, rm, writeFile } from "node:fs/promises";
 import { homedir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 import { createBackend } from "../src/app.js";
+import { exists } from "../src/exists.js";
 import { settings } from "./harness.js";
-
-const exists = (path) =>
-  stat(path).then(
-    () => true,
-    () => false,
-  );
 
 test("a template folder left by a killed start is removed; one a live start is making stays", async () => {
   const cache = join(process.env.XDG_CACHE_HOME || join(homedir(), ".cache"), "nemba", "local-backend");

@@ -4,10 +4,11 @@
 // settings and migrations) lives in the user's cache folder, so that a new
 // folder's server is ready in about a second.
 import { createHash } from "node:crypto";
-import { mkdir, readdir, rename, rm, stat } from "node:fs/promises";
+import { mkdir, readdir, rename, rm } from "node:fs/promises";
 import { homedir } from "node:os";
 import { join } from "node:path";
 import { syncFolder } from "../durable.js";
+import { exists } from "../exists.js";
 import { connectOnce } from "./client.js";
 import { knownMigrations, migrate, migrationsDigest } from "./migrations.js";
 import { run } from "./run.js";
@@ -21,12 +22,6 @@ import {
   syncCluster,
 } from "./server.js";
 import { removeLeftWork, workFolder } from "./template-work.js";
-
-const exists = (path) =>
-  stat(path).then(
-    () => true,
-    () => false,
-  );
 
 const connector = (socketDir) => async () => (await connectOnce(socketDir)).end();
 

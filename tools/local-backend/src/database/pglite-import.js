@@ -6,21 +6,17 @@
 // marked done. A crash between the commit and the move is finished on the
 // next start without a second copy.
 import { spawn } from "node:child_process";
-import { mkdir, rename, stat } from "node:fs/promises";
+import { mkdir, rename } from "node:fs/promises";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import { normalEmail } from "../addresses.js";
 import { syncFolder } from "../durable.js";
+import { exists } from "../exists.js";
 
 const readerPath = fileURLToPath(new URL("./read-pglite.js", import.meta.url));
 const ASIDE = "pglite-before-import";
 
-const exists = (path) =>
-  stat(path).then(
-    () => true,
-    () => false,
-  );
 const quote = (name) => `"${name.replaceAll('"', '""')}"`;
 
 /** Every table of the PGlite database in `folder`, read whole by a child process. */

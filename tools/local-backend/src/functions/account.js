@@ -51,10 +51,9 @@ export function accountFunctions({ db, sessions, sweepFiles }) {
     if (!message) throw refused(400, "Message is required");
     const paths = await screenshotPathsOf(body.screenshotPaths, caller.userId);
     const { rows } = await db.query(
-      "insert into public.support_tickets (user_id, category, subject, message, screenshot_paths) select id, $2, $3, $4, $5::text[] from auth.users where id = $1 returning id",
+      "insert into public.support_tickets (user_id, category, subject, message, screenshot_paths) values ($1, $2, $3, $4, $5::text[]) returning id",
       [caller.userId, category, subject, message, paths],
     );
-    if (rows.length === 0) throw refused(401, "Unauthorized");
     return json(200, { success: true, ticketId: rows[0].id });
   }
 

@@ -25,11 +25,10 @@ export function calendarFunctions({ db, scripts }) {
     if (answer) return answer;
     const { rows } = await db.query(
       `insert into public.calendar_connections (user_id, provider, provider_email)
-         select id, $2, coalesce($3, email) from auth.users where id = $1
+         values ($1, $2, coalesce($3, (select email from auth.users where id = $1)))
        returning ${SAFE_COLUMNS}`,
       [caller.userId, provider, script?.providerEmail ?? null],
     );
-    if (rows.length === 0) throw refused(401, "Unauthorized");
     if (script?.events) providerEvents.set(rows[0].id, script.events);
     return json(200, { success: true, connection: rows[0] });
   }

@@ -4,7 +4,7 @@
 // JSON, or a stream.
 import { identifyCaller } from "../caller.js";
 import { HttpError, parseJson } from "../http.js";
-import { ACCOUNT_GONE, byDeletedAccount, isPostgresError, postgresStatus } from "../postgres-errors.js";
+import { accountGone, isPostgresError, postgresStatus } from "../postgres-errors.js";
 
 const WITH_BODY = new Set(["POST", "PUT", "PATCH", "DELETE"]);
 
@@ -29,8 +29,9 @@ export function functionsModule(context, groups) {
     try {
       return await entry.handler({ req, url: ctx.url, body, caller });
     } catch (error) {
+      const gone = accountGone(error);
+      if (gone) throw new HttpError(gone.status, { error: gone.message });
       // A value Postgres refuses (a NUL byte, a number out of range) is the caller's to mend.
-      if (byDeletedAccount(error)) throw new HttpError(401, { error: ACCOUNT_GONE });
       if (isPostgresError(error)) throw new HttpError(postgresStatus(error.code, caller), { error: error.message });
       throw error;
     }

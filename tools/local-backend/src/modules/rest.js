@@ -1,33 +1,11 @@
 // The REST interface in the PostgREST dialect under /rest/v1/<table>.
 import { identifyCaller } from "../caller.js";
 import { empty, HttpError, json, parseJson } from "../http.js";
-import {
-  ACCOUNT_GONE,
-  byDeletedAccount,
-  isPostgresError,
-  plainPostgresError,
-  postgresStatus,
-} from "../postgres-errors.js";
+import { postgresError } from "../rest/errors.js";
 import { parsePrefer, parseQuery } from "../rest/query.js";
 import { buildCount, buildDelete, buildInsert, buildSelect, buildUpdate } from "../rest/sql.js";
 
 const OBJECT_TYPE = "application/vnd.pgrst.object+json";
-
-export function postgresError(raised, caller) {
-  if (!isPostgresError(raised)) return raised;
-  if (byDeletedAccount(raised))
-    return new HttpError(401, { code: "PGRST301", details: null, hint: null, message: ACCOUNT_GONE });
-  const error = plainPostgresError(raised);
-  const details =
-    error.detail ??
-    (error.code === "23505" && error.constraint ? `Key violates unique constraint "${error.constraint}".` : null);
-  return new HttpError(postgresStatus(error.code, caller), {
-    code: error.code,
-    details,
-    hint: error.hint ?? null,
-    message: error.message,
-  });
-}
 
 const isObject = (value) => typeof value === "object" && value !== null && !Array.isArray(value);
 

@@ -9,7 +9,7 @@ import { normalEmail } from "../addresses.js";
 import { identifyCaller } from "../caller.js";
 import { UUID } from "../functions/values.js";
 import { HttpError, json, parseJson } from "../http.js";
-import { postgresError } from "./rest.js";
+import { postgresError } from "../rest/errors.js";
 
 const MAX_ITEMS = 500;
 

@@ -3,7 +3,7 @@
 
 import { DISK_FULL_MESSAGE, DISK_FULL_STATUS, isDiskFull } from "../disk-full.js";
 import { HttpError } from "../http.js";
-import { ACCOUNT_GONE, byDeletedAccount, isPostgresError, postgresStatus } from "../postgres-errors.js";
+import { accountGone, isPostgresError, postgresStatus } from "../postgres-errors.js";
 
 export function storageError(status, error, message, headers = {}) {
   return new HttpError(status, { statusCode: String(status), error, message }, headers);
@@ -13,7 +13,8 @@ export function storageError(status, error, message, headers = {}) {
 export function fromPostgres(error) {
   if (!isPostgresError(error)) return error;
   if (isDiskFull(error)) return diskFull(error);
-  if (byDeletedAccount(error)) return storageError(401, "Unauthorized", ACCOUNT_GONE);
+  const gone = accountGone(error);
+  if (gone) return storageError(gone.status, "Unauthorized", gone.message);
   if (error.code === "42501") return storageError(403, "Unauthorized", "new row violates row-level security policy");
   if (error.code === "23505") return storageError(409, "Duplicate", "The resource already exists");
   if (error.code === "23503") return storageError(404, "Bucket not found", "Bucket not found");

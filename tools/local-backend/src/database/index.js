@@ -1,11 +1,12 @@
-// The database of a data folder (a PostgreSQL server run as this process's
-// child, see src/database) and the two ways into it: as the service itself
-// (auth, functions, test control) or as the caller's role, where the
-// row-level security policies decide what a request sees.
-import { arrayTypes, connectOnce, openPool } from "./database/client.js";
-import { openCluster, serveCluster } from "./database/cluster.js";
-import { importPglite } from "./database/pglite-import.js";
-import { superviseServer } from "./database/supervisor.js";
+// The way into src/database from the rest of the backend: the database of a
+// data folder (a PostgreSQL server run as this process's child, the files
+// beside this one) and the two ways into it: as the service itself (auth,
+// functions, test control) or as the caller's role, where the row-level
+// security policies decide what a request sees.
+import { arrayTypes, connectOnce, openPool } from "./client.js";
+import { openCluster, serveCluster } from "./cluster.js";
+import { importPglite } from "./pglite-import.js";
+import { superviseServer } from "./supervisor.js";
 
 // Enough connections for the requests of a busy user; each costs the server a process.
 const POOL_SIZE = 6;
