@@ -11,9 +11,9 @@ import type { UploadProgress } from "./types";
 
 /** @internal */
 export const CHUNK_SIZE_BYTES = 6 * 1024 * 1024;
-/** @internal */
-export const UPLOAD_LIMIT_BYTES = 10 * 1024 * 1024 * 1024;
 const GIB = 1024 * 1024 * 1024;
+/** @internal */
+export const UPLOAD_LIMIT_BYTES = 10 * GIB;
 const TUS_VERSION = "1.0.0";
 const RESUMABLE_PATH = "/storage/v1/upload/resumable";
 const HOSTED_DOMAIN = ".supabase.co";
