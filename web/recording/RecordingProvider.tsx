@@ -6,7 +6,7 @@ import { invoke } from "../shell/native";
 import { autoLinkNote } from "./calendarLink";
 import { runUploadCard } from "./cardUpload";
 import { type ControllerDeps, createRecordingController } from "./controller";
-import { saveRecordingMarkers } from "./markers";
+import { saveRecordingMarkers } from "./recordingApi";
 import { rememberRecordingStart } from "./recordingStarts";
 import { getSilenceTimeoutMinutes } from "./silenceTimeout";
 import { cleanupOrphanedRecordings } from "./startupCleanup";

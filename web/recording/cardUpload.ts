@@ -4,7 +4,6 @@
 // the meeting under way when no event was chosen.
 import { formatFileSize } from "../common/text/formats";
 import type { RecordingMarker, UploadCardState } from "./types";
-import { pendingRecordings } from "./upload/pendingRecordings";
 import { runQueuedUpload, type UploadStep } from "./upload/runQueuedUpload";
 import { classifyUploadError } from "./upload/uploadErrors";
 import type { UploadStageDeps } from "./upload/uploadStages";
@@ -31,6 +30,7 @@ const STEP_FIELDS: Record<UploadStep, Partial<UploadCardState>> = {
 /** Runs the card's remaining stages; false when another run of the same recording is under way. */
 export async function runUploadCard(entryId: string, deps: CardUploadDeps): Promise<boolean> {
   const result = await runQueuedUpload(entryId, {
+    invoke: deps.invoke,
     userId: deps.userId,
     keepsLocalCopy: deps.keepsLocalCopy,
     linkNoteToEvent: deps.linkNoteToEvent,
@@ -54,14 +54,13 @@ export async function runUploadCard(entryId: string, deps: CardUploadDeps): Prom
       deps.patch(entryId, { markersSaved: true });
     },
     autoLink: (noteId) => deps.autoLinkNote(noteId, new Date()),
+    describeFailure: (error) => ({ message: classifyUploadError(error, "recording-upload") }),
   });
   if (result.outcome === "busy") return false;
   if (result.outcome === "finished") {
     deps.remove(entryId);
     return true;
   }
-  const message = classifyUploadError(result.error, "recording-upload");
-  pendingRecordings.markFailed(entryId, message);
-  deps.patch(entryId, { status: "error", errorMessage: message, progressFraction: 0 });
+  deps.patch(entryId, { status: "error", errorMessage: result.message, progressFraction: 0 });
   return true;
 }

@@ -2,7 +2,6 @@
 // (./upload/runQueuedUpload.ts) walked from the feed, with the progress shown
 // on the feed's row and a failure recorded with its raw text.
 
-import { pendingRecordings } from "./upload/pendingRecordings";
 import { runQueuedUpload } from "./upload/runQueuedUpload";
 import type { UploadProgress } from "./upload/types";
 import { classifyUploadError, rawErrorText } from "./upload/uploadErrors";
@@ -24,14 +23,14 @@ export async function retryPendingRecording(
     ...deps,
     missingFileText: "Recording file not found. It may have been deleted from disk.",
     onProgress,
+    describeFailure(error, entry, size) {
+      const raw = rawErrorText(error);
+      console.error(
+        `[pending-upload] retry failed for ${entry.filePath} (size=${size}, hasStoragePath=${Boolean(entry.storagePath)}, hasNoteId=${Boolean(entry.noteId)}): ${raw}`,
+        error,
+      );
+      return { message: classifyUploadError(error, "pending-upload"), raw };
+    },
   });
-  if (result.outcome !== "failed") return result.outcome;
-  const { error, entry, size } = result;
-  const raw = rawErrorText(error);
-  console.error(
-    `[pending-upload] retry failed for ${entry.filePath} (size=${size}, hasStoragePath=${Boolean(entry.storagePath)}, hasNoteId=${Boolean(entry.noteId)}): ${raw}`,
-    error,
-  );
-  pendingRecordings.markFailed(entryId, classifyUploadError(error, "pending-upload"), raw);
-  return "failed";
+  return result.outcome;
 }

@@ -2,19 +2,17 @@
 // card's run and the notes feed's retry.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../shell/backendClient", () => ({ getBackendClient: () => ({}), signedInUserId: async () => "user-1" }));
-vi.mock("../shell/native", async () => {
-  const { commands } = await import("../shell/catalogue");
-  return { invoke: vi.fn(async (command: unknown) => (command === commands.recordingFileSize ? 2048 : null)) };
-});
-vi.mock("./upload/createNoteFromUpload", () => ({ createNoteFromUpload: vi.fn(async () => "note-new") }));
+vi.mock("./recordingApi", () => ({
+  createNoteFromUpload: vi.fn(async () => "note-new"),
+  signedInUserId: async () => "user-1",
+}));
 vi.mock("./upload/uploadResumable", async (original) => ({
   ...(await original()),
   uploadResumable: vi.fn(async () => undefined),
 }));
 vi.mock("./upload/compression", async (original) => ({
   ...(await original()),
-  compressRecordingOpus: vi.fn(async (path: string) => ({
+  compressRecordingOpus: vi.fn(async (_invoke: unknown, path: string) => ({
     filePath: path.replace(".wav", ".ogg"),
     fileSize: 2048,
     durationSec: 3,
@@ -23,12 +21,12 @@ vi.mock("./upload/compression", async (original) => ({
 }));
 
 import { commands } from "../shell/catalogue";
-import { invoke } from "../shell/native";
+import type { Invoke } from "../shell/native";
 import { type CardUploadDeps, runUploadCard } from "./cardUpload";
 import { type FeedRetryDeps, retryPendingRecording } from "./feedRetry";
+import { createNoteFromUpload } from "./recordingApi";
 import { claimRecordingRun, releaseRecordingRun } from "./runLock";
 import type { UploadCardState } from "./types";
-import { createNoteFromUpload } from "./upload/createNoteFromUpload";
 import { pendingRecordings } from "./upload/pendingRecordings";
 import type { PendingRecording } from "./upload/types";
 import { uploadResumable } from "./upload/uploadResumable";
@@ -44,6 +42,10 @@ function queued(marks: Partial<PendingRecording> = {}): string {
   return id;
 }
 
+/** The shell: the file measures 2048 bytes; every other command answers nothing. */
+const shell = vi.fn(async (command: unknown) => (command === commands.recordingFileSize ? 2048 : null));
+const invoke = shell as unknown as Invoke;
+
 beforeEach(() => {
   localStorage.clear();
   vi.clearAllMocks();
@@ -53,6 +55,7 @@ beforeEach(() => {
 /** The WAV became Ogg, went up under the user's folder and made a note with the Ogg's values. */
 function expectWholeRoadFromWav() {
   expect(uploadResumable).toHaveBeenCalledWith(
+    invoke,
     OGG,
     2048,
     expect.stringMatching(/^user-1\/.+\/recording\.ogg$/),
@@ -89,6 +92,7 @@ function harness(marks: Partial<PendingRecording> = {}, card: Partial<UploadCard
       cards = cards.map((c) => (c.entryId === entryId ? { ...c, ...fields } : c));
     },
     remove: (entryId) => (cards = cards.filter((c) => c.entryId !== entryId)),
+    invoke,
     userId: async () => "user-1",
     saveMarkers: vi.fn(async () => undefined),
     keepsLocalCopy: async () => true,
@@ -111,7 +115,7 @@ const marker = {
 
 describe("upload card run", () => {
   it("runs every stage once, shows each step, and leaves nothing queued", async () => {
-    vi.mocked(uploadResumable).mockImplementationOnce(async (_path, _size, _object, _mime, onProgress) => {
+    vi.mocked(uploadResumable).mockImplementationOnce(async (_invoke, _path, _size, _object, _mime, onProgress) => {
       onProgress?.(0.5);
     });
     const h = harness({}, { markers: [marker] });
@@ -192,13 +196,13 @@ describe("upload card run", () => {
 });
 
 const deps = (): FeedRetryDeps => ({
+  invoke,
   userId: async () => "user-1",
   keepsLocalCopy: async () => true,
   linkNoteToEvent: vi.fn(async () => undefined),
   keptLocalCopy: vi.fn(),
 });
-const sizeReads = () =>
-  vi.mocked(invoke).mock.calls.filter(([command]) => command === commands.recordingFileSize).length;
+const sizeReads = () => shell.mock.calls.filter(([command]) => command === commands.recordingFileSize).length;
 
 describe("the feed's retry of a queued recording", () => {
   it("runs the whole road from the WAV once, then leaves the queue", async () => {
@@ -213,7 +217,7 @@ describe("the feed's retry of a queued recording", () => {
 
   it("an uploaded entry skips the size stage, uses its recorded size and needs no local file", async () => {
     const id = queued({ filePath: OGG, fileSize: 7777, storagePath: "user-1/x/recording.ogg" });
-    vi.mocked(invoke).mockRejectedValue("No such file or directory (os error 2)");
+    shell.mockRejectedValue("No such file or directory (os error 2)");
     expect(await retryPendingRecording(id, undefined, deps())).toBe("finished");
     expect(sizeReads()).toBe(0);
     expect(uploadResumable).not.toHaveBeenCalled();
@@ -221,7 +225,7 @@ describe("the feed's retry of a queued recording", () => {
       storagePath: "user-1/x/recording.ogg",
       fileSizeBytes: 7777,
     });
-    vi.mocked(invoke).mockReset();
+    shell.mockReset();
   });
 
   it("an entry that holds its note makes no second one", async () => {

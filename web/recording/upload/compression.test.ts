@@ -1,11 +1,12 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { commands } from "../../shell/catalogue";
 
-const native = vi.hoisted(() => ({ invoke: vi.fn() }));
-vi.mock("../../shell/native", () => native);
-
+import type { Invoke } from "../../shell/native";
 import { compressRecordingOpus, desktopAudioFormat } from "./compression";
 import { classifyUploadError } from "./uploadErrors";
+
+const native = { invoke: vi.fn() };
+const invoke = native.invoke as unknown as Invoke;
 
 describe("compression", () => {
   afterEach(() => vi.restoreAllMocks());
@@ -17,7 +18,7 @@ describe("compression", () => {
       fileSize: 900,
       sampleRate: 48000,
     });
-    expect(await compressRecordingOpus("/d/nemba_recording_1.wav")).toEqual({
+    expect(await compressRecordingOpus(invoke, "/d/nemba_recording_1.wav")).toEqual({
       filePath: "/d/nemba_recording_1.ogg",
       durationSec: 3.2,
       fileSize: 900,
@@ -34,7 +35,7 @@ describe("compression", () => {
   it("logs a failure and throws the native text as an error the classifier reads", async () => {
     const log = vi.spyOn(console, "error").mockImplementation(() => undefined);
     native.invoke.mockRejectedValueOnce("opus_encode failed: -3");
-    const error = await compressRecordingOpus("/d/x.wav").catch((e: unknown) => e);
+    const error = await compressRecordingOpus(invoke, "/d/x.wav").catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect((error as Error).message).toBe("opus_encode failed: -3");
     expect(log).toHaveBeenCalledWith("[compress] Opus encode failed:", "opus_encode failed: -3");

@@ -1,6 +1,6 @@
 // The device-side compression step and the audio format of a desktop recording.
 import { commands } from "../../shell/catalogue";
-import { invoke } from "../../shell/native";
+import type { Invoke } from "../../shell/native";
 import type { AudioFormat, CompressedRecording } from "./types";
 
 const OGG_OPUS: AudioFormat = { mime: "audio/ogg", extension: "ogg", codec: "opus" };
@@ -12,7 +12,7 @@ export function desktopAudioFormat(path: string): AudioFormat {
 }
 
 /** Compresses a WAV recording to Ogg Opus (the native side deletes the WAV on success). */
-export async function compressRecordingOpus(path: string): Promise<CompressedRecording> {
+export async function compressRecordingOpus(invoke: Invoke, path: string): Promise<CompressedRecording> {
   try {
     const result = await invoke(commands.compressRecordingFileOpus, { path });
     return { ...result, ...OGG_OPUS };

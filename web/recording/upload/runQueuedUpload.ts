@@ -1,8 +1,9 @@
 // One upload of a queued recording, whichever road started it: the upload
 // card after a stop (../cardUpload.ts) or the notes feed's retry
 // (../feedRetry.ts). The queue entry is the one record of the recording on
-// its way: every finished stage leaves its mark there, so a later run resumes
-// after the last one and never makes a second note. One run at a time per
+// its way, and this walk its one writer: every finished stage leaves its mark
+// there at once, so a later run resumes after the last one and never makes a
+// second note; a failure is recorded there too. One run at a time per
 // recording (../runLock.ts).
 import { claimRecordingRun, releaseRecordingRun } from "../runLock";
 import { announceUploadedNote } from "../uploadedNotes";
@@ -23,6 +24,12 @@ import {
 /** A step a road may show as it begins; "uploaded" is the upload's end. */
 export type UploadStep = "sizing" | "uploading" | "uploaded" | "creating-note";
 
+/** What a failed run records in its entry: the user's message, and the raw text where the road keeps it. */
+interface UploadFailure {
+  message: string;
+  raw?: string;
+}
+
 /** What one road adds to the stages: its texts, what it shows, and its own extra stages. */
 export interface UploadRoad extends UploadStageDeps {
   /** The failure text when the recording's file is missing from the disk. */
@@ -34,17 +41,15 @@ export interface UploadRoad extends UploadStageDeps {
   afterNote?(noteId: string, userId: string): Promise<void>;
   /** Links the note when the entry names no event. */
   autoLink?(noteId: string): Promise<void>;
+  /** The failure's texts, given the run's last view of the entry and the size it measured. */
+  describeFailure(error: unknown, entry: PendingRecording, size: number): UploadFailure;
 }
 
 /**
  * "finished": the note exists and the entry is gone (or was gone at the start);
- * "busy": another run has the recording; "failed": the run's last view of the
- * entry and the size it measured, for the road to record and report.
+ * "busy": another run has the recording; "failed": the entry holds the failure.
  */
-export type QueuedUploadResult =
-  | { outcome: "finished" }
-  | { outcome: "busy" }
-  | { outcome: "failed"; error: unknown; entry: PendingRecording; size: number };
+export type QueuedUploadResult = { outcome: "finished" } | { outcome: "busy" } | { outcome: "failed"; message: string };
 
 export async function runQueuedUpload(entryId: string, road: UploadRoad): Promise<QueuedUploadResult> {
   const start = pendingRecordings.find(entryId);
@@ -61,38 +66,29 @@ export async function runQueuedUpload(entryId: string, road: UploadRoad): Promis
   try {
     const userId = await requireUserId(road);
 
-    const compressed = await compressStage(entry);
+    const compressed = await compressStage(entry, road);
     if (compressed) mark(compressed);
     const format = desktopAudioFormat(entry.filePath);
 
     // Once uploaded, the object is what counts: the size recorded with it
     // stands, and a local file that has gone since does not stop the note.
-    if (entry.storagePath) {
+    let storagePath = entry.storagePath;
+    if (storagePath) {
       size = entry.fileSize;
     } else {
       road.onStep?.("sizing", 0);
-      size = await sizeForUpload(entry.filePath, road.missingFileText);
+      size = await sizeForUpload(entry.filePath, road.missingFileText, road);
       mark({ fileSize: size });
       road.onStep?.("uploading", size);
-      const storagePath = await uploadStage(entry.filePath, size, userId, format, road.onProgress ?? (() => undefined));
+      const onProgress = road.onProgress ?? (() => undefined);
+      storagePath = await uploadStage(entry.filePath, size, userId, format, onProgress, road);
       mark({ storagePath });
       road.onStep?.("uploaded", size);
     }
 
-    let noteId = entry.noteId;
-    if (!noteId) {
-      road.onStep?.("creating-note", size);
-      noteId = await createNoteOnce(
-        {
-          storagePath: entry.storagePath!,
-          durationSec: entry.durationSec,
-          fileSizeBytes: size,
-          recordedAt: entry.recordedAt ?? entry.createdAt,
-        },
-        entryId,
-      );
-      entry = { ...entry, noteId };
-    }
+    if (!entry.noteId) road.onStep?.("creating-note", size);
+    const noteId = await createNoteOnce({ ...entry, storagePath }, size);
+    if (noteId !== entry.noteId) mark({ noteId });
 
     await road.afterNote?.(noteId, userId);
     await linkEventStage(noteId, entry.linkedEventId, road, road.autoLink);
@@ -102,7 +98,9 @@ export async function runQueuedUpload(entryId: string, road: UploadRoad): Promis
     announceUploadedNote();
     return { outcome: "finished" };
   } catch (error) {
-    return { outcome: "failed", error, entry, size };
+    const failure = road.describeFailure(error, entry, size);
+    pendingRecordings.markFailed(entryId, failure.message, failure.raw);
+    return { outcome: "failed", message: failure.message };
   } finally {
     releaseRecordingRun(start.filePath);
   }

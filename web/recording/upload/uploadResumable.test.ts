@@ -7,8 +7,8 @@ const shell = vi.hoisted(() => ({
   invoke: vi.fn(),
 }));
 vi.mock("../../shell/backendClient", () => ({ getBackendClient: () => ({ auth: { getSession: shell.getSession } }) }));
-vi.mock("../../shell/native", () => ({ invoke: shell.invoke }));
 
+import type { Invoke } from "../../shell/native";
 import { CHUNK_SIZE_BYTES, storageEndpoint, UPLOAD_LIMIT_BYTES, uploadResumable } from "./uploadResumable";
 
 const ENDPOINT = "http://127.0.0.1:54321";
@@ -93,7 +93,14 @@ function holdsTheFile(bytes: Uint8Array, size: number): boolean {
 
 /** Runs the upload while the retry delays pass at once. */
 async function run(size: number, progress?: (f: number) => void) {
-  const result = uploadResumable(PATH, size, "user-1/obj/recording.ogg", "audio/ogg", progress).then(
+  const result = uploadResumable(
+    shell.invoke as unknown as Invoke,
+    PATH,
+    size,
+    "user-1/obj/recording.ogg",
+    "audio/ogg",
+    progress,
+  ).then(
     () => null,
     (error: unknown) => error,
   );

@@ -6,13 +6,14 @@ import { formatFileSize } from "../../common/text/formats";
 import { authorisedHeaders } from "../../shell/authorisedRequest";
 import { commands } from "../../shell/catalogue";
 import { backendUrl } from "../../shell/config";
-import { invoke } from "../../shell/native";
+import type { Invoke } from "../../shell/native";
 import type { UploadProgress } from "./types";
 
 /** @internal */
 export const CHUNK_SIZE_BYTES = 6 * 1024 * 1024;
-export const UPLOAD_LIMIT_BYTES = 10 * 1024 * 1024 * 1024;
-const LIMIT_GB = 10;
+const GIB = 1024 * 1024 * 1024;
+/** @internal */
+export const UPLOAD_LIMIT_BYTES = 10 * GIB;
 const TUS_VERSION = "1.0.0";
 const RESUMABLE_PATH = "/storage/v1/upload/resumable";
 const HOSTED_DOMAIN = ".supabase.co";
@@ -60,7 +61,7 @@ async function bodyText(response: Response): Promise<string> {
   }
 }
 
-async function readChunk(path: string, offset: number, length: number): Promise<ArrayBuffer> {
+async function readChunk(invoke: Invoke, path: string, offset: number, length: number): Promise<ArrayBuffer> {
   const answer = await invoke(commands.readRecordingFileChunk, { path, offset, length });
   const count = answer ? answer.byteLength : 0;
   if (count === 0) {
@@ -78,9 +79,9 @@ async function readChunk(path: string, offset: number, length: number): Promise<
  * is sent, so the file's reads and the requests overlap. At most two chunks
  * are held: the one on its way and the one read ahead.
  */
-function chunkReader(path: string, fileSize: number) {
+function chunkReader(invoke: Invoke, path: string, fileSize: number) {
   let ahead: { offset: number; bytes: Promise<ArrayBuffer> } | null = null;
-  const start = (at: number) => readChunk(path, at, Math.min(CHUNK_SIZE_BYTES, fileSize - at));
+  const start = (at: number) => readChunk(invoke, path, at, Math.min(CHUNK_SIZE_BYTES, fileSize - at));
   return {
     /** The chunk at `at`: the read started ahead when it was of that offset, else a new one. */
     take(at: number): Promise<ArrayBuffer> {
@@ -121,10 +122,13 @@ async function serverOffset(uploadUrl: string, auth: Record<string, string>): Pr
 }
 
 /**
- * Uploads the file at `localPath` (of `fileSize` bytes) to `objectPath` in bucket
- * "audio". Every call starts a new upload; progress is reported as a fraction.
+ * Uploads the file at `localPath` (of `fileSize` bytes, read through the
+ * shell's `invoke`) to `objectPath` in bucket "audio". A file above the limit
+ * is refused before any request. Every call starts a new upload; progress is
+ * reported as a fraction.
  */
 export async function uploadResumable(
+  invoke: Invoke,
   localPath: string,
   fileSize: number,
   objectPath: string,
@@ -132,15 +136,15 @@ export async function uploadResumable(
   onProgress?: UploadProgress,
 ): Promise<void> {
   if (fileSize > UPLOAD_LIMIT_BYTES) {
-    const gb = (fileSize / 1073741824).toFixed(2);
+    const gb = (fileSize / GIB).toFixed(2);
     throw new Error(
-      `File too large (${gb} GB). The upload limit is ${LIMIT_GB} GB — split the recording or contact support.`,
+      `File too large (${gb} GB). The upload limit is ${UPLOAD_LIMIT_BYTES / GIB} GB — split the recording or contact support.`,
     );
   }
   const auth = await authorisedHeaders("keyAndBearer");
   if (!auth) throw new Error("Not authenticated");
   const endpoint = storageEndpoint();
-  const chunks = chunkReader(localPath, fileSize);
+  const chunks = chunkReader(invoke, localPath, fileSize);
   // The first chunk is read while the upload is created.
   chunks.readAhead(0);
 

@@ -1,17 +1,19 @@
 // The stages of the upload road, each on its own: compress, size, upload,
 // create the note once, link the event, settle the local copy. The walk that
-// runs them in order over a queue entry is ./runQueuedUpload.ts.
+// runs them in order over a queue entry is ./runQueuedUpload.ts. The stages
+// write nothing into the entry: each returns what the walk marks there.
 import { commands } from "../../shell/catalogue";
-import { invoke } from "../../shell/native";
+import type { Invoke } from "../../shell/native";
+import { createNoteFromUpload } from "../recordingApi";
 import { compressRecordingOpus } from "./compression";
-import { createNoteFromUpload } from "./createNoteFromUpload";
-import { pendingRecordings } from "./pendingRecordings";
 import { newObjectPath } from "./recordingKey";
-import type { AudioFormat, CreateNoteFromUploadRequest, PendingRecording, UploadProgress } from "./types";
-import { UPLOAD_LIMIT_BYTES, uploadResumable } from "./uploadResumable";
+import type { AudioFormat, PendingRecording, UploadProgress } from "./types";
+import { uploadResumable } from "./uploadResumable";
 
 /** What the stages ask of the world around a run. */
 export interface UploadStageDeps {
+  /** The shell's commands: compression, the file's size and reads, its removal. */
+  invoke: Invoke;
   userId(): Promise<string | null>;
   keepsLocalCopy(): Promise<boolean>;
   linkNoteToEvent(noteId: string, eventId: string): Promise<void>;
@@ -19,10 +21,17 @@ export interface UploadStageDeps {
   keptLocalCopy(path: string): void;
 }
 
+type Shell = Pick<UploadStageDeps, "invoke">;
+
 /** The marks a run has reached, as far as the stages that skip on them need to know. */
 type StageMarks = Pick<PendingRecording, "filePath" | "storagePath" | "noteId">;
 
 type CompressedMarks = Pick<PendingRecording, "filePath" | "fileSize" | "durationSec">;
+
+/** What the note is made from: the uploaded object and the entry's times, and its note once made. */
+type NoteMarks = Pick<PendingRecording, "noteId" | "durationSec" | "recordedAt" | "createdAt"> & {
+  storagePath: string;
+};
 
 /** The signed-in user's id; the run fails with "Not authenticated" without one. */
 export async function requireUserId(deps: Pick<UploadStageDeps, "userId">): Promise<string> {
@@ -40,21 +49,16 @@ function isWavPath(path: string): boolean {
  * becomes Ogg Opus. Returns the marks it leaves (the Ogg file's path, size
  * and duration), or null when the stage does not run.
  */
-export async function compressStage(marks: StageMarks): Promise<CompressedMarks | null> {
+export async function compressStage(marks: StageMarks, deps: Shell): Promise<CompressedMarks | null> {
   if (marks.storagePath || marks.noteId || !isWavPath(marks.filePath)) return null;
-  const ogg = await compressRecordingOpus(marks.filePath);
+  const ogg = await compressRecordingOpus(deps.invoke, marks.filePath);
   return { filePath: ogg.filePath, fileSize: ogg.fileSize, durationSec: ogg.durationSec };
 }
 
-function tooLargeMessage(size: number): string {
-  return `File too large (${(size / 1073741824).toFixed(2)} GB). Split the recording or contact support.`;
-}
-
-/** The size stage: the file's size, refused when it is missing (0) or above the upload limit. */
-export async function sizeForUpload(path: string, notFoundText: string): Promise<number> {
-  const size = Number(await invoke(commands.recordingFileSize, { path }).catch(() => 0)) || 0;
+/** The size stage: the file's size, refused when it is missing (0); the upload itself holds the limit. */
+export async function sizeForUpload(path: string, notFoundText: string, deps: Shell): Promise<number> {
+  const size = Number(await deps.invoke(commands.recordingFileSize, { path }).catch(() => 0)) || 0;
   if (size === 0) throw new Error(notFoundText);
-  if (size > UPLOAD_LIMIT_BYTES) throw new Error(tooLargeMessage(size));
   return size;
 }
 
@@ -65,22 +69,26 @@ export async function uploadStage(
   userId: string,
   format: AudioFormat,
   onProgress: UploadProgress,
+  deps: Shell,
 ): Promise<string> {
   const objectPath = newObjectPath(userId, format.extension);
-  await uploadResumable(path, size, objectPath, format.mime, onProgress);
+  await uploadResumable(deps.invoke, path, size, objectPath, format.mime, onProgress);
   return objectPath;
 }
 
 /**
- * The note of a recording: the one its queue entry already holds, or a new
- * one whose id is written into the entry as soon as the backend replies.
+ * The note of an uploaded recording: the one its marks already hold, or a
+ * new one of `fileSizeBytes`. Returns the note's id, for the walk to mark at
+ * once.
  */
-export async function createNoteOnce(request: CreateNoteFromUploadRequest, entryId?: string): Promise<string> {
-  const held = entryId ? pendingRecordings.find(entryId)?.noteId : undefined;
-  if (held) return held;
-  const noteId = await createNoteFromUpload(request);
-  if (entryId) pendingRecordings.update(entryId, { noteId });
-  return noteId;
+export async function createNoteOnce(marks: NoteMarks, fileSizeBytes: number): Promise<string> {
+  if (marks.noteId) return marks.noteId;
+  return createNoteFromUpload({
+    storagePath: marks.storagePath,
+    durationSec: marks.durationSec,
+    fileSizeBytes,
+    recordedAt: marks.recordedAt ?? marks.createdAt,
+  });
 }
 
 /**
@@ -105,9 +113,9 @@ export async function linkEventStage(
 /** The local-copy stage: the file stays when the storage mode keeps a device copy (or cannot be read), else it goes. */
 export async function localCopyStage(
   path: string,
-  deps: Pick<UploadStageDeps, "keepsLocalCopy" | "keptLocalCopy">,
+  deps: Pick<UploadStageDeps, "invoke" | "keepsLocalCopy" | "keptLocalCopy">,
 ): Promise<void> {
   const keep = await deps.keepsLocalCopy().catch(() => true);
   if (keep) deps.keptLocalCopy(path);
-  else void invoke(commands.cleanupRecordingFile, { path }).catch(() => undefined);
+  else void deps.invoke(commands.cleanupRecordingFile, { path }).catch(() => undefined);
 }
