@@ -75,7 +75,7 @@ describe("import circles", () => {
     expect(circles(graph(edges))).toEqual(expected);
   });
 
-  it("are found among real modules, type-only and multi-line imports included, dynamic imports and tests left out", () => {
+  it("are found among real modules, type-only, multi-line and dynamic imports included, tests left out", () => {
     const root = mkdtempSync(path.join(tmpdir(), "nemba-circles-"));
     try {
       mkdirSync(path.join(root, "feature"));
@@ -94,7 +94,10 @@ describe("import circles", () => {
         'import { a } from "./a";\nimport { t } from "./a.test";\n',
       );
       const found = circles(importGraph(root)).map((part) => part.map((file: string) => path.basename(file)).sort());
-      expect(found).toEqual([["a.ts", "b.ts"]]);
+      expect(found).toEqual([
+        ["a.ts", "b.ts"],
+        ["c.ts", "d.ts"],
+      ]);
     } finally {
       rmSync(root, { recursive: true, force: true });
     }
