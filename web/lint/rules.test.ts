@@ -104,6 +104,20 @@ describe("import circles", () => {
   });
 });
 
+describe("icon-only buttons", () => {
+  it.each<[string, boolean]>([
+    ['<button type="button" aria-label="Close"><X size={16} /></button>', false],
+    ['<button type="button" title="Later" aria-label="Later">\n  <X size={14} aria-hidden />\n</button>', false],
+    ['<button type="button"><Sparkles size={14} /> Generate Notes</button>', true],
+    ['<button type="button"><Share2 size={16} /><span>Open</span></button>', true],
+    ['<button type="button"><RowBody title="Theme" /></button>', true],
+    ['<IconButton label="Close"><X size={16} /></IconButton>', true],
+  ])("%s: allowed %s", async (jsx, allowed) => {
+    const found = await refusals("notes/x.tsx", `export const b = (\n  ${jsx}\n);\n`);
+    expect(found).toEqual(allowed ? [] : ["nemba/icon-buttons"]);
+  });
+});
+
 describe("bridge names", () => {
   it("are refused outside the catalogue, as strings and in templates", async () => {
     const source =

@@ -3,6 +3,7 @@
 import { Archive, Calendar, Search, Tags, X } from "lucide-react";
 import type { DateFilter } from "../../common/text/dateWindows";
 import { formatShortDate } from "../../common/text/formats";
+import { IconButton } from "../../common/ui/IconButton";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
 import { type FeedFilters, filtersActive } from "./feedFilters";
@@ -89,14 +90,13 @@ export function FeedFilterBar({ filters, labels, view, found, ...on }: FeedFilte
           return (
             <span key={id} className="feed-label-filter">
               <LabelChip name={label?.name ?? "Label"} color={label?.color ?? null} />
-              <button
-                type="button"
+              <IconButton
                 className="feed-label-remove"
-                aria-label={`Remove ${label?.name ?? "Label"} from the filter`}
+                label={`Remove ${label?.name ?? "Label"} from the filter`}
                 onClick={() => on.onRemoveLabel(id)}
               >
                 <X size={12} />
-              </button>
+              </IconButton>
             </span>
           );
         })}

@@ -3,6 +3,7 @@
 import { ChevronDown, FileText, Loader2, Plus, RefreshCw, Sparkles } from "lucide-react";
 import { MarkdownView } from "../../common/markdown/MarkdownView";
 import { EmptyState } from "../../common/ui/EmptyState";
+import { IconButton } from "../../common/ui/IconButton";
 import type { NoteRow, SummaryRow } from "./types";
 
 export interface RecallTabProps {
@@ -83,15 +84,9 @@ export function RecallTab(props: RecallTabProps) {
             <Loader2 size={13} className="spin" /> Generating…
           </span>
         ) : (
-          <button
-            type="button"
-            className="icon-button"
-            title="Generate summary with template"
-            aria-label="Generate summary with template"
-            onClick={props.onOpenPicker}
-          >
+          <IconButton className="icon-button" label="Generate summary with template" onClick={props.onOpenPicker}>
             <Plus size={16} />
-          </button>
+          </IconButton>
         ))}
     </div>
   );
