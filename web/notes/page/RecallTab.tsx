@@ -4,6 +4,7 @@ import { ChevronDown, FileText, Loader2, Plus, RefreshCw, Sparkles } from "lucid
 import { MarkdownView } from "../../common/markdown/MarkdownView";
 import { EmptyState } from "../../common/ui/EmptyState";
 import { IconButton } from "../../common/ui/IconButton";
+import { GenerateNotesButton } from "./GenerateNotesButton";
 import type { NoteRow, SummaryRow } from "./types";
 
 export interface RecallTabProps {
@@ -23,14 +24,6 @@ export interface RecallTabProps {
 }
 
 const summaryName = (summary: SummaryRow) => summary.summary_templates?.name || "Summary";
-
-function GenerateNotes({ processing, onProcess }: { processing: boolean; onProcess: () => void }) {
-  return (
-    <button type="button" className="button primary" disabled={processing} onClick={onProcess}>
-      {processing ? <Loader2 size={14} className="spin" /> : <Sparkles size={14} />} Generate Notes
-    </button>
-  );
-}
 
 export function RecallTab(props: RecallTabProps) {
   const { note, summaries, active, menuOpenId, generating } = props;
@@ -99,7 +92,7 @@ export function RecallTab(props: RecallTabProps) {
           title="Ready to generate notes"
           subtitle="Transcribe this recording and generate AI summaries and action items."
         >
-          <GenerateNotes processing={props.processing} onProcess={props.onProcess} />
+          <GenerateNotesButton processing={props.processing} onProcess={props.onProcess} />
         </EmptyState>
       );
     case "processing":
