@@ -43,6 +43,7 @@ export default defineConfig(
         },
       ],
       "nemba/catalogue-names": "error",
+      "nemba/icon-buttons": "error",
       // The web view's script dialogs are titled with the page's address: messages go through web/common's AlertProvider.
       "no-alert": "error",
       // An underscore marks an argument or binding that is there on purpose.

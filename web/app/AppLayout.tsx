@@ -3,9 +3,11 @@
 import { Suspense, useEffect, useState } from "react";
 import { Outlet, useLocation } from "react-router";
 import { useAfterFirstPaint } from "../common/ui/afterFirstPaint";
+import { lazyScreen } from "./lazyScreen";
 import { Sidebar } from "./Sidebar";
-import { COMPANIONS } from "./screens";
 import { TopBar } from "./TopBar";
+
+const COMPANIONS = lazyScreen(() => import("./LayoutCompanions").then((m) => m.LayoutCompanions));
 
 const NARROW_BELOW_PX = 640;
 const isNarrow = () => window.innerWidth < NARROW_BELOW_PX;

@@ -13,6 +13,7 @@ import {
 import { useRef } from "react";
 import { Link, NavLink } from "react-router";
 import { useAuth } from "../common/session/AuthProvider";
+import { IconButton } from "../common/ui/IconButton";
 import { useModalLayer } from "../common/ui/useModalLayer";
 
 interface NavItem {
@@ -54,9 +55,9 @@ export function Sidebar({ asDrawer = false, open = false, onClose }: SidebarProp
           <span>Nemba</span>
         </Link>
         {asDrawer && (
-          <button type="button" className="icon-button" aria-label="Close menu" onClick={onClose}>
+          <IconButton className="icon-button" label="Close menu" onClick={onClose}>
             <X size={18} />
-          </button>
+          </IconButton>
         )}
       </div>
       <ul className="nav-list">

@@ -4,7 +4,7 @@ import { Suspense } from "react";
 import { Navigate, Outlet, useLocation } from "react-router";
 import { afterSignIn, signInReturn } from "../auth/returnPath";
 import { useAuth } from "../common/session/AuthProvider";
-import { SIGNED_IN_LAYOUT } from "./screens";
+import { SIGNED_IN_LAYOUT } from "./signedInLayout";
 
 function FullWindowLoader() {
   return (

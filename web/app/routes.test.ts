@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
+import type { Screen } from "./lazyScreen";
 import { firstScreens, pathMatches } from "./routes";
 import * as S from "./screens";
+import { SIGNED_IN_LAYOUT } from "./signedInLayout";
 
 describe("pathMatches", () => {
   it.each<[string, string, boolean]>([
@@ -19,15 +21,15 @@ describe("pathMatches", () => {
 });
 
 describe("firstScreens", () => {
-  it.each<[string, boolean, S.Screen[]]>([
+  it.each<[string, boolean, Screen[]]>([
     ["/", false, [S.LOGIN]],
     ["/notes/42", false, [S.LOGIN]],
     ["/login", false, [S.LOGIN]],
-    ["/", true, [S.SIGNED_IN_LAYOUT, S.HOME]],
-    ["/notes/42", true, [S.SIGNED_IN_LAYOUT, S.NOTE]],
-    ["/settings/speakers", true, [S.SIGNED_IN_LAYOUT, S.SPEAKERS]],
-    ["/login", true, [S.SIGNED_IN_LAYOUT, S.HOME]],
-    ["/no-such-page", true, [S.SIGNED_IN_LAYOUT, S.HOME]],
+    ["/", true, [SIGNED_IN_LAYOUT, S.HOME]],
+    ["/notes/42", true, [SIGNED_IN_LAYOUT, S.NOTE]],
+    ["/settings/speakers", true, [SIGNED_IN_LAYOUT, S.SPEAKERS]],
+    ["/login", true, [SIGNED_IN_LAYOUT, S.HOME]],
+    ["/no-such-page", true, [SIGNED_IN_LAYOUT, S.HOME]],
   ])("%s, signed in %s", (pathname, signedIn, expected) => {
     const screens = firstScreens(pathname, signedIn);
     expect(screens).toHaveLength(expected.length);

@@ -1,9 +1,11 @@
 // The route table of the main application: a new screen joins with one row.
+import type { Screen } from "./lazyScreen";
 import * as S from "./screens";
+import { SIGNED_IN_LAYOUT } from "./signedInLayout";
 
 export interface ScreenRoute {
   path: string;
-  screen: S.Screen;
+  screen: Screen;
 }
 
 /** Only while nobody is signed in. */
@@ -55,7 +57,7 @@ export function pathMatches(pattern: string, pathname: string): boolean {
  * (every path leads there), else the signed-in layout and the screen of the
  * path, or the feed where an unknown path is sent.
  */
-export function firstScreens(pathname: string, signedIn: boolean): S.Screen[] {
+export function firstScreens(pathname: string, signedIn: boolean): Screen[] {
   if (!signedIn) return [S.LOGIN];
-  return [S.SIGNED_IN_LAYOUT, SIGNED_IN_ROUTES.find((route) => pathMatches(route.path, pathname))?.screen ?? S.HOME];
+  return [SIGNED_IN_LAYOUT, SIGNED_IN_ROUTES.find((route) => pathMatches(route.path, pathname))?.screen ?? S.HOME];
 }

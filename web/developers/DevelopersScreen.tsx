@@ -5,6 +5,7 @@ import { KeyRound, Loader2, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useAlert } from "../common/ui/AlertProvider";
 import { ConfirmDialog } from "../common/ui/ConfirmDialog";
+import { IconButton } from "../common/ui/IconButton";
 import { ScreenHeader } from "../common/ui/ScreenHeader";
 import { apiDocsUrl, publicApiUrl } from "../shell/config";
 import { type ApiKey, keyNameProblem, lastUsedText } from "./apiKeys";
@@ -114,14 +115,13 @@ export function DevelopersScreen() {
                 </span>
                 <span className="developers-muted">Last used {lastUsedText(key.last_used_at)}</span>
               </span>
-              <button
-                type="button"
+              <IconButton
                 className="developers-icon-button"
-                aria-label={`Revoke ${key.name}`}
+                label={`Revoke ${key.name}`}
                 onClick={() => setRevoking(key)}
               >
                 <Trash2 size={15} />
-              </button>
+              </IconButton>
             </li>
           ))}
         </ul>

@@ -4,6 +4,7 @@ import { Loader2, Pause, Plus, Trash2, Webhook } from "lucide-react";
 import { useState } from "react";
 import { useAlert } from "../common/ui/AlertProvider";
 import { ConfirmDialog } from "../common/ui/ConfirmDialog";
+import { IconButton } from "../common/ui/IconButton";
 import { ScreenHeader } from "../common/ui/ScreenHeader";
 import { apiDocsUrl } from "../shell/config";
 import { createEndpoint, deleteEndpoint, developerKeys, readEndpoint, updateEndpoint } from "./developersApi";
@@ -95,14 +96,9 @@ export function WebhooksScreen() {
               <span className="developers-muted developers-summary">{endpointSummary(endpoint)}</span>
             </span>
           </button>
-          <button
-            type="button"
-            className="developers-icon-button"
-            aria-label="Delete webhook"
-            onClick={() => setDeleting(true)}
-          >
+          <IconButton className="developers-icon-button" label="Delete webhook" onClick={() => setDeleting(true)}>
             <Trash2 size={15} />
-          </button>
+          </IconButton>
         </div>
       )}
 

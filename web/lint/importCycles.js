@@ -1,14 +1,14 @@
 // Fails when product modules of the web UI import each other in a circle
 // (type-only imports included): a module's place in the layers then cannot be
 // told, and its initialisation order depends on who loads first. A dynamic
-// import() is not an edge: it loads later, once both modules stand (the route
-// table's loaders). Prints each circle found.
+// import() is an edge too: it loads later, but the two modules still name
+// each other, so neither stands below the other. Prints each circle found.
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const SKIPPED = new Set(["node_modules", "dist", "testing", "lint"]);
-const IMPORT = /(?:^|\n)\s*(?:import|export)\s[^;]*?from\s+["'](\.[^"']+)["']/g;
+const IMPORT = /(?:(?:^|\n)\s*(?:import|export)\s[^;]*?from\s+|\bimport\(\s*)["'](\.[^"']+)["']/g;
 
 function sources(folder, found = []) {
   for (const name of readdirSync(folder)) {

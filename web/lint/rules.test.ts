@@ -75,7 +75,7 @@ describe("import circles", () => {
     expect(circles(graph(edges))).toEqual(expected);
   });
 
-  it("are found among real modules, type-only and multi-line imports included, dynamic imports and tests left out", () => {
+  it("are found among real modules, type-only, multi-line and dynamic imports included, tests left out", () => {
     const root = mkdtempSync(path.join(tmpdir(), "nemba-circles-"));
     try {
       mkdirSync(path.join(root, "feature"));
@@ -94,10 +94,27 @@ describe("import circles", () => {
         'import { a } from "./a";\nimport { t } from "./a.test";\n',
       );
       const found = circles(importGraph(root)).map((part) => part.map((file: string) => path.basename(file)).sort());
-      expect(found).toEqual([["a.ts", "b.ts"]]);
+      expect(found).toEqual([
+        ["a.ts", "b.ts"],
+        ["c.ts", "d.ts"],
+      ]);
     } finally {
       rmSync(root, { recursive: true, force: true });
     }
+  });
+});
+
+describe("icon-only buttons", () => {
+  it.each<[string, boolean]>([
+    ['<button type="button" aria-label="Close"><X size={16} /></button>', false],
+    ['<button type="button" title="Later" aria-label="Later">\n  <X size={14} aria-hidden />\n</button>', false],
+    ['<button type="button"><Sparkles size={14} /> Generate Notes</button>', true],
+    ['<button type="button"><Share2 size={16} /><span>Open</span></button>', true],
+    ['<button type="button"><RowBody title="Theme" /></button>', true],
+    ['<IconButton label="Close"><X size={16} /></IconButton>', true],
+  ])("%s: allowed %s", async (jsx, allowed) => {
+    const found = await refusals("notes/x.tsx", `export const b = (\n  ${jsx}\n);\n`);
+    expect(found).toEqual(allowed ? [] : ["nemba/icon-buttons"]);
   });
 });
 

@@ -39,6 +39,7 @@ export function AutoStopCountdown({
     <div role="alert" className={`rec-card rec-countdown${shown ? " shown" : ""}`}>
       <div className="rec-countdown-head">
         <span className="rec-countdown-reason">{HEADINGS[pending.reason] ?? "Meeting ended"}</span>
+        {/* eslint-disable-next-line nemba/icon-buttons -- its tooltip says what the press keeps, its name what it dismisses */}
         <button
           type="button"
           className="icon-button"

@@ -9,6 +9,7 @@ import { useRecording } from "./RecordingProvider";
 import { UploadCard } from "./UploadCard";
 import { useTwoFrames } from "./useTwoFrames";
 import "./recording.css";
+import { IconButton } from "../common/ui/IconButton";
 
 function RecordingPill() {
   const { phase, elapsed, openOverlay, pauseRecording, resumeRecording, handleStopAndUpload } = useRecording();
@@ -28,30 +29,26 @@ function RecordingPill() {
       />
       <span className="rec-pill-label">{paused ? "Paused" : "Recording"}</span>
       <span className="rec-time">{formatDuration(elapsed)}</span>
-      <button
-        type="button"
+      <IconButton
         className="rec-round"
-        aria-label={paused ? "Resume" : "Pause"}
-        title={paused ? "Resume" : "Pause"}
+        label={paused ? "Resume" : "Pause"}
         onClick={(e) => {
           e.stopPropagation();
           void (paused ? resumeRecording() : pauseRecording());
         }}
       >
         {paused ? <Play size={14} /> : <Pause size={14} />}
-      </button>
-      <button
-        type="button"
+      </IconButton>
+      <IconButton
         className="rec-round rec-stop"
-        aria-label="Stop"
-        title="Stop"
+        label="Stop"
         onClick={(e) => {
           e.stopPropagation();
           void handleStopAndUpload();
         }}
       >
         <Square size={12} fill="currentColor" />
-      </button>
+      </IconButton>
     </div>
   );
 }

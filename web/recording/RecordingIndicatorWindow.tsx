@@ -9,6 +9,7 @@ import { anchorAfterPush, type ClockAnchor, clockSeconds } from "./indicatorCloc
 import { INDICATOR_HEIGHT, INDICATOR_WIDE_WIDTH, INDICATOR_WIDTH, savePosition } from "./indicatorPosition";
 import { pulseOpacity } from "./pulse";
 import "./recording.css";
+import { IconButton } from "../common/ui/IconButton";
 
 const TICK_MS = 250;
 const MOVE_SETTLE_MS = 200;
@@ -148,33 +149,19 @@ export function RecordingIndicatorWindow() {
           </>
         )}
         <span className="ind-buttons">
-          <button
-            type="button"
-            className="ind-button"
-            title={pauseLabel}
-            aria-label={pauseLabel}
-            onClick={() => send(windowEvents.indicatorTogglePause)}
-          >
+          <IconButton className="ind-button" label={pauseLabel} onClick={() => send(windowEvents.indicatorTogglePause)}>
             {paused ? <Play size={12} /> : <Pause size={12} />}
-          </button>
-          <button
-            type="button"
+          </IconButton>
+          <IconButton
             className="ind-button ind-stop"
-            title="Stop recording"
-            aria-label="Stop recording"
+            label="Stop recording"
             onClick={() => send(windowEvents.indicatorStop)}
           >
             <Square size={10} fill="currentColor" />
-          </button>
-          <button
-            type="button"
-            className="ind-button"
-            title="Open Nemba"
-            aria-label="Open Nemba"
-            onClick={() => send(windowEvents.indicatorOpen)}
-          >
+          </IconButton>
+          <IconButton className="ind-button" label="Open Nemba" onClick={() => send(windowEvents.indicatorOpen)}>
             <ExternalLink size={12} />
-          </button>
+          </IconButton>
         </span>
       </div>
     </div>

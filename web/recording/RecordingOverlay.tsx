@@ -15,6 +15,7 @@ import { useRecordingCalendar } from "./RecordingCalendarSlot";
 import { useRecording } from "./RecordingProvider";
 import type { RecordingMarker, RecordingValue } from "./types";
 import "./recording.css";
+import { IconButton } from "../common/ui/IconButton";
 import { useTwoFrames } from "./useTwoFrames";
 
 const SLIDE_OUT_MS = 350;
@@ -208,18 +209,12 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
       {fullImage && (
         <WindowLayer className="rec-fullimage" onClose={() => setFullImage(null)}>
           <img src={fullImage.url} alt="Full size" onClick={(e) => e.stopPropagation()} />
-          <button
-            type="button"
-            className="rec-round rec-fullimage-close"
-            aria-label="Close"
-            onClick={() => setFullImage(null)}
-          >
+          <IconButton className="rec-round rec-fullimage-close" label="Close" onClick={() => setFullImage(null)}>
             <X size={16} />
-          </button>
-          <button
-            type="button"
+          </IconButton>
+          <IconButton
             className="rec-round rec-fullimage-delete rec-danger"
-            aria-label="Delete"
+            label="Delete"
             onClick={(e) => {
               e.stopPropagation();
               setFullImage(null);
@@ -227,7 +222,7 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
             }}
           >
             <Trash2 size={16} />
-          </button>
+          </IconButton>
         </WindowLayer>
       )}
 
@@ -236,9 +231,9 @@ function RecordingView({ r, onDiscard }: { r: RecordingValue; onDiscard: () => v
           <div className="rec-highlight-card" onClick={(e) => e.stopPropagation()}>
             <div className="rec-highlight-head">
               <span>Highlight · {formatDuration(highlight.timestampSec)}</span>
-              <button type="button" className="icon-button" aria-label="Close" onClick={() => setHighlightId(null)}>
+              <IconButton className="icon-button" label="Close" onClick={() => setHighlightId(null)}>
                 <X size={16} />
-              </button>
+              </IconButton>
             </div>
             <div className="rec-highlight-label">{highlight.label ?? "Highlight"}</div>
             <p className="rec-highlight-note">

@@ -2,6 +2,7 @@
 // recording's queue entry with its run's progress.
 import { AlertCircle, Clock, RotateCcw, Trash2, UploadCloud } from "lucide-react";
 import { formatDuration } from "../common/text/formats";
+import { IconButton } from "../common/ui/IconButton";
 import { pulseOpacity, usePulseStep } from "./pulse";
 import type { UploadItem } from "./types";
 import { useTwoFrames } from "./useTwoFrames";
@@ -25,15 +26,9 @@ function RoundButton({
   children: React.ReactNode;
 }) {
   return (
-    <button
-      type="button"
-      className={`rec-round${danger ? " rec-danger" : ""}`}
-      title={label}
-      aria-label={label}
-      onClick={onClick}
-    >
+    <IconButton className={`rec-round${danger ? " rec-danger" : ""}`} label={label} onClick={onClick}>
       {children}
-    </button>
+    </IconButton>
   );
 }
 

@@ -4,6 +4,7 @@ import { FolderOpen, HardDrive, Headphones, Mic, Users } from "lucide-react";
 import { useState } from "react";
 import { AUDIO_STORAGE_MODES, type AudioStorageMode } from "../common/settings/userSettingsRecord";
 import { DESKTOP_WORDS } from "../common/text/desktopWords";
+import { IconButton } from "../common/ui/IconButton";
 import { SettingSwitch } from "../notifications";
 import { getCaptureSystemAudio, requestSystemAudioPermission, setCaptureSystemAudio } from "../recording";
 import { commands } from "../shell/catalogue";
@@ -82,17 +83,15 @@ export function RecordingSection({
               {AUDIO_STORAGE_MODES.map(({ mode, title }) => {
                 const Icon = STORAGE_MODE_ICONS[mode];
                 return (
-                  <button
+                  <IconButton
                     key={mode}
-                    type="button"
-                    title={title}
-                    aria-label={title}
+                    label={title}
                     aria-pressed={mode === storageMode}
                     className={mode === storageMode ? "on" : undefined}
                     onClick={() => onStorageMode(mode)}
                   >
                     <Icon size={16} aria-hidden />
-                  </button>
+                  </IconButton>
                 );
               })}
             </div>

@@ -4,6 +4,7 @@ import "./sharing.css";
 import { Check, ChevronDown, Globe, Link2, Loader2, Lock, Plus, X } from "lucide-react";
 import { type ClipboardEvent, type KeyboardEvent, type ReactNode, useState } from "react";
 import { DialogHeader } from "../common/ui/DialogHeader";
+import { IconButton } from "../common/ui/IconButton";
 import { Modal } from "../common/ui/Modal";
 import { useMenu } from "../common/ui/useMenu";
 import type { ShareDialogProps } from "../notes";
@@ -96,9 +97,9 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
               {state.pending.map((item) => (
                 <span key={`${item.kind}:${item.value}`} className="share-chip">
                   {chipText(item)}
-                  <button type="button" aria-label={`Remove ${chipText(item)}`} onClick={() => state.unpend(item)}>
+                  <IconButton label={`Remove ${chipText(item)}`} onClick={() => state.unpend(item)}>
                     <X size={12} />
-                  </button>
+                  </IconButton>
                 </span>
               ))}
               <input
@@ -175,14 +176,13 @@ export function ShareDialog({ noteId, attendees = [], onClose, onLinkCopied }: S
                 label={label(email)}
                 color={GUEST_COLOR}
                 trailing={
-                  <button
-                    type="button"
+                  <IconButton
                     className="icon-button share-remove"
-                    aria-label={`Remove ${email}`}
+                    label={`Remove ${email}`}
                     onClick={() => void state.remove(email)}
                   >
                     <X size={14} />
-                  </button>
+                  </IconButton>
                 }
               />
             ))}

@@ -2,6 +2,7 @@
 import { ArrowUp, X } from "lucide-react";
 import { Fragment, type KeyboardEvent, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { MarkdownView } from "../common/markdown/MarkdownView";
+import { IconButton } from "../common/ui/IconButton";
 import { useSharedNoteChat } from "./useSharedNoteChat";
 
 const INPUT_MAX_PX = 96;
@@ -55,9 +56,9 @@ export function SharedNoteChat({
     >
       <div className="shared-chat-head">
         <span>Ask about this note</span>
-        <button type="button" className="icon-button" aria-label="Close chat" onClick={onClose}>
+        <IconButton className="icon-button" label="Close chat" onClick={onClose}>
           <X size={16} />
-        </button>
+        </IconButton>
       </div>
       <div className="shared-chat-list" role="log">
         {chat.messages.length === 0 ? (
@@ -104,15 +105,9 @@ export function SharedNoteChat({
           onChange={(e) => setText(e.target.value)}
           onKeyDown={onKeyDown}
         />
-        <button
-          type="button"
-          className="icon-button"
-          aria-label="Send"
-          disabled={!text.trim() || chat.busy}
-          onClick={send}
-        >
+        <IconButton className="icon-button" label="Send" disabled={!text.trim() || chat.busy} onClick={send}>
           <ArrowUp size={16} />
-        </button>
+        </IconButton>
       </div>
     </aside>
   );

@@ -8,6 +8,7 @@ import { useNavigate, useParams } from "react-router";
 import { MarkdownView } from "../common/markdown/MarkdownView";
 import { failureText } from "../common/server/result";
 import { useAuth } from "../common/session/AuthProvider";
+import { IconButton } from "../common/ui/IconButton";
 import { useTimedMark } from "../common/ui/useTimedMark";
 import { initialOf } from "./people";
 import { markdownCopy, richCopyHtml, writeRichText } from "./richCopy";
@@ -139,9 +140,9 @@ function SharedNoteView({ token }: { token: string }) {
     <div className={`shared-note-layout${chatOpen ? " chat-open" : ""}`}>
       <section className="shared-note" data-screen="shared-note">
         <div className="shared-note-bar">
-          <button type="button" className="icon-button" aria-label="Back" onClick={() => navigate("/shared")}>
+          <IconButton className="icon-button" label="Back" onClick={() => navigate("/shared")}>
             <ArrowLeft size={16} />
-          </button>
+          </IconButton>
           <span className="shared-badge">Shared note</span>
           <span className="shared-note-bar-gap" />
           <button type="button" className="button secondary" disabled={added || adding} onClick={() => void add()}>

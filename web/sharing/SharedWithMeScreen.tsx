@@ -1,7 +1,7 @@
 // "Shared with me": the notes other people shared with the user's address,
 // by day, with search and date filters. Reloads when the window gains focus.
 import "./sharing.css";
-import { Calendar, FileText, Loader2, Search, SearchX, Users } from "lucide-react";
+import { Calendar, FileText, Loader2, SearchX, Users } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAuth } from "../common/session/AuthProvider";
@@ -9,6 +9,7 @@ import type { DateFilter } from "../common/text/dateWindows";
 import { formatRelativeTime, formatShortDate } from "../common/text/formats";
 import { DateRangePicker } from "../common/ui/DateRangePicker";
 import { EmptyState } from "../common/ui/EmptyState";
+import { SearchField } from "../common/ui/SearchField";
 import { type SharedWithMe, sharedWithMe } from "./shareApi";
 import {
   filterShared,
@@ -58,16 +59,13 @@ export function SharedWithMeScreen() {
     <section className="shared-screen" data-screen="shared">
       <h1 className="shared-title">Shared with me</h1>
       <div className="shared-filters">
-        <label className="shared-search">
-          <Search size={14} aria-hidden />
-          <input
-            type="search"
-            placeholder="Search shared notes..."
-            aria-label="Search shared notes"
-            value={filters.search}
-            onChange={(event) => setFilters((f) => ({ ...f, search: event.target.value }))}
-          />
-        </label>
+        <SearchField
+          className="shared-search"
+          label="Search shared notes"
+          placeholder="Search shared notes..."
+          value={filters.search}
+          onChange={(search) => setFilters((f) => ({ ...f, search }))}
+        />
         <div className="shared-chips" role="group" aria-label="Date">
           {DATE_CHIPS.map(({ key, label }) => (
             <button

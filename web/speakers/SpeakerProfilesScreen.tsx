@@ -7,6 +7,7 @@ import { useState } from "react";
 import { dataOf } from "../common/server/serverState";
 import { useAuth } from "../common/session/AuthProvider";
 import { ConfirmDialog } from "../common/ui/ConfirmDialog";
+import { IconButton } from "../common/ui/IconButton";
 import { ScreenHeader } from "../common/ui/ScreenHeader";
 import { RenameProfileDialog } from "./RenameProfileDialog";
 import { SpeakerExplainerDialog } from "./SpeakerExplainerDialog";
@@ -84,14 +85,13 @@ export function SpeakerProfilesScreen() {
         backLabel="Settings"
         title="Speaker Profiles"
         besideTitle={
-          <button
-            type="button"
+          <IconButton
             className="speakers-icon-button"
-            aria-label="About speaker profiles and your privacy"
+            label="About speaker profiles and your privacy"
             onClick={openExplainer}
           >
             <Info size={16} />
-          </button>
+          </IconButton>
         }
         lead="Click a profile to set it as you. Profiles are learned as you record."
       />
@@ -136,23 +136,20 @@ export function SpeakerProfilesScreen() {
                   <span className="speakers-muted">{profileSubtitle(profile)}</span>
                 </span>
                 <span className="speakers-actions" onClick={(event) => event.stopPropagation()}>
-                  <button
-                    type="button"
+                  <IconButton
                     className="speakers-icon-button"
-                    title="Rename profile"
-                    aria-label="Rename profile"
+                    label="Rename profile"
                     onClick={() => setRenaming(profile)}
                   >
                     <Pencil size={14} />
-                  </button>
-                  <button
-                    type="button"
+                  </IconButton>
+                  <IconButton
                     className="speakers-icon-button"
-                    aria-label="Remove profile"
+                    label="Remove profile"
                     onClick={() => setRemoving(profile)}
                   >
                     <Trash2 size={14} />
-                  </button>
+                  </IconButton>
                 </span>
                 <span className="speakers-check" aria-hidden="true">
                   {profile.is_primary && <Check size={12} />}

@@ -12,6 +12,7 @@ import { SCREENSHOT_ACCEPT, SCREENSHOT_LIMIT, screenshotsToAdd } from "./screens
 import { type FeedbackInput, feedbackService, supportKeys } from "./supportApi";
 import { CATEGORIES, categoryOf, type FeedbackCategory } from "./tickets";
 import "./support.css";
+import { IconButton } from "../common/ui/IconButton";
 
 const SUBJECT_LIMIT = 120;
 const MESSAGE_LIMIT = 2000;
@@ -143,9 +144,9 @@ export function HelpFeedbackScreen() {
         {screenshots.map((shot, index) => (
           <div key={shot.preview} className="support-shot">
             <img src={shot.preview} alt={shot.file.name} />
-            <button type="button" aria-label={`Remove ${shot.file.name}`} onClick={() => remove(index)}>
+            <IconButton label={`Remove ${shot.file.name}`} onClick={() => remove(index)}>
               <X size={12} />
-            </button>
+            </IconButton>
           </div>
         ))}
         {screenshots.length < SCREENSHOT_LIMIT && (

@@ -10,6 +10,7 @@ import { HISTORY_BACK, ScreenHeader } from "../common/ui/ScreenHeader";
 import { feedbackService, type SupportTicket, supportKeys } from "./supportApi";
 import { categoryOf, statusOf, ticketAge } from "./tickets";
 import "./support.css";
+import { IconButton } from "../common/ui/IconButton";
 
 function TicketCard({ ticket, index }: { ticket: SupportTicket; index: number }) {
   const category = categoryOf(ticket.category);
@@ -59,16 +60,9 @@ export function TicketsScreen() {
         lead="Track the status of your feedback, bug reports, and help requests."
         actions={
           <>
-            <button
-              type="button"
-              className="icon-button"
-              title="Refresh"
-              aria-label="Refresh"
-              disabled={refreshing}
-              onClick={refresh}
-            >
+            <IconButton className="icon-button" label="Refresh" disabled={refreshing} onClick={refresh}>
               <RefreshCw size={16} className={refreshing ? "spin" : undefined} />
-            </button>
+            </IconButton>
             <Link to="/feedback" className="screen-header-link">
               <Plus size={16} aria-hidden /> New
             </Link>

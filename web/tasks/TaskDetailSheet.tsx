@@ -6,6 +6,7 @@ import { AlertCircle, Calendar, Check, CheckCircle2, ChevronRight, Clock, FileTe
 import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { DESKTOP_WORDS } from "../common/text/desktopWords";
+import { IconButton } from "../common/ui/IconButton";
 import { Modal } from "../common/ui/Modal";
 import { useToast } from "../common/ui/ToastProvider";
 import type { TaskDetailSlotProps, TaskRow } from "../notes";
@@ -113,9 +114,9 @@ function TaskCard({
         </span>
         <span className={`task-badge tone-${urgency.tone}`}>{urgency.label}</span>
         <span className={`task-badge tone-${status.tone}`}>{status.label}</span>
-        <button type="button" className="task-icon-button task-sheet-close" aria-label="Close" onClick={onClose}>
+        <IconButton className="task-icon-button task-sheet-close" label="Close" onClick={onClose}>
           <X size={16} />
-        </button>
+        </IconButton>
       </header>
       <h2 className="task-sheet-description">{task.description}</h2>
       {task.context && (

@@ -3,6 +3,7 @@
 // and a dismiss button over the chevron while the pointer is on the row.
 import { Check, ChevronRight, FileText, X } from "lucide-react";
 import { type MouseEvent, useEffect, useState } from "react";
+import { IconButton } from "../common/ui/IconButton";
 import { useLatest } from "../common/ui/useLatest";
 import { shortDateText, urgencyBadge } from "./taskText";
 import { noteTitleOf, type Task } from "./types";
@@ -54,16 +55,14 @@ export function TaskItem({
 
   return (
     <li className={`task-row${ticked ? " ticked" : ""}`} data-task-id={task.id} onClick={() => onOpen(task)}>
-      <button
-        type="button"
+      <IconButton
         className={`task-check${ticked ? " ticked" : ""}`}
-        title={ticked ? "Mark as pending" : "Mark as completed"}
-        aria-label={ticked ? "Mark as pending" : "Mark as completed"}
+        label={ticked ? "Mark as pending" : "Mark as completed"}
         aria-pressed={ticked}
         onClick={stop(() => onToggle(task))}
       >
         {ticked && <Check size={12} strokeWidth={3} />}
-      </button>
+      </IconButton>
       <div className="task-main">
         <div className="task-description">
           <span className="task-description-plain">{description}</span>
@@ -104,15 +103,9 @@ export function TaskItem({
       </div>
       <div className="task-end">
         <ChevronRight size={16} className="task-chevron" />
-        <button
-          type="button"
-          className="task-dismiss"
-          title="Dismiss"
-          aria-label="Dismiss"
-          onClick={stop(() => onDismiss(task))}
-        >
+        <IconButton className="task-dismiss" label="Dismiss" onClick={stop(() => onDismiss(task))}>
           <X size={14} />
-        </button>
+        </IconButton>
       </div>
     </li>
   );

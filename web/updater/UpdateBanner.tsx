@@ -6,6 +6,7 @@ import { useUpdater } from "./UpdaterProvider";
 import { percentOf } from "./updaterStore";
 import { useRestartForUpdate } from "./useRestartForUpdate";
 import "./updater.css";
+import { IconButton } from "../common/ui/IconButton";
 
 /** `recordingActive`: a recording runs, so "Restart now" must wait. */
 export function UpdateBanner({ recordingActive = false }: { recordingActive?: boolean }) {
@@ -33,15 +34,9 @@ export function UpdateBanner({ recordingActive = false }: { recordingActive?: bo
           <button type="button" className="update-banner-action" onClick={() => void install()}>
             Install
           </button>
-          <button
-            type="button"
-            className="update-banner-close"
-            title="Later"
-            aria-label="Later"
-            onClick={() => setLater(true)}
-          >
+          <IconButton className="update-banner-close" label="Later" onClick={() => setLater(true)}>
             <X size={14} aria-hidden />
-          </button>
+          </IconButton>
         </>
       )}
       {status === "downloading" && (

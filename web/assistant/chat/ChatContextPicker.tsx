@@ -2,6 +2,7 @@
 // (every note). A bar shows the choice; the dialog changes it.
 import { ChevronDown, ChevronUp, FileText, Plus, X } from "lucide-react";
 import { useState } from "react";
+import { IconButton } from "../../common/ui/IconButton";
 import { labelHex } from "../../common/ui/labelPalette";
 import { ContextDialog } from "./ContextDialog";
 import { noteCountText, noteTitle } from "./contextText";
@@ -41,16 +42,14 @@ export function ChatContextPicker({
         {selectedLabel.noteCount !== undefined && (
           <span className="chat-context-count">· {noteCountText(selectedLabel.noteCount)}</span>
         )}
-        <button
-          type="button"
+        <IconButton
           className="chip-remove"
-          title="Remove label context"
-          aria-label="Remove label context"
+          label="Remove label context"
           disabled={disabled}
           onClick={() => onLabelChange(null)}
         >
           <X size={12} />
-        </button>
+        </IconButton>
       </span>
     );
   } else if (selectedNotes.length > 0 && collapsed) {
@@ -73,15 +72,14 @@ export function ChatContextPicker({
           <span key={note.id} className="chat-context-chip">
             <FileText size={12} />
             <span className="chip-text">{noteTitle(note)}</span>
-            <button
-              type="button"
+            <IconButton
               className="chip-remove"
-              aria-label={`Remove ${noteTitle(note)}`}
+              label={`Remove ${noteTitle(note)}`}
               disabled={disabled}
               onClick={() => onNotesChange(selectedNotes.filter((n) => n.id !== note.id))}
             >
               <X size={12} />
-            </button>
+            </IconButton>
           </span>
         ))}
         <button type="button" className="chat-context-action" disabled={disabled} onClick={openDialog}>

@@ -6,6 +6,7 @@ import { useEffect, useState } from "react";
 import { formatShortDate } from "../../common/text/formats";
 import { DialogActions } from "../../common/ui/DialogActions";
 import { DialogHeader } from "../../common/ui/DialogHeader";
+import { IconButton } from "../../common/ui/IconButton";
 import { labelHex } from "../../common/ui/labelPalette";
 import { Modal } from "../../common/ui/Modal";
 import { type PickableNote, readPickerLists } from "./chatQueries";
@@ -132,9 +133,9 @@ export function ContextDialog({
           placeholder={tab === "labels" ? "Search labels..." : "Search notes..."}
         />
         {query && (
-          <button type="button" className="icon-button" aria-label="Clear search" onClick={() => setQuery("")}>
+          <IconButton className="icon-button" label="Clear search" onClick={() => setQuery("")}>
             <X size={12} />
-          </button>
+          </IconButton>
         )}
       </div>
       {tab !== "labels" && selectedNotes.length > 0 && (

@@ -1,6 +1,7 @@
 // One conversation: its header, its messages and the question bar.
 import { History, RefreshCw } from "lucide-react";
 import type { RefObject } from "react";
+import { IconButton } from "../../common/ui/IconButton";
 import { ChatControls } from "./ChatControls";
 import { MessageList } from "./MessageList";
 import { QuestionInput } from "./QuestionInput";
@@ -19,29 +20,17 @@ export function ConversationView({ chat, userId, endRef, onOpenHistory }: Conver
   return (
     <div className="chat-conversation">
       <header className="chat-header">
-        <button
-          type="button"
-          className="icon-button"
-          title="Chat history"
-          aria-label="Chat history"
-          onClick={onOpenHistory}
-        >
+        <IconButton className="icon-button" label="Chat history" onClick={onOpenHistory}>
           <History size={16} />
-        </button>
+        </IconButton>
         <div className="chat-header-text">
           <h1 className="chat-title">{open?.title || NEW_CHAT_TITLE}</h1>
           {open?.notes?.title && <p className="chat-about">About: {open.notes.title}</p>}
         </div>
         {chat.openId && (
-          <button
-            type="button"
-            className="icon-button"
-            title="Refresh messages"
-            aria-label="Refresh messages"
-            onClick={() => void chat.refresh()}
-          >
+          <IconButton className="icon-button" label="Refresh messages" onClick={() => void chat.refresh()}>
             <RefreshCw size={16} className={chat.refreshing ? "spin" : undefined} />
-          </button>
+          </IconButton>
         )}
       </header>
       <div className="chat-scroll">

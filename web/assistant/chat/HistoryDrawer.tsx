@@ -3,6 +3,7 @@
 // button; further pages load as the end of the list comes into view.
 import { FileText, Loader2, MessageSquare, Plus, Tag, Trash2 } from "lucide-react";
 import { useEffect, useRef } from "react";
+import { IconButton } from "../../common/ui/IconButton";
 import { chatTime } from "./chatTime";
 import { type ChatRow, NEW_CHAT_TITLE } from "./types";
 
@@ -62,9 +63,9 @@ export function HistoryDrawer({
             <h2 className="chat-drawer-title">Ask Nemba</h2>
             <p className="chat-drawer-line">Chat with AI about your notes</p>
           </div>
-          <button type="button" className="icon-button" title="New Chat" aria-label="New Chat" onClick={onNewChat}>
+          <IconButton className="icon-button" label="New Chat" onClick={onNewChat}>
             <Plus size={16} />
-          </button>
+          </IconButton>
         </div>
         {chats.length === 0 ? (
           <div className="chat-drawer-empty">
@@ -86,14 +87,13 @@ export function HistoryDrawer({
                     </span>
                   </span>
                 </button>
-                <button
-                  type="button"
+                <IconButton
                   className="icon-button chat-drawer-delete"
-                  aria-label={`Delete ${chat.title || NEW_CHAT_TITLE}`}
+                  label={`Delete ${chat.title || NEW_CHAT_TITLE}`}
                   onClick={() => onDelete(chat)}
                 >
                   <Trash2 size={14} />
-                </button>
+                </IconButton>
               </li>
             ))}
           </ul>

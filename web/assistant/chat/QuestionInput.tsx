@@ -2,6 +2,7 @@
 // Shift+Enter breaks the line.
 import { ArrowUp } from "lucide-react";
 import { useLayoutEffect, useRef } from "react";
+import { IconButton } from "../../common/ui/IconButton";
 
 export interface QuestionInputProps {
   value: string;
@@ -41,9 +42,9 @@ export function QuestionInput({ value, onChange, onSend, placeholder, disabled }
           }
         }}
       />
-      <button type="button" className="chat-send" aria-label="Send" disabled={blank || disabled} onClick={onSend}>
+      <IconButton className="chat-send" label="Send" disabled={blank || disabled} onClick={onSend}>
         <ArrowUp size={16} />
-      </button>
+      </IconButton>
     </div>
   );
 }

@@ -6,6 +6,7 @@ import { type CustomDays, startOfDay } from "../text/dateWindows";
 import { formatShortDateWithYear } from "../text/formats";
 import { DialogActions } from "./DialogActions";
 import { DialogHeader } from "./DialogHeader";
+import { IconButton } from "./IconButton";
 import { Modal } from "./Modal";
 
 const WEEKDAYS = ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"];
@@ -60,13 +61,13 @@ export function DateRangePicker({
         </div>
       </div>
       <div className="date-range-month">
-        <button type="button" className="icon-button" aria-label="Previous month" onClick={() => shift(-1)}>
+        <IconButton className="icon-button" label="Previous month" onClick={() => shift(-1)}>
           <ChevronLeft size={16} />
-        </button>
+        </IconButton>
         <span>{month.toLocaleDateString(undefined, { month: "long", year: "numeric" })}</span>
-        <button type="button" className="icon-button" aria-label="Next month" onClick={() => shift(1)}>
+        <IconButton className="icon-button" label="Next month" onClick={() => shift(1)}>
           <ChevronRight size={16} />
-        </button>
+        </IconButton>
       </div>
       <div className="date-range-grid">
         {WEEKDAYS.map((name) => (

@@ -3,6 +3,7 @@
 import "./dialog.css";
 import { X } from "lucide-react";
 import { type ReactNode, useLayoutEffect } from "react";
+import { IconButton } from "./IconButton";
 import { useDialogTitle } from "./Modal";
 
 export interface DialogHeaderProps {
@@ -40,15 +41,9 @@ export function DialogHeader({
       </div>
       {actions}
       {onClose && (
-        <button
-          type="button"
-          className="icon-button"
-          aria-label={closeLabel}
-          disabled={closeDisabled}
-          onClick={onClose}
-        >
+        <IconButton className="icon-button" label={closeLabel} disabled={closeDisabled} onClick={onClose}>
           <X size={16} />
-        </button>
+        </IconButton>
       )}
     </div>
   );

@@ -6,6 +6,7 @@ import type { CalendarEvent } from "../calendarTypes";
 import { eventDateLabel } from "./eventLabel";
 import { MeetingPicker } from "./MeetingPicker";
 import "./calendars.css";
+import { IconButton } from "../../common/ui/IconButton";
 
 interface ChipEvent {
   title?: unknown;
@@ -34,17 +35,16 @@ export function LinkedEventChip({ event, onSelect, onClear, compact = false }: L
           <span className="cal-chip-title">{title}</span>
           <span className="cal-chip-date">{label}</span>
         </span>
-        <button
-          type="button"
+        <IconButton
           className="cal-chip-clear"
-          aria-label="Unlink meeting"
+          label="Unlink meeting"
           onClick={(e) => {
             e.stopPropagation();
             onClear();
           }}
         >
           <X size={12} color="#5094ed" />
-        </button>
+        </IconButton>
       </div>
     );
   }

@@ -8,6 +8,7 @@ import { nativeEvents } from "../../shell/catalogue";
 import { emit, isDesktopShell, opener, windows } from "../../shell/native";
 import { displayTimeFrom, joinAddress, statusLine } from "./toastStatus";
 import "./toasts.css";
+import { IconButton } from "../../common/ui/IconButton";
 
 interface ToastPage {
   eventId: string;
@@ -131,9 +132,9 @@ export function MeetingToastWindow() {
             )}
           </div>
         </div>
-        <button type="button" className="mtoast-close" title="Dismiss" aria-label="Dismiss" onClick={close}>
+        <IconButton className="mtoast-close" label="Dismiss" onClick={close}>
           <X size={14} aria-hidden />
-        </button>
+        </IconButton>
         <div className="mtoast-progress">
           <div ref={bar} className="mtoast-bar" data-testid="toast-progress" style={{ width: "100%" }} />
         </div>

@@ -1,8 +1,10 @@
 // The feed's filter rows: search, the date chips, the archive switch, the
 // label filter and the chips of the chosen labels.
-import { Archive, Calendar, Search, Tags, X } from "lucide-react";
+import { Archive, Calendar, Tags, X } from "lucide-react";
 import type { DateFilter } from "../../common/text/dateWindows";
 import { formatShortDate } from "../../common/text/formats";
+import { IconButton } from "../../common/ui/IconButton";
+import { SearchField } from "../../common/ui/SearchField";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
 import { type FeedFilters, filtersActive } from "./feedFilters";
@@ -36,16 +38,13 @@ export function FeedFilterBar({ filters, labels, view, found, ...on }: FeedFilte
   return (
     <div className="feed-filters">
       <div className="feed-filter-row">
-        <label className="feed-search">
-          <Search size={14} aria-hidden />
-          <input
-            type="search"
-            placeholder="Search notes..."
-            aria-label="Search notes"
-            value={filters.search}
-            onChange={(e) => on.onSearch(e.target.value)}
-          />
-        </label>
+        <SearchField
+          className="feed-search"
+          label="Search notes"
+          placeholder="Search notes..."
+          value={filters.search}
+          onChange={on.onSearch}
+        />
         <div className="feed-chips" role="group" aria-label="Date">
           {DATE_CHIPS.map(({ key, label }) => (
             <button
@@ -89,14 +88,13 @@ export function FeedFilterBar({ filters, labels, view, found, ...on }: FeedFilte
           return (
             <span key={id} className="feed-label-filter">
               <LabelChip name={label?.name ?? "Label"} color={label?.color ?? null} />
-              <button
-                type="button"
+              <IconButton
                 className="feed-label-remove"
-                aria-label={`Remove ${label?.name ?? "Label"} from the filter`}
+                label={`Remove ${label?.name ?? "Label"} from the filter`}
                 onClick={() => on.onRemoveLabel(id)}
               >
                 <X size={12} />
-              </button>
+              </IconButton>
             </span>
           );
         })}

@@ -2,6 +2,7 @@
 // selection controls.
 import { CircleAlert, CloudUpload, Loader2, RefreshCw, SquareCheck, TriangleAlert } from "lucide-react";
 import type { ReactNode } from "react";
+import { IconButton } from "../../common/ui/IconButton";
 import { STATUS_CHIPS } from "./feedFilters";
 import type { StatusFilter } from "./types";
 
@@ -67,26 +68,18 @@ export function FeedHeader(props: FeedHeaderProps) {
           </>
         ) : (
           <>
-            <button
-              type="button"
+            <IconButton
               className="icon-button"
-              title="Sync calendars & refresh"
-              aria-label="Sync calendars & refresh"
+              label="Sync calendars & refresh"
               disabled={props.syncing}
               onClick={props.onSync}
             >
               <RefreshCw size={16} className={props.syncing ? "spin" : undefined} />
-            </button>
+            </IconButton>
             {props.canSelect && (
-              <button
-                type="button"
-                className="icon-button"
-                title="Select notes"
-                aria-label="Select notes"
-                onClick={props.onStartSelection}
-              >
+              <IconButton className="icon-button" label="Select notes" onClick={props.onStartSelection}>
                 <SquareCheck size={16} />
-              </button>
+              </IconButton>
             )}
           </>
         )}

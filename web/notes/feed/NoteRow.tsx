@@ -13,6 +13,7 @@ import {
 } from "lucide-react";
 import { type KeyboardEvent, memo } from "react";
 import { formatMinutes, formatRelativeTime } from "../../common/text/formats";
+import { IconButton } from "../../common/ui/IconButton";
 import { useMenu } from "../../common/ui/useMenu";
 import { LabelChip } from "../labels/LabelChip";
 import type { Label } from "../labels/labelsService";
@@ -152,17 +153,16 @@ function RowMenu({ open, archived, canShare, onToggle, onClose, ...act }: RowMen
   const { box, button, list, choose } = useMenu(open, onClose);
   return (
     <div className={`feed-row-menu${open ? " open" : ""}`} ref={box}>
-      <button
+      <IconButton
         ref={button}
-        type="button"
         className="icon-button feed-row-menu-button"
-        aria-label="Note actions"
+        label="Note actions"
         aria-haspopup="menu"
         aria-expanded={open}
         onClick={onToggle}
       >
         <MoreHorizontal size={16} />
-      </button>
+      </IconButton>
       {open && (
         <div className="feed-menu" role="menu" {...list}>
           <button type="button" role="menuitem" onClick={choose(act.onEditLabels)}>

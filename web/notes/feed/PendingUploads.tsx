@@ -4,6 +4,7 @@
 import { CircleAlert, FolderOpen, Loader2, Mic, Trash2, Upload } from "lucide-react";
 import { DESKTOP_WORDS } from "../../common/text/desktopWords";
 import { formatFileSize, formatMinutes, formatRelativeTime, noteSeconds } from "../../common/text/formats";
+import { IconButton } from "../../common/ui/IconButton";
 import { isEmptyRecordingError, type PendingRecording } from "../../recording";
 import type { UploadingTest } from "./feedFilters";
 import type { BusyUpload } from "./usePendingUploads";
@@ -89,24 +90,16 @@ export function PendingUploads({ entries, busy, uploading, onRetry, onReveal, on
                       <Upload size={14} /> Upload now
                     </button>
                   )}
-                  <button
-                    type="button"
+                  <IconButton
                     className="icon-button"
-                    title={DESKTOP_WORDS.showInFolder}
-                    aria-label={DESKTOP_WORDS.showInFolder}
+                    label={DESKTOP_WORDS.showInFolder}
                     onClick={() => onReveal(entry)}
                   >
                     <FolderOpen size={14} />
-                  </button>
-                  <button
-                    type="button"
-                    className="icon-button"
-                    title="Delete recording"
-                    aria-label="Delete recording"
-                    onClick={() => onDiscard(entry)}
-                  >
+                  </IconButton>
+                  <IconButton className="icon-button" label="Delete recording" onClick={() => onDiscard(entry)}>
                     <Trash2 size={14} />
-                  </button>
+                  </IconButton>
                 </div>
               )}
             </li>

@@ -1,8 +1,9 @@
 // The searchable list of labels with a round check box each, shared by the
 // label picker and the label filter.
-import { Check, Search, Tag } from "lucide-react";
+import { Check, Tag } from "lucide-react";
 import type { ReactNode } from "react";
 import { circleTint, labelHex } from "../../common/ui/labelPalette";
+import { SearchField } from "../../common/ui/SearchField";
 import type { Label } from "./labelsService";
 
 /** The labels whose names contain the trimmed text, ignoring case. */
@@ -13,16 +14,13 @@ export function matchingLabels(labels: readonly Label[], search: string): Label[
 
 export function LabelSearchBox({ value, onChange }: { value: string; onChange: (text: string) => void }) {
   return (
-    <label className="label-search">
-      <Search size={14} aria-hidden />
-      <input
-        type="search"
-        placeholder="Search labels"
-        aria-label="Search labels"
-        value={value}
-        onChange={(e) => onChange(e.target.value)}
-      />
-    </label>
+    <SearchField
+      className="label-search"
+      label="Search labels"
+      placeholder="Search labels"
+      value={value}
+      onChange={onChange}
+    />
   );
 }
 

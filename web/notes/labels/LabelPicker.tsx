@@ -5,6 +5,7 @@ import { useState } from "react";
 import { failureText } from "../../common/server/result";
 import { DialogActions } from "../../common/ui/DialogActions";
 import { DialogHeader } from "../../common/ui/DialogHeader";
+import { IconButton } from "../../common/ui/IconButton";
 import { DEFAULT_LABEL_COLOR, type LabelColorKey, labelHex } from "../../common/ui/labelPalette";
 import { Modal } from "../../common/ui/Modal";
 import { ColorSwatches } from "./ColorSwatches";
@@ -130,9 +131,9 @@ function NewLabelForm({
           onChange={(e) => setName(e.target.value)}
           onKeyDown={(e) => name.trim() && form.submitOnEnter(e)}
         />
-        <button type="button" className="icon-button" aria-label="Cancel new label" onClick={onCancel}>
+        <IconButton className="icon-button" label="Cancel new label" onClick={onCancel}>
           <X size={14} />
-        </button>
+        </IconButton>
       </div>
       <ColorSwatches value={color} onChange={setColor} />
       {form.error && (

@@ -5,6 +5,7 @@ import { type DragEvent, useState } from "react";
 import { failureText } from "../../common/server/result";
 import { ConfirmDialog } from "../../common/ui/ConfirmDialog";
 import { DialogHeader } from "../../common/ui/DialogHeader";
+import { IconButton } from "../../common/ui/IconButton";
 import { type LabelColorKey, labelColorName } from "../../common/ui/labelPalette";
 import { Modal } from "../../common/ui/Modal";
 import { useLatest } from "../../common/ui/useLatest";
@@ -122,17 +123,12 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
                 </span>
               </button>
               <span className="label-row-actions">
-                <button type="button" className="icon-button" aria-label="Edit label" onClick={() => setEditing(label)}>
+                <IconButton className="icon-button" label="Edit label" onClick={() => setEditing(label)}>
                   <Pencil size={14} />
-                </button>
-                <button
-                  type="button"
-                  className="icon-button"
-                  aria-label="Delete label"
-                  onClick={() => setDeleting(label)}
-                >
+                </IconButton>
+                <IconButton className="icon-button" label="Delete label" onClick={() => setDeleting(label)}>
                   <Trash2 size={14} />
-                </button>
+                </IconButton>
               </span>
             </li>
           ))}

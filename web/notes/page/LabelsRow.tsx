@@ -1,6 +1,7 @@
 // The note's labels as chips, with the label picker to change them.
 import { Plus, Tag, X } from "lucide-react";
 import { useState } from "react";
+import { IconButton } from "../../common/ui/IconButton";
 import { chipText, chipTint } from "../../common/ui/labelPalette";
 import { LabelPicker } from "../labels/LabelPicker";
 import type { useNoteLabels } from "./useNoteLabels";
@@ -23,9 +24,9 @@ export function LabelsRow({ noteLabels }: { noteLabels: ReturnType<typeof useNot
               style={{ color: chipText(label.color), background: chipTint(label.color) }}
             >
               {label.name}
-              <button type="button" aria-label={`Remove ${label.name}`} onClick={() => void remove(label.id)}>
+              <IconButton label={`Remove ${label.name}`} onClick={() => void remove(label.id)}>
                 <X size={12} />
-              </button>
+              </IconButton>
             </span>
           ))}
           <button type="button" className="note-labels-add" onClick={() => setPicking(true)}>

@@ -28,6 +28,7 @@ import { useNoteLabels } from "./useNoteLabels";
 import { openTaskCount, useNoteTasks } from "./useNoteTasks";
 import "../templates/sheet.css";
 import "./notePage.css";
+import { IconButton } from "../../common/ui/IconButton";
 
 type Tab = "capture" | "recall" | "action";
 
@@ -144,9 +145,9 @@ function NotePage({ id }: { id: string }) {
   return (
     <section className="note-page" data-note-status={note.status}>
       <header className="note-header">
-        <button type="button" className="icon-button" aria-label="Back" onClick={() => navigate("/")}>
+        <IconButton className="icon-button" label="Back" onClick={() => navigate("/")}>
           <ArrowLeft size={18} />
-        </button>
+        </IconButton>
         <div className="tabs note-tabs" role="tablist">
           {tabs.map(([key, label, count]) => (
             <button

@@ -2,6 +2,7 @@
 // retranscription, and deleting the audio or the whole note.
 import { MoreHorizontal, RefreshCw, Share2, Trash2, VolumeX } from "lucide-react";
 import { type ReactNode, useState } from "react";
+import { IconButton } from "../../common/ui/IconButton";
 import { useMenu } from "../../common/ui/useMenu";
 
 export interface NoteMenuProps {
@@ -28,17 +29,16 @@ export function NoteMenu({ onShare, onRetranscribe, onDeleteAudio, onDeleteNote 
 
   return (
     <div className="note-menu" ref={box}>
-      <button
+      <IconButton
         ref={button}
-        type="button"
         className="icon-button"
-        aria-label="Note menu"
+        label="Note menu"
         aria-haspopup="menu"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
       >
         <MoreHorizontal size={18} />
-      </button>
+      </IconButton>
       {open && (
         <div className="note-menu-list" role="menu" {...list}>
           {onShare && (

@@ -3,6 +3,8 @@
 import { ChevronDown, FileText, Loader2, Plus, RefreshCw, Sparkles } from "lucide-react";
 import { MarkdownView } from "../../common/markdown/MarkdownView";
 import { EmptyState } from "../../common/ui/EmptyState";
+import { IconButton } from "../../common/ui/IconButton";
+import { GenerateNotesButton } from "./GenerateNotesButton";
 import type { NoteRow, SummaryRow } from "./types";
 
 export interface RecallTabProps {
@@ -22,14 +24,6 @@ export interface RecallTabProps {
 }
 
 const summaryName = (summary: SummaryRow) => summary.summary_templates?.name || "Summary";
-
-function GenerateNotes({ processing, onProcess }: { processing: boolean; onProcess: () => void }) {
-  return (
-    <button type="button" className="button primary" disabled={processing} onClick={onProcess}>
-      {processing ? <Loader2 size={14} className="spin" /> : <Sparkles size={14} />} Generate Notes
-    </button>
-  );
-}
 
 export function RecallTab(props: RecallTabProps) {
   const { note, summaries, active, menuOpenId, generating } = props;
@@ -83,15 +77,9 @@ export function RecallTab(props: RecallTabProps) {
             <Loader2 size={13} className="spin" /> Generating…
           </span>
         ) : (
-          <button
-            type="button"
-            className="icon-button"
-            title="Generate summary with template"
-            aria-label="Generate summary with template"
-            onClick={props.onOpenPicker}
-          >
+          <IconButton className="icon-button" label="Generate summary with template" onClick={props.onOpenPicker}>
             <Plus size={16} />
-          </button>
+          </IconButton>
         ))}
     </div>
   );
@@ -104,7 +92,7 @@ export function RecallTab(props: RecallTabProps) {
           title="Ready to generate notes"
           subtitle="Transcribe this recording and generate AI summaries and action items."
         >
-          <GenerateNotes processing={props.processing} onProcess={props.onProcess} />
+          <GenerateNotesButton processing={props.processing} onProcess={props.onProcess} />
         </EmptyState>
       );
     case "processing":

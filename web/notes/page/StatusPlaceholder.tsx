@@ -2,6 +2,7 @@
 import { AlertTriangle, FileText, Loader2, Share2, Sparkles } from "lucide-react";
 import { useNavigate } from "react-router";
 import { EmptyState } from "../../common/ui/EmptyState";
+import { GenerateNotesButton } from "./GenerateNotesButton";
 import { readSourceShareToken } from "./noteQueries";
 import type { NoteRow } from "./types";
 
@@ -23,9 +24,7 @@ export function StatusPlaceholder({
           title="Ready to generate notes"
           subtitle="Transcribe this recording to see the transcript here."
         >
-          <button type="button" className="button primary" disabled={processing} onClick={onProcess}>
-            {processing ? <Loader2 size={14} className="spin" /> : <Sparkles size={14} />} Generate Notes
-          </button>
+          <GenerateNotesButton processing={processing} onProcess={onProcess} />
         </EmptyState>
       );
     case "processing":

@@ -1,7 +1,7 @@
 // Search, category row and the two tabs over a list of templates, as the
 // Templates screen and the template picker show them.
-import { Search } from "lucide-react";
 import { useMemo, useState } from "react";
+import { SearchField } from "../../common/ui/SearchField";
 import { ALL_CATEGORIES, filterTemplates, presentCategories, splitTemplates, toggleCategory } from "./templateHelpers";
 import type { SummaryTemplate, TemplatePrefs } from "./types";
 
@@ -36,17 +36,14 @@ type Browse = ReturnType<typeof useTemplateBrowse>;
 export function TemplateFilters({ browse, autoFocus = false }: { browse: Browse; autoFocus?: boolean }) {
   return (
     <div className="template-filters">
-      <label className="template-search">
-        <Search size={14} aria-hidden />
-        <input
-          className="text-input"
-          type="search"
-          placeholder="Search templates..."
-          value={browse.search}
-          autoFocus={autoFocus}
-          onChange={(e) => browse.setSearch(e.target.value)}
-        />
-      </label>
+      <SearchField
+        className="template-search"
+        label="Search templates"
+        placeholder="Search templates..."
+        value={browse.search}
+        autoFocus={autoFocus}
+        onChange={browse.setSearch}
+      />
       <div className="chip-row" role="group" aria-label="Categories">
         <button
           type="button"

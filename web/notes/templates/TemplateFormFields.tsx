@@ -1,5 +1,6 @@
 // The fields of a template: name, category, meeting context and sections.
 import { GripVertical, Plus, X } from "lucide-react";
+import { IconButton } from "../../common/ui/IconButton";
 import { templateCategories } from "./templateCategories";
 import type { TemplateForm } from "./templatesApi";
 import type { TemplateSection } from "./types";
@@ -76,14 +77,13 @@ export function TemplateFormFields({ form, onChange, explainNoSections = false }
                   onChange={(e) => setSection(i, { title: e.target.value })}
                 />
                 {form.sections.length > 1 && (
-                  <button
-                    type="button"
+                  <IconButton
                     className="icon-button"
-                    aria-label="Remove section"
+                    label="Remove section"
                     onClick={() => onChange({ ...form, sections: form.sections.filter((_, j) => j !== i) })}
                   >
                     <X size={14} />
-                  </button>
+                  </IconButton>
                 )}
               </div>
               <textarea

@@ -15,6 +15,7 @@ import { createTemplate, emptyTemplateForm, type TemplateForm } from "./template
 import type { SummaryTemplate } from "./types";
 import "./sheet.css";
 import "./templates.css";
+import { IconButton } from "../../common/ui/IconButton";
 
 export interface TemplatePickerProps {
   userId: string | null;
@@ -73,9 +74,9 @@ export function TemplatePicker(props: TemplatePickerProps) {
           title="New Template"
           onClose={onClose}
           before={
-            <button type="button" className="icon-button" aria-label="Back" onClick={() => setForm(null)}>
+            <IconButton className="icon-button" label="Back" onClick={() => setForm(null)}>
               <ArrowLeft size={16} />
-            </button>
+            </IconButton>
           }
         />
         <div className="sheet-body">
@@ -102,9 +103,9 @@ export function TemplatePicker(props: TemplatePickerProps) {
           subtitle={categoryLabel(t.category)}
           before={
             <>
-              <button type="button" className="icon-button" aria-label="Back" onClick={() => onSelectTemplate(null)}>
+              <IconButton className="icon-button" label="Back" onClick={() => onSelectTemplate(null)}>
                 <ArrowLeft size={16} />
-              </button>
+              </IconButton>
               <TemplateIcon template={t} />
             </>
           }

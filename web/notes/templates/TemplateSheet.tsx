@@ -2,6 +2,7 @@
 import { ArrowLeft, LayoutTemplate, Pencil, Star, Trash2 } from "lucide-react";
 import { DialogActions } from "../../common/ui/DialogActions";
 import { DialogHeader } from "../../common/ui/DialogHeader";
+import { IconButton } from "../../common/ui/IconButton";
 import { Modal } from "../../common/ui/Modal";
 import { useEscape } from "../../common/ui/useEscape";
 import { ADAPTIVE_LONG, createdDate, TemplateDetails, TemplateIcon } from "./TemplateDetails";
@@ -60,9 +61,9 @@ export function TemplateSheet(props: TemplateSheetProps) {
         before={
           <>
             {editingExisting && (
-              <button type="button" className="icon-button" aria-label="Back" onClick={() => props.onMode("view")}>
+              <IconButton className="icon-button" label="Back" onClick={() => props.onMode("view")}>
                 <ArrowLeft size={16} />
-              </button>
+              </IconButton>
             )}
             {template ? (
               <TemplateIcon template={template} />

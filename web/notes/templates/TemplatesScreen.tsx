@@ -24,6 +24,7 @@ import type { SummaryTemplate } from "./types";
 import { useTemplatePrefs } from "./useTemplatePrefs";
 import "./sheet.css";
 import "./templates.css";
+import { IconButton } from "../../common/ui/IconButton";
 
 const MAX_TEMPLATES = 1000;
 const CARD_STAGGER_MS = 50;
@@ -207,35 +208,21 @@ export function TemplatesScreen() {
                   <span className="template-muted">{describeTemplate(t)}</span>
                 </div>
                 <div className="template-card-actions" onClick={(e) => e.stopPropagation()}>
-                  <button
-                    type="button"
+                  <IconButton
                     className={`icon-button${starred ? " starred" : ""}`}
-                    title={starred ? "Unstar" : "Star"}
-                    aria-label={starred ? "Unstar" : "Star"}
+                    label={starred ? "Unstar" : "Star"}
                     onClick={() => void toggleStar(t.id)}
                   >
                     <Star size={16} fill={starred ? "currentColor" : "none"} />
-                  </button>
+                  </IconButton>
                   {own(t) && (
                     <>
-                      <button
-                        type="button"
-                        className="icon-button"
-                        title="Edit"
-                        aria-label="Edit"
-                        onClick={() => startEdit(t)}
-                      >
+                      <IconButton className="icon-button" label="Edit" onClick={() => startEdit(t)}>
                         <Pencil size={16} />
-                      </button>
-                      <button
-                        type="button"
-                        className="icon-button"
-                        title="Delete"
-                        aria-label="Delete"
-                        onClick={() => setDeleting(t)}
-                      >
+                      </IconButton>
+                      <IconButton className="icon-button" label="Delete" onClick={() => setDeleting(t)}>
                         <Trash2 size={16} />
-                      </button>
+                      </IconButton>
                     </>
                   )}
                 </div>

@@ -3,6 +3,7 @@
 import { Pause, Play, RotateCcw, RotateCw, Volume2, VolumeX } from "lucide-react";
 import { type PointerEvent, type RefObject, useEffect, useRef, useState } from "react";
 import { formatDuration } from "../../common/text/formats";
+import { IconButton } from "../../common/ui/IconButton";
 import { useLatest } from "../../common/ui/useLatest";
 import { positionAt } from "./seekPosition";
 
@@ -278,9 +279,9 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
           the stream as it arrives, finds no length and cannot seek past what has
           played. */}
       <audio ref={ref} src={src} preload="auto" />
-      <button type="button" className="audio-play" aria-label={playing ? "Pause" : "Play"} onClick={toggle}>
+      <IconButton className="audio-play" label={playing ? "Pause" : "Play"} onClick={toggle}>
         {playing ? <Pause size={18} /> : <Play size={18} />}
-      </button>
+      </IconButton>
       <div className="audio-main">
         <div
           className="audio-progress"
@@ -315,33 +316,15 @@ export function AudioPlayer({ src, audioRef, durationSec, onReady }: AudioPlayer
             >
               {rate}x
             </button>
-            <button
-              type="button"
-              className="icon-button"
-              title="Rewind 15s"
-              aria-label="Rewind 15s"
-              onClick={() => skip(-SKIP_SECONDS)}
-            >
+            <IconButton className="icon-button" label="Rewind 15s" onClick={() => skip(-SKIP_SECONDS)}>
               <RotateCcw size={16} />
-            </button>
-            <button
-              type="button"
-              className="icon-button"
-              title="Forward 15s"
-              aria-label="Forward 15s"
-              onClick={() => skip(SKIP_SECONDS)}
-            >
+            </IconButton>
+            <IconButton className="icon-button" label="Forward 15s" onClick={() => skip(SKIP_SECONDS)}>
               <RotateCw size={16} />
-            </button>
-            <button
-              type="button"
-              className="icon-button"
-              title={muted ? "Unmute" : "Mute"}
-              aria-label={muted ? "Unmute" : "Mute"}
-              onClick={toggleMute}
-            >
+            </IconButton>
+            <IconButton className="icon-button" label={muted ? "Unmute" : "Mute"} onClick={toggleMute}>
               {muted ? <VolumeX size={16} /> : <Volume2 size={16} />}
-            </button>
+            </IconButton>
           </div>
         </div>
       </div>

@@ -4,6 +4,7 @@
 import { Camera, MapPin, X } from "lucide-react";
 import { memo, useCallback, useState } from "react";
 import { formatTimestamp } from "../../common/text/formats";
+import { IconButton } from "../../common/ui/IconButton";
 import { WindowedList } from "../../common/ui/WindowedList";
 import { DEFAULT_MARKER_COLOR, type Marker, type TranscriptRow, type Utterance } from "./transcript";
 
@@ -116,9 +117,9 @@ const MarkerRow = memo(function MarkerRow({ marker, position, onJump, onShowImag
 function FullSizeImage({ marker, onClose }: { marker: Marker; onClose: () => void }) {
   return (
     <div className="image-viewer" onClick={onClose}>
-      <button type="button" className="icon-button image-viewer-close" aria-label="Close" onClick={onClose}>
+      <IconButton className="icon-button image-viewer-close" label="Close" onClick={onClose}>
         <X size={18} />
-      </button>
+      </IconButton>
       <img src={marker.image_url ?? ""} alt="Full size" onClick={(e) => e.stopPropagation()} />
     </div>
   );
