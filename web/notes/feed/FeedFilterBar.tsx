@@ -4,7 +4,7 @@ import { Archive, Calendar, Search, Tags, X } from "lucide-react";
 import type { DateFilter } from "../../common/text/dateWindows";
 import { formatShortDate } from "../../common/text/formats";
 import { LabelChip } from "../labels/LabelChip";
-import type { Label } from "../labels/labelsService";
+import type { Label } from "../labels/labelsApi";
 import { type FeedFilters, filtersActive } from "./feedFilters";
 import type { ViewMode } from "./types";
 

@@ -15,7 +15,7 @@ import { type KeyboardEvent, memo } from "react";
 import { formatMinutes, formatRelativeTime } from "../../common/text/formats";
 import { useMenu } from "../../common/ui/useMenu";
 import { LabelChip } from "../labels/LabelChip";
-import type { Label } from "../labels/labelsService";
+import type { Label } from "../labels/labelsApi";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
 const MAX_CHIPS = 3;

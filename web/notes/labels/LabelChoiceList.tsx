@@ -3,7 +3,7 @@
 import { Check, Search, Tag } from "lucide-react";
 import type { ReactNode } from "react";
 import { circleTint, labelHex } from "../../common/ui/labelPalette";
-import type { Label } from "./labelsService";
+import type { Label } from "./labelsApi";
 
 /** The labels whose names contain the trimmed text, ignoring case. */
 export function matchingLabels(labels: readonly Label[], search: string): Label[] {
