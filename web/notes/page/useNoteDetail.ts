@@ -94,7 +94,12 @@ export function useNoteDetail(id: string) {
     },
     [client, set, id],
   );
-  const setTemplates = useCallback((update: Update<SummaryTemplate[]>) => set(noteKeys.templates(), update), [set]);
+  // A template made in the picker is listed even when the list could not be read.
+  const setTemplates = useCallback(
+    (update: Update<SummaryTemplate[]>) =>
+      client.setQueryData<SummaryTemplate[]>(noteKeys.templates(), (kept) => update(kept ?? [])),
+    [client],
+  );
 
   const rereadSummaries = useCallback(async (): Promise<SummaryRow[] | null> => {
     await client.invalidateQueries({ queryKey: noteKeys.summaries(id) });
