@@ -33,7 +33,6 @@ export function useNoteActions(detail: NoteDetail) {
   const { note, setNote, summaries, setSummaries, setSelectedSummaryId, setGeneratingTemplateId, rereadSummaries } =
     detail;
   const [dialog, setDialog] = useState<NoteDialog | null>(null);
-  const [processing, setProcessing] = useState(false);
   const running = useRef(false);
 
   const showStatus = useCallback((status: NoteStatus) => setNote((n) => (n ? { ...n, status } : n)), [setNote]);
@@ -43,22 +42,24 @@ export function useNoteActions(detail: NoteDetail) {
     [setNote],
   );
 
-  const start = useCallback(
-    async (force: boolean) => {
-      if (!note || running.current) return;
-      running.current = true;
-      setProcessing(true);
-      showStatus("processing");
-      const { error } = await processNote(note.id, force);
-      if (error) {
-        console.error(force ? "[note] retranscribe failed:" : "[note] processing failed:", error);
-        fallBackFromProcessing(force ? "ready" : "pending");
-      } else void client.invalidateQueries({ queryKey: noteKeys.row(note.id) });
-      running.current = false;
-      setProcessing(false);
+  const processing = useMutation({
+    mutationFn: ({ noteId, force }: { noteId: string; force: boolean }) => processNote(noteId, force),
+    onMutate: () => showStatus("processing"),
+    onSuccess: ({ error }, { noteId, force }) => {
+      if (!error) return client.invalidateQueries({ queryKey: noteKeys.row(noteId) });
+      console.error(force ? "[note] retranscribe failed:" : "[note] processing failed:", error);
+      fallBackFromProcessing(force ? "ready" : "pending");
     },
-    [note, client, showStatus, fallBackFromProcessing],
-  );
+    onSettled: () => {
+      running.current = false;
+    },
+  });
+  // One run at a time, even for a second click before the page has drawn the first.
+  const start = (force: boolean) => {
+    if (!note || running.current) return;
+    running.current = true;
+    processing.mutate({ noteId: note.id, force });
+  };
 
   const generation = useMutation({
     mutationFn: async ({ noteId, templateId, first }: { noteId: string; templateId: string; first: boolean }) => {
@@ -125,7 +126,7 @@ export function useNoteActions(detail: NoteDetail) {
     if (!open || !note) return;
     if (open.kind === "retranscribe") {
       setDialog(null);
-      void start(true);
+      start(true);
     } else if (open.kind === "delete-summary") {
       setDialog(null);
       deleteSummary(open.summary.id);
@@ -150,8 +151,8 @@ export function useNoteActions(detail: NoteDetail) {
     ask: setDialog,
     confirm: () => void confirm(),
     cancel: () => setDialog(null),
-    processing,
-    process: () => void start(false),
+    processing: processing.isPending,
+    process: () => start(false),
     generateSummary: (templateId: string) => {
       if (note) generation.mutate({ noteId: note.id, templateId, first: summaries.length === 0 });
     },
