@@ -2,7 +2,7 @@
 
 // Feed and labels.
 export { type FeedCalendar, FeedCalendarProvider } from "./feed/calendarSlot";
-export { labelsService } from "./labels/labelsService";
+export { labelsService } from "./labels/labelsApi";
 // The note page's places and tasks.
 export {
   type LinkedEventSlotProps,

@@ -19,6 +19,19 @@ describe("the server state's cache", () => {
     expect((await watched(async () => "rows")).data).toBe("rows");
   });
 
+  it("reads a shown answer again when the window gets the focus back, though its page never went hidden", async () => {
+    const read = vi.fn(async () => "rows");
+    const client = newQueryClient();
+    client.mount();
+    const observer = new QueryObserver(client, { queryKey: ["rows"], queryFn: read });
+    const stop = observer.subscribe(() => undefined);
+    await vi.waitFor(() => expect(observer.getCurrentResult().data).toBe("rows"), { timeout: 500 });
+    window.dispatchEvent(new Event("focus"));
+    await vi.waitFor(() => expect(read).toHaveBeenCalledTimes(2), { timeout: 500 });
+    stop();
+    client.unmount();
+  });
+
   it("does not try a failed read again: the backend client's fetch already did", async () => {
     const read = vi.fn(() => Promise.reject(new Error("down")));
     expect((await watched(read)).status).toBe("error");

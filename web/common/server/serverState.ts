@@ -4,10 +4,26 @@
 // own; what a screen shows is read again when the window comes back into
 // focus or the connection returns. The backend may be on this computer, so a
 // read is sent even when the browser believes it is offline.
-import { QueryClient } from "@tanstack/react-query";
+import { focusManager, QueryClient } from "@tanstack/react-query";
 import type { Result } from "./result";
 
+/**
+ * The program's window keeps its page visible while another window has the
+ * focus, so the page being shown again is not all that tells of a return:
+ * the window's "focus" does too.
+ */
+function followWindowFocus(returned: () => void) {
+  const listener = () => returned();
+  window.addEventListener("visibilitychange", listener);
+  window.addEventListener("focus", listener);
+  return () => {
+    window.removeEventListener("visibilitychange", listener);
+    window.removeEventListener("focus", listener);
+  };
+}
+
 export function newQueryClient(): QueryClient {
+  focusManager.setEventListener(followWindowFocus);
   return new QueryClient({
     defaultOptions: {
       queries: { retry: false, networkMode: "always", refetchOnWindowFocus: true, refetchOnReconnect: true },

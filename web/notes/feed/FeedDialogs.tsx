@@ -8,7 +8,7 @@ import { DateRangePicker } from "../../common/ui/DateRangePicker";
 import { LabelFilter } from "../labels/LabelFilter";
 import { LabelPicker } from "../labels/LabelPicker";
 import { LabelsManager } from "../labels/LabelsManager";
-import { labelsService } from "../labels/labelsService";
+import { labelsService } from "../labels/labelsApi";
 import type { RenderShareDialog } from "../shareSlot";
 import { MergeDialog } from "./MergeDialog";
 import type { FeedNote } from "./types";

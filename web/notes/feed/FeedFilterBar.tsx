@@ -6,7 +6,7 @@ import { formatShortDate } from "../../common/text/formats";
 import { IconButton } from "../../common/ui/IconButton";
 import { SearchField } from "../../common/ui/SearchField";
 import { LabelChip } from "../labels/LabelChip";
-import type { Label } from "../labels/labelsService";
+import type { Label } from "../labels/labelsApi";
 import { type FeedFilters, filtersActive } from "./feedFilters";
 import type { ViewMode } from "./types";
 

@@ -3,7 +3,7 @@
 // pages are loaded.
 import { useCallback, useMemo } from "react";
 import { WindowedList } from "../../common/ui/WindowedList";
-import type { Label } from "../labels/labelsService";
+import type { Label } from "../labels/labelsApi";
 import type { DayGroup } from "./feedFilters";
 import { NoteRow, type NoteRowProps } from "./NoteRow";
 import { recordingsLength } from "./recordingLengths";

@@ -16,7 +16,7 @@ import { formatMinutes, formatRelativeTime } from "../../common/text/formats";
 import { IconButton } from "../../common/ui/IconButton";
 import { useMenu } from "../../common/ui/useMenu";
 import { LabelChip } from "../labels/LabelChip";
-import type { Label } from "../labels/labelsService";
+import type { Label } from "../labels/labelsApi";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
 const MAX_CHIPS = 3;

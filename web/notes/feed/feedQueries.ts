@@ -3,7 +3,7 @@
 import { functionFailure } from "../../common/server/functionFailure";
 import { DONE, failedWith, type Result, settle, throwIfFailed } from "../../common/server/result";
 import { getBackendClient, requireUserSession } from "../../shell/backendClient";
-import type { Label } from "../labels/labelsService";
+import type { Label } from "../labels/labelsApi";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
 export const PAGE_SIZE = 20;

@@ -1,5 +1,5 @@
 // The records of the notes feed.
-import type { Label } from "../labels/labelsService";
+import type { Label } from "../labels/labelsApi";
 
 export type ViewMode = "active" | "archived";
 export type StatusFilter = "uploading" | "processing" | "uploadFailed" | "serverFailed";

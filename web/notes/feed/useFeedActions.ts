@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { failureText } from "../../common/server/result";
 import { useAlert } from "../../common/ui/AlertProvider";
-import { deleteNote } from "../deleteNote";
+import { deleteNote } from "../notesApi";
 import { mergeOrder } from "./feedFilters";
 import { mergeNotes, setArchived } from "./feedQueries";
 import type { FeedNote, ViewMode } from "./types";

@@ -1,7 +1,7 @@
 // What the feed shows beside its notes: the user's labels, and the
 // calendar's upcoming meetings and connection.
 import { useCallback, useEffect, useState } from "react";
-import { type Label, labelsService } from "../labels/labelsService";
+import { type Label, labelsService } from "../labels/labelsApi";
 import { type FeedCalendarEvent, useFeedCalendar } from "./calendarSlot";
 
 const HOURS_AHEAD = 120;

@@ -4,7 +4,7 @@ import { Check, Tag } from "lucide-react";
 import type { ReactNode } from "react";
 import { circleTint, labelHex } from "../../common/ui/labelPalette";
 import { SearchField } from "../../common/ui/SearchField";
-import type { Label } from "./labelsService";
+import type { Label } from "./labelsApi";
 
 /** The labels whose names contain the trimmed text, ignoring case. */
 export function matchingLabels(labels: readonly Label[], search: string): Label[] {

@@ -7,7 +7,7 @@ import { DEFAULT_LABEL_COLOR, type LabelColorKey, normalizeLabelColor } from "..
 import { Modal } from "../../common/ui/Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import { LabelChip } from "./LabelChip";
-import type { Label } from "./labelsService";
+import type { Label } from "./labelsApi";
 import { useNameForm } from "./useNameForm";
 
 export interface LabelEditorProps {

@@ -10,8 +10,8 @@ import { DEFAULT_LABEL_COLOR, type LabelColorKey, labelHex } from "../../common/
 import { Modal } from "../../common/ui/Modal";
 import { ColorSwatches } from "./ColorSwatches";
 import { LabelChoiceList, LabelSearchBox, LabelsEmpty, matchingLabels, sameSet, toggled } from "./LabelChoiceList";
-import { type Label, labelFailureMessage, labelsService } from "./labelsService";
-import { useLabelList } from "./useLabelList";
+import { type Label, labelFailureMessage } from "./labelsApi";
+import { useLabelList, useLabelWrites } from "./useLabelList";
 import { useNameForm } from "./useNameForm";
 
 export interface LabelPickerProps {
@@ -30,7 +30,7 @@ export function LabelPicker({
   onConfirm,
   onClose,
 }: LabelPickerProps) {
-  const { labels, changed, loading } = useLabelList();
+  const { labels, loading } = useLabelList();
   const [search, setSearch] = useState("");
   const [selected, setSelected] = useState<Set<string>>(() => new Set(initialSelection));
   const [creating, setCreating] = useState(false);
@@ -73,7 +73,6 @@ export function LabelPicker({
             initialName={search.trim()}
             onCancel={() => setCreating(false)}
             onCreated={(label) => {
-              changed((list) => [...list, label]);
               setSelected((set) => new Set(set).add(label.id));
               setCreating(false);
             }}
@@ -111,8 +110,9 @@ function NewLabelForm({
 }) {
   const [name, setName] = useState(initialName);
   const [color, setColor] = useState<LabelColorKey>(DEFAULT_LABEL_COLOR);
+  const { save } = useLabelWrites();
   const form = useNameForm(async () => {
-    const { data: created, error } = await labelsService.create(name, color);
+    const { data: created, error } = await save({ target: null, name, color });
     if (error) return labelFailureMessage(error, "Couldn't create label");
     onCreated(created);
     return null;

@@ -11,8 +11,8 @@ import { Modal } from "../../common/ui/Modal";
 import { useLatest } from "../../common/ui/useLatest";
 import { LabelCircle } from "./LabelChoiceList";
 import { LabelEditor } from "./LabelEditor";
-import { type Label, labelFailureMessage, labelsService } from "./labelsService";
-import { useLabelList } from "./useLabelList";
+import { type Label, labelFailureMessage } from "./labelsApi";
+import { useLabelList, useLabelWrites } from "./useLabelList";
 
 /** The list with the dragged label moved to the place of the one it is over. */
 function movedOver(list: readonly Label[], draggedId: string, overId: string): Label[] {
@@ -27,6 +27,7 @@ function movedOver(list: readonly Label[], draggedId: string, overId: string): L
 
 export function LabelsManager({ onClose }: { onClose: () => void }) {
   const list = useLabelList();
+  const writes = useLabelWrites();
   const labels = list.labels;
   const [writeError, setError] = useState("");
   const error = writeError || (list.error ? failureText(list.error, "Couldn't load labels") : "");
@@ -38,15 +39,8 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
 
   /** Returns the text the editor shows for a failure, or null once saved. */
   const save = async (target: Label | null, name: string, color: LabelColorKey): Promise<string | null> => {
-    if (target) {
-      const { error: failure } = await labelsService.update(target.id, name, color);
-      if (failure) return labelFailureMessage(failure, "Couldn't save label");
-      list.changed((all) => all.map((label) => (label.id === target.id ? { ...label, name, color } : label)));
-    } else {
-      const { data: created, error: failure } = await labelsService.create(name, color);
-      if (failure) return labelFailureMessage(failure, "Couldn't save label");
-      list.changed((all) => [...all, created]);
-    }
+    const { error: failure } = await writes.save({ target, name, color });
+    if (failure) return labelFailureMessage(failure, "Couldn't save label");
     setEditing(undefined);
     setError("");
     return null;
@@ -56,9 +50,8 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
     const target = deleting;
     setDeleting(null);
     if (!target) return;
-    const { error: failure } = await labelsService.remove(target.id);
+    const { error: failure } = await writes.remove(target);
     if (failure) setError(failureText(failure, "Couldn't delete label"));
-    else list.changed((all) => all.filter((label) => label.id !== target.id));
   };
 
   const dragOver = (event: DragEvent, overId: string) => {
@@ -69,9 +62,8 @@ export function LabelsManager({ onClose }: { onClose: () => void }) {
   const dragEnd = async () => {
     if (!dragged) return;
     setDragged(null);
-    const { error: failure } = await labelsService.reorder(shown.current.map((label) => label.id));
+    const { error: failure } = await writes.reorder(shown.current.map((label) => label.id));
     if (failure) setError(failureText(failure, "Couldn't reorder labels"));
-    list.reread();
   };
 
   return (

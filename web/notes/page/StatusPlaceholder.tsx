@@ -3,7 +3,7 @@ import { AlertTriangle, FileText, Loader2, Share2, Sparkles } from "lucide-react
 import { useNavigate } from "react-router";
 import { EmptyState } from "../../common/ui/EmptyState";
 import { GenerateNotesButton } from "./GenerateNotesButton";
-import { readSourceShareToken } from "./noteQueries";
+import { readSourceShareToken } from "./noteApi";
 import type { NoteRow } from "./types";
 
 export function StatusPlaceholder({

@@ -1,5 +1,5 @@
 // The rows the note page reads.
-import type { AudioFileRow } from "../transcript/noteAudio";
+import type { AudioFileRow } from "../transcript/transcriptApi";
 
 export type NoteStatus = "pending" | "processing" | "ready" | "failed";
 

@@ -1,13 +1,19 @@
 // What the user starts on the note page: processing and retranscription,
 // summaries generated from a template, edited and deleted, the note and its
 // audio deleted; the steps that ask first go through one confirmation.
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { getBackendClient } from "../../shell/backendClient";
-import { deleteNote, deleteNoteAudio } from "../deleteNote";
+import { deleteNote, deleteNoteAudio } from "../notesApi";
 import type { NoteDialog } from "./NoteDialogs";
-import { readNote } from "./noteQueries";
-import { processNote } from "./processNote";
+import {
+  markProcessing,
+  noteKeys,
+  processNote,
+  generateSummary as sendGenerate,
+  deleteSummary as sendSummaryDelete,
+  updateSummary,
+} from "./noteApi";
 import type { NoteRow, NoteStatus } from "./types";
 import type { NoteDetail } from "./useNoteDetail";
 
@@ -23,12 +29,11 @@ export function canRetranscribe(note: Pick<NoteRow, "status" | "audio_file_ids" 
 
 export function useNoteActions(detail: NoteDetail) {
   const navigate = useNavigate();
+  const client = useQueryClient();
   const { note, setNote, summaries, setSummaries, setSelectedSummaryId, setGeneratingTemplateId, rereadSummaries } =
     detail;
   const [dialog, setDialog] = useState<NoteDialog | null>(null);
-  const [processing, setProcessing] = useState(false);
   const running = useRef(false);
-  const [savingSummary, setSavingSummary] = useState(false);
 
   const showStatus = useCallback((status: NoteStatus) => setNote((n) => (n ? { ...n, status } : n)), [setNote]);
   /** Back to the fallback status, unless a realtime update moved the note on meanwhile. */
@@ -37,82 +42,83 @@ export function useNoteActions(detail: NoteDetail) {
     [setNote],
   );
 
-  const start = useCallback(
-    async (force: boolean) => {
-      if (!note || running.current) return;
-      running.current = true;
-      setProcessing(true);
-      showStatus("processing");
-      const { error } = await processNote(note.id, force);
-      if (error) {
-        console.error(force ? "[note] retranscribe failed:" : "[note] processing failed:", error);
-        fallBackFromProcessing(force ? "ready" : "pending");
-      }
-      running.current = false;
-      setProcessing(false);
+  const processing = useMutation({
+    mutationFn: ({ noteId, force }: { noteId: string; force: boolean }) => processNote(noteId, force),
+    onMutate: () => showStatus("processing"),
+    onSuccess: ({ error }, { noteId, force }) => {
+      if (!error) return client.invalidateQueries({ queryKey: noteKeys.row(noteId) });
+      console.error(force ? "[note] retranscribe failed:" : "[note] processing failed:", error);
+      fallBackFromProcessing(force ? "ready" : "pending");
     },
-    [note, showStatus, fallBackFromProcessing],
-  );
+    onSettled: () => {
+      running.current = false;
+    },
+  });
+  // One run at a time, even for a second click before the page has drawn the first.
+  const start = (force: boolean) => {
+    if (!note || running.current) return;
+    running.current = true;
+    processing.mutate({ noteId: note.id, force });
+  };
 
-  const generateSummary = useCallback(
-    async (templateId: string) => {
-      if (!note) return;
-      const first = summaries.length === 0;
+  const generation = useMutation({
+    mutationFn: async ({ noteId, templateId, first }: { noteId: string; templateId: string; first: boolean }) => {
       setGeneratingTemplateId(templateId);
-      const client = getBackendClient();
-      if (first) {
-        showStatus("processing");
-        const { error } = await client
-          .from("notes")
-          .update({ status: "processing", updated_at: new Date().toISOString() })
-          .eq("id", note.id);
-        if (error) console.error("Failed to generate summary:", error);
-      }
       try {
-        const { error } = await client.functions.invoke("generate-summary", { body: { noteId: note.id, templateId } });
+        if (first) {
+          showStatus("processing");
+          const { error } = await markProcessing(noteId);
+          if (error) console.error("Failed to generate summary:", error);
+        }
+        const { error } = await sendGenerate(noteId, templateId);
         if (error) console.error("Failed to generate summary:", error);
         const rows = await rereadSummaries();
         const made = rows?.find((s) => s.template_id === templateId);
         if (made) setSelectedSummaryId(made.id);
-        if (first) showStatus("ready");
       } catch (error) {
         console.error("Failed to generate summary:", error);
-        if (first) showStatus("ready");
       } finally {
+        if (first) showStatus("ready");
         setGeneratingTemplateId(null);
       }
     },
-    [note, summaries.length, setGeneratingTemplateId, showStatus, rereadSummaries, setSelectedSummaryId],
-  );
+  });
 
-  const saveSummary = useCallback(
-    async (summaryId: string, title: string, content: string, close: () => void) => {
-      setSavingSummary(true);
-      const values = { title: title.trim(), content: content.trim() };
-      try {
-        const { error } = await getBackendClient().from("note_summaries").update(values).eq("id", summaryId);
-        if (error) console.error("[note] summary update failed:", error);
-        else setSummaries((list) => list.map((s) => (s.id === summaryId ? { ...s, ...values } : s)));
-      } catch (error) {
-        console.error("[note] summary update failed:", error);
-      } finally {
-        setSavingSummary(false);
-        close();
-      }
+  const summaryEdit = useMutation({
+    mutationFn: async ({ summaryId, values }: { summaryId: string; values: { title: string; content: string } }) => {
+      const { error } = await updateSummary(summaryId, values);
+      if (error) throw error;
     },
-    [setSummaries],
-  );
+    onSuccess: (_done, { summaryId, values }) =>
+      setSummaries((list) => list.map((s) => (s.id === summaryId ? { ...s, ...values } : s))),
+    onError: (error) => console.error("[note] summary update failed:", error),
+  });
+
+  const saveSummary = async (summaryId: string, title: string, content: string, close: () => void) => {
+    const values = { title: title.trim(), content: content.trim() };
+    await summaryEdit.mutateAsync({ summaryId, values }).catch(() => undefined);
+    close();
+  };
+
+  const summaryDelete = useMutation({
+    mutationFn: async (summaryId: string) => {
+      const { error } = await sendSummaryDelete(summaryId);
+      if (error) console.error("[note] summary delete failed:", error);
+    },
+    // A failed delete shows the summary again.
+    onSettled: () => note && client.invalidateQueries({ queryKey: noteKeys.summaries(note.id) }),
+  });
 
   const deleteSummary = (summaryId: string) => {
     const remaining = summaries.filter((s) => s.id !== summaryId);
-    setSummaries(remaining);
+    if (note) void client.cancelQueries({ queryKey: noteKeys.summaries(note.id) });
+    setSummaries(() => remaining);
     if (detail.selectedSummaryId === summaryId) setSelectedSummaryId(remaining[0]?.id ?? null);
-    void getBackendClient()
-      .from("note_summaries")
-      .delete()
-      .eq("id", summaryId)
-      .then(({ error }) => error && console.error("[note] summary delete failed:", error));
+    summaryDelete.mutate(summaryId);
   };
+
+  const noteDelete = useMutation({ mutationFn: deleteNote });
+  const audioDelete = useMutation({ mutationFn: deleteNoteAudio });
 
   /** Does what the open confirmation asks; the deletions close it once they are done. */
   const confirm = async () => {
@@ -120,23 +126,21 @@ export function useNoteActions(detail: NoteDetail) {
     if (!open || !note) return;
     if (open.kind === "retranscribe") {
       setDialog(null);
-      void start(true);
+      start(true);
     } else if (open.kind === "delete-summary") {
       setDialog(null);
       deleteSummary(open.summary.id);
     } else if (open.kind === "delete-note") {
-      const { error } = await deleteNote(note.id);
+      const { error } = await noteDelete.mutateAsync(note.id);
       setDialog(null);
       if (!error) navigate("/");
     } else if (open.kind === "delete-audio") {
-      const { error } = await deleteNoteAudio(note.id);
+      const { error } = await audioDelete.mutateAsync(note.id);
       if (error) console.error("Failed to delete audio:", error);
       else {
-        // The note may now name other records of its recordings: read it again.
-        const { data: changed } = await readNote(note.id);
-        setNote(
-          (n) => changed ?? (n?.audio_files ? { ...n, audio_files: { ...n.audio_files, audio_deleted: true } } : n),
-        );
+        // The note may now name other records of its recordings: it is read again, and until then shows none.
+        setNote((n) => (n?.audio_files ? { ...n, audio_files: { ...n.audio_files, audio_deleted: true } } : n));
+        await client.invalidateQueries({ queryKey: noteKeys.row(note.id) });
       }
       setDialog(null);
     }
@@ -147,10 +151,12 @@ export function useNoteActions(detail: NoteDetail) {
     ask: setDialog,
     confirm: () => void confirm(),
     cancel: () => setDialog(null),
-    processing,
-    process: () => void start(false),
-    generateSummary: (templateId: string) => void generateSummary(templateId),
-    savingSummary,
+    processing: processing.isPending,
+    process: () => start(false),
+    generateSummary: (templateId: string) => {
+      if (note) generation.mutate({ noteId: note.id, templateId, first: summaries.length === 0 });
+    },
+    savingSummary: summaryEdit.isPending,
     saveSummary,
   };
 }

@@ -1,136 +1,125 @@
-// One note with its summaries, tasks, markers and the user's templates: read
-// once, and kept current through three realtime channels. The page makes a
-// fresh one for each note it opens. A note that could not be read (no reply)
-// is read again on the retry, when the connection comes back and when the
-// window regains focus.
+// One note with its summaries, tasks, markers and the user's templates, read
+// through the server state's cache and kept current through three realtime
+// channels: a pushed change of the note is set in its key, a change of its
+// summaries or tasks has them read again. The page makes a fresh one for each
+// note it opens. A note that could not be read (no reply) is read again on
+// the retry, when the connection comes back and when the window regains focus.
+import { type QueryKey, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { subscribeToTables } from "../../common/server/realtimeChannel";
-import { useLatest } from "../../common/ui/useLatest";
-import { signedInUserId } from "../../shell/backendClient";
+import { dataOf } from "../../common/server/serverState";
+import { useAuth } from "../../common/session/AuthProvider";
 import { loadTemplatePrefs, loadTemplates } from "../templates/templatesApi";
 import type { SummaryTemplate } from "../templates/types";
 import { useTemplatePrefs } from "../templates/useTemplatePrefs";
-import { resolveMarkerImages } from "../transcript/noteAudio";
 import type { Marker } from "../transcript/transcript";
-import { readMarkers, readNote, readSummaries, readTasks } from "./noteQueries";
+import { MARKER_ADDRESS_FRESH_MS, resolveMarkerImages } from "../transcript/transcriptApi";
+import { noteKeys, readMarkers, readNote, readSummaries, readTasks } from "./noteApi";
 import type { NoteRow, SummaryRow, TaskRow } from "./types";
+
+type Update<T> = (kept: T) => T;
+
+// What is shown until a read answers, the same list each time.
+const NO_SUMMARIES: SummaryRow[] = [];
+const NO_TASKS: TaskRow[] = [];
+const NO_MARKERS: Marker[] = [];
+const NO_TEMPLATES: SummaryTemplate[] = [];
+
+async function noteOrMissing(id: string): Promise<NoteRow | null> {
+  const { data, error } = await readNote(id);
+  if (error) {
+    console.error("[note] loading failed:", error);
+    throw error;
+  }
+  return data;
+}
 
 export function useNoteDetail(id: string) {
   const navigate = useNavigate();
-  const [note, setNote] = useState<NoteRow | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [missing, setMissing] = useState(false);
-  const [unreadable, setUnreadable] = useState(false);
-  const [attempt, setAttempt] = useState(0);
-  const [summaries, setSummaries] = useState<SummaryRow[]>([]);
+  const client = useQueryClient();
+  const userId = useAuth().user?.id ?? null;
   const [selectedSummaryId, setSelectedSummaryId] = useState<string | null>(null);
-  const [tasks, setTasks] = useState<TaskRow[]>([]);
-  const [markers, setMarkers] = useState<Marker[]>([]);
-  const [templates, setTemplates] = useState<SummaryTemplate[]>([]);
-  const [userId, setUserId] = useState<string | null>(null);
   const [generatingTemplateId, setGeneratingTemplateId] = useState<string | null>(null);
+
+  const read = useQuery({ queryKey: noteKeys.row(id), queryFn: () => noteOrMissing(id) });
+  const summaryRead = useQuery({ queryKey: noteKeys.summaries(id), queryFn: () => dataOf(readSummaries(id)) });
+  const taskRead = useQuery({ queryKey: noteKeys.tasks(id), queryFn: () => dataOf(readTasks(id)) });
+  const markerRead = useQuery({
+    queryKey: noteKeys.markers(id),
+    queryFn: async () => resolveMarkerImages(await readMarkers(id)),
+    // The images' signed addresses are made again well before they expire, not on every focus.
+    staleTime: MARKER_ADDRESS_FRESH_MS,
+  });
+  const templateRead = useQuery({
+    queryKey: noteKeys.templates(),
+    queryFn: () => dataOf(loadTemplates(userId as string)),
+    enabled: userId !== null,
+  });
+  // Read when the page opens only: a read on focus could undo a star still being written.
+  const prefsRead = useQuery({
+    queryKey: noteKeys.templatePrefs(),
+    queryFn: () => dataOf(loadTemplatePrefs(userId as string)),
+    enabled: userId !== null,
+    refetchOnWindowFocus: false,
+    refetchOnReconnect: false,
+  });
   const templatePrefs = useTemplatePrefs(userId);
   const { setPrefs } = templatePrefs;
-  // Replies for an id the page no longer shows are dropped.
-  const shownId = useLatest(id);
+  const readPrefs = prefsRead.data;
+  useEffect(() => {
+    if (readPrefs) setPrefs(readPrefs);
+  }, [readPrefs, setPrefs]);
 
-  const keepSummaries = useCallback(
-    (rows: SummaryRow[], forId: string) => {
-      if (shownId.current !== forId) return;
-      setSummaries(rows);
-      setSelectedSummaryId((selected) => selected ?? rows[0]?.id ?? null);
+  const row = read.data;
+  const foreign = Boolean(row && userId && row.user_id !== userId);
+  useEffect(() => {
+    if (foreign) navigate("/", { replace: true });
+  }, [foreign, navigate]);
+  // The note is shown with its summaries and tasks once all three have answered.
+  const note = row && !foreign && !summaryRead.isPending && !taskRead.isPending ? row : null;
+
+  const set = useCallback(
+    <T>(key: QueryKey, update: Update<T>) =>
+      client.setQueryData<T>(key, (kept) => (kept === undefined ? kept : update(kept))),
+    [client],
+  );
+  const setNote = useCallback((update: Update<NoteRow | null>) => set(noteKeys.row(id), update), [set, id]);
+  const setSummaries = useCallback((update: Update<SummaryRow[]>) => set(noteKeys.summaries(id), update), [set, id]);
+  const setTasks = useCallback(
+    (update: Update<TaskRow[]>) => {
+      // A read still on its way would put back the tasks from before the change.
+      void client.cancelQueries({ queryKey: noteKeys.tasks(id) });
+      set(noteKeys.tasks(id), update);
     },
-    [shownId],
+    [client, set, id],
+  );
+  // A template made in the picker is listed even when the list could not be read.
+  const setTemplates = useCallback(
+    (update: Update<SummaryTemplate[]>) =>
+      client.setQueryData<SummaryTemplate[]>(noteKeys.templates(), (kept) => update(kept ?? [])),
+    [client],
   );
 
   const rereadSummaries = useCallback(async (): Promise<SummaryRow[] | null> => {
-    const forId = id;
-    const { data: rows } = await readSummaries(forId);
-    if (rows) keepSummaries(rows, forId);
-    return rows;
-  }, [id, keepSummaries]);
-
-  const rereadTasks = useCallback(async () => {
-    const forId = id;
-    const { data: rows } = await readTasks(forId);
-    if (rows && shownId.current === forId) setTasks(rows);
-  }, [id, shownId]);
+    await client.invalidateQueries({ queryKey: noteKeys.summaries(id) });
+    return client.getQueryData<SummaryRow[]>(noteKeys.summaries(id)) ?? null;
+  }, [client, id]);
 
   const rereadSummariesAndTasks = useCallback(
-    () => Promise.all([rereadSummaries(), rereadTasks()]),
-    [rereadSummaries, rereadTasks],
+    () =>
+      Promise.all([
+        client.invalidateQueries({ queryKey: noteKeys.summaries(id) }),
+        client.invalidateQueries({ queryKey: noteKeys.tasks(id) }),
+      ]),
+    [client, id],
   );
 
-  // Loading.
-  useEffect(() => {
-    let live = true;
-    const failed = (error: unknown) => {
-      console.error("[note] loading failed:", error);
-      if (!live) return;
-      setUnreadable(true);
-      setLoading(false);
-    };
-    (async () => {
-      const [read, summaryRead, taskRead, markerRows] = await Promise.all([
-        readNote(id),
-        readSummaries(id),
-        readTasks(id),
-        readMarkers(id),
-      ]);
-      if (read.error) return failed(read.error);
-      if (!live) return;
-      const row = read.data;
-      const summaryRows = summaryRead.data;
-      const taskRows = taskRead.data;
-      if (!row) {
-        setMissing(true);
-        setLoading(false);
-        return;
-      }
-      const user = await signedInUserId();
-      if (!live) return;
-      if (user && row.user_id !== user) {
-        navigate("/", { replace: true });
-        return;
-      }
-      setNote(row);
-      setUserId(user);
-      setSummaries(summaryRows ?? []);
-      setSelectedSummaryId(summaryRows?.[0]?.id ?? null);
-      setTasks(taskRows ?? []);
-      const resolved = await resolveMarkerImages(markerRows);
-      if (!live) return;
-      setMarkers(resolved);
-      if (user) {
-        const [templateRows, prefs] = await Promise.all([loadTemplates(user), loadTemplatePrefs(user)]);
-        if (!live) return;
-        if (templateRows.data) setTemplates(templateRows.data);
-        if (prefs.data) setPrefs(prefs.data);
-      }
-      setLoading(false);
-    })().catch(failed);
-    return () => {
-      live = false;
-    };
-  }, [id, navigate, setPrefs, attempt]);
-
-  const retry = useCallback(() => {
-    setUnreadable(false);
-    setAttempt((n) => n + 1);
-  }, []);
-  useEffect(() => {
-    if (!unreadable) return;
-    window.addEventListener("online", retry);
-    window.addEventListener("focus", retry);
-    return () => {
-      window.removeEventListener("online", retry);
-      window.removeEventListener("focus", retry);
-    };
-  }, [unreadable, retry]);
+  const retry = useCallback(() => void client.refetchQueries({ queryKey: noteKeys.one(id) }), [client, id]);
 
   // Realtime.
   useEffect(() => {
+    const reread = (key: QueryKey) => void client.invalidateQueries({ queryKey: key });
     const leave = [
       subscribeToTables(`note-${id}`, [
         {
@@ -139,8 +128,15 @@ export function useNoteDetail(id: string) {
           filter: `id=eq.${id}`,
           onChange: (payload) => {
             const next = payload.new as Partial<NoteRow>;
-            setNote((kept) => (kept ? { ...kept, ...next, audio_files: kept.audio_files } : kept));
-            if (next.status === "ready") void rereadSummariesAndTasks();
+            // A read still on its way would put back the note from before the push.
+            void client.cancelQueries({ queryKey: noteKeys.row(id) });
+            client.setQueryData<NoteRow | null>(noteKeys.row(id), (kept) =>
+              kept ? { ...kept, ...next, audio_files: kept.audio_files } : kept,
+            );
+            if (next.status === "ready") {
+              reread(noteKeys.summaries(id));
+              reread(noteKeys.tasks(id));
+            }
           },
         },
       ]),
@@ -149,36 +145,36 @@ export function useNoteDetail(id: string) {
           table: "note_summaries",
           filter: `note_id=eq.${id}`,
           onChange: () => {
-            void rereadSummaries();
+            reread(noteKeys.summaries(id));
             setGeneratingTemplateId(null);
           },
         },
       ]),
       subscribeToTables(`tasks-${id}`, [
-        { table: "tasks", filter: `note_id=eq.${id}`, onChange: () => void rereadTasks() },
+        { table: "tasks", filter: `note_id=eq.${id}`, onChange: () => reread(noteKeys.tasks(id)) },
       ]),
     ];
     return () => {
       for (const stop of leave) stop();
     };
-  }, [id, rereadSummaries, rereadTasks, rereadSummariesAndTasks]);
+  }, [client, id]);
 
   return {
     note,
     setNote,
-    loading,
-    missing,
-    unreadable,
+    missing: row === null,
+    // While it is read again the page shows that it is loading.
+    unreadable: read.isError && row === undefined && read.fetchStatus !== "fetching",
     retry,
     userId,
-    summaries,
+    summaries: summaryRead.data ?? NO_SUMMARIES,
     setSummaries,
     selectedSummaryId,
     setSelectedSummaryId,
-    tasks,
+    tasks: taskRead.data ?? NO_TASKS,
     setTasks,
-    markers,
-    templates,
+    markers: markerRead.data ?? NO_MARKERS,
+    templates: templateRead.data ?? NO_TEMPLATES,
     setTemplates,
     templatePrefs,
     generatingTemplateId,

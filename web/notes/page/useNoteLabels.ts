@@ -1,51 +1,32 @@
-// The labels of the note: read for each id, applied from the label picker,
-// and removed one at a time.
-import { useCallback, useEffect, useState } from "react";
-import { type Label, labelsService } from "../labels/labelsService";
+// The labels of the note: read through the server state's cache, applied
+// from the label picker, and removed one at a time (shown at once). A write
+// has the note's labels read again; a failed read leaves them as they were.
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback } from "react";
+import { dataOf } from "../../common/server/serverState";
+import { type Label, labelKeys, labelsService } from "../labels/labelsApi";
 
-/** The note's labels; null when they could not be read. */
-async function readNoteLabels(noteId: string): Promise<Label[] | null> {
-  const { data: ids } = await labelsService.currentLabelIds(noteId);
-  if (!ids) return null;
-  if (ids.size === 0) return [];
-  const { data: all } = await labelsService.list();
-  return all && all.filter((label) => ids.has(label.id));
-}
+const NO_LABELS: Label[] = [];
 
 export function useNoteLabels(noteId: string) {
-  const [labels, setLabels] = useState<Label[]>([]);
+  const client = useQueryClient();
+  const key = labelKeys.ofNote(noteId);
+  const { data: labels = NO_LABELS } = useQuery({ queryKey: key, queryFn: () => dataOf(labelsService.ofNote(noteId)) });
+  const reread = useCallback(() => client.invalidateQueries({ queryKey: labelKeys.ofNote(noteId) }), [client, noteId]);
 
-  // A failed read leaves the labels as they were.
-  const reread = useCallback(async () => {
-    const found = await readNoteLabels(noteId);
-    if (found) setLabels(found);
-  }, [noteId]);
+  const { mutateAsync: apply } = useMutation({
+    mutationFn: (selection: Set<string>) => labelsService.applyLabels(noteId, selection),
+    onSuccess: ({ error }) => (error ? undefined : reread()),
+  });
 
-  useEffect(() => {
-    let live = true;
-    void readNoteLabels(noteId).then((found) => live && found && setLabels(found));
-    return () => {
-      live = false;
-    };
-  }, [noteId]);
-
-  const apply = useCallback(
-    async (selection: Set<string>) => {
-      const applied = await labelsService.applyLabels(noteId, selection);
-      if (!applied.error) await reread();
-      return applied;
-    },
-    [noteId, reread],
-  );
-
-  const remove = useCallback(
-    async (labelId: string) => {
-      setLabels((list) => list.filter((l) => l.id !== labelId));
+  const { mutateAsync: remove } = useMutation({
+    mutationFn: async (labelId: string) => {
+      await client.cancelQueries({ queryKey: labelKeys.ofNote(noteId) });
+      client.setQueryData<Label[]>(labelKeys.ofNote(noteId), (list) => list?.filter((l) => l.id !== labelId));
       const { error } = await labelsService.removeLabelFromNote(noteId, labelId);
       if (error) await reread();
     },
-    [noteId, reread],
-  );
+  });
 
   return { labels, apply, remove };
 }

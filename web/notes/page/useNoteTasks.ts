@@ -1,33 +1,28 @@
 // The note's action items: completed, reopened and dismissed at once on the
 // page, then written; the list itself follows the "tasks-" channel.
+import { useMutation } from "@tanstack/react-query";
 import { useCallback, useState } from "react";
-import { getBackendClient } from "../../shell/backendClient";
+import { writeTask } from "./noteApi";
 import type { TaskRow } from "./types";
 
 /** Pending and triggered tasks: the number on the "Action" tab. */
 export const openTaskCount = (tasks: readonly TaskRow[]) =>
   tasks.filter((t) => t.status === "pending" || t.status === "triggered").length;
 
-/** Writes a task's new values; a query runs only once it is awaited, so this sends it. */
-function writeTask(id: string, values: Partial<TaskRow>) {
-  void getBackendClient()
-    .from("tasks")
-    .update(values)
-    .eq("id", id)
-    .then(({ error }) => error && console.warn("[note] task update failed:", error.message));
-}
-
 export function useNoteTasks(setTasks: (update: (tasks: TaskRow[]) => TaskRow[]) => void) {
   const [recentlyCompletedTaskIds, setRecent] = useState<ReadonlySet<string>>(new Set());
   const [openTask, setOpenTask] = useState<TaskRow | null>(null);
+  const { mutate: write } = useMutation({
+    mutationFn: ({ id, values }: { id: string; values: Partial<TaskRow> }) => writeTask(id, values),
+  });
 
   const change = useCallback(
     (id: string, values: Partial<TaskRow>) => {
       setTasks((tasks) => tasks.map((t) => (t.id === id ? { ...t, ...values } : t)));
       setOpenTask((open) => (open?.id === id ? { ...open, ...values } : open));
-      writeTask(id, values);
+      write({ id, values });
     },
-    [setTasks],
+    [setTasks, write],
   );
 
   const without = (set: ReadonlySet<string>, id: string) => new Set([...set].filter((x) => x !== id));
@@ -52,9 +47,9 @@ export function useNoteTasks(setTasks: (update: (tasks: TaskRow[]) => TaskRow[])
     (task: TaskRow) => {
       setTasks((tasks) => tasks.filter((t) => t.id !== task.id));
       setOpenTask((open) => (open?.id === task.id ? null : open));
-      writeTask(task.id, { status: "dismissed" });
+      write({ id: task.id, values: { status: "dismissed" } });
     },
-    [setTasks],
+    [setTasks, write],
   );
 
   const toggle = useCallback(

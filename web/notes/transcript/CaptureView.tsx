@@ -1,5 +1,6 @@
 // The "Capture" tab: the note's audio, the markers set while recording, and
 // the transcript with its speakers.
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { AlertTriangle, Check, Copy } from "lucide-react";
 import { type ReactNode, useCallback, useMemo, useRef, useState } from "react";
 import { formatTimestamp } from "../../common/text/formats";
@@ -8,7 +9,6 @@ import { AudioPlayer, playFrom } from "./AudioPlayer";
 import type { NoteAudio, NoteAudioSource } from "./noteAudio";
 import { SpeakerRenameDialog } from "./SpeakerRenameDialog";
 import { jumpTarget } from "./segments";
-import { saveSpeakerNames } from "./speakers";
 import { MarkerIcon, TranscriptRows } from "./TranscriptRows";
 import {
   allSpeakerNames,
@@ -21,6 +21,7 @@ import {
   transcriptCopyText,
   transcriptRows,
 } from "./transcript";
+import { saveSpeakerNames, transcriptKeys } from "./transcriptApi";
 import "./transcript.css";
 
 interface CaptureNote extends NoteAudioSource {
@@ -47,6 +48,13 @@ export function CaptureView({ note, markers, audio, placeholder }: CaptureViewPr
   const [segmentIndex, setSegmentIndex] = useState(0);
   const pendingJump = useRef<number | null>(null);
   const [copied, showCopied] = useTimedMark(COPIED_MS);
+  const client = useQueryClient();
+  // A name given to a whole speaker is learned by the backend: the profiles offered next are read again.
+  const saveNames = useMutation({
+    mutationFn: (names: Parameters<typeof saveSpeakerNames>) => saveSpeakerNames(...names),
+    onSettled: (_done, _error, [, , named]) =>
+      named ? client.invalidateQueries({ queryKey: transcriptKeys.voiceProfiles() }) : undefined,
+  });
   const markCopied = useCallback(() => showCopied(true), [showCopied]);
 
   const structured = useMemo(() => parseTranscript(note.transcript_json), [note.transcript_json]);
@@ -98,7 +106,7 @@ export function CaptureView({ note, markers, audio, placeholder }: CaptureViewPr
     const next = renameSpeaker(labels, renaming, name, all);
     setLabels(next);
     setRenaming(null);
-    void saveSpeakerNames(note.id, next, all ? { rawLabel: renaming.rawLabel, name } : null);
+    saveNames.mutate([note.id, next, all ? { rawLabel: renaming.rawLabel, name } : null]);
   };
 
   const copy = () => {

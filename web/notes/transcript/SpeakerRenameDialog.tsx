@@ -1,10 +1,11 @@
 // Names a speaker: for this utterance or all of the speaker's, with the
 // user's voice profiles and the names already used on the note to pick from.
-import { useEffect, useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { useState } from "react";
 import { DialogActions } from "../../common/ui/DialogActions";
 import { DialogHeader } from "../../common/ui/DialogHeader";
 import { Modal } from "../../common/ui/Modal";
-import { loadVoiceProfiles, type VoiceProfile } from "./speakers";
+import { loadVoiceProfiles, transcriptKeys } from "./transcriptApi";
 import "../templates/sheet.css";
 
 export interface SpeakerRenameDialogProps {
@@ -17,15 +18,7 @@ export interface SpeakerRenameDialogProps {
 export function SpeakerRenameDialog({ currentName, allNames, onSave, onClose }: SpeakerRenameDialogProps) {
   const [name, setName] = useState(currentName);
   const [applyToAll, setApplyToAll] = useState(true);
-  const [profiles, setProfiles] = useState<VoiceProfile[] | null>(null);
-
-  useEffect(() => {
-    let live = true;
-    void loadVoiceProfiles().then((found) => live && setProfiles(found));
-    return () => {
-      live = false;
-    };
-  }, []);
+  const profiles = useQuery({ queryKey: transcriptKeys.voiceProfiles(), queryFn: loadVoiceProfiles }).data ?? null;
 
   const trimmed = name.trim();
   const save = () => {

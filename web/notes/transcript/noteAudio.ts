@@ -1,20 +1,15 @@
 // The playable addresses of a note's recordings: a signed address of the
 // stored object (the audio element streams it with byte ranges), or, for a
 // device recording, a local address of the Ogg stream made from its packets.
-import { useEffect, useState } from "react";
-import { useLatest } from "../../common/ui/useLatest";
-import { getBackendClient } from "../../shell/backendClient";
+// What is resolved is kept in the server state's cache while the note is
+// shown and never read again for the same recordings, since a new address
+// would restart the player; a device stream's local address is released when
+// the cache lets the entry go, as soon as no page shows it.
+import { type QueryClient, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMemo } from "react";
 import { asrToOggBlob } from "./asrToOgg";
 import { type AudioSegment, deviceAudioPath } from "./segments";
-import type { Marker } from "./transcript";
-
-export interface AudioFileRow {
-  id: string;
-  storage_path: string | null;
-  audio_deleted: boolean;
-  duration_sec: number | null;
-  source: string | null;
-}
+import { type AudioFileRow, readAudioFiles, signedAudioAddress, transcriptKeys } from "./transcriptApi";
 
 /** What the Capture tab needs of a note to choose its audio. */
 export interface NoteAudioSource {
@@ -23,28 +18,19 @@ export interface NoteAudioSource {
   audio_files: AudioFileRow | null;
 }
 
-const SIGNED_SECONDS = 3600;
 const DEVICE_SOURCE = "ble";
 
-async function signedAddress(bucket: string, path: string): Promise<string> {
-  const { data, error } = await getBackendClient().storage.from(bucket).createSignedUrl(path, SIGNED_SECONDS);
-  if (!data?.signedUrl) throw new Error(error?.message || "Could not create audio playback URL.");
-  return data.signedUrl;
-}
+/** A signed address, or the Ogg stream of a device recording, which gets a local address when shown. */
+type Playable = string | Blob;
 
-/** A playable address of one audio row; local addresses made for device audio are handed to keep. */
-async function playableAddress(
-  row: AudioFileRow & { storage_path: string },
-  keep: (localUrl: string) => void,
-): Promise<string> {
+/** What can be played of one audio row. */
+async function playable(row: AudioFileRow & { storage_path: string }): Promise<Playable> {
   const device = row.source === DEVICE_SOURCE;
-  const url = await signedAddress("audio", device ? deviceAudioPath(row.storage_path) : row.storage_path);
+  const url = await signedAudioAddress(device ? deviceAudioPath(row.storage_path) : row.storage_path);
   if (!device) return url;
   const response = await fetch(url);
   if (!response.ok) throw new Error(`Could not download ASR audio (${response.status}).`);
-  const local = URL.createObjectURL(asrToOggBlob(await response.arrayBuffer()));
-  keep(local);
-  return local;
+  return asrToOggBlob(await response.arrayBuffer());
 }
 
 export interface NoteAudio {
@@ -56,18 +42,24 @@ export interface NoteAudio {
   message: string | null;
 }
 
-const NONE: NoteAudio = { mainUrl: null, segments: [], message: null };
+interface ResolvedAudio {
+  main: Playable | null;
+  segments: (Omit<AudioSegment, "url"> & { source: Playable })[];
+  message: string | null;
+}
 
-async function resolveSegments(ids: string[], keep: (url: string) => void): Promise<NoteAudio> {
-  const { data } = await getBackendClient().from("audio_files").select("*").in("id", ids);
-  const byId = new Map(((data ?? []) as AudioFileRow[]).map((row) => [row.id, row]));
+const NONE: NoteAudio = { mainUrl: null, segments: [], message: null };
+const NOTHING: ResolvedAudio = { main: null, segments: [], message: null };
+
+async function resolveSegments(ids: string[]): Promise<ResolvedAudio> {
+  const byId = new Map((await readAudioFiles(ids)).map((row) => [row.id, row]));
   const rows = ids
     .map((id) => byId.get(id))
     .filter((row): row is AudioFileRow & { storage_path: string } => Boolean(row?.storage_path) && !row?.audio_deleted);
   const resolved = await Promise.all(
     rows.map((row, i) =>
-      playableAddress(row, keep).then(
-        (url): AudioSegment => ({ id: row.id, label: `Recording ${i + 1}`, url, durationSec: row.duration_sec }),
+      playable(row).then(
+        (source) => ({ id: row.id, label: `Recording ${i + 1}`, source, durationSec: row.duration_sec }),
         (error: unknown) => {
           console.error("[note] failed to resolve audio segment:", error);
           return null;
@@ -75,59 +67,78 @@ async function resolveSegments(ids: string[], keep: (url: string) => void): Prom
       ),
     ),
   );
-  const segments = resolved.filter((s): s is AudioSegment => s !== null);
+  const segments = resolved.filter((s) => s !== null);
   const message = segments.length < rows.length ? "Some device audio could not be prepared for playback." : null;
-  return { mainUrl: null, segments, message };
+  return { main: null, segments, message };
 }
 
-async function resolveMain(row: AudioFileRow | null, keep: (url: string) => void): Promise<NoteAudio> {
-  if (!row?.storage_path || row.audio_deleted) return NONE;
+async function resolveMain(row: AudioFileRow | null): Promise<ResolvedAudio> {
+  if (!row?.storage_path || row.audio_deleted) return NOTHING;
   try {
-    return { ...NONE, mainUrl: await playableAddress({ ...row, storage_path: row.storage_path }, keep) };
+    return { ...NOTHING, main: await playable({ ...row, storage_path: row.storage_path }) };
   } catch (error) {
     console.error("[note] failed to resolve audio:", error);
-    return { ...NONE, message: "Device audio could not be prepared for playback." };
+    return { ...NOTHING, message: "Device audio could not be prepared for playback." };
   }
 }
 
-/** Resolves the note's audio whenever another note, or another recording of it, is shown; local addresses are released with it. */
-export function useNoteAudio(note: NoteAudioSource | null): NoteAudio {
-  const [audio, setAudio] = useState<{ key: string; value: NoteAudio } | null>(null);
-  const latest = useLatest(note);
-  const main = note?.audio_files ?? null;
-  const ids = note?.audio_file_ids ?? [];
-  const key = note
-    ? JSON.stringify([note.id, ids.length > 1 ? ids : null, main?.id, main?.storage_path, main?.audio_deleted])
-    : "";
+/** The local address of each device stream shown, made once per stream. */
+const localAddresses = new WeakMap<Blob, string>();
+const released = new WeakSet<QueryClient>();
 
-  useEffect(() => {
-    const current = latest.current;
-    if (!current) return;
-    let live = true;
-    const local: string[] = [];
-    const keep = (url: string) => (live ? local.push(url) : URL.revokeObjectURL(url));
-    const ids = current.audio_file_ids ?? [];
-    const resolving = ids.length > 1 ? resolveSegments(ids, keep) : resolveMain(current.audio_files, keep);
-    resolving.then((value) => live && setAudio({ key, value }));
-    return () => {
-      live = false;
-      for (const url of local) URL.revokeObjectURL(url);
-    };
-  }, [key, latest]);
-
-  return audio && audio.key === key ? audio.value : NONE;
+function addressOf(source: Playable): string {
+  if (typeof source === "string") return source;
+  let url = localAddresses.get(source);
+  if (!url) {
+    url = URL.createObjectURL(source);
+    localAddresses.set(source, url);
+  }
+  return url;
 }
 
-/** Signed addresses of the markers' images (null where there is none or it cannot be made), all at once. */
-export async function resolveMarkerImages(markers: readonly Omit<Marker, "image_url">[]): Promise<Marker[]> {
-  return Promise.all(
-    markers.map(async (marker) => {
-      if (marker.type !== "image" || !marker.image_storage_path) return { ...marker, image_url: null };
-      try {
-        return { ...marker, image_url: await signedAddress("marker-images", marker.image_storage_path) };
-      } catch {
-        return { ...marker, image_url: null };
-      }
-    }),
+/** A note's device streams keep their local addresses for as long as the cache keeps their entry. */
+function releaseWithTheirEntries(client: QueryClient) {
+  if (released.has(client)) return;
+  released.add(client);
+  client.getQueryCache().subscribe((event) => {
+    const [feature, kind] = event.query.queryKey;
+    if (event.type !== "removed" || feature !== transcriptKeys.all[0] || kind !== "audio") return;
+    const resolved = event.query.state.data as ResolvedAudio | undefined;
+    for (const source of [resolved?.main, ...(resolved?.segments ?? []).map((s) => s.source)]) {
+      if (!(source instanceof Blob)) continue;
+      const url = localAddresses.get(source);
+      if (url) URL.revokeObjectURL(url);
+      localAddresses.delete(source);
+    }
+  });
+}
+
+/** Resolves the note's audio whenever another note, or another recording of it, is shown. */
+export function useNoteAudio(note: NoteAudioSource | null): NoteAudio {
+  const main = note?.audio_files ?? null;
+  const ids = note?.audio_file_ids ?? [];
+  const merged = ids.length > 1;
+  const recordings = JSON.stringify([merged ? ids : null, main?.id, main?.storage_path, main?.audio_deleted]);
+  const client = useQueryClient();
+  releaseWithTheirEntries(client);
+  const { data } = useQuery({
+    queryKey: transcriptKeys.audio(note?.id ?? "", recordings),
+    queryFn: () => (merged ? resolveSegments(ids) : resolveMain(main)),
+    enabled: note !== null,
+    staleTime: Number.POSITIVE_INFINITY,
+    // A device recording's stream is let go with the page.
+    gcTime: 0,
+  });
+  const shown = note !== null;
+  return useMemo(
+    () =>
+      shown && data
+        ? {
+            mainUrl: data.main === null ? null : addressOf(data.main),
+            segments: data.segments.map(({ source, ...segment }) => ({ ...segment, url: addressOf(source) })),
+            message: data.message,
+          }
+        : NONE,
+    [shown, data],
   );
 }

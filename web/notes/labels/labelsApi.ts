@@ -20,6 +20,7 @@ export interface Label {
 export const labelKeys = {
   all: ["labels"] as const,
   list: () => [...labelKeys.all, "list"] as const,
+  ofNote: (noteId: string) => [...labelKeys.all, "note", noteId] as const,
 };
 
 const labels = () => getBackendClient().from("labels");
@@ -43,17 +44,20 @@ async function labelIdsOf(noteId: string): Promise<Set<string>> {
   return new Set(((data ?? []) as { label_id: string }[]).map((row) => row.label_id));
 }
 
+/** Every label the user may see, by position, then name. */
+async function readLabels(): Promise<Label[]> {
+  const { data, error } = await labels()
+    .select("*")
+    .order("position", { ascending: true })
+    .order("name", { ascending: true });
+  throwIfFailed(error);
+  return (data ?? []) as Label[];
+}
+
 export const labelsService = {
   /** Every label the user may see, by position, then name. */
   list() {
-    return settle(async () => {
-      const { data, error } = await labels()
-        .select("*")
-        .order("position", { ascending: true })
-        .order("name", { ascending: true });
-      throwIfFailed(error);
-      return (data ?? []) as Label[];
-    });
+    return settle(readLabels);
   },
 
   /** A new label, placed last. */
@@ -99,8 +103,12 @@ export const labelsService = {
     });
   },
 
-  currentLabelIds(noteId: string) {
-    return settle(() => labelIdsOf(noteId));
+  /** The note's labels, in the list's order. */
+  ofNote(noteId: string) {
+    return settle(async () => {
+      const ids = await labelIdsOf(noteId);
+      return ids.size === 0 ? [] : (await readLabels()).filter((label) => ids.has(label.id));
+    });
   },
 
   /** Makes the note's labels exactly this set: one insert of the missing links, one delete of the others. */
