@@ -10,7 +10,10 @@ const service = vi.hoisted(() => ({
   linkNoteToEvent: vi.fn(async () => ({ data: null, error: service.linkError })),
   unlinkNoteFromEvent: vi.fn(async () => ({ data: null, error: null })),
 }));
-vi.mock("../meetingsApi", () => ({ calendarService: service }));
+vi.mock("../meetingsApi", async (original) => ({
+  ...(await original<typeof import("../meetingsApi")>()),
+  calendarService: service,
+}));
 vi.mock("../../recording", () => ({ AttendeeList: () => null }));
 // The chip stands in as its title and one button that picks `chosen`.
 vi.mock("./LinkedEventChip", () => ({
@@ -39,8 +42,9 @@ const chosen = {
 
 async function chooseOnRow() {
   const view = render(<LinkedEventRow noteId="n1" onAttendees={() => undefined} />);
-  await act(async () => undefined);
+  await view.settle();
   await act(async () => view.container.querySelector("button")!.click());
+  await view.settle();
   return view;
 }
 
