@@ -1,6 +1,8 @@
 // The meeting picker's list for one direction: pages of 30 events from the
 // anchor, through the server state's cache, the next page once the list's
-// end comes into view. A page that could not be read ends the list.
+// end comes into view. A page that could not be read ends the list. The
+// pages are forgotten once no list shows them, so a list shown again (the
+// tab switched back) starts from its first page.
 import { useInfiniteQuery } from "@tanstack/react-query";
 import { useCallback, useMemo } from "react";
 import type { CalendarEvent } from "../calendarTypes";
@@ -23,6 +25,7 @@ export function useEventPages(direction: EventDirection, anchor: string): EventP
     initialPageParam: 0,
     getNextPageParam: (last, all) =>
       last.length >= EVENT_PAGE_SIZE ? all.reduce((count, page) => count + page.length, 0) : undefined,
+    gcTime: 0,
   });
   const { data, isPending, isFetching, isFetchingNextPage, isFetchNextPageError, hasNextPage, fetchNextPage } = pages;
   const events = useMemo(() => data?.pages.flat() ?? [], [data]);
