@@ -50,10 +50,6 @@ export function LinkedEventRow({ noteId, onAttendees }: LinkedEventSlotProps) {
       const { error } = await calendarService.unlinkNoteFromEvent(noteId, before.id);
       if (error) throw error;
     },
-    onMutate: async () => {
-      await client.cancelQueries({ queryKey: key });
-      show(null);
-    },
     onError: reread,
   });
 
@@ -61,6 +57,8 @@ export function LinkedEventRow({ noteId, onAttendees }: LinkedEventSlotProps) {
   const clear = () => {
     if (!event) return;
     setShowAttendees(false);
+    void client.cancelQueries({ queryKey: key });
+    show(null);
     unlink.mutate(event);
   };
 

@@ -17,7 +17,7 @@ export interface FeedSearch {
 export function useFeedSearch(userId: string | null, view: ViewMode, text: string): FeedSearch {
   const client = useQueryClient();
   const needle = text.trim();
-  const [asked, setAsked] = useState(needle);
+  const [asked, setAsked] = useState("");
   useEffect(() => {
     const timer = setTimeout(() => setAsked(needle), SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
