@@ -4,7 +4,7 @@
 // own. A further page starts after the last row of the page before,
 // wherever live changes have put other notes meanwhile.
 import { type InfiniteData, useInfiniteQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useMemo } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import { dataOf } from "../../common/server/serverState";
 import { useLatest } from "../../common/ui/useLatest";
 import { type FeedCursor, feedKeys, loadFeedPage } from "./feedApi";
@@ -47,7 +47,9 @@ export function useFeedNotes(
     initialPageParam: null as FeedCursor | null,
     getNextPageParam: (last) => last.next ?? undefined,
     enabled: userId !== null,
-    // The screen reads its first page again itself on focus and reconnection (useFeedData.ts).
+    // The screen reads its first page again itself on focus and reconnection (useFeedData.ts), and
+    // below when its list is shown again, rather than every page it had loaded.
+    refetchOnMount: false,
     refetchOnWindowFocus: false,
     refetchOnReconnect: false,
   });
@@ -62,6 +64,12 @@ export function useFeedNotes(
     );
     await client.invalidateQueries({ queryKey: asked, exact: true });
   }, [client, userId, view]);
+
+  // Shown again (the screen come back to, the view switched back), the kept pages show at once
+  // while the first is read afresh.
+  useEffect(() => {
+    if (client.getQueryData(feedKeys.notes(userId, view))) void reloadFirstPage();
+  }, [client, userId, view, reloadFirstPage]);
 
   const { hasNextPage, isFetching, fetchNextPage } = feed;
   const loadNextPage = useCallback(async () => {
