@@ -4,13 +4,12 @@ import { type FormEvent, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { PAGE_EVENTS } from "../common/session/deepLinks";
 import { providerSignIn } from "../common/session/pendingFlow";
-import { loadBackend } from "../shell/backendLoader";
-import { callCodeFunction } from "./codeFunctions";
+import { callCodeFunction, signInWithPassword as passwordSignIn, type SignInProvider } from "./authApi";
 import { CODE_PLACE } from "./codePlace";
 import { failureMessage } from "./failureMessage";
 import { MIN_PASSWORD } from "./loginRules";
 import { afterSignIn } from "./returnPath";
-import { type SignInProvider, startProviderSignIn } from "./startProviderSignIn";
+import { startProviderSignIn } from "./startProviderSignIn";
 
 export type LoginStep = "welcome" | "email-login" | "email-signup" | "verify-signup" | "forgot-password" | "reset-code";
 
@@ -82,8 +81,7 @@ export function useLoginFlow() {
 
   const trimmedEmail = email.trim();
   const signInWithPassword = async () => {
-    const { getBackendClient } = await loadBackend();
-    const { error: failure } = await getBackendClient().auth.signInWithPassword({ email: trimmedEmail, password });
+    const failure = await passwordSignIn(trimmedEmail, password);
     if (failure) return failure;
     navigate(returnTo);
     return null;

@@ -16,6 +16,8 @@ export type EventDirection = "past" | "upcoming";
 export const meetingKeys = {
   all: ["meetings"] as const,
   connections: () => [...meetingKeys.all, "calendar-connections"] as const,
+  linkedEvent: (noteId: string) => [...meetingKeys.all, "linked-event", noteId] as const,
+  events: (direction: EventDirection, anchor: string) => [...meetingKeys.all, "events", direction, anchor] as const,
 };
 
 export interface SyncOptions {

@@ -42,7 +42,7 @@ describe("the task detail sheet's send", () => {
     );
     const first = task("t1", "Send the deck");
     const view = render(sheet(first));
-    await act(async () => undefined);
+    await view.settle();
     const button = [...document.querySelectorAll("button")].find((b) => b.textContent === "Add to Todoist")!;
     act(() => button.click());
     view.rerender(sheet(task("t2", "Book the room")));
@@ -70,7 +70,7 @@ describe("the task detail sheet's send", () => {
         />
       </MemoryRouter>,
     );
-    await act(async () => undefined);
+    await view.settle();
     act(() => [...document.querySelectorAll("button")].find((b) => b.textContent === `Add to ${app.name}`)!.click());
     await act(async () => failSend());
     const shown = document.querySelector("[role=alert]")!.textContent!;

@@ -1,7 +1,9 @@
 // The task detail sheet: every field of one task, complete / reopen /
 // dismiss, and "Add to …" the user's default task app. The app is worked out
-// once per mount; each task shown starts with a fresh send state.
+// through the server state's cache, again each time a sheet opens; each task
+// shown starts with a fresh send state.
 import "./tasks.css";
+import { useQuery } from "@tanstack/react-query";
 import { AlertCircle, Calendar, Check, CheckCircle2, ChevronRight, Clock, FileText, Loader2, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
@@ -11,6 +13,7 @@ import { Modal } from "../common/ui/Modal";
 import { useToast } from "../common/ui/ToastProvider";
 import type { TaskDetailSlotProps, TaskRow } from "../notes";
 import { resolveSendTarget, type SendTarget, sendTask } from "./quickSend";
+import { taskKeys } from "./tasksApi";
 import { longDateText, relativeDueText, statusBadge, urgencyBadge } from "./taskText";
 import { asTask, noteTitleOf, type Task } from "./types";
 
@@ -21,17 +24,10 @@ export interface TaskDetailSheetProps extends Omit<TaskDetailSlotProps, "task" |
 
 export function TaskDetailSheet({ task, ...actions }: TaskDetailSheetProps) {
   // undefined while the default app is still being worked out.
-  const [target, setTarget] = useState<SendTarget | null | undefined>(undefined);
-  useEffect(() => {
-    let live = true;
-    void resolveSendTarget().then(
-      (found) => live && setTarget(found),
-      () => live && setTarget(null),
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+  const { data: target } = useQuery({
+    queryKey: taskKeys.sendTarget(),
+    queryFn: () => resolveSendTarget().catch(() => null),
+  });
   if (!task) return null;
   return <TaskCard key={task.id} task={asTask(task)} target={target} {...actions} />;
 }

@@ -12,6 +12,8 @@ const LISTED_STATUSES = ["pending", "triggered", "completed"];
 export const taskKeys = {
   all: ["tasks"] as const,
   feed: () => [...taskKeys.all, "feed"] as const,
+  /** The default task app a task is sent to from its sheet, when usable here. */
+  sendTarget: () => [...taskKeys.all, "send-target"] as const,
 };
 
 /** The listed tasks of every note from row `from` on, by due time, with their note's title. */

@@ -50,7 +50,7 @@ export function useTaskFeed() {
   useEffect(
     () =>
       subscribeToTables("tasks-updates", [
-        { table: "tasks", onChange: () => void client.invalidateQueries({ queryKey: taskKeys.all }) },
+        { table: "tasks", onChange: () => void client.invalidateQueries({ queryKey: taskKeys.feed() }) },
       ]),
     [client],
   );

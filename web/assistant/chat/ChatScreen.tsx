@@ -2,13 +2,14 @@
 // history drawer and the delete confirmation. "?noteId=" starts a new
 // conversation about that note.
 import "./chat.css";
+import { useQuery } from "@tanstack/react-query";
 import { Loader2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useSearchParams } from "react-router";
 import { useAuth } from "../../common/session/AuthProvider";
 import { ConfirmDialog } from "../../common/ui/ConfirmDialog";
 import { ConversationView } from "./ConversationView";
-import { readNote } from "./chatQueries";
+import { chatKeys, readNote } from "./chatApi";
 import { HistoryDrawer } from "./HistoryDrawer";
 import { StartView } from "./StartView";
 import type { ChatRow } from "./types";
@@ -24,21 +25,23 @@ export function ChatScreen() {
   const noteId = params.get("noteId");
   const { startWithNote } = chat;
 
-  // The query leaves the address at once; the note, once read, becomes the context.
-  const mounted = useRef(true);
+  // The query leaves the address at once; the note, once read, becomes the context (once per note asked for).
+  const [askedNote, setAskedNote] = useState<string | null>(null);
+  if (noteId && noteId !== askedNote) setAskedNote(noteId);
   useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+    if (noteId) setParams({}, { replace: true });
+  }, [noteId, setParams]);
+  const { data: note } = useQuery({
+    queryKey: chatKeys.note(askedNote),
+    queryFn: () => readNote(askedNote as string),
+    enabled: askedNote !== null,
+  });
+  const started = useRef<string | null>(null);
   useEffect(() => {
-    if (!noteId) return;
-    setParams({}, { replace: true });
-    void readNote(noteId).then((note) => {
-      if (mounted.current && note) startWithNote(note);
-    });
-  }, [noteId, setParams, startWithNote]);
+    if (!note || started.current === note.id) return;
+    started.current = note.id;
+    startWithNote(note);
+  }, [note, startWithNote]);
 
   if (chat.loadingFirst) {
     return (

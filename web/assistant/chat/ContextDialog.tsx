@@ -1,15 +1,16 @@
 // "Add Context": the user's notes, the notes shared with the user and the
 // labels, each searchable. Notes are ticked on and off; a label is chosen at
 // once and closes the dialog.
+import { useQuery } from "@tanstack/react-query";
 import { Check, Loader2, Search, X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { formatShortDate } from "../../common/text/formats";
 import { DialogActions } from "../../common/ui/DialogActions";
 import { DialogHeader } from "../../common/ui/DialogHeader";
 import { IconButton } from "../../common/ui/IconButton";
 import { labelHex } from "../../common/ui/labelPalette";
 import { Modal } from "../../common/ui/Modal";
-import { type PickableNote, readPickerLists } from "./chatQueries";
+import { chatKeys, type PickableNote, readPickerLists } from "./chatApi";
 import { noteCountText, noteTitle } from "./contextText";
 import type { ContextLabel, ContextNote } from "./types";
 
@@ -37,17 +38,9 @@ export function ContextDialog({
   onLabelChange,
   onClose,
 }: ContextDialogProps) {
-  const [lists, setLists] = useState<Awaited<ReturnType<typeof readPickerLists>> | null>(null);
+  const { data: lists } = useQuery({ queryKey: chatKeys.pickerLists(userId), queryFn: () => readPickerLists(userId) });
   const [tab, setTab] = useState<Tab>("mine");
   const [query, setQuery] = useState("");
-
-  useEffect(() => {
-    let current = true;
-    void readPickerLists(userId).then((read) => current && setLists(read));
-    return () => {
-      current = false;
-    };
-  }, [userId]);
 
   const needle = query.trim().toLowerCase();
   const matches = (text: string | null) => !needle || (text ?? "").toLowerCase().includes(needle);

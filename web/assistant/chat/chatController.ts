@@ -4,9 +4,9 @@
 // feeds come in as dependencies; the screen's hook renders the value and
 // attaches the view it scrolls.
 import type { StreamChatHandlers, StreamChatRequest } from "../stream/streamChat";
+import type * as chatApi from "./chatApi";
 import { followConversation, type SubscribeToTables } from "./chatFeeds";
 import { appendPage, mergeUpdate, retitle, settleProcessing, withCreated } from "./chatList";
-import type * as chatQueries from "./chatQueries";
 import { type ChatState, INITIAL_CHAT_STATE } from "./chatState";
 import {
   applyInsert,
@@ -23,7 +23,7 @@ const COLLAPSE_AFTER_MS = 500;
 
 export interface ChatDeps
   extends Pick<
-    typeof chatQueries,
+    typeof chatApi,
     | "readChatsPage"
     | "readChatModel"
     | "readRecentNotes"

@@ -13,7 +13,7 @@ vi.mock("../../common/server/realtimeChannel", () => ({
   },
 }));
 vi.mock("../stream/streamChat", () => ({ streamChat: async () => {} }));
-vi.mock("./chatQueries", () => ({
+vi.mock("./chatApi", () => ({
   readChatsPage: async () => ({ data: { rows: [], full: false }, error: null }),
   readChatModel: async () => null,
   readRecentNotes: async () => [],

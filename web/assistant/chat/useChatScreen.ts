@@ -1,11 +1,11 @@
 // The chat screen's hook: one controller for the mounted screen, rendered
 // as its value changes; the controller scrolls to the end of the screen's
 // message list.
+import { type QueryClient, useQueryClient } from "@tanstack/react-query";
 import { type RefObject, useEffect, useState, useSyncExternalStore } from "react";
 import { subscribeToTables } from "../../common/server/realtimeChannel";
-import { effectiveModelId } from "../models/llmModels";
+import { effectiveModelId } from "../models/modelsApi";
 import { streamChat } from "../stream/streamChat";
-import { type ChatDeps, type ChatValue, createChatController } from "./chatController";
 import {
   deleteChat,
   readChatContext,
@@ -14,9 +14,10 @@ import {
   readLabelsWithCounts,
   readMessages,
   readRecentNotes,
-} from "./chatQueries";
+} from "./chatApi";
+import { type ChatDeps, type ChatValue, createChatController } from "./chatController";
 
-const backendDeps: ChatDeps = {
+const backendDeps = (client: QueryClient): ChatDeps => ({
   readChatsPage,
   readChatModel,
   readRecentNotes,
@@ -25,12 +26,13 @@ const backendDeps: ChatDeps = {
   readChatContext,
   deleteChat,
   streamChat,
-  requestModel: (chosen) => effectiveModelId(chosen, "chat"),
+  requestModel: (chosen) => effectiveModelId(client, chosen, "chat"),
   subscribeToTables,
-};
+});
 
 export function useChatScreen(userId: string | null, endRef: RefObject<HTMLElement | null>): ChatValue {
-  const [controller] = useState(() => createChatController(backendDeps));
+  const client = useQueryClient();
+  const [controller] = useState(() => createChatController(backendDeps(client)));
   useEffect(
     () =>
       controller.attach({

@@ -8,14 +8,13 @@ const catalogue = vi.hoisted(() => ({
     { id: "b", label: "Model B", provider: "beta", use_cases: ["summary"], description: "" },
   ],
 }));
-vi.mock("./llmModels", async (original) => ({
-  ...(await original<typeof import("./llmModels")>()),
-  getLlmModels: async (useCase?: string) => catalogue.models.filter((m) => !useCase || m.use_cases.includes(useCase)),
+vi.mock("./modelsApi", async (original) => ({
+  ...(await original<typeof import("./modelsApi")>()),
+  catalogueQuery: () => ({ queryKey: ["models", "catalogue"], queryFn: async () => catalogue.models }),
 }));
 
 import { ModelPicker } from "./ModelPicker";
 
-const flush = () => act(async () => {});
 const button = (root: ParentNode, name: RegExp) =>
   [...root.querySelectorAll("button")].find(
     (b) => name.test(b.textContent ?? "") || name.test(b.getAttribute("aria-label") ?? ""),
@@ -29,7 +28,7 @@ describe("ModelPicker", () => {
   it("offers Auto and the use case's models, calls onChange and closes", async () => {
     const onChange = vi.fn();
     const view = render(<ModelPicker value="a" onChange={onChange} useCase="chat" />);
-    await flush();
+    await view.settle();
     expect(view.container.textContent).toContain("Model A");
     act(() => button(view.container, /Model A/).click());
     const dialog = document.querySelector('[role="dialog"]') as HTMLElement;
@@ -51,7 +50,7 @@ describe("ModelPicker", () => {
   it("shows a choice that left the catalogue as Auto without rewriting it, and closes on Escape", async () => {
     const onChange = vi.fn();
     const view = render(<ModelPicker value="gone" onChange={onChange} useCase="summary" />);
-    await flush();
+    await view.settle();
     expect(view.container.textContent).toBe("Auto");
     act(() => button(view.container, /Auto/).click());
     act(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
@@ -62,7 +61,7 @@ describe("ModelPicker", () => {
 
   it("is inert while disabled", async () => {
     const view = render(<ModelPicker value="auto" onChange={() => {}} disabled />);
-    await flush();
+    await view.settle();
     expect(button(view.container, /Auto/).disabled).toBe(true);
     view.unmount();
   });

@@ -2,11 +2,12 @@
 // use case. A choice that left the catalogue shows as "Auto" but is kept until
 // the user picks another.
 import "./modelPicker.css";
+import { useQuery } from "@tanstack/react-query";
 import { Check, ChevronDown, Sparkles } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { DialogHeader } from "../../common/ui/DialogHeader";
 import { Modal } from "../../common/ui/Modal";
-import { autoModel, autoModelId, getLlmModels, type LlmModel, shownModel } from "./llmModels";
+import { autoModel, autoModelId, catalogueQuery, forUseCase, type LlmModel, shownModel } from "./modelsApi";
 
 export interface ModelPickerProps {
   value: string;
@@ -18,17 +19,8 @@ export interface ModelPickerProps {
 }
 
 function useModels(useCase: string): LlmModel[] {
-  const [loaded, setLoaded] = useState<{ useCase: string; models: LlmModel[] } | null>(null);
-  useEffect(() => {
-    let current = true;
-    void getLlmModels(useCase).then((models) => {
-      if (current) setLoaded({ useCase, models });
-    });
-    return () => {
-      current = false;
-    };
-  }, [useCase]);
-  return loaded?.useCase === useCase ? loaded.models : [];
+  const { data } = useQuery(catalogueQuery());
+  return useMemo(() => forUseCase(data ?? [], useCase), [data, useCase]);
 }
 
 function ModelDialog({

@@ -8,16 +8,30 @@ const service = vi.hoisted(() => ({
   linkError: null as Error | null,
   getLinkedEvents: vi.fn(async () => service.linked),
   linkNoteToEvent: vi.fn(async () => ({ data: null, error: service.linkError })),
-  unlinkNoteFromEvent: vi.fn(async () => ({ data: null, error: null })),
+  unlinkNoteFromEvent: vi.fn(async () => ({ data: null, error: null as Error | null })),
 }));
-vi.mock("../meetingsApi", () => ({ calendarService: service }));
+vi.mock("../meetingsApi", async (original) => ({
+  ...(await original<typeof import("../meetingsApi")>()),
+  calendarService: service,
+}));
 vi.mock("../../recording", () => ({ AttendeeList: () => null }));
-// The chip stands in as its title and one button that picks `chosen`.
+// The chip stands in as its title, one button that picks `chosen` and an empty one that clears.
 vi.mock("./LinkedEventChip", () => ({
-  LinkedEventChip: ({ event, onSelect }: { event: { title: string } | null; onSelect: (e: unknown) => void }) => (
-    <button type="button" onClick={() => onSelect(chosen)}>
-      {event ? event.title : "Link to a meeting"}
-    </button>
+  LinkedEventChip: ({
+    event,
+    onSelect,
+    onClear,
+  }: {
+    event: { title: string } | null;
+    onSelect: (e: unknown) => void;
+    onClear: () => void;
+  }) => (
+    <>
+      <button type="button" onClick={() => onSelect(chosen)}>
+        {event ? event.title : "Link to a meeting"}
+      </button>
+      <button type="button" aria-label="Clear" onClick={onClear} />
+    </>
   ),
 }));
 
@@ -39,8 +53,9 @@ const chosen = {
 
 async function chooseOnRow() {
   const view = render(<LinkedEventRow noteId="n1" onAttendees={() => undefined} />);
-  await act(async () => undefined);
+  await view.settle();
   await act(async () => view.container.querySelector("button")!.click());
+  await view.settle();
   return view;
 }
 
@@ -64,6 +79,22 @@ describe("the note page's linked event", () => {
     service.getLinkedEvents.mockImplementationOnce(async () => [stored]).mockImplementationOnce(async () => []);
     const view = await chooseOnRow();
     expect(view.container.textContent).toBe("Link to a meeting");
+    view.unmount();
+  });
+
+  it("a cleared link goes at once, and comes back when the unlink fails", async () => {
+    let fail = () => undefined as void;
+    service.unlinkNoteFromEvent.mockImplementationOnce(
+      () => new Promise((resolve) => (fail = () => resolve({ data: null, error: new Error("offline") }))),
+    );
+    const view = render(<LinkedEventRow noteId="n1" onAttendees={() => undefined} />);
+    await view.settle();
+    act(() => view.container.querySelector<HTMLButtonElement>("[aria-label=Clear]")!.click());
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(view.container.textContent).toBe("Link to a meeting");
+    fail();
+    await view.settle();
+    expect(view.container.textContent).toBe("Standup");
     view.unmount();
   });
 });

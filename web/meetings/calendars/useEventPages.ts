@@ -1,10 +1,12 @@
 // The meeting picker's list for one direction: pages of 30 events from the
-// anchor, the next page once the list's end comes into view. A response for a
-// list that is no longer shown (tab switched, picker closed) is dropped.
-// Mount it anew for another direction or anchor.
-import { useCallback, useEffect, useRef, useState } from "react";
+// anchor, through the server state's cache, the next page once the list's
+// end comes into view. A page that could not be read ends the list. The
+// pages are forgotten once no list shows them, so a list shown again (the
+// tab switched back) starts from its first page.
+import { useInfiniteQuery } from "@tanstack/react-query";
+import { useCallback, useMemo } from "react";
 import type { CalendarEvent } from "../calendarTypes";
-import { calendarService, type EventDirection } from "../meetingsApi";
+import { calendarService, type EventDirection, meetingKeys } from "../meetingsApi";
 
 const EVENT_PAGE_SIZE = 30;
 
@@ -17,47 +19,19 @@ export interface EventPages {
 }
 
 export function useEventPages(direction: EventDirection, anchor: string): EventPages {
-  const [events, setEvents] = useState<CalendarEvent[]>([]);
-  const [firstLoaded, setFirstLoaded] = useState(false);
-  const [loadingMore, setLoadingMore] = useState(false);
-  const [hasMore, setHasMore] = useState(true);
-  // Bumped for every fresh list; responses of an older list are dropped.
-  const generation = useRef(0);
-  const loading = useRef(false);
-
-  useEffect(() => {
-    // A fresh list is a fresh mount (the picker keys the list by its tab).
-    const mine = ++generation.current;
-    void calendarService.listEvents(direction, anchor, EVENT_PAGE_SIZE, 0).then((page) => {
-      if (generation.current !== mine) return;
-      setEvents(page);
-      setHasMore(page.length >= EVENT_PAGE_SIZE);
-      setFirstLoaded(true);
-    });
-    return () => {
-      generation.current += 1;
-    };
-  }, [direction, anchor]);
-
+  const pages = useInfiniteQuery({
+    queryKey: meetingKeys.events(direction, anchor),
+    queryFn: ({ pageParam }) => calendarService.listEvents(direction, anchor, EVENT_PAGE_SIZE, pageParam),
+    initialPageParam: 0,
+    getNextPageParam: (last, all) =>
+      last.length >= EVENT_PAGE_SIZE ? all.reduce((count, page) => count + page.length, 0) : undefined,
+    gcTime: 0,
+  });
+  const { data, isPending, isFetching, isFetchingNextPage, isFetchNextPageError, hasNextPage, fetchNextPage } = pages;
+  const events = useMemo(() => data?.pages.flat() ?? [], [data]);
+  const hasMore = hasNextPage && !isFetchNextPageError;
   const loadMore = useCallback(() => {
-    if (!firstLoaded || !hasMore || loading.current) return;
-    const mine = generation.current;
-    loading.current = true;
-    setLoadingMore(true);
-    void calendarService
-      .listEvents(direction, anchor, EVENT_PAGE_SIZE, events.length)
-      .then(
-        (page) => ({ page, failed: false }),
-        () => ({ page: [] as CalendarEvent[], failed: true }),
-      )
-      .then(({ page, failed }) => {
-        if (generation.current !== mine) return;
-        loading.current = false;
-        setEvents((shown) => [...shown, ...page]);
-        if (failed || page.length < EVENT_PAGE_SIZE) setHasMore(false);
-        setLoadingMore(false);
-      });
-  }, [direction, anchor, events.length, firstLoaded, hasMore]);
-
-  return { events, firstLoaded, loadingMore, hasMore, loadMore };
+    if (!isPending && hasMore && !isFetching) void fetchNextPage();
+  }, [isPending, hasMore, isFetching, fetchNextPage]);
+  return { events, firstLoaded: !isPending, loadingMore: isFetchingNextPage, hasMore, loadMore };
 }

@@ -1,6 +1,6 @@
 // How a realtime change of "notes" edits a loaded list. Updates and deletes
 // carry only the primary key of the old row; the new row has every column.
-import { noteFromChange } from "./feedQueries";
+import { noteFromChange } from "./feedApi";
 import type { FeedNote, ViewMode } from "./types";
 
 export interface NoteChange {

@@ -1,11 +1,14 @@
-// The feed's loaded notes: the first page, further pages on demand, and the
-// edits that realtime changes and the screen's own actions make to them.
-// A change of user or view starts the list afresh; replies for an earlier
-// one are dropped. A further page starts after the last row of the page
-// before, wherever live changes have put other notes meanwhile.
-import { useCallback, useEffect, useRef, useState } from "react";
+// The feed's loaded notes, through the server state's cache: the first page,
+// further pages on demand, and the edits that realtime changes and the
+// screen's own actions make to them. A user and a view have pages of their
+// own. A further page starts after the last row of the page before,
+// wherever live changes have put other notes meanwhile.
+import { type InfiniteData, useInfiniteQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useEffect, useMemo } from "react";
+import { dataOf } from "../../common/server/serverState";
 import { useLatest } from "../../common/ui/useLatest";
-import { cursorAt, type FeedCursor, loadFeedPage, PAGE_SIZE } from "./feedQueries";
+import { type FeedCursor, feedKeys, loadFeedPage } from "./feedApi";
+import { editPages, type FeedPage, listed, readPage } from "./feedPages";
 import type { FeedNote, ViewMode } from "./types";
 
 export interface FeedNotes {
@@ -16,36 +19,13 @@ export interface FeedNotes {
   failed: boolean;
   hasMore: boolean;
   loadingMore: boolean;
+  /** Reads the first page again; the list is that page's rows once it is there. */
   reloadFirstPage: () => Promise<void>;
   loadNextPage: () => Promise<void>;
   edit: (change: (notes: FeedNote[]) => FeedNote[]) => void;
 }
 
-interface ListState {
-  scope: string;
-  notes: FeedNote[];
-  loading: boolean;
-  failed: boolean;
-  hasMore: boolean;
-  /** The last row of the last page read. */
-  cursor: FeedCursor | null;
-}
-
-const fresh = (scope: string): ListState => ({
-  scope,
-  notes: [],
-  loading: true,
-  failed: false,
-  hasMore: false,
-  cursor: null,
-});
-const pageEnd = (page: FeedNote[], before: FeedCursor | null) =>
-  page.length > 0 ? cursorAt(page[page.length - 1]) : before;
-
-function appendNew(list: FeedNote[], page: FeedNote[]): FeedNote[] {
-  const known = new Set(list.map((note) => note.id));
-  return [...list, ...page.filter((note) => !known.has(note.id))];
-}
+type Pages = InfiniteData<FeedPage, FeedCursor | null>;
 
 /** `onPage` hears of every page read for the list in force, the first included. */
 export function useFeedNotes(
@@ -53,86 +33,66 @@ export function useFeedNotes(
   view: ViewMode,
   onPage: (page: FeedNote[]) => void = () => undefined,
 ): FeedNotes {
+  const client = useQueryClient();
   const scope = `${userId}/${view}`;
-  const [state, setState] = useState(() => fresh(scope));
-  const [loadingMore, setLoadingMore] = useState(false);
-  const pageLoading = useRef(false);
-  if (state.scope !== scope) setState(fresh(scope));
-  const latest = useLatest(state);
+  const inForce = useLatest(scope);
   const heard = useLatest(onPage);
-
-  /** Applies the edit only while the list is still that of `asked`. */
-  const within = useCallback(
-    (asked: string, edit: (s: ListState) => ListState) => setState((s) => (s.scope === asked ? edit(s) : s)),
-    [],
-  );
-  const pageRead = useCallback(
-    (asked: string, page: FeedNote[]) => {
-      if (latest.current.scope === asked) heard.current(page);
+  const feed = useInfiniteQuery({
+    queryKey: feedKeys.notes(userId, view),
+    queryFn: async ({ pageParam }) => {
+      const page = await dataOf(loadFeedPage(userId as string, view, pageParam));
+      if (inForce.current === scope) heard.current(page);
+      return readPage(page);
     },
-    [latest, heard],
-  );
+    initialPageParam: null as FeedCursor | null,
+    getNextPageParam: (last) => last.next ?? undefined,
+    enabled: userId !== null,
+    // The screen reads its first page again itself on focus and reconnection (useFeedData.ts), and
+    // below when its list is shown again, rather than every page it had loaded.
+    refetchOnMount: false,
+    refetchOnWindowFocus: false,
+    refetchOnReconnect: false,
+  });
+  const pages = feed.data?.pages;
+  const notes = useMemo(() => listed(pages ?? []), [pages]);
 
-  const reloadFirstPage = useCallback(() => {
-    if (!userId) return Promise.resolve();
-    const asked = `${userId}/${view}`;
-    return loadFeedPage(userId, view, null).then(({ data: page }) => {
-      if (!page) {
-        within(asked, (s) => ({ ...s, loading: false, failed: true })); // the list stays as it was
-        return;
-      }
-      pageRead(asked, page);
-      within(asked, (s) => ({
-        ...s,
-        notes: page,
-        hasMore: page.length === PAGE_SIZE,
-        cursor: pageEnd(page, null),
-        loading: false,
-        failed: false,
-      }));
-    });
-  }, [userId, view, within, pageRead]);
+  const reloadFirstPage = useCallback(async () => {
+    if (!userId) return;
+    const asked = feedKeys.notes(userId, view);
+    client.setQueryData<Pages>(asked, (data) =>
+      data && data.pages.length > 1 ? { pages: data.pages.slice(0, 1), pageParams: data.pageParams.slice(0, 1) } : data,
+    );
+    await client.invalidateQueries({ queryKey: asked, exact: true });
+  }, [client, userId, view]);
 
-  const loadNextPage = useCallback(async () => {
-    const current = latest.current;
-    if (!userId || pageLoading.current || !current.hasMore) return;
-    const asked = `${userId}/${view}`;
-    pageLoading.current = true;
-    setLoadingMore(true);
-    const { data: page } = await loadFeedPage(userId, view, current.cursor);
-    // After a failure a later scroll asks again.
-    if (page) {
-      pageRead(asked, page);
-      within(asked, (s) => ({
-        ...s,
-        notes: appendNew(s.notes, page),
-        hasMore: page.length === PAGE_SIZE,
-        cursor: pageEnd(page, s.cursor),
-      }));
-    }
-    pageLoading.current = false;
-    setLoadingMore(false);
-  }, [userId, view, within, latest, pageRead]);
-
+  // Shown again (the screen come back to, the view switched back), the kept pages show at once
+  // while the first is read afresh.
   useEffect(() => {
-    void reloadFirstPage();
-  }, [reloadFirstPage]);
+    if (client.getQueryData(feedKeys.notes(userId, view))) void reloadFirstPage();
+  }, [client, userId, view, reloadFirstPage]);
+
+  const { hasNextPage, isFetching, fetchNextPage } = feed;
+  const loadNextPage = useCallback(async () => {
+    // After a failure a later scroll asks again.
+    if (hasNextPage && !isFetching) await fetchNextPage();
+  }, [hasNextPage, isFetching, fetchNextPage]);
 
   const edit = useCallback(
     (change: (list: FeedNote[]) => FeedNote[]) =>
-      setState((s) => {
-        const notes = change(s.notes);
-        return notes === s.notes ? s : { ...s, notes };
+      client.setQueryData<Pages>(feedKeys.notes(userId, view), (data) => {
+        if (!data) return data;
+        const edited = editPages(data.pages, change);
+        return edited === data.pages ? data : { ...data, pages: edited };
       }),
-    [],
+    [client, userId, view],
   );
 
   return {
-    notes: state.notes,
-    loading: state.loading,
-    failed: state.failed,
-    hasMore: state.hasMore,
-    loadingMore,
+    notes,
+    loading: feed.isPending,
+    failed: feed.isError && !feed.isFetchNextPageError,
+    hasMore: hasNextPage,
+    loadingMore: feed.isFetchingNextPage,
     reloadFirstPage,
     loadNextPage,
     edit,

@@ -1,8 +1,9 @@
 // The feed's search: 300 ms after the text last changed, the notes of the
-// view whose title contains it. A newer text discards older results; an
-// empty text clears the results.
+// view whose title contains it, through the server state's cache. A newer
+// text's results replace older ones; an empty text clears the results.
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { searchFeed } from "./feedQueries";
+import { feedKeys, searchFeed } from "./feedApi";
 import type { FeedNote, ViewMode } from "./types";
 
 const SEARCH_DELAY_MS = 300;
@@ -14,28 +15,41 @@ export interface FeedSearch {
 }
 
 export function useFeedSearch(userId: string | null, view: ViewMode, text: string): FeedSearch {
-  const [results, setResults] = useState<FeedNote[] | null>(null);
-  const asked = useRef(0);
+  const client = useQueryClient();
   const needle = text.trim();
-
+  const [asked, setAsked] = useState("");
   useEffect(() => {
-    const ticket = ++asked.current;
-    const timer = setTimeout(() => {
-      if (!needle || !userId) {
-        setResults(null);
-        return;
-      }
-      // After a failure the previous results stay.
-      void searchFeed(userId, view, needle).then(
-        ({ data: found }) => found && ticket === asked.current && setResults(found),
-      );
-    }, SEARCH_DELAY_MS);
+    const timer = setTimeout(() => setAsked(needle), SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [needle, userId, view]);
+  }, [needle]);
+
+  // The key of the results last shown: after a failure they stay.
+  const shown = useRef<readonly unknown[] | null>(null);
+  const key = feedKeys.search(userId, view, asked);
+  const search = useQuery({
+    queryKey: key,
+    queryFn: async () => {
+      const { data: found, error } = await searchFeed(userId as string, view, asked);
+      if (found) return found;
+      const before = shown.current && client.getQueryData<FeedNote[]>(shown.current);
+      if (before) return before;
+      throw error;
+    },
+    enabled: asked !== "" && userId !== null,
+    placeholderData: keepPreviousData,
+  });
+  const found = search.data && !search.isPlaceholderData;
+  useEffect(() => {
+    if (found) shown.current = feedKeys.search(userId, view, asked);
+  }, [found, userId, view, asked]);
 
   const edit = useCallback(
-    (change: (notes: FeedNote[]) => FeedNote[]) => setResults((list) => (list ? change(list) : list)),
-    [],
+    (change: (notes: FeedNote[]) => FeedNote[]) =>
+      client.setQueriesData<FeedNote[]>({ queryKey: feedKeys.searches(userId, view) }, (list) =>
+        list ? change(list) : list,
+      ),
+    [client, userId, view],
   );
-  return { results: needle && userId ? results : null, edit };
+  const inForce = needle !== "" && asked !== "" && userId !== null;
+  return { results: inForce ? (search.data ?? null) : null, edit };
 }

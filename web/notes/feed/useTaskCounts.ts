@@ -3,7 +3,7 @@
 // its tasks changes. A later reading of a note wins over an earlier one that
 // comes back late.
 import { useCallback, useRef, useState } from "react";
-import { loadTaskCounts } from "./feedQueries";
+import { loadTaskCounts } from "./feedApi";
 import type { TaskCount } from "./types";
 
 /** A realtime change of "tasks": a delete carries only the task's id. */

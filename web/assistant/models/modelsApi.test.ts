@@ -17,7 +17,12 @@ vi.mock("../../shell/backendClient", () => ({
   }),
 }));
 
-import { clearLlmModelsCache, effectiveModelId, getLlmModels } from "./llmModels";
+import type { QueryClient } from "@tanstack/react-query";
+import { newQueryClient } from "../../common/server/serverState";
+import { effectiveModelId, getLlmModels } from "./modelsApi";
+
+// Each case starts from an empty page.
+let client: QueryClient;
 
 const rows = [
   { id: "a", label: "A", provider: "p", use_cases: ["chat", "summary"], description: null },
@@ -27,7 +32,7 @@ const rows = [
 
 describe("getLlmModels", () => {
   beforeEach(() => {
-    clearLlmModelsCache();
+    client = newQueryClient();
     backend.calls = 0;
     backend.answer = { data: rows, error: null };
     vi.useRealTimers();
@@ -35,10 +40,10 @@ describe("getLlmModels", () => {
   });
 
   it("shares one query between use cases and filters by each", async () => {
-    const [chat, summary] = await Promise.all([getLlmModels("chat"), getLlmModels("summary")]);
+    const [chat, summary] = await Promise.all([getLlmModels(client, "chat"), getLlmModels(client, "summary")]);
     expect(chat.map((m) => m.id)).toEqual(["a"]);
     expect(summary.map((m) => m.id)).toEqual(["a", "b"]);
-    expect((await getLlmModels()).map((m) => [m.id, m.use_cases, m.description])).toEqual([
+    expect((await getLlmModels(client)).map((m) => [m.id, m.use_cases, m.description])).toEqual([
       ["a", ["chat", "summary"], ""],
       ["b", ["summary"], "fast"],
       ["c", [], ""],
@@ -47,27 +52,27 @@ describe("getLlmModels", () => {
   });
 
   it("answers the old list on a failure after five minutes and asks again next time", async () => {
-    vi.useFakeTimers({ now: 0 });
-    await getLlmModels("chat");
+    vi.useFakeTimers({ now: 0, toFake: ["Date"] });
+    await getLlmModels(client, "chat");
     vi.setSystemTime(300_001);
     backend.answer = { data: null, error: { message: "down" } };
-    expect((await getLlmModels("chat")).map((m) => m.id)).toEqual(["a"]);
+    expect((await getLlmModels(client, "chat")).map((m) => m.id)).toEqual(["a"]);
     expect(console.error).toHaveBeenCalledWith("[llm-models] failed to fetch:", { message: "down" });
     backend.answer = { data: [rows[1]], error: null };
-    expect((await getLlmModels("summary")).map((m) => m.id)).toEqual(["b"]);
+    expect((await getLlmModels(client, "summary")).map((m) => m.id)).toEqual(["b"]);
     expect(backend.calls).toBe(3);
     vi.useRealTimers();
   });
 
   it("answers an empty list when the first query fails", async () => {
     backend.answer = { data: null, error: { message: "down" } };
-    expect(await getLlmModels("chat")).toEqual([]);
+    expect(await getLlmModels(client, "chat")).toEqual([]);
   });
 });
 
 describe("effectiveModelId", () => {
   beforeEach(() => {
-    clearLlmModelsCache();
+    client = newQueryClient();
     backend.answer = { data: rows, error: null };
   });
 
@@ -82,12 +87,12 @@ describe("effectiveModelId", () => {
       [null, "chat", undefined],
     ];
     for (const [value, useCase, sent] of cases)
-      expect(await effectiveModelId(value, useCase), `${value} for ${useCase}`).toBe(sent);
+      expect(await effectiveModelId(client, value, useCase), `${value} for ${useCase}`).toBe(sent);
   });
 
   it("sends Auto while the catalogue cannot be read", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     backend.answer = { data: null, error: { message: "down" } };
-    expect(await effectiveModelId("a", "chat")).toBeUndefined();
+    expect(await effectiveModelId(client, "a", "chat")).toBeUndefined();
   });
 });

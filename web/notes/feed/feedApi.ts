@@ -1,5 +1,7 @@
-// The feed's reads and writes of "notes" and "tasks"; each returns
-// `{ data, error }`, except the archiving, whose failures are not reported.
+// The one module of the feed that talks to the backend: its reads and writes
+// of "notes", "audio_files" and "tasks", and the keys of its reads in the
+// server state's cache. Each returns `{ data, error }`, except the archiving,
+// whose failures are not reported.
 import { functionFailure } from "../../common/server/functionFailure";
 import { DONE, failedWith, type Result, settle, throwIfFailed } from "../../common/server/result";
 import { getBackendClient, requireUserSession } from "../../shell/backendClient";
@@ -7,6 +9,16 @@ import type { Label } from "../labels/labelsApi";
 import type { FeedNote, TaskCount, ViewMode } from "./types";
 
 export const PAGE_SIZE = 20;
+
+export const feedKeys = {
+  all: ["feed"] as const,
+  notes: (userId: string | null, view: ViewMode) => [...feedKeys.all, "notes", userId, view] as const,
+  searches: (userId: string | null, view: ViewMode) => [...feedKeys.all, "search", userId, view] as const,
+  search: (userId: string | null, view: ViewMode, text: string) => [...feedKeys.searches(userId, view), text] as const,
+  lengths: (audioIds: readonly string[]) => [...feedKeys.all, "recording-lengths", ...audioIds] as const,
+  upcoming: () => [...feedKeys.all, "upcoming"] as const,
+  calendarConnected: () => [...feedKeys.all, "calendar-connected"] as const,
+};
 const SEARCH_LIMIT = 50;
 const FEED_SELECT = "*, audio_files(*), note_calendar_events(calendar_events(title)), note_labels(labels(*))";
 

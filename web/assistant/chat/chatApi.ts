@@ -1,8 +1,9 @@
-// The chat screen's reads and its one write on "chats", "chat_messages",
-// "notes", "note_shares" and "user_settings". The conversations, their
-// messages and the deletion return `{ data, error }` (after a failed read the
-// screen keeps what it showed); the other reads return an empty list or null
-// on failure.
+// The chat screen's one module that talks to the backend: its reads and its
+// one write on "chats", "chat_messages", "notes", "note_shares" and
+// "user_settings", and the keys of what the screen keeps in the server
+// state's cache. The conversations, their messages and the deletion return
+// `{ data, error }` (after a failed read the screen keeps what it showed);
+// the other reads return an empty list or null on failure.
 import { failedWith, type Result, succeeded, written } from "../../common/server/result";
 import { readSettingsColumns } from "../../common/settings/userSettingsStore";
 import { labelsService } from "../../notes";
@@ -17,6 +18,12 @@ import {
 } from "./types";
 
 const db = () => getBackendClient();
+
+export const chatKeys = {
+  all: ["chat"] as const,
+  note: (id: string | null) => [...chatKeys.all, "note", id] as const,
+  pickerLists: (userId: string | undefined) => [...chatKeys.all, "picker-lists", userId ?? null] as const,
+};
 
 export interface ChatsPage {
   rows: ChatRow[];
