@@ -1,6 +1,7 @@
 // The switches that decide when the program may interrupt the user.
-import { Bell, ExternalLink, ListChecks, Loader2, type LucideIcon, Mic, Square, Volume2 } from "lucide-react";
+
 import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { Bell, ExternalLink, ListChecks, Loader2, type LucideIcon, Mic, Square, Volume2 } from "lucide-react";
 import type { ReactNode } from "react";
 import { useAuth } from "../common/session/AuthProvider";
 import { SILENCE_TIMEOUT_CHOICES } from "../common/settings/userSettingsRecord";

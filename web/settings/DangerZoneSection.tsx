@@ -1,7 +1,8 @@
 // The "Danger Zone" section: account deletion, asked first; a refusal is
 // shown under the row.
-import { Loader2, Trash2 } from "lucide-react";
+
 import { useMutation } from "@tanstack/react-query";
+import { Loader2, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 import { failureText } from "../common/server/result";

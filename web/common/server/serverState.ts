@@ -4,10 +4,28 @@
 // own; what a screen shows is read again when the window comes back into
 // focus or the connection returns. The backend may be on this computer, so a
 // read is sent even when the browser believes it is offline.
-import { QueryClient } from "@tanstack/react-query";
+import { focusManager, QueryClient } from "@tanstack/react-query";
 import type { Result } from "./result";
 
+/**
+ * The library hears only the page's visibility, which a desktop window
+ * keeps while another program has the focus: the window's own "focus" is
+ * what says the user came back to it.
+ */
+function hearWindowFocus(): void {
+  focusManager.setEventListener((focused) => {
+    const listener = () => focused();
+    window.addEventListener("visibilitychange", listener);
+    window.addEventListener("focus", listener);
+    return () => {
+      window.removeEventListener("visibilitychange", listener);
+      window.removeEventListener("focus", listener);
+    };
+  });
+}
+
 export function newQueryClient(): QueryClient {
+  hearWindowFocus();
   return new QueryClient({
     defaultOptions: {
       queries: { retry: false, networkMode: "always", refetchOnWindowFocus: true, refetchOnReconnect: true },
