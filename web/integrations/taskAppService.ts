@@ -14,7 +14,7 @@ import {
   listLinearTeams,
   pushTaskToApp,
   setLinearTeam,
-} from "./taskAppBackend";
+} from "./integrationsApi";
 import { findTaskApp, TASK_APPS, taskAppIconUrl } from "./taskApps";
 import { buildTaskAuthUrl } from "./taskAuthUrl";
 

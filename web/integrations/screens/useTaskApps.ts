@@ -1,6 +1,8 @@
 // The task-apps screen's state: which apps are connected, the default app,
 // the Linear team, and the steps that change them. Failures are told with the
 // program's alert; what was shown before a failed step is shown again.
+// What is connected is read through the server-state cache.
+import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { failureText } from "../../common/server/result";
 import { useAuth } from "../../common/session/AuthProvider";
@@ -21,13 +23,14 @@ import {
   connectTaskApp,
   disconnectTaskApp,
   getTaskConnections,
+  integrationKeys,
   type LinearTeam,
   listLinearTeams,
+  readStoredDefault,
   setLinearTeam,
-} from "../taskAppBackend";
+} from "../integrationsApi";
 import { findTaskApp, TASK_APPS, type TaskApp, type TaskAppId } from "../taskApps";
 import { buildTaskAuthUrl, taskAppClientSetUp } from "../taskAuthUrl";
-import { readStoredDefault } from "./storedDefault";
 import { firstConnected } from "./taskAppsView";
 
 /** The page's own cloud sign-ins; they outlive a visit to another screen. */
@@ -112,41 +115,52 @@ export function useTaskApps() {
     if (!defaultNow.current) void chooseDefault(id);
   };
 
-  const refresh = useCallback(async () => {
-    const started = changes.current;
-    const [isAvailable, rows, stored] = await Promise.all([
-      getRemindersAvailable(),
-      getTaskConnections(),
-      readStoredDefault(userId),
-    ]);
-    if (changes.current !== started) return;
-    const ids = new Set<string>();
-    if (isAvailable && isAppleRemindersConnected()) ids.add("apple_reminders");
-    const byApp: Partial<Record<TaskAppId, string>> = {};
-    let linearTeam: LinearTarget | null = null;
-    for (const row of rows) {
-      const app = findTaskApp(row.provider);
-      if (!app?.cloud) continue;
-      ids.add(app.id);
-      byApp[app.id] = row.id;
-      if (app.id === "linear") linearTeam = teamOf(row);
-    }
-    setAvailable(isAvailable);
-    showConnected(ids);
-    setConnectionIds(byApp);
-    showTeam(linearTeam);
-    // An unreadable row says nothing of the stored choice: keep the one shown, never replace it.
-    if (!stored.read) return;
-    if (!stored.value && ids.size > 0) void chooseDefault(firstConnected(ids));
-    else showDefault(stored.value);
-  }, [userId, chooseDefault, showConnected, showDefault, showTeam]);
+  // Read when shown, and again when the window comes back (the cache's rule).
+  // Each answer carries the count of local changes made before it was asked
+  // for, so that an answer read before a change does not undo it.
+  const read = useQuery({
+    queryKey: integrationKeys.taskApps(userId ?? ""),
+    queryFn: async () => {
+      const started = changes.current;
+      const [isAvailable, rows, stored] = await Promise.all([
+        getRemindersAvailable(),
+        getTaskConnections(),
+        readStoredDefault(userId),
+      ]);
+      return { started, isAvailable, rows, stored };
+    },
+  });
+  const answer = read.data;
 
+  const show = useCallback(
+    (found: NonNullable<typeof answer>) => {
+      if (changes.current !== found.started) return;
+      const { isAvailable, rows, stored } = found;
+      const ids = new Set<string>();
+      if (isAvailable && isAppleRemindersConnected()) ids.add("apple_reminders");
+      const byApp: Partial<Record<TaskAppId, string>> = {};
+      let linearTeam: LinearTarget | null = null;
+      for (const row of rows) {
+        const app = findTaskApp(row.provider);
+        if (!app?.cloud) continue;
+        ids.add(app.id);
+        byApp[app.id] = row.id;
+        if (app.id === "linear") linearTeam = teamOf(row);
+      }
+      setAvailable(isAvailable);
+      showConnected(ids);
+      setConnectionIds(byApp);
+      showTeam(linearTeam);
+      // An unreadable row says nothing of the stored choice: keep the one shown, never replace it.
+      if (!stored.read) return;
+      if (!stored.value && ids.size > 0) void chooseDefault(firstConnected(ids));
+      else showDefault(stored.value);
+    },
+    [chooseDefault, showConnected, showDefault, showTeam],
+  );
   useEffect(() => {
-    void refresh();
-    const onFocus = () => void refresh();
-    window.addEventListener("focus", onFocus);
-    return () => window.removeEventListener("focus", onFocus);
-  }, [refresh]);
+    if (answer) show(answer);
+  }, [answer, show]);
 
   const connectReminders = async () => {
     if (!available) {
