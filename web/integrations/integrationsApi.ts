@@ -13,6 +13,7 @@ export const integrationKeys = {
   all: ["integrations"] as const,
   /** What the task-app screens show: availability, connections and the stored default. */
   taskApps: (userId: string) => [...integrationKeys.all, "task-apps", userId] as const,
+  linearTeams: (connectionId: string) => [...integrationKeys.all, "linear-teams", connectionId] as const,
 };
 
 /** A row of "task_management_connections_safe" (the view without the tokens). */

@@ -1,12 +1,6 @@
 // `taskAppService`: the task apps an action item can be sent to, for the
 // task detail and the task-app screens.
-import {
-  addTaskToReminders,
-  getRemindersAvailable,
-  isAppleRemindersConnected,
-  setAppleRemindersConnected,
-  urgencyToPriority,
-} from "./reminders";
+
 import {
   connectTaskApp,
   disconnectTaskApp,
@@ -15,6 +9,13 @@ import {
   pushTaskToApp,
   setLinearTeam,
 } from "./integrationsApi";
+import {
+  addTaskToReminders,
+  getRemindersAvailable,
+  isAppleRemindersConnected,
+  setAppleRemindersConnected,
+  urgencyToPriority,
+} from "./reminders";
 import { findTaskApp, TASK_APPS, taskAppIconUrl } from "./taskApps";
 import { buildTaskAuthUrl } from "./taskAuthUrl";
 

@@ -25,11 +25,11 @@ export function useSettingsScreen(userId: string | null) {
   });
   const [pendingMode, setPendingMode] = useState<AudioStorageMode | null>(null);
   const loaded = read.data !== undefined;
-  const rowExists = read.data?.rowExists ?? false;
-  // One writer per user and known row, so that its writes go out one after another.
+  // One writer per user, made once the row was first read, so that its writes
+  // go out one after another; it knows the row exists from its own writes on.
   const writer = useMemo(
-    () => (userId && loaded ? settingsWriter(userId, rowExists) : null),
-    [userId, loaded, rowExists],
+    () => (userId && loaded ? settingsWriter(userId, client.getQueryData<ScreenRow>(key)?.rowExists ?? false) : null),
+    [client, key, userId, loaded],
   );
   const settings = read.data?.settings;
 

@@ -2,9 +2,10 @@
 // the Linear team, and the steps that change them. Failures are told with the
 // program's alert; what was shown before a failed step is shown again.
 // What is connected is read through the server-state cache.
-import { useQuery } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { failureText } from "../../common/server/result";
+import { dataOf } from "../../common/server/serverState";
 import { useAuth } from "../../common/session/AuthProvider";
 import { PAGE_EVENTS } from "../../common/session/deepLinks";
 import { createPendingFlows, oauthState } from "../../common/session/pendingFlow";
@@ -13,12 +14,6 @@ import { DESKTOP_WORDS } from "../../common/text/desktopWords";
 import { useAlert } from "../../common/ui/AlertProvider";
 import { useLatest } from "../../common/ui/useLatest";
 import { opener } from "../../shell/native";
-import {
-  addTaskToReminders,
-  getRemindersAvailable,
-  isAppleRemindersConnected,
-  setAppleRemindersConnected,
-} from "../reminders";
 import {
   connectTaskApp,
   disconnectTaskApp,
@@ -29,6 +24,12 @@ import {
   readStoredDefault,
   setLinearTeam,
 } from "../integrationsApi";
+import {
+  addTaskToReminders,
+  getRemindersAvailable,
+  isAppleRemindersConnected,
+  setAppleRemindersConnected,
+} from "../reminders";
 import { findTaskApp, TASK_APPS, type TaskApp, type TaskAppId } from "../taskApps";
 import { buildTaskAuthUrl, taskAppClientSetUp } from "../taskAuthUrl";
 import { firstConnected } from "./taskAppsView";
@@ -57,6 +58,7 @@ const teamOf = (row: { target_team_id: string | null; target_team_name: string |
 
 export function useTaskApps() {
   const userId = useAuth().user?.id ?? null;
+  const client = useQueryClient();
   const showAlert = useAlert();
   const [available, setAvailable] = useState(false);
   const [connected, setConnected] = useState<ReadonlySet<string>>(new Set());
@@ -90,6 +92,18 @@ export function useTaskApps() {
   // Default-app saves go out one after another, so the last choice is the one stored.
   const defaultSaves = useRef<Promise<unknown>>(Promise.resolve());
   const latestChoice = useRef(0);
+  // Each write answers its result and never throws.
+  const { mutateAsync: saveDefault } = useMutation({
+    mutationFn: (id: string | null) => saveUserSettings({ defaultTaskProvider: id }),
+  });
+  const { mutateAsync: sendConnect } = useMutation({
+    mutationFn: ({ id, code }: { id: TaskAppId; code: string }) => connectTaskApp(id, code),
+  });
+  const { mutateAsync: sendDisconnect } = useMutation({ mutationFn: disconnectTaskApp });
+  const { mutateAsync: sendTeam } = useMutation({
+    mutationFn: ({ connectionId, chosen }: { connectionId: string; chosen: LinearTeam }) =>
+      setLinearTeam(connectionId, chosen.id, chosen.name),
+  });
 
   const chooseDefault = useCallback(
     async (id: string | null) => {
@@ -97,7 +111,7 @@ export function useTaskApps() {
       const previous = defaultNow.current;
       const choice = ++latestChoice.current;
       showDefault(id);
-      const saved = defaultSaves.current.then(() => saveUserSettings({ defaultTaskProvider: id }));
+      const saved = defaultSaves.current.then(() => saveDefault(id));
       defaultSaves.current = saved.catch(() => undefined);
       const { error } = await saved;
       if (error) {
@@ -106,7 +120,7 @@ export function useTaskApps() {
         showAlert("Failed to update your default task app.");
       }
     },
-    [showDefault, showAlert],
+    [showDefault, showAlert, saveDefault],
   );
 
   const markConnected = (id: TaskAppId) => {
@@ -120,6 +134,9 @@ export function useTaskApps() {
   // for, so that an answer read before a change does not undo it.
   const read = useQuery({
     queryKey: integrationKeys.taskApps(userId ?? ""),
+    // Not kept once the screen is left: the next visit starts from nothing,
+    // never from an answer that local changes since have outdated.
+    gcTime: 0,
     queryFn: async () => {
       const started = changes.current;
       const [isAvailable, rows, stored] = await Promise.all([
@@ -200,7 +217,7 @@ export function useTaskApps() {
 
   const finishSignIn = async (id: TaskAppId, code: string) => {
     setBusy(id);
-    const { data: connection, error } = await connectTaskApp(id, code);
+    const { data: connection, error } = await sendConnect({ id, code });
     clearBusy(id);
     if (error || !connection) {
       showAlert(failureText(error, "Couldn't connect. Please try again."));
@@ -235,7 +252,7 @@ export function useTaskApps() {
     if (app.cloud) {
       const connectionId = connectionIds[app.id];
       if (connectionId) {
-        const { error } = await disconnectTaskApp(connectionId);
+        const { error } = await sendDisconnect(connectionId);
         if (error) {
           clearBusy(app.id);
           showAlert(error.message);
@@ -259,13 +276,18 @@ export function useTaskApps() {
     const connectionId = connectionIds.linear;
     if (!connectionId) return;
     setTeamsLoading(true);
-    const { data: found, error } = await listLinearTeams(connectionId);
-    setTeamsLoading(false);
-    if (error) {
-      showAlert(error.message);
-      return;
+    try {
+      setTeams(
+        await client.fetchQuery({
+          queryKey: integrationKeys.linearTeams(connectionId),
+          queryFn: () => dataOf(listLinearTeams(connectionId)),
+        }),
+      );
+    } catch (error) {
+      showAlert((error as Error).message);
+    } finally {
+      setTeamsLoading(false);
     }
-    setTeams(found);
   };
 
   const chooseTeam = async (chosen: LinearTeam) => {
@@ -275,7 +297,7 @@ export function useTaskApps() {
     const previous = teamNow.current;
     changes.current++;
     showTeam({ id: chosen.id, name: chosen.name });
-    const { error } = await setLinearTeam(connectionId, chosen.id, chosen.name);
+    const { error } = await sendTeam({ connectionId, chosen });
     if (error) {
       showTeam(previous);
       showAlert(error.message);
