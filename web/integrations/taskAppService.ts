@@ -1,6 +1,5 @@
 // `taskAppService`: the task apps an action item can be sent to, for the
 // task detail and the task-app screens.
-
 import {
   connectTaskApp,
   disconnectTaskApp,

@@ -1,5 +1,4 @@
 // The switches that decide when the program may interrupt the user.
-
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Bell, ExternalLink, ListChecks, Loader2, type LucideIcon, Mic, Square, Volume2 } from "lucide-react";
 import type { ReactNode } from "react";

@@ -1,6 +1,5 @@
 // The "Danger Zone" section: account deletion, asked first; a refusal is
 // shown under the row.
-
 import { useMutation } from "@tanstack/react-query";
 import { Loader2, Trash2 } from "lucide-react";
 import { useState } from "react";

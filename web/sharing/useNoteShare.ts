@@ -64,9 +64,10 @@ export function useNoteShare(noteId: string) {
   /** User names the last share found no account for; each is named while its chip stays. */
   const [missing, setMissing] = useState<readonly string[]>([]);
 
-  /** Shows the share the backend answered. */
+  /** Shows the share the backend answered; a read still on its way would bring back the one before. */
   const take = useCallback(
     (next: Share) => {
+      void client.cancelQueries({ queryKey: sharingKeys.share(noteId) });
       client.setQueryData(sharingKeys.share(noteId), next);
       setChosenMode(null);
     },

@@ -1,6 +1,5 @@
 // Chooses a template to summarise a note with: the list, one template's
 // details with its Generate button, and a form to create a new template.
-
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Plus, Star } from "lucide-react";
 import { useMemo, useState } from "react";

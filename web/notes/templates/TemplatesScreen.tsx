@@ -1,6 +1,5 @@
 // The Templates screen: the user's own and the built-in summary templates,
 // with search, categories, stars, the default, and the template sheet.
-
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { LayoutTemplate, Loader2, Pencil, Plus, Star, Trash2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
