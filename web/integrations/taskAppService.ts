@@ -1,20 +1,20 @@
 // `taskAppService`: the task apps an action item can be sent to, for the
 // task detail and the task-app screens.
 import {
-  addTaskToReminders,
-  getRemindersAvailable,
-  isAppleRemindersConnected,
-  setAppleRemindersConnected,
-  urgencyToPriority,
-} from "./reminders";
-import {
   connectTaskApp,
   disconnectTaskApp,
   getTaskConnections,
   listLinearTeams,
   pushTaskToApp,
   setLinearTeam,
-} from "./taskAppBackend";
+} from "./integrationsApi";
+import {
+  addTaskToReminders,
+  getRemindersAvailable,
+  isAppleRemindersConnected,
+  setAppleRemindersConnected,
+  urgencyToPriority,
+} from "./reminders";
 import { findTaskApp, TASK_APPS, taskAppIconUrl } from "./taskApps";
 import { buildTaskAuthUrl } from "./taskAuthUrl";
 

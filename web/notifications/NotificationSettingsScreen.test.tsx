@@ -8,6 +8,9 @@ vi.mock("../shell/backendClient", () => ({
   getBackendClient: () => fakeClient,
   signedInUserId: async () => backend.userId,
 }));
+vi.mock("../common/session/AuthProvider", () => ({
+  useAuth: () => ({ user: backend.userId ? { id: backend.userId } : null }),
+}));
 
 import { readCachedSetting } from "../common/settings/userSettingsCache";
 import { getNotifyMeetingStart } from "./meetingSwitches";
@@ -21,7 +24,7 @@ async function show() {
       <NotificationSettingsScreen />
     </MemoryRouter>,
   );
-  await act(async () => {});
+  await view.settle();
 }
 
 const switchNamed = (name: string) =>
@@ -29,7 +32,10 @@ const switchNamed = (name: string) =>
 const checkedChoice = () => view.container.querySelector('[role="radio"][aria-checked="true"]')?.textContent;
 const choice = (label: string) =>
   [...view.container.querySelectorAll<HTMLButtonElement>('[role="radio"]')].find((b) => b.textContent === label)!;
-const click = (button: HTMLButtonElement) => act(async () => button.click());
+const click = async (button: HTMLButtonElement) => {
+  await act(async () => button.click());
+  await view.settle();
+};
 
 beforeEach(() => backend.reset());
 afterEach(() => view.unmount());

@@ -1,6 +1,8 @@
 // The switches that decide when the program may interrupt the user.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Bell, ExternalLink, ListChecks, Loader2, type LucideIcon, Mic, Square, Volume2 } from "lucide-react";
-import { type ReactNode, useEffect, useState } from "react";
+import type { ReactNode } from "react";
+import { useAuth } from "../common/session/AuthProvider";
 import { SILENCE_TIMEOUT_CHOICES } from "../common/settings/userSettingsRecord";
 import { DESKTOP_WORDS } from "../common/text/desktopWords";
 import { ScreenHeader } from "../common/ui/ScreenHeader";
@@ -9,8 +11,9 @@ import {
   loadNotificationSettings,
   type NotificationColumn,
   type NotificationSettings,
+  notificationKeys,
   saveNotificationSetting,
-} from "./notificationSettings";
+} from "./notificationsApi";
 import { SettingSwitch } from "./SettingSwitch";
 import "./notifications.css";
 
@@ -79,27 +82,26 @@ function Row({
 }
 
 export function NotificationSettingsScreen() {
-  const [settings, setSettings] = useState<NotificationSettings>(DEFAULT_NOTIFICATION_SETTINGS);
-  const [loading, setLoading] = useState(true);
+  const userId = useAuth().user?.id ?? null;
+  const client = useQueryClient();
+  const key = notificationKeys.settings(userId ?? "");
+  const read = useQuery({ queryKey: key, queryFn: () => loadNotificationSettings(userId ?? ""), enabled: !!userId });
+  // Signed out, there is nothing to read: the defaults are shown.
+  const settings = read.data ?? DEFAULT_NOTIFICATION_SETTINGS;
 
-  useEffect(() => {
-    let live = true;
-    void loadNotificationSettings().then((loaded) => {
-      if (!live) return;
-      setSettings(loaded);
-      setLoading(false);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
-
+  /** Shows the value at once and writes its column. */
   const change = <C extends NotificationColumn>(column: C, value: NotificationSettings[C]) => {
-    setSettings((current) => ({ ...current, [column]: value }));
-    void saveNotificationSetting(column, value);
+    if (!userId) return;
+    // A read on its way would bring back the value being replaced.
+    void client.cancelQueries({ queryKey: key });
+    client.setQueryData<NotificationSettings>(key, (current) => ({
+      ...(current ?? DEFAULT_NOTIFICATION_SETTINGS),
+      [column]: value,
+    }));
+    void saveNotificationSetting(userId, column, value);
   };
 
-  if (loading) {
+  if (userId && read.isPending) {
     return (
       <section className="notify-screen notify-loading" data-screen="settings-notifications">
         <Loader2 className="spin" size={24} aria-label="Loading" />

@@ -1,27 +1,27 @@
 // The "Danger Zone" section: account deletion, asked first; a refusal is
 // shown under the row.
+import { useMutation } from "@tanstack/react-query";
 import { Loader2, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useNavigate } from "react-router";
 import { failureText } from "../common/server/result";
+import { dataOf } from "../common/server/serverState";
 import { ConfirmDialog } from "../common/ui/ConfirmDialog";
-import { accountService } from "./accountService";
 import { Row, Section } from "./SettingsRows";
+import { deleteAccount } from "./settingsApi";
 
 export function DangerZoneSection() {
   const navigate = useNavigate();
   const [open, setOpen] = useState(false);
-  const [deleting, setDeleting] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const deletion = useMutation({ mutationFn: () => dataOf(deleteAccount()) });
+  const deleting = deletion.isPending;
+  const error = deletion.error && failureText(deletion.error, "Failed to delete account. Please try again.");
 
   const confirmDeletion = async () => {
-    setDeleting(true);
-    setError(null);
-    const { error: failure } = await accountService.deleteAccount();
-    setDeleting(false);
-    if (failure) {
-      setError(failureText(failure, "Failed to delete account. Please try again."));
-      return;
+    try {
+      await deletion.mutateAsync();
+    } catch {
+      return; // shown under the row
     }
     setOpen(false);
     navigate("/login");
@@ -41,7 +41,7 @@ export function DangerZoneSection() {
               className="button danger"
               disabled={deleting}
               onClick={() => {
-                setError(null);
+                deletion.reset();
                 setOpen(true);
               }}
             >

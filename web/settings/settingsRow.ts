@@ -65,8 +65,14 @@ export function columnsOfChange(fields: Partial<ScreenSettings>): SettingsColumn
   return columnsFromSettings(stored);
 }
 
+/** The row as the screen shows it, and whether it is stored. */
+export interface ScreenRow {
+  settings: ScreenSettings;
+  rowExists: boolean;
+}
+
 /** The row as the screen shows it; a failed read counts as no row. */
-export async function loadScreenSettings(userId: string): Promise<{ settings: ScreenSettings; rowExists: boolean }> {
+export async function loadScreenSettings(userId: string): Promise<ScreenRow> {
   try {
     const { data, error } = await readSettingsColumns(userId, "*");
     if (error || !data) return { settings: { ...DEFAULT_SCREEN_SETTINGS }, rowExists: false };
@@ -127,5 +133,3 @@ export function settingsWriter(userId: string, rowExists: boolean) {
     },
   };
 }
-
-export type SettingsWriter = ReturnType<typeof settingsWriter>;

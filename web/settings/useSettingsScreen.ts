@@ -1,59 +1,65 @@
-// The Settings screen's state: the row as shown, its writer, and the storage
-// mode that waits for its confirmation.
-import { useEffect, useMemo, useState } from "react";
+// The Settings screen's state: the row as shown (the cache's read of the
+// whole row, changed there at once by each control), its writer, and the
+// storage mode that waits for its confirmation.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMemo, useState } from "react";
+import { settingsKeys } from "../common/settings/settingsKeys";
 import type { AudioStorageMode } from "../common/settings/userSettingsRecord";
-import { useLatest } from "../common/ui/useLatest";
 import {
   columnsOfChange,
   DEFAULT_SCREEN_SETTINGS,
   loadScreenSettings,
+  type ScreenRow,
   type ScreenSettings,
-  type SettingsWriter,
   settingsWriter,
 } from "./settingsRow";
 import { needsTranscription, storageConfirmation } from "./storageModes";
 
 export function useSettingsScreen(userId: string | null) {
-  const [settings, setSettings] = useState<ScreenSettings>(DEFAULT_SCREEN_SETTINGS);
-  const [writer, setWriter] = useState<SettingsWriter | null>(null);
+  const client = useQueryClient();
+  const key = useMemo(() => settingsKeys.columns(userId ?? "", "*"), [userId]);
+  const read = useQuery({
+    queryKey: key,
+    queryFn: () => loadScreenSettings(userId ?? ""),
+    enabled: !!userId,
+  });
   const [pendingMode, setPendingMode] = useState<AudioStorageMode | null>(null);
-  const latest = useLatest(settings);
-
-  useEffect(() => {
-    if (!userId) return;
-    let live = true;
-    void loadScreenSettings(userId).then(({ settings: loaded, rowExists }) => {
-      if (!live) return;
-      setSettings(loaded);
-      setWriter(settingsWriter(userId, rowExists));
-    });
-    return () => {
-      live = false;
-    };
-  }, [userId]);
+  const loaded = read.data !== undefined;
+  // One writer per user, made once the row was first read, so that its writes
+  // go out one after another; it knows the row exists from its own writes on.
+  const writer = useMemo(
+    () => (userId && loaded ? settingsWriter(userId, client.getQueryData<ScreenRow>(key)?.rowExists ?? false) : null),
+    [client, key, userId, loaded],
+  );
+  const settings = read.data?.settings;
 
   return useMemo(() => {
+    const shown = (): ScreenRow | undefined => client.getQueryData<ScreenRow>(key);
+    const show = (fields: Partial<ScreenSettings>) =>
+      client.setQueryData<ScreenRow>(key, (row) => row && { ...row, settings: { ...row.settings, ...fields } });
+
     /** Shows the fields at once and writes their columns. */
     const change = (fields: Partial<ScreenSettings>): Promise<void> => {
-      setSettings((current) => ({ ...current, ...fields }));
-      return (
-        writer?.save(columnsOfChange(fields), {
-          autoTranscribe: latest.current.autoTranscribe,
-          displayName: latest.current.displayName,
-        }) ?? Promise.resolve()
-      );
+      if (!writer) return Promise.resolve();
+      // A read on its way would bring back the value being replaced.
+      void client.cancelQueries({ queryKey: key });
+      show(fields);
+      const now = shown()?.settings ?? DEFAULT_SCREEN_SETTINGS;
+      return writer.save(columnsOfChange(fields), { autoTranscribe: now.autoTranscribe, displayName: now.displayName });
     };
 
     /** Returns the message to show, or null when the username was saved. */
     const saveUsername = async (username: string): Promise<string | null> => {
       if (!writer) return null;
       const failure = await writer.saveUsername(username);
-      if (!failure) setSettings((current) => ({ ...current, username }));
+      if (!failure) show({ username });
       return failure;
     };
 
+    const current = () => shown()?.settings;
+
     const chooseStorageMode = (mode: AudioStorageMode) => {
-      if (mode === latest.current.audioStorageMode) return;
+      if (mode === current()?.audioStorageMode) return;
       if (needsTranscription(mode)) setPendingMode(mode);
       else void change({ audioStorageMode: mode });
     };
@@ -62,12 +68,12 @@ export function useSettingsScreen(userId: string | null) {
       const mode = pendingMode;
       setPendingMode(null);
       if (!mode) return;
-      if (latest.current.autoTranscribe) void change({ audioStorageMode: mode });
+      if (current()?.autoTranscribe) void change({ audioStorageMode: mode });
       else void change({ audioStorageMode: mode, autoTranscribe: true });
     };
 
     return {
-      settings,
+      settings: settings ?? DEFAULT_SCREEN_SETTINGS,
       /** False until the row has been read. */
       ready: writer !== null,
       change,
@@ -75,7 +81,8 @@ export function useSettingsScreen(userId: string | null) {
       chooseStorageMode,
       confirmStorageMode,
       cancelStorageMode: () => setPendingMode(null),
-      confirmation: pendingMode && storageConfirmation(pendingMode, settings.autoTranscribe),
+      confirmation:
+        pendingMode && storageConfirmation(pendingMode, (settings ?? DEFAULT_SCREEN_SETTINGS).autoTranscribe),
     };
-  }, [settings, writer, pendingMode, latest]);
+  }, [client, key, settings, writer, pendingMode]);
 }

@@ -11,8 +11,8 @@ import type { ShareDialogProps } from "../notes";
 import { webAppUrl } from "../shell/config";
 import { attendeeEmails } from "./attendees";
 import { initialOf, personLabel } from "./people";
-import type { AccessMode } from "./shareApi";
 import { chipText, splitPaste } from "./shareTokens";
+import type { AccessMode } from "./sharingApi";
 import { useNoteShare } from "./useNoteShare";
 
 const MODE_LABELS: Record<AccessMode, string> = {

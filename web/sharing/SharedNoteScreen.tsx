@@ -2,11 +2,13 @@
 // summaries by template, copies as Markdown or rich text, a copy into the
 // user's own notes, and a chat about it.
 import "./sharing.css";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Check, Copy, FileText, Loader2, MessageCircle, Plus } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { MarkdownView } from "../common/markdown/MarkdownView";
 import { failureText } from "../common/server/result";
+import { dataOf } from "../common/server/serverState";
 import { useAuth } from "../common/session/AuthProvider";
 import { IconButton } from "../common/ui/IconButton";
 import { useTimedMark } from "../common/ui/useTimedMark";
@@ -18,9 +20,9 @@ import {
   hasOwnCopy,
   importSharedNote,
   loadSharedNote,
-  type SharedNotePayload,
   type SharedSummary,
-} from "./shareApi";
+  sharingKeys,
+} from "./sharingApi";
 
 const NOTICE_MS = 3500;
 const COPIED_MS = 1600;
@@ -37,8 +39,6 @@ function longDate(iso: string | null): string {
     ? ""
     : moment.toLocaleDateString(undefined, { day: "numeric", month: "long", year: "numeric" });
 }
-
-type Load = { state: "loading" } | { state: "error"; message: string } | { state: "ready"; payload: SharedNotePayload };
 
 function CopyButton({ label, tooltip, copy }: { label: string; tooltip: string; copy: () => Promise<void> }) {
   const [copied, showCopied] = useTimedMark(COPIED_MS);
@@ -67,48 +67,45 @@ export function SharedNoteScreen() {
 function SharedNoteView({ token }: { token: string }) {
   const navigate = useNavigate();
   const userId = useAuth().user?.id ?? null;
-  const [load, setLoad] = useState<Load>({ state: "loading" });
-  const [ownerName, setOwnerName] = useState<string | null>(null);
+  const client = useQueryClient();
+  const read = useQuery({
+    queryKey: sharingKeys.sharedNote(token, userId ?? ""),
+    queryFn: () => dataOf(loadSharedNote(token)),
+  });
+  const payload = read.data;
+  const ownerId = payload && !payload.owner.display_name ? payload.owner.id : null;
+  const nameRead = useQuery({
+    queryKey: sharingKeys.displayName(ownerId ?? ""),
+    queryFn: async () => (await displayNames([ownerId ?? ""])).get(ownerId ?? "") ?? null,
+    enabled: !!ownerId,
+  });
+  const ownerName = payload?.owner.display_name?.trim() || (ownerId ? (nameRead.data ?? null) : null);
+  const noteId = payload?.note.id ?? "";
+  const copyKey = sharingKeys.ownCopy(userId ?? "", noteId);
+  const copyRead = useQuery({
+    queryKey: copyKey,
+    queryFn: () => hasOwnCopy(userId ?? "", noteId),
+    enabled: !!userId && !!noteId,
+  });
+  const added = copyRead.data === true;
+  const copying = useMutation({ mutationFn: () => dataOf(importSharedNote(token)) });
+  const adding = copying.isPending;
   const [selected, setSelected] = useState(0);
-  const [added, setAdded] = useState(false);
-  const [adding, setAdding] = useState(false);
   const [notice, showNotice] = useTimedMark<string>(NOTICE_MS);
   const [chatOpen, setChatOpen] = useState(false);
   const addingRef = useRef(false);
 
-  useEffect(() => {
-    let alive = true;
-    void (async () => {
-      const { data: payload, error } = await loadSharedNote(token);
-      if (!alive) return;
-      if (error) {
-        setLoad({ state: "error", message: error.message });
-        return;
-      }
-      setLoad({ state: "ready", payload });
-      setOwnerName(payload.owner.display_name?.trim() || null);
-      if (!payload.owner.display_name && payload.owner.id) {
-        const names = await displayNames([payload.owner.id]);
-        if (alive) setOwnerName(names.get(payload.owner.id) ?? null);
-      }
-      if (payload.note.id && userId && (await hasOwnCopy(userId, payload.note.id)) && alive) setAdded(true);
-    })();
-    return () => {
-      alive = false;
-    };
-  }, [token, userId]);
-
-  if (load.state === "loading") {
+  if (!payload && read.isPending) {
     return (
       <section className="shared-note" data-screen="shared-note">
         <Loader2 className="spin shared-loading" size={20} aria-label="Loading shared note" />
       </section>
     );
   }
-  if (load.state === "error") {
+  if (!payload) {
     return (
       <section className="shared-note shared-note-error" data-screen="shared-note">
-        <p role="alert">{load.message}</p>
+        <p role="alert">{read.error?.message}</p>
         <button type="button" className="button secondary" onClick={() => navigate("/shared")}>
           Go back
         </button>
@@ -116,7 +113,7 @@ function SharedNoteView({ token }: { token: string }) {
     );
   }
 
-  const { note, summaries, owner } = load.payload;
+  const { note, summaries, owner } = payload;
   const summary = summaries[selected] ?? null;
   const title = summary?.title || note.title || "Untitled Note";
   const markdown = summary?.content ?? "";
@@ -125,15 +122,15 @@ function SharedNoteView({ token }: { token: string }) {
   const add = async () => {
     if (added || addingRef.current) return;
     addingRef.current = true;
-    setAdding(true);
-    const { error } = await importSharedNote(token);
-    addingRef.current = false;
-    setAdding(false);
-    if (!error) {
-      setAdded(true);
-      return;
+    try {
+      await copying.mutateAsync();
+      await client.cancelQueries({ queryKey: copyKey });
+      client.setQueryData(copyKey, true);
+    } catch (error) {
+      showNotice(failureText(error, "Couldn't add this note. Please try again."));
+    } finally {
+      addingRef.current = false;
     }
-    showNotice(failureText(error, "Couldn't add this note. Please try again."));
   };
 
   return (

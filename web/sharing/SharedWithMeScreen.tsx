@@ -1,8 +1,10 @@
 // "Shared with me": the notes other people shared with the user's address,
-// by day, with search and date filters. Reloads when the window gains focus.
+// by day, with search and date filters. Read again when the window gains
+// focus (the cache's rule).
 import "./sharing.css";
+import { useQuery } from "@tanstack/react-query";
 import { Calendar, FileText, Loader2, SearchX, Users } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { useAuth } from "../common/session/AuthProvider";
 import type { DateFilter } from "../common/text/dateWindows";
@@ -10,7 +12,6 @@ import { formatRelativeTime, formatShortDate } from "../common/text/formats";
 import { DateRangePicker } from "../common/ui/DateRangePicker";
 import { EmptyState } from "../common/ui/EmptyState";
 import { SearchField } from "../common/ui/SearchField";
-import { type SharedWithMe, sharedWithMe } from "./shareApi";
 import {
   filterShared,
   groupSharedByDay,
@@ -19,6 +20,7 @@ import {
   type SharedFilters,
   sharedFiltersActive,
 } from "./sharedFilters";
+import { type SharedWithMe, sharedWithMe, sharingKeys } from "./sharingApi";
 
 const DATE_CHIPS: ReadonlyArray<{ key: Exclude<DateFilter, "custom">; label: string }> = [
   { key: "all", label: "All" },
@@ -26,29 +28,20 @@ const DATE_CHIPS: ReadonlyArray<{ key: Exclude<DateFilter, "custom">; label: str
   { key: "week", label: "Past 7 days" },
 ];
 
+const NONE: readonly SharedWithMe[] = [];
+
 export function SharedWithMeScreen() {
   const email = useAuth().user?.email ?? null;
   const navigate = useNavigate();
-  const [shares, setShares] = useState<SharedWithMe[]>([]);
-  const [loading, setLoading] = useState(true);
+  const read = useQuery({
+    queryKey: sharingKeys.sharedWithMe(email ?? ""),
+    queryFn: () => sharedWithMe(email ?? ""),
+    enabled: !!email,
+  });
+  const shares = read.data ?? NONE;
+  const loading = !!email && read.isPending;
   const [filters, setFilters] = useState<SharedFilters>(NO_SHARED_FILTERS);
   const [picking, setPicking] = useState(false);
-
-  const load = useCallback(
-    () =>
-      (email ? sharedWithMe(email) : Promise.resolve([])).then((rows) => {
-        setShares(rows);
-        setLoading(false);
-      }),
-    [email],
-  );
-
-  useEffect(() => {
-    void load();
-    const onFocus = () => void load();
-    window.addEventListener("focus", onFocus);
-    return () => window.removeEventListener("focus", onFocus);
-  }, [load]);
 
   const visible = useMemo(() => filterShared(shares, filters), [shares, filters]);
   const groups = useMemo(() => groupSharedByDay(visible), [visible]);

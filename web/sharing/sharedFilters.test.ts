@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
-import type { SharedWithMe } from "./shareApi";
 import { filterShared, NO_SHARED_FILTERS, pickSharedDay } from "./sharedFilters";
+import type { SharedWithMe } from "./sharingApi";
 
 const day = (d: number) => new Date(2026, 2, d);
 const share = (title: string | null, created: Date | null): SharedWithMe => ({

@@ -1,6 +1,6 @@
 // The "Shared with me" list's search, date filter and grouping by day.
 import { type CustomDays, type DateFilter, dateWindow, groupByLocalDay, inWindow } from "../common/text/dateWindows";
-import type { SharedWithMe } from "./shareApi";
+import type { SharedWithMe } from "./sharingApi";
 
 export interface SharedFilters {
   search: string;

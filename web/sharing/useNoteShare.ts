@@ -2,91 +2,86 @@
 // invitees being typed, the names behind addresses and the recent contacts.
 // Failed requests change nothing and show nothing; only user names without
 // an account, and addresses that cannot be sent, are reported.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { keepPreviousData, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useMemo, useState } from "react";
 import { useAuth } from "../common/session/AuthProvider";
 import type { KnownPerson } from "./people";
+import { addTokens, chipText, type Invitee, inviteeLists, pendingAfterShare } from "./shareTokens";
 import {
   type AccessMode,
-  fetchShare,
   normalizedEmails,
-  type Participant,
+  openShare,
   recentContacts,
   removeInvitee,
   type Share,
   saveShare,
   shareParticipants,
-} from "./shareApi";
-import { addTokens, chipText, type Invitee, inviteeLists, pendingAfterShare } from "./shareTokens";
+  sharingKeys,
+} from "./sharingApi";
+
+const NO_CONTACTS: never[] = [];
 
 export function useNoteShare(noteId: string) {
+  const client = useQueryClient();
   const { user } = useAuth();
   const userId = user?.id ?? null;
   const ownerEmail = user?.email?.trim().toLowerCase() ?? null;
 
-  const [share, setShare] = useState<Share | null>(null);
-  const [mode, setMode] = useState<AccessMode>("only_invited");
-  const [loading, setLoading] = useState(true);
-  const [sharing, setSharing] = useState(false);
-  const [known, setKnown] = useState<ReadonlyMap<string, KnownPerson>>(new Map());
-  const [recent, setRecent] = useState<Participant[]>([]);
+  const shareKey = sharingKeys.share(noteId);
+  const shareRead = useQuery({ queryKey: shareKey, queryFn: () => openShare(noteId), enabled: !!userId });
+  const share = shareRead.data ?? null;
+  /** The mode chosen while its write is on its way; otherwise the share's. */
+  const [chosenMode, setChosenMode] = useState<AccessMode | null>(null);
+  const mode = chosenMode ?? share?.access_mode ?? "only_invited";
+  const recentRead = useQuery({
+    queryKey: sharingKeys.recent(userId ?? ""),
+    queryFn: () => recentContacts(userId ?? "", ownerEmail),
+    enabled: !!userId,
+  });
+  const recent = recentRead.data ?? NO_CONTACTS;
+  const named = normalizedEmails([...(ownerEmail ? [ownerEmail] : []), ...(share?.invited_emails ?? [])]);
+  const namesRead = useQuery({
+    queryKey: sharingKeys.participants(named),
+    queryFn: () => shareParticipants(named),
+    enabled: named.length > 0,
+    // The names already known stay while those of a changed list are read.
+    placeholderData: keepPreviousData,
+  });
+  const known = useMemo(
+    (): ReadonlyMap<string, KnownPerson> =>
+      new Map(
+        (namesRead.data ?? []).map((row) => [
+          row.email.toLowerCase(),
+          { displayName: row.display_name, username: row.username },
+        ]),
+      ),
+    [namesRead.data],
+  );
   const [pending, setPending] = useState<Invitee[]>([]);
   const [text, setText] = useState("");
   /** Tokens refused as typed: the line saying why stays until the next addition or share. */
   const [refused, setRefused] = useState<string | null>(null);
   /** User names the last share found no account for; each is named while its chip stays. */
   const [missing, setMissing] = useState<readonly string[]>([]);
-  const alive = useRef(true);
 
-  const resolve = useCallback(async (emails: readonly string[]) => {
-    if (normalizedEmails(emails).length === 0) return;
-    const rows = await shareParticipants(emails);
-    if (!alive.current || rows.length === 0) return;
-    setKnown((map) => {
-      const next = new Map(map);
-      for (const row of rows)
-        next.set(row.email.toLowerCase(), { displayName: row.display_name, username: row.username });
-      return next;
-    });
-  }, []);
-
-  const reloadRecent = useCallback(async () => {
-    if (!userId) return;
-    const contacts = await recentContacts(userId, ownerEmail);
-    if (alive.current) setRecent(contacts);
-  }, [userId, ownerEmail]);
-
+  /** Shows the share the backend answered; a read still on its way would bring back the one before. */
   const take = useCallback(
     (next: Share) => {
-      setShare(next);
-      setMode(next.access_mode);
-      void resolve(next.invited_emails);
+      void client.cancelQueries({ queryKey: sharingKeys.share(noteId) });
+      client.setQueryData(sharingKeys.share(noteId), next);
+      setChosenMode(null);
     },
-    [resolve],
+    [client, noteId, setChosenMode],
+  );
+  const reloadRecent = useCallback(
+    () => void client.invalidateQueries({ queryKey: sharingKeys.recent(userId ?? "") }),
+    [client, userId],
   );
 
-  useEffect(() => {
-    alive.current = true;
-    let current = true;
-    if (ownerEmail) void resolve([ownerEmail]);
-    if (!userId) return;
-    void reloadRecent();
-    void (async () => {
-      const { data: found, error } = await fetchShare(noteId);
-      if (!current) return;
-      if (found) take(found);
-      // A note without a share gets an invite-only one; a failed look-up
-      // must not, as that would reset an existing share's mode and link.
-      else if (!error) {
-        const created = await saveShare({ note_id: noteId, access_mode: "only_invited" });
-        if (current && created.data?.share) take(created.data.share);
-      }
-      if (current) setLoading(false);
-    })();
-    return () => {
-      current = false;
-      alive.current = false;
-    };
-  }, [noteId, userId, ownerEmail, resolve, reloadRecent, take]);
+  // Failed requests change nothing: each answers its result, never throws.
+  const { mutateAsync: sendShare, isPending: sharing } = useMutation({ mutationFn: saveShare });
+  const { mutateAsync: sendMode } = useMutation({ mutationFn: saveShare });
+  const { mutateAsync: sendRemoval } = useMutation({ mutationFn: (email: string) => removeInvitee(noteId, email) });
 
   /** Adds tokens; refused ones stay in the field with a line saying why. */
   const addTexts = useCallback(
@@ -117,44 +112,40 @@ export function useNoteShare(noteId: string) {
 
   const submit = useCallback(async () => {
     if (sharing || (pending.length === 0 && !share)) return;
-    setSharing(true);
     const sent = pending;
     const sentText = text;
-    const { data: answer } = await saveShare({ note_id: noteId, access_mode: mode, ...inviteeLists(sent) });
-    if (!alive.current) return;
-    setSharing(false);
+    const { data: answer } = await sendShare({ note_id: noteId, access_mode: mode, ...inviteeLists(sent) });
     if (!answer?.share) return;
     take(answer.share);
-    void reloadRecent();
+    reloadRecent();
     const missing = answer.not_found_usernames ?? [];
     // What was typed or added while the request ran was not shared: it stays.
     setText((now) => (now === sentText ? "" : now));
     setPending((list) => pendingAfterShare(list, sent, missing));
     setRefused(null);
     setMissing(missing);
-  }, [sharing, pending, text, share, noteId, mode, take, reloadRecent]);
+  }, [sharing, pending, text, share, noteId, mode, take, reloadRecent, sendShare]);
 
   const remove = useCallback(
     async (email: string) => {
-      const { data: answer } = await removeInvitee(noteId, email);
-      if (!alive.current || !answer?.share) return;
+      const { data: answer } = await sendRemoval(email);
+      if (!answer?.share) return;
       take(answer.share);
-      void reloadRecent();
+      reloadRecent();
     },
-    [noteId, take, reloadRecent],
+    [take, reloadRecent, sendRemoval],
   );
 
   const chooseMode = useCallback(
     async (next: AccessMode) => {
-      setMode(next);
+      setChosenMode(next);
       if (!share) return;
-      const { data: answer } = await saveShare({ note_id: noteId, access_mode: next });
-      if (!alive.current) return;
+      const { data: answer } = await sendMode({ note_id: noteId, access_mode: next });
       // A refused change leaves the share, and the mode shown, as they were.
       if (answer?.share) take(answer.share);
-      else setMode(share.access_mode);
+      else setChosenMode(null);
     },
-    [share, noteId, take],
+    [share, noteId, take, sendMode, setChosenMode],
   );
 
   return {
@@ -163,7 +154,7 @@ export function useNoteShare(noteId: string) {
     invited,
     mode,
     // Without a session there is nothing to load: the dialog shows empty.
-    loading: userId ? loading : false,
+    loading: !!userId && shareRead.isPending,
     sharing,
     known,
     recent: recent.filter((contact) => !isTaken(contact.email)),

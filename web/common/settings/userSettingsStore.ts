@@ -1,13 +1,14 @@
 // The one door to the users' "user_settings" rows: every read and write of a
 // row goes through here. Subscribers hear of each write before it is sent, so
-// that nothing they keep outlives the value being replaced.
+// that nothing they keep outlives the value being replaced, and are handed
+// the write's outcome to wait for.
 import { getBackendClient } from "../../shell/backendClient";
 import { failedWith, type Result, succeeded, written } from "../server/result";
 
 export type SettingsColumns = Record<string, unknown>;
 
-/** Told whose row is about to change and which of its columns. */
-export type SettingsWriteListener = (userId: string, columns: readonly string[]) => void;
+/** Told whose row is about to change, which of its columns, and the write's outcome once it is known. */
+export type SettingsWriteListener = (userId: string, columns: readonly string[], done: Promise<Result<null>>) => void;
 
 const table = () => getBackendClient().from("user_settings");
 
@@ -46,7 +47,22 @@ export async function writeSettingsColumns(
   columns: SettingsColumns,
   how: RowWrite = "upsert",
 ): Promise<Result<null>> {
-  for (const listener of listeners) listener(userId, Object.keys(columns));
+  let tell: (outcome: Result<null>) => void = () => {};
+  const done = new Promise<Result<null>>((resolve) => {
+    tell = resolve;
+  });
+  for (const listener of listeners) listener(userId, Object.keys(columns), done);
+  try {
+    const outcome = await sendColumns(userId, columns, how);
+    tell(outcome);
+    return outcome;
+  } catch (error) {
+    tell(failedWith(error));
+    throw error;
+  }
+}
+
+async function sendColumns(userId: string, columns: SettingsColumns, how: RowWrite): Promise<Result<null>> {
   const values = { updated_at: new Date().toISOString(), ...columns };
   const update = () => table().update(values).eq("user_id", userId);
   if (how === "update") return written((await update()).error);

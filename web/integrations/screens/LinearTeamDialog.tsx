@@ -3,7 +3,7 @@ import { Check } from "lucide-react";
 import { DialogActions } from "../../common/ui/DialogActions";
 import { DialogHeader } from "../../common/ui/DialogHeader";
 import { Modal } from "../../common/ui/Modal";
-import type { LinearTeam } from "../taskAppBackend";
+import type { LinearTeam } from "../integrationsApi";
 
 export interface LinearTeamDialogProps {
   teams: readonly LinearTeam[];

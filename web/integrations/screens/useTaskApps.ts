@@ -1,8 +1,11 @@
 // The task-apps screen's state: which apps are connected, the default app,
 // the Linear team, and the steps that change them. Failures are told with the
 // program's alert; what was shown before a failed step is shown again.
+// What is connected is read through the server-state cache.
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { failureText } from "../../common/server/result";
+import { dataOf } from "../../common/server/serverState";
 import { useAuth } from "../../common/session/AuthProvider";
 import { PAGE_EVENTS } from "../../common/session/deepLinks";
 import { createPendingFlows, oauthState } from "../../common/session/pendingFlow";
@@ -12,22 +15,23 @@ import { useAlert } from "../../common/ui/AlertProvider";
 import { useLatest } from "../../common/ui/useLatest";
 import { opener } from "../../shell/native";
 import {
+  connectTaskApp,
+  disconnectTaskApp,
+  getTaskConnections,
+  integrationKeys,
+  type LinearTeam,
+  listLinearTeams,
+  readStoredDefault,
+  setLinearTeam,
+} from "../integrationsApi";
+import {
   addTaskToReminders,
   getRemindersAvailable,
   isAppleRemindersConnected,
   setAppleRemindersConnected,
 } from "../reminders";
-import {
-  connectTaskApp,
-  disconnectTaskApp,
-  getTaskConnections,
-  type LinearTeam,
-  listLinearTeams,
-  setLinearTeam,
-} from "../taskAppBackend";
 import { findTaskApp, TASK_APPS, type TaskApp, type TaskAppId } from "../taskApps";
 import { buildTaskAuthUrl, taskAppClientSetUp } from "../taskAuthUrl";
-import { readStoredDefault } from "./storedDefault";
 import { firstConnected } from "./taskAppsView";
 
 /** The page's own cloud sign-ins; they outlive a visit to another screen. */
@@ -54,6 +58,7 @@ const teamOf = (row: { target_team_id: string | null; target_team_name: string |
 
 export function useTaskApps() {
   const userId = useAuth().user?.id ?? null;
+  const client = useQueryClient();
   const showAlert = useAlert();
   const [available, setAvailable] = useState(false);
   const [connected, setConnected] = useState<ReadonlySet<string>>(new Set());
@@ -87,6 +92,18 @@ export function useTaskApps() {
   // Default-app saves go out one after another, so the last choice is the one stored.
   const defaultSaves = useRef<Promise<unknown>>(Promise.resolve());
   const latestChoice = useRef(0);
+  // Each write answers its result and never throws.
+  const { mutateAsync: saveDefault } = useMutation({
+    mutationFn: (id: string | null) => saveUserSettings({ defaultTaskProvider: id }),
+  });
+  const { mutateAsync: sendConnect } = useMutation({
+    mutationFn: ({ id, code }: { id: TaskAppId; code: string }) => connectTaskApp(id, code),
+  });
+  const { mutateAsync: sendDisconnect } = useMutation({ mutationFn: disconnectTaskApp });
+  const { mutateAsync: sendTeam } = useMutation({
+    mutationFn: ({ connectionId, chosen }: { connectionId: string; chosen: LinearTeam }) =>
+      setLinearTeam(connectionId, chosen.id, chosen.name),
+  });
 
   const chooseDefault = useCallback(
     async (id: string | null) => {
@@ -94,7 +111,7 @@ export function useTaskApps() {
       const previous = defaultNow.current;
       const choice = ++latestChoice.current;
       showDefault(id);
-      const saved = defaultSaves.current.then(() => saveUserSettings({ defaultTaskProvider: id }));
+      const saved = defaultSaves.current.then(() => saveDefault(id));
       defaultSaves.current = saved.catch(() => undefined);
       const { error } = await saved;
       if (error) {
@@ -103,7 +120,7 @@ export function useTaskApps() {
         showAlert("Failed to update your default task app.");
       }
     },
-    [showDefault, showAlert],
+    [showDefault, showAlert, saveDefault],
   );
 
   const markConnected = (id: TaskAppId) => {
@@ -112,41 +129,55 @@ export function useTaskApps() {
     if (!defaultNow.current) void chooseDefault(id);
   };
 
-  const refresh = useCallback(async () => {
-    const started = changes.current;
-    const [isAvailable, rows, stored] = await Promise.all([
-      getRemindersAvailable(),
-      getTaskConnections(),
-      readStoredDefault(userId),
-    ]);
-    if (changes.current !== started) return;
-    const ids = new Set<string>();
-    if (isAvailable && isAppleRemindersConnected()) ids.add("apple_reminders");
-    const byApp: Partial<Record<TaskAppId, string>> = {};
-    let linearTeam: LinearTarget | null = null;
-    for (const row of rows) {
-      const app = findTaskApp(row.provider);
-      if (!app?.cloud) continue;
-      ids.add(app.id);
-      byApp[app.id] = row.id;
-      if (app.id === "linear") linearTeam = teamOf(row);
-    }
-    setAvailable(isAvailable);
-    showConnected(ids);
-    setConnectionIds(byApp);
-    showTeam(linearTeam);
-    // An unreadable row says nothing of the stored choice: keep the one shown, never replace it.
-    if (!stored.read) return;
-    if (!stored.value && ids.size > 0) void chooseDefault(firstConnected(ids));
-    else showDefault(stored.value);
-  }, [userId, chooseDefault, showConnected, showDefault, showTeam]);
+  // Read when shown, and again when the window comes back (the cache's rule).
+  // Each answer carries the count of local changes made before it was asked
+  // for, so that an answer read before a change does not undo it.
+  const read = useQuery({
+    queryKey: integrationKeys.taskApps(userId ?? ""),
+    // Not kept once the screen is left: the next visit starts from nothing,
+    // never from an answer that local changes since have outdated.
+    gcTime: 0,
+    queryFn: async () => {
+      const started = changes.current;
+      const [isAvailable, rows, stored] = await Promise.all([
+        getRemindersAvailable(),
+        getTaskConnections(),
+        readStoredDefault(userId),
+      ]);
+      return { started, isAvailable, rows, stored };
+    },
+  });
+  const answer = read.data;
 
+  const show = useCallback(
+    (found: NonNullable<typeof answer>) => {
+      if (changes.current !== found.started) return;
+      const { isAvailable, rows, stored } = found;
+      const ids = new Set<string>();
+      if (isAvailable && isAppleRemindersConnected()) ids.add("apple_reminders");
+      const byApp: Partial<Record<TaskAppId, string>> = {};
+      let linearTeam: LinearTarget | null = null;
+      for (const row of rows) {
+        const app = findTaskApp(row.provider);
+        if (!app?.cloud) continue;
+        ids.add(app.id);
+        byApp[app.id] = row.id;
+        if (app.id === "linear") linearTeam = teamOf(row);
+      }
+      setAvailable(isAvailable);
+      showConnected(ids);
+      setConnectionIds(byApp);
+      showTeam(linearTeam);
+      // An unreadable row says nothing of the stored choice: keep the one shown, never replace it.
+      if (!stored.read) return;
+      if (!stored.value && ids.size > 0) void chooseDefault(firstConnected(ids));
+      else showDefault(stored.value);
+    },
+    [chooseDefault, showConnected, showDefault, showTeam],
+  );
   useEffect(() => {
-    void refresh();
-    const onFocus = () => void refresh();
-    window.addEventListener("focus", onFocus);
-    return () => window.removeEventListener("focus", onFocus);
-  }, [refresh]);
+    if (answer) show(answer);
+  }, [answer, show]);
 
   const connectReminders = async () => {
     if (!available) {
@@ -186,7 +217,7 @@ export function useTaskApps() {
 
   const finishSignIn = async (id: TaskAppId, code: string) => {
     setBusy(id);
-    const { data: connection, error } = await connectTaskApp(id, code);
+    const { data: connection, error } = await sendConnect({ id, code });
     clearBusy(id);
     if (error || !connection) {
       showAlert(failureText(error, "Couldn't connect. Please try again."));
@@ -221,7 +252,7 @@ export function useTaskApps() {
     if (app.cloud) {
       const connectionId = connectionIds[app.id];
       if (connectionId) {
-        const { error } = await disconnectTaskApp(connectionId);
+        const { error } = await sendDisconnect(connectionId);
         if (error) {
           clearBusy(app.id);
           showAlert(error.message);
@@ -245,13 +276,18 @@ export function useTaskApps() {
     const connectionId = connectionIds.linear;
     if (!connectionId) return;
     setTeamsLoading(true);
-    const { data: found, error } = await listLinearTeams(connectionId);
-    setTeamsLoading(false);
-    if (error) {
-      showAlert(error.message);
-      return;
+    try {
+      setTeams(
+        await client.fetchQuery({
+          queryKey: integrationKeys.linearTeams(connectionId),
+          queryFn: () => dataOf(listLinearTeams(connectionId)),
+        }),
+      );
+    } catch (error) {
+      showAlert((error as Error).message);
+    } finally {
+      setTeamsLoading(false);
     }
-    setTeams(found);
   };
 
   const chooseTeam = async (chosen: LinearTeam) => {
@@ -261,7 +297,7 @@ export function useTaskApps() {
     const previous = teamNow.current;
     changes.current++;
     showTeam({ id: chosen.id, name: chosen.name });
-    const { error } = await setLinearTeam(connectionId, chosen.id, chosen.name);
+    const { error } = await sendTeam({ connectionId, chosen });
     if (error) {
       showTeam(previous);
       showAlert(error.message);

@@ -1,7 +1,9 @@
 // Chooses a template to summarise a note with: the list, one template's
 // details with its Generate button, and a form to create a new template.
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Plus, Star } from "lucide-react";
 import { useMemo, useState } from "react";
+import { dataOf } from "../../common/server/serverState";
 import { DialogActions } from "../../common/ui/DialogActions";
 import { DialogHeader } from "../../common/ui/DialogHeader";
 import { Modal } from "../../common/ui/Modal";
@@ -11,7 +13,7 @@ import { ADAPTIVE_SHORT, TemplateDetails, TemplateIcon } from "./TemplateDetails
 import { TemplateFormFields } from "./TemplateFormFields";
 import { categoryLabel } from "./templateCategories";
 import { describeTemplate } from "./templateHelpers";
-import { createTemplate, emptyTemplateForm, type TemplateForm } from "./templatesApi";
+import { createTemplate, emptyTemplateForm, type TemplateForm, templateKeys } from "./templatesApi";
 import type { SummaryTemplate } from "./types";
 import "./sheet.css";
 import "./templates.css";
@@ -47,23 +49,32 @@ export function TemplatePicker(props: TemplatePickerProps) {
   const prefs = useMemo(() => ({ defaultTemplateId, starredIds: [...starredIds] }), [defaultTemplateId, starredIds]);
   const browse = useTemplateBrowse(templates, userId, prefs);
   const [form, setForm] = useState<TemplateForm | null>(null);
-  const [saving, setSaving] = useState(false);
+  const client = useQueryClient();
+  const creation = useMutation({
+    mutationFn: (made: { userId: string; form: TemplateForm }) => dataOf(createTemplate(made.userId, made.form)),
+    // The Templates screen's kept list has it too.
+    onSuccess: (row, made) =>
+      client.setQueryData<SummaryTemplate[]>(templateKeys.list(made.userId), (kept) =>
+        kept && !kept.some((t) => t.id === row.id) ? [...kept, row] : kept,
+      ),
+  });
+  const saving = creation.isPending;
 
   const creating = form !== null;
   useEscape(creating || selectedTemplate !== null, () => (creating ? setForm(null) : onSelectTemplate(null)));
 
   const create = async () => {
     if (!form || !userId || !form.name.trim() || saving) return;
-    setSaving(true);
-    const { data: row, error } = await createTemplate(userId, form);
-    if (error) {
+    let row: SummaryTemplate;
+    try {
+      row = await creation.mutateAsync({ userId, form });
+    } catch (error) {
       console.error("[templates] create failed:", error);
-    } else {
-      props.onTemplateCreated(row);
-      setForm(null);
-      onSelectTemplate(row);
+      return;
     }
-    setSaving(false);
+    props.onTemplateCreated(row);
+    setForm(null);
+    onSelectTemplate(row);
   };
 
   let content;

@@ -1,8 +1,10 @@
 // The Templates screen: the user's own and the built-in summary templates,
 // with search, categories, stars, the default, and the template sheet.
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { LayoutTemplate, Loader2, Pencil, Plus, Star, Trash2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { subscribeToTables } from "../../common/server/realtimeChannel";
+import { dataOf } from "../../common/server/serverState";
 import { useAuth } from "../../common/session/AuthProvider";
 import { ConfirmDialog } from "../../common/ui/ConfirmDialog";
 import { EmptyState } from "../../common/ui/EmptyState";
@@ -15,9 +17,9 @@ import {
   createTemplate,
   deleteTemplate,
   emptyTemplateForm,
-  loadTemplatePrefs,
   loadTemplates,
   type TemplateForm,
+  templateKeys,
   updateTemplate,
 } from "./templatesApi";
 import type { SummaryTemplate } from "./types";
@@ -27,6 +29,7 @@ import "./templates.css";
 import { IconButton } from "../../common/ui/IconButton";
 
 const MAX_TEMPLATES = 1000;
+const NO_TEMPLATES: readonly SummaryTemplate[] = [];
 const CARD_STAGGER_MS = 50;
 
 /** The list after one realtime change of "summary_templates". */
@@ -48,39 +51,51 @@ function applyTemplateChange(
 export function TemplatesScreen() {
   const { user } = useAuth();
   const userId = user?.id ?? null;
-  const [templates, setTemplates] = useState<SummaryTemplate[]>([]);
-  const [loading, setLoading] = useState(true);
-  const { prefs, setPrefs, toggleStar, setDefault } = useTemplatePrefs(userId);
+  const client = useQueryClient();
+  const listKey = templateKeys.list(userId ?? "");
+  const list = useQuery({
+    queryKey: listKey,
+    queryFn: () => dataOf(loadTemplates(userId ?? "", MAX_TEMPLATES)),
+    enabled: !!userId,
+  });
+  const templates = list.data ?? NO_TEMPLATES;
+  const { prefs, loading: prefsLoading, failed: prefsFailed, toggleStar, setDefault } = useTemplatePrefs(userId);
+  const loading = !!userId && (list.isPending || prefsLoading);
   const [openId, setOpenId] = useState<string | null>(null);
   const [mode, setMode] = useState<SheetMode>("view");
   const [form, setForm] = useState<TemplateForm>(emptyTemplateForm);
-  const [saving, setSaving] = useState(false);
   const [deleting, setDeleting] = useState<SummaryTemplate | null>(null);
 
   useEffect(() => {
+    if (list.isError || prefsFailed) console.error("[templates] load failed:", list.error ?? "preferences");
+  }, [list.isError, list.error, prefsFailed]);
+
+  // The change feed is applied to the list the cache keeps.
+  useEffect(() => {
     if (!userId) return;
-    let live = true;
-    void Promise.all([loadTemplates(userId, MAX_TEMPLATES), loadTemplatePrefs(userId)]).then(([rows, loaded]) => {
-      const failure = rows.error ?? loaded.error;
-      if (failure) console.error("[templates] load failed:", failure);
-      if (!live) return;
-      if (rows.data && loaded.data) {
-        setTemplates(rows.data);
-        setPrefs(loaded.data);
-      }
-      setLoading(false);
-    });
-    const leave = subscribeToTables("templates-updates", [
+    return subscribeToTables("templates-updates", [
       {
         table: "summary_templates",
-        onChange: (change) => setTemplates((list) => applyTemplateChange(list, userId, change as never)),
+        onChange: (change) =>
+          client.setQueryData<SummaryTemplate[]>(templateKeys.list(userId), (kept) =>
+            kept ? applyTemplateChange(kept, userId, change as never) : kept,
+          ),
       },
     ]);
-    return () => {
-      live = false;
-      leave();
-    };
-  }, [userId, setPrefs]);
+  }, [client, userId]);
+
+  /** Changes the kept list, as a written row came back. */
+  const keepList = (change: (kept: SummaryTemplate[]) => SummaryTemplate[]) =>
+    client.setQueryData<SummaryTemplate[]>(listKey, (kept) => change(kept ?? []));
+
+  const writeSheet = useMutation({
+    mutationFn: (sheet: { creating: boolean; template: SummaryTemplate | null; form: TemplateForm }) =>
+      sheet.creating || !sheet.template
+        ? dataOf(createTemplate(userId ?? "", sheet.form))
+        : dataOf(updateTemplate(sheet.template, sheet.form)),
+  });
+  const saving = writeSheet.isPending;
+  const removal = useMutation({ mutationFn: (id: string) => dataOf(deleteTemplate(id)) });
 
   const ordered = useMemo(() => orderTemplates(templates, prefs), [templates, prefs]);
   const browse = useTemplateBrowse(ordered, userId, prefs);
@@ -112,34 +127,33 @@ export function TemplatesScreen() {
 
   const save = async () => {
     if (!userId || !form.name.trim() || saving) return;
-    setSaving(true);
-    if (mode === "create") {
-      const { data: row, error } = await createTemplate(userId, form);
-      if (error) return saveFailed(error);
-      setTemplates((list) => (list.some((t) => t.id === row.id) ? list : [...list, row]));
+    const creating = mode === "create";
+    if (!creating && !open) return;
+    let row: SummaryTemplate;
+    try {
+      row = await writeSheet.mutateAsync({ creating, template: open, form });
+    } catch (error) {
+      console.error("[templates] save failed:", error);
+      return;
+    }
+    if (creating) {
+      keepList((kept) => (kept.some((t) => t.id === row.id) ? kept : [...kept, row]));
       setOpenId(row.id);
-    } else if (open) {
-      const { data: saved, error } = await updateTemplate(open, form);
-      if (error) return saveFailed(error);
-      setTemplates((list) => list.map((t) => (t.id === saved.id ? saved : t)));
+    } else {
+      keepList((kept) => kept.map((t) => (t.id === row.id ? row : t)));
     }
     setMode("view");
-    setSaving(false);
-  };
-  const saveFailed = (error: Error) => {
-    console.error("[templates] save failed:", error);
-    setSaving(false);
   };
 
   const confirmDelete = async () => {
     const target = deleting;
     if (!target) return;
-    const { error } = await deleteTemplate(target.id);
-    if (error) {
-      console.error("[templates] delete failed:", error);
-    } else {
-      setTemplates((list) => list.filter((t) => t.id !== target.id));
+    try {
+      await removal.mutateAsync(target.id);
+      keepList((kept) => kept.filter((t) => t.id !== target.id));
       if (openId === target.id) closeSheet();
+    } catch (error) {
+      console.error("[templates] delete failed:", error);
     }
     setDeleting(null);
   };

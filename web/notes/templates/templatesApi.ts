@@ -1,5 +1,5 @@
-// Reads and writes of "summary_templates" and "user_template_prefs"; each
-// returns `{ data, error }`.
+// Reads and writes of "summary_templates" and "user_template_prefs", each
+// returning `{ data, error }`, and the keys their reads are kept under.
 import { type Result, settle, throwIfFailed } from "../../common/server/result";
 import { getBackendClient } from "../../shell/backendClient";
 import { sectionsToStore } from "./templateHelpers";
@@ -18,6 +18,12 @@ export const emptyTemplateForm = (): TemplateForm => ({
   context: "",
   sections: [{ title: "", description: "" }],
 });
+
+export const templateKeys = {
+  all: ["templates"] as const,
+  list: (userId: string) => [...templateKeys.all, "list", userId] as const,
+  prefs: (userId: string) => [...templateKeys.all, "prefs", userId] as const,
+};
 
 const templates = () => getBackendClient().from("summary_templates");
 const prefsTable = () => getBackendClient().from("user_template_prefs");

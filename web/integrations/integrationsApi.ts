@@ -1,10 +1,20 @@
-// The user's cloud task-app connections and the backend functions that make,
-// change and use them. The functions return `{ data, error }`, never an
-// exception; the connections' read returns an empty list on failure.
+// The user's cloud task-app connections, the default app as the settings row
+// stores it, the backend functions that make, change and use connections,
+// and the key the task-app screens' read is kept under. The functions return
+// `{ data, error }`, never an exception; the connections' read returns an
+// empty list on failure.
 import { functionFailure } from "../common/server/functionFailure";
 import { failedWith, type Result, succeeded } from "../common/server/result";
+import { readSettingsColumns } from "../common/settings/userSettingsStore";
 import { getBackendClient, signedInUserId } from "../shell/backendClient";
 import { taskAppCallbackUrl } from "../shell/config";
+
+export const integrationKeys = {
+  all: ["integrations"] as const,
+  /** What the task-app screens show: availability, connections and the stored default. */
+  taskApps: (userId: string) => [...integrationKeys.all, "task-apps", userId] as const,
+  linearTeams: (connectionId: string) => [...integrationKeys.all, "linear-teams", connectionId] as const,
+};
 
 /** A row of "task_management_connections_safe" (the view without the tokens). */
 export interface TaskConnection {
@@ -39,6 +49,21 @@ export async function getTaskConnections(): Promise<TaskConnection[]> {
     return (data ?? []) as TaskConnection[];
   } catch {
     return [];
+  }
+}
+
+/** The default task app as stored, told apart from a read that failed (which must not count as "no default"). */
+export type StoredDefault = { read: true; value: string | null } | { read: false };
+
+export async function readStoredDefault(userId: string | null): Promise<StoredDefault> {
+  if (!userId) return { read: false };
+  try {
+    const { data: row, error } = await readSettingsColumns(userId, "default_task_provider");
+    if (error) return { read: false };
+    const value = row?.default_task_provider;
+    return { read: true, value: typeof value === "string" && value !== "" ? value : null };
+  } catch {
+    return { read: false };
   }
 }
 

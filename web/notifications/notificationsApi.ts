@@ -1,8 +1,9 @@
-// Loading and saving the notification columns of the user's settings row.
-// The settings cache drops a column it keeps before its write goes out.
+// Loading and saving the notification columns of the user's settings row,
+// and the key their read is kept under. The settings cache drops a column it
+// keeps before its write goes out.
+import { settingsKeys } from "../common/settings/settingsKeys";
 import { DEFAULT_SILENCE_MINUTES, silenceMinutesFromColumn } from "../common/settings/userSettingsRecord";
 import { readSettingsColumns, writeSettingsColumns } from "../common/settings/userSettingsStore";
-import { signedInUserId } from "../shell/backendClient";
 
 export interface NotificationSettings {
   notify_calendar_events: boolean;
@@ -24,13 +25,15 @@ export const DEFAULT_NOTIFICATION_SETTINGS: NotificationSettings = {
 
 const COLUMNS = Object.keys(DEFAULT_NOTIFICATION_SETTINGS).join(",");
 
+export const notificationKeys = {
+  settings: (userId: string) => settingsKeys.columns(userId, COLUMNS),
+};
+
 const asSwitch = (value: unknown) => value !== false;
 
 /** The shown values; any failure gives the defaults. */
-export async function loadNotificationSettings(): Promise<NotificationSettings> {
+export async function loadNotificationSettings(userId: string): Promise<NotificationSettings> {
   try {
-    const userId = await signedInUserId();
-    if (!userId) return { ...DEFAULT_NOTIFICATION_SETTINGS };
     const { data: row, error } = await readSettingsColumns(userId, COLUMNS);
     if (error || !row) return { ...DEFAULT_NOTIFICATION_SETTINGS };
     return {
@@ -48,12 +51,11 @@ export async function loadNotificationSettings(): Promise<NotificationSettings> 
 
 /** Writes one changed column; failures are logged, never shown. */
 export async function saveNotificationSetting<C extends NotificationColumn>(
+  userId: string,
   column: C,
   value: NotificationSettings[C],
 ): Promise<void> {
   try {
-    const userId = await signedInUserId();
-    if (!userId) return;
     const { error } = await writeSettingsColumns(userId, { [column]: value });
     if (error) console.error(`[notifications] saving ${column} failed:`, error.message);
   } catch (error) {

@@ -2,11 +2,25 @@
 // shared-note viewer ("get-shared-note"), the copy ("import-shared-note"),
 // the name look-ups and the shares the user made or was invited to. The
 // share, the viewer and the copy return `{ data, error }`; the look-ups
-// return what they found, nothing when they fail.
+// return what they found, nothing when they fail. `sharingKeys` are the keys
+// its reads are kept under.
 import { functionFailure } from "../common/server/functionFailure";
 import { DONE, failedWith, type Result, succeeded } from "../common/server/result";
 import { type FunctionRequest, functionRequest } from "../shell/authorisedRequest";
 import { getBackendClient } from "../shell/backendClient";
+
+export const sharingKeys = {
+  all: ["sharing"] as const,
+  /** The note's share, made invite-only when it had none. */
+  share: (noteId: string) => [...sharingKeys.all, "share", noteId] as const,
+  recent: (userId: string) => [...sharingKeys.all, "recent", userId] as const,
+  participants: (emails: readonly string[]) => [...sharingKeys.all, "participants", ...emails] as const,
+  sharedWithMe: (email: string) => [...sharingKeys.all, "shared-with-me", email] as const,
+  /** What a token shows depends on who asks: the user's id, or "" signed out. */
+  sharedNote: (token: string, userId: string) => [...sharingKeys.all, "shared-note", token, userId] as const,
+  displayName: (userId: string) => [...sharingKeys.all, "display-name", userId] as const,
+  ownCopy: (userId: string, noteId: string) => [...sharingKeys.all, "own-copy", userId, noteId] as const,
+};
 
 export type AccessMode = "only_invited" | "anyone_with_link";
 
@@ -39,9 +53,22 @@ async function shareNoteCall<T>(request: FunctionRequest): Promise<Result<T>> {
 }
 
 /** The note's share, null for none. */
-export async function fetchShare(noteId: string): Promise<Result<Share | null>> {
+async function fetchShare(noteId: string): Promise<Result<Share | null>> {
   const { data, error } = await shareNoteCall<{ share: Share | null }>({ method: "GET", query: { note_id: noteId } });
   return error ? failedWith(error) : succeeded(data.share);
+}
+
+/**
+ * The note's share; a note without one gets an invite-only one (null when
+ * that was refused). A failed look-up fails: making a share then would reset
+ * an existing share's mode and link.
+ */
+export async function openShare(noteId: string): Promise<Share | null> {
+  const { data: found, error } = await fetchShare(noteId);
+  if (error) throw error;
+  if (found) return found;
+  const created = await saveShare({ note_id: noteId, access_mode: "only_invited" });
+  return created.data?.share ?? null;
 }
 
 export function saveShare(request: {
