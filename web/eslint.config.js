@@ -54,6 +54,26 @@ export default defineConfig(
     },
   },
   {
+    // A feature reaches the backend through its own <feature>Api.ts alone, so
+    // a screen or hook reads the server through the cache, never by itself.
+    files: ["**/*.{ts,tsx}"],
+    ignores: ["**/*Api.ts", "**/*.test.{ts,tsx}", "shell/**", "common/{server,session,settings}/**", "testing/**"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              group: ["**/shell/backendClient"],
+              importNames: ["getBackendClient"],
+              message: "call the backend from the feature's <feature>Api.ts, and read it through TanStack Query",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ["lint/**/*.js", "eslint.config.js", "vite.config.ts", "devServer.js"],
     languageOptions: { globals: globals.node },
   },

@@ -17,9 +17,8 @@ export const noteKeys = {
   summaries: (id: string) => [...noteKeys.one(id), "summaries"] as const,
   tasks: (id: string) => [...noteKeys.one(id), "tasks"] as const,
   markers: (id: string) => [...noteKeys.one(id), "markers"] as const,
-  /** The templates and template choices the page offers; the user's, not the note's. */
+  /** The templates the page offers; the user's, not the note's (their stars and default are the templates' own). */
   templates: () => [...noteKeys.all, "templates"] as const,
-  templatePrefs: () => [...noteKeys.all, "template-prefs"] as const,
 };
 
 /**

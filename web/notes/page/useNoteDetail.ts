@@ -10,7 +10,7 @@ import { useNavigate } from "react-router";
 import { subscribeToTables } from "../../common/server/realtimeChannel";
 import { dataOf } from "../../common/server/serverState";
 import { useAuth } from "../../common/session/AuthProvider";
-import { loadTemplatePrefs, loadTemplates } from "../templates/templatesApi";
+import { loadTemplates } from "../templates/templatesApi";
 import type { SummaryTemplate } from "../templates/types";
 import { useTemplatePrefs } from "../templates/useTemplatePrefs";
 import type { Marker } from "../transcript/transcript";
@@ -56,20 +56,7 @@ export function useNoteDetail(id: string) {
     queryFn: () => dataOf(loadTemplates(userId as string)),
     enabled: userId !== null,
   });
-  // Read when the page opens only: a read on focus could undo a star still being written.
-  const prefsRead = useQuery({
-    queryKey: noteKeys.templatePrefs(),
-    queryFn: () => dataOf(loadTemplatePrefs(userId as string)),
-    enabled: userId !== null,
-    refetchOnWindowFocus: false,
-    refetchOnReconnect: false,
-  });
   const templatePrefs = useTemplatePrefs(userId);
-  const { setPrefs } = templatePrefs;
-  const readPrefs = prefsRead.data;
-  useEffect(() => {
-    if (readPrefs) setPrefs(readPrefs);
-  }, [readPrefs, setPrefs]);
 
   const row = read.data;
   const foreign = Boolean(row && userId && row.user_id !== userId);
