@@ -508,6 +508,8 @@ test("labels are created, renamed, reordered, deleted and put on a note; a dupli
   await manager.getByRole("button", { name: /^Client/ }).click();
   await editor("Edit label").getByLabel("Name").fill("Clients");
   await editor("Edit label").getByRole("button", { name: "Save" }).click();
+  // The editor's preview chip carries the same name until the editor has closed.
+  await editor("Edit label").waitFor({ state: "detached" });
   await manager.getByText("Clients", { exact: true }).waitFor();
 
   await create("Internal");
