@@ -3,8 +3,10 @@
 // the session's bearer token; the sign-in code functions go before anyone is
 // signed in, with the key alone; the chat stream goes with the token alone;
 // the shared-note viewer also serves signed-out visitors, so it adds the
-// token only when there is a session.
-import { getBackendClient } from "./backendClient";
+// token only when there is a session. The client is asked only for a
+// session's token, so the sign-in screen's code requests leave its library
+// unfetched.
+import { loadBackend } from "./backendLoader";
 import { backendKey, backendUrl } from "./config";
 
 export type HeaderMode = "publicKey" | "bearer" | "keyAndBearer" | "keyAndBearerIfSignedIn";
@@ -28,6 +30,7 @@ function credentialHeaders(mode: HeaderMode, token: string | null): Record<strin
 }
 
 async function sessionToken(): Promise<string | null> {
+  const { getBackendClient } = await loadBackend();
   const { data } = await getBackendClient().auth.getSession();
   return data.session?.access_token ?? null;
 }

@@ -23,7 +23,7 @@ data folder (first start); when the cache cannot be dropped, only the fresh
 data folder. Warm: started again at once with the same data folder. The two
 programs alternate run by run; figures are medians.
 
-    cmake --build build --target nemba nemba_bare_webview
+    cmake --build build --target nemba-test nemba_bare_webview
     dbus-run-session -- /usr/bin/python3 tests/desktop/bench/start_bench.py --runs 15
 
 Builds to compare (an older program, its web build and its sources) are
@@ -252,7 +252,9 @@ def parse_variant(text, build):
     """NAME=PROGRAM,WEB_DIST,WEB_SOURCE"""
     name, _, paths = text.partition("=")
     program, web_dist, web_source = (paths.split(",") + ["", "", ""])[:3]
-    return Variant(name, program or os.path.join(build, "bin", "nemba"), web_dist or os.path.join(build, "web-dist"),
+    # The test build: the program's own start-up, plus the page script that signals the drawn screen.
+    return Variant(name, program or os.path.join(build, "bin", "nemba-test"),
+                   web_dist or os.path.join(build, "web-dist"),
                    web_source or os.path.join(REPO, "web"))
 
 
