@@ -35,9 +35,9 @@ export function useTaskCounts(
       ? noteIds.map((noteId) => ({
           queryKey: feedKeys.tasksOf(userId, noteId),
           queryFn: () => loadTasksOfNote(userId, noteId),
-          // Read again with their page (useFeedData.ts) and on a change of their tasks, not one by one.
-          refetchOnWindowFocus: false,
-          refetchOnReconnect: false,
+          // Kept current by their page read again (useFeedData.ts) and the change feed of "tasks",
+          // not read again one by one on focus or when shown again.
+          staleTime: Number.POSITIVE_INFINITY,
         }))
       : [],
     combine,
