@@ -1,9 +1,10 @@
 // The task-apps screen's state: which apps are connected, the default app,
 // the Linear team, and the steps that change them. Failures are told with the
 // program's alert; what was shown before a failed step is shown again.
-// What is connected is read through the server-state cache.
+// What is connected is read through the server-state cache, which holds the
+// screen's local changes too.
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { failureText } from "../../common/server/result";
 import { dataOf } from "../../common/server/serverState";
 import { useAuth } from "../../common/session/AuthProvider";
@@ -56,38 +57,50 @@ const TEST_REMINDER = {
 const teamOf = (row: { target_team_id: string | null; target_team_name: string | null }): LinearTarget | null =>
   row.target_team_id ? { id: row.target_team_id, name: row.target_team_name ?? "" } : null;
 
+/** What the screen shows of the server: kept in the cache, where local changes edit it too. */
+interface TaskAppsShown {
+  available: boolean;
+  connected: ReadonlySet<string>;
+  connectionIds: Partial<Record<TaskAppId, string>>;
+  team: LinearTarget | null;
+  defaultApp: string | null;
+  /** Apps are connected and no default is stored: the first of them is to become it. */
+  defaultUnset: boolean;
+}
+
+const NOTHING_SHOWN: TaskAppsShown = {
+  available: false,
+  connected: new Set(),
+  connectionIds: {},
+  team: null,
+  defaultApp: null,
+  defaultUnset: false,
+};
+
 export function useTaskApps() {
   const userId = useAuth().user?.id ?? null;
   const client = useQueryClient();
   const showAlert = useAlert();
-  const [available, setAvailable] = useState(false);
-  const [connected, setConnected] = useState<ReadonlySet<string>>(new Set());
-  const [connectionIds, setConnectionIds] = useState<Partial<Record<TaskAppId, string>>>({});
   const [busy, setBusy] = useState<TaskAppId | null>(null);
-  const [defaultApp, setDefaultApp] = useState<string | null>(null);
-  const [team, setTeam] = useState<LinearTarget | null>(null);
   const [teams, setTeams] = useState<LinearTeam[] | null>(null);
   const [teamsLoading, setTeamsLoading] = useState(false);
+  const key = useMemo(() => integrationKeys.taskApps(userId ?? ""), [userId]);
 
   // Read by handlers that outlive a render (the callback, awaited steps).
-  const connectedNow = useRef(connected);
-  const defaultNow = useRef(defaultApp);
-  const teamNow = useRef(team);
-  // Bumped by every local change, so that a refresh read before it does not undo it.
-  const changes = useRef(0);
-
-  const showConnected = useCallback((next: ReadonlySet<string>) => {
-    connectedNow.current = next;
-    setConnected(next);
-  }, []);
-  const showDefault = useCallback((next: string | null) => {
-    defaultNow.current = next;
-    setDefaultApp(next);
-  }, []);
-  const showTeam = useCallback((next: LinearTarget | null) => {
-    teamNow.current = next;
-    setTeam(next);
-  }, []);
+  const shownNow = useCallback(() => client.getQueryData<TaskAppsShown>(key) ?? NOTHING_SHOWN, [client, key]);
+  // A local change drops a read still on its way, so that an answer asked for before it cannot undo it.
+  const change = useCallback(
+    (edit: (shown: TaskAppsShown) => Partial<TaskAppsShown>) => {
+      void client.cancelQueries({ queryKey: key, exact: true });
+      client.setQueryData<TaskAppsShown>(key, (before = NOTHING_SHOWN) => ({ ...before, ...edit(before) }));
+    },
+    [client, key],
+  );
+  const showDefault = useCallback(
+    (defaultApp: string | null) => change(() => ({ defaultApp, defaultUnset: false })),
+    [change],
+  );
+  const showTeam = (team: LinearTarget | null) => change(() => ({ team }));
   const clearBusy = (id: TaskAppId) => setBusy((current) => (current === id ? null : current));
   // Default-app saves go out one after another, so the last choice is the one stored.
   const defaultSaves = useRef<Promise<unknown>>(Promise.resolve());
@@ -107,8 +120,7 @@ export function useTaskApps() {
 
   const chooseDefault = useCallback(
     async (id: string | null) => {
-      changes.current++;
-      const previous = defaultNow.current;
+      const previous = shownNow().defaultApp;
       const choice = ++latestChoice.current;
       showDefault(id);
       const saved = defaultSaves.current.then(() => saveDefault(id));
@@ -120,64 +132,49 @@ export function useTaskApps() {
         showAlert("Failed to update your default task app.");
       }
     },
-    [showDefault, showAlert, saveDefault],
+    [shownNow, showDefault, showAlert, saveDefault],
   );
 
   const markConnected = (id: TaskAppId) => {
-    changes.current++;
-    showConnected(new Set([...connectedNow.current, id]));
-    if (!defaultNow.current) void chooseDefault(id);
+    change(({ connected }) => ({ connected: new Set([...connected, id]) }));
+    if (!shownNow().defaultApp) void chooseDefault(id);
   };
 
   // Read when shown, and again when the window comes back (the cache's rule).
-  // Each answer carries the count of local changes made before it was asked
-  // for, so that an answer read before a change does not undo it.
-  const read = useQuery({
-    queryKey: integrationKeys.taskApps(userId ?? ""),
-    // Not kept once the screen is left: the next visit starts from nothing,
-    // never from an answer that local changes since have outdated.
-    gcTime: 0,
-    queryFn: async () => {
-      const started = changes.current;
+  const { data: shown = NOTHING_SHOWN } = useQuery({
+    queryKey: key,
+    queryFn: async (): Promise<TaskAppsShown> => {
       const [isAvailable, rows, stored] = await Promise.all([
         getRemindersAvailable(),
         getTaskConnections(),
         readStoredDefault(userId),
       ]);
-      return { started, isAvailable, rows, stored };
-    },
-  });
-  const answer = read.data;
-
-  const show = useCallback(
-    (found: NonNullable<typeof answer>) => {
-      if (changes.current !== found.started) return;
-      const { isAvailable, rows, stored } = found;
-      const ids = new Set<string>();
-      if (isAvailable && isAppleRemindersConnected()) ids.add("apple_reminders");
-      const byApp: Partial<Record<TaskAppId, string>> = {};
-      let linearTeam: LinearTarget | null = null;
+      const connected = new Set<string>();
+      if (isAvailable && isAppleRemindersConnected()) connected.add("apple_reminders");
+      const connectionIds: Partial<Record<TaskAppId, string>> = {};
+      let team: LinearTarget | null = null;
       for (const row of rows) {
         const app = findTaskApp(row.provider);
         if (!app?.cloud) continue;
-        ids.add(app.id);
-        byApp[app.id] = row.id;
-        if (app.id === "linear") linearTeam = teamOf(row);
+        connected.add(app.id);
+        connectionIds[app.id] = row.id;
+        if (app.id === "linear") team = teamOf(row);
       }
-      setAvailable(isAvailable);
-      showConnected(ids);
-      setConnectionIds(byApp);
-      showTeam(linearTeam);
-      // An unreadable row says nothing of the stored choice: keep the one shown, never replace it.
-      if (!stored.read) return;
-      if (!stored.value && ids.size > 0) void chooseDefault(firstConnected(ids));
-      else showDefault(stored.value);
+      return {
+        available: isAvailable,
+        connected,
+        connectionIds,
+        team,
+        // An unreadable row says nothing of the stored choice: keep the one shown, never replace it.
+        defaultApp: stored.read ? stored.value : shownNow().defaultApp,
+        defaultUnset: stored.read && !stored.value && connected.size > 0,
+      };
     },
-    [chooseDefault, showConnected, showDefault, showTeam],
-  );
+  });
+  const { available, connected, connectionIds, defaultApp, team, defaultUnset } = shown;
   useEffect(() => {
-    if (answer) show(answer);
-  }, [answer, show]);
+    if (defaultUnset) void chooseDefault(firstConnected(connected));
+  }, [defaultUnset, connected, chooseDefault]);
 
   const connectReminders = async () => {
     if (!available) {
@@ -223,9 +220,10 @@ export function useTaskApps() {
       showAlert(failureText(error, "Couldn't connect. Please try again."));
       return;
     }
-    changes.current++;
-    setConnectionIds((ids) => ({ ...ids, [id]: connection.id }));
-    if (id === "linear") showTeam(teamOf(connection));
+    change((before) => ({
+      connectionIds: { ...before.connectionIds, [id]: connection.id },
+      team: id === "linear" ? teamOf(connection) : before.team,
+    }));
     markConnected(id);
   };
 
@@ -247,7 +245,7 @@ export function useTaskApps() {
   }, [onCallback]);
 
   const disconnect = async (app: TaskApp) => {
-    const before = connectedNow.current;
+    const before = shownNow().connected;
     setBusy(app.id);
     if (app.cloud) {
       const connectionId = connectionIds[app.id];
@@ -263,13 +261,13 @@ export function useTaskApps() {
       setAppleRemindersConnected(false);
     }
     clearBusy(app.id);
-    changes.current++;
-    if (app.id === "linear") showTeam(null);
-    const remaining = new Set(connectedNow.current);
-    remaining.delete(app.id);
-    showConnected(remaining);
-    setConnectionIds(({ [app.id]: _gone, ...rest }) => rest);
-    if (defaultNow.current === app.id) void chooseDefault(firstConnected(before, app.id));
+    change((shownBefore) => {
+      const remaining = new Set(shownBefore.connected);
+      remaining.delete(app.id);
+      const { [app.id]: _gone, ...connectionIds } = shownBefore.connectionIds;
+      return { connected: remaining, connectionIds, team: app.id === "linear" ? null : shownBefore.team };
+    });
+    if (shownNow().defaultApp === app.id) void chooseDefault(firstConnected(before, app.id));
   };
 
   const openTeams = async () => {
@@ -294,8 +292,7 @@ export function useTaskApps() {
     const connectionId = connectionIds.linear;
     setTeams(null);
     if (!connectionId) return;
-    const previous = teamNow.current;
-    changes.current++;
+    const previous = shownNow().team;
     showTeam({ id: chosen.id, name: chosen.name });
     const { error } = await sendTeam({ connectionId, chosen });
     if (error) {

@@ -15,6 +15,8 @@ export const feedKeys = {
   notes: (userId: string | null, view: ViewMode) => [...feedKeys.all, "notes", userId, view] as const,
   searches: (userId: string | null, view: ViewMode) => [...feedKeys.all, "search", userId, view] as const,
   search: (userId: string | null, view: ViewMode, text: string) => [...feedKeys.searches(userId, view), text] as const,
+  tasks: (userId: string) => [...feedKeys.all, "tasks", userId] as const,
+  tasksOf: (userId: string, noteId: string) => [...feedKeys.tasks(userId), noteId] as const,
   lengths: (audioIds: readonly string[]) => [...feedKeys.all, "recording-lengths", ...audioIds] as const,
   upcoming: () => [...feedKeys.all, "upcoming"] as const,
   calendarConnected: () => [...feedKeys.all, "calendar-connected"] as const,
@@ -132,14 +134,14 @@ export function loadRecordingLengths(audioIds: readonly string[]): Promise<Resul
   });
 }
 
-/** The open and completed tasks of some notes: how many per note (none for a note without any), and which note each task is of. */
-export interface TaskCounts {
-  counts: Map<string, TaskCount>;
-  taskNotes: Map<string, string>;
+/** One note's open and completed tasks: how many (null for none), and which they are. */
+export interface NoteTasks {
+  count: TaskCount | null;
+  taskIds: readonly string[];
 }
 
-/** Open and completed tasks of the given notes, in one request. */
-export function loadTaskCounts(userId: string, noteIds: readonly string[]): Promise<Result<TaskCounts>> {
+/** Open and completed tasks of the given notes, in one request; every note asked for has its entry. */
+function loadNoteTasks(userId: string, noteIds: readonly string[]): Promise<Result<Map<string, NoteTasks>>> {
   return settle(async () => {
     const { data, error } = await getBackendClient()
       .from("tasks")
@@ -148,16 +150,49 @@ export function loadTaskCounts(userId: string, noteIds: readonly string[]): Prom
       .in("note_id", [...noteIds])
       .in("status", ["pending", "triggered", "completed"]);
     throwIfFailed(error);
-    const counts = new Map<string, TaskCount>();
-    const taskNotes = new Map<string, string>();
+    const byNote = new Map<string, { count: TaskCount; taskIds: string[] }>();
     for (const { id, note_id, status } of (data ?? []) as Array<{ id: string; note_id: string; status: string }>) {
-      const count = counts.get(note_id) ?? { done: 0, total: 0 };
-      count.total += 1;
-      if (status === "completed") count.done += 1;
-      counts.set(note_id, count);
-      taskNotes.set(id, note_id);
+      const tasks = byNote.get(note_id) ?? { count: { done: 0, total: 0 }, taskIds: [] };
+      tasks.count.total += 1;
+      if (status === "completed") tasks.count.done += 1;
+      tasks.taskIds.push(id);
+      byNote.set(note_id, tasks);
     }
-    return { counts, taskNotes };
+    return new Map(noteIds.map((id) => [id, byNote.get(id) ?? { count: null, taskIds: [] }]));
+  });
+}
+
+interface TasksAsked {
+  noteId: string;
+  answer: (tasks: NoteTasks) => void;
+  fail: (error: unknown) => void;
+}
+const tasksAsked = new Map<string, TasksAsked[]>();
+
+async function sendTasksAsked(userId: string) {
+  const asked = tasksAsked.get(userId) ?? [];
+  tasksAsked.delete(userId);
+  const { data, error } = await loadNoteTasks(userId, [...new Set(asked.map((one) => one.noteId))]);
+  for (const one of asked) {
+    const tasks = data?.get(one.noteId);
+    if (tasks) one.answer(tasks);
+    else one.fail(error ?? new Error("The tasks could not be read."));
+  }
+}
+
+/**
+ * One note's tasks. The notes asked for in the same turn (a page shown, a
+ * search's results) go out together, as one request.
+ */
+export function loadTasksOfNote(userId: string, noteId: string): Promise<NoteTasks> {
+  return new Promise((answer, fail) => {
+    let asked = tasksAsked.get(userId);
+    if (!asked) {
+      asked = [];
+      tasksAsked.set(userId, asked);
+      setTimeout(() => void sendTasksAsked(userId), 0);
+    }
+    asked.push({ noteId, answer, fail });
   });
 }
 

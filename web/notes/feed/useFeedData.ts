@@ -16,22 +16,13 @@ import { useFeedNotes } from "./useFeedNotes";
 import { useFeedSearch } from "./useFeedSearch";
 import { usePendingUploads } from "./usePendingUploads";
 import { useRecordingLengths } from "./useRecordingLengths";
-import { type TaskChange, useTaskCounts } from "./useTaskCounts";
+import { type TaskChange, useTaskCounts, useTaskRecount } from "./useTaskCounts";
 
 export function useFeedData(userId: string | null, view: ViewMode, searchText: string, overlayVisible: boolean) {
-  const tasks = useTaskCounts(userId);
-  const { countFor } = tasks;
-  const feed = useFeedNotes(
-    userId,
-    view,
-    useCallback((page: FeedNote[]) => void countFor(page.map((note) => note.id)), [countFor]),
-  );
+  const recount = useTaskRecount(userId);
+  const feed = useFeedNotes(userId, view, recount.onPage);
   const search = useFeedSearch(userId, view, searchText);
-  // The task counts of the search's results, read as they arrive (not again for their edits).
-  const found = search.results?.map((note) => note.id).join(" ") ?? "";
-  useEffect(() => {
-    if (found) void countFor(found.split(" "));
-  }, [found, countFor]);
+  const tasks = useTaskCounts(userId, feed.notes, search.results);
   const lengths = useRecordingLengths(feed.notes, search.results);
   const context = useFeedContext(userId);
   const pending = usePendingUploads();
@@ -51,7 +42,7 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
   // Joined again after the connection was lost, the channel missed what
   // changed meanwhile, and those three are read again (on the first join
   // only when the first page could not be read).
-  const live = useLatest({ feed, search, context, tasks, userId, view });
+  const live = useLatest({ feed, search, context, recount, userId, view });
   useEffect(() => {
     if (!userId) return;
     const onNote = (change: NoteChange) => {
@@ -74,7 +65,7 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
         { table: "notes", onChange: (change) => onNote(change as unknown as NoteChange) },
         { table: "note_labels", onChange: () => void live.current.feed.reloadFirstPage() },
         { table: "labels", onChange: () => void live.current.context.reloadLabels() },
-        { table: "tasks", onChange: (change) => live.current.tasks.onTaskChange(change as unknown as TaskChange) },
+        { table: "tasks", onChange: (change) => live.current.recount.onTaskChange(change as unknown as TaskChange) },
       ],
       onJoined,
     );
@@ -117,7 +108,7 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
   }, [accessToken, live, reloadAll]);
 
   const retry = useCallback(() => reloadAll.current(), [reloadAll]);
-  return { feed, search, context, tasks: tasks.counts, lengths, pending, editLists, reloadAll: retry };
+  return { feed, search, context, tasks, lengths, pending, editLists, reloadAll: retry };
 }
 
 export type FeedData = ReturnType<typeof useFeedData>;
