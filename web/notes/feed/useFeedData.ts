@@ -92,15 +92,22 @@ export function useFeedData(userId: string | null, view: ViewMode, searchText: s
     refreshPending();
     void context.reloadLabels();
   });
+  // The labels and the upcoming meetings are read again on focus and reconnection by the cache
+  // itself; the first page (the cache keeps every page, so it is not left to it) and the pending
+  // uploads (no server read) are this screen's to refresh.
+  const reloadOnReturn = useLatest(() => {
+    void feed.reloadFirstPage();
+    refreshPending();
+  });
   useEffect(() => {
-    const reload = () => reloadAll.current();
+    const reload = () => reloadOnReturn.current();
     window.addEventListener("focus", reload);
     window.addEventListener("online", reload);
     return () => {
       window.removeEventListener("focus", reload);
       window.removeEventListener("online", reload);
     };
-  }, [reloadAll]);
+  }, [reloadOnReturn]);
   // A kept session refreshed only once the backend replies again: what it could not read is read now.
   const accessToken = useAuth().session?.access_token;
   useEffect(() => {
