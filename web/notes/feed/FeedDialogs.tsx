@@ -52,7 +52,6 @@ export function FeedDialogs({
   onLinkCopied,
 }: FeedDialogsProps) {
   const [managing, setManaging] = useState(false);
-  const [labelsVersion, setLabelsVersion] = useState(0);
   const { feed, context } = data;
   const { selected } = selection;
   return (
@@ -129,14 +128,12 @@ export function FeedDialogs({
           onChange={(labels, labelMode) => filters.set({ labels, labelMode })}
           onClose={onClose}
           onManage={() => setManaging(true)}
-          reloadKey={labelsVersion}
         />
       )}
       {managing && (
         <LabelsManager
           onClose={() => {
             setManaging(false);
-            setLabelsVersion((n) => n + 1);
             void context.reloadLabels();
             void feed.reloadFirstPage();
           }}

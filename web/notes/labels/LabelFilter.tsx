@@ -16,12 +16,10 @@ export interface LabelFilterProps {
   onChange: (selected: Set<string>, mode: LabelMatch) => void;
   onClose: () => void;
   onManage: () => void;
-  /** Raised to reload the list (after the labels manager closed). */
-  reloadKey?: number;
 }
 
-export function LabelFilter({ selected, mode, onChange, onClose, onManage, reloadKey = 0 }: LabelFilterProps) {
-  const { labels, loading } = useLabelList(reloadKey);
+export function LabelFilter({ selected, mode, onChange, onClose, onManage }: LabelFilterProps) {
+  const { labels, loading } = useLabelList();
   const [search, setSearch] = useState("");
 
   return (

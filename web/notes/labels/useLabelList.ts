@@ -1,10 +1,10 @@
 // The user's labels for a dialog, through the server state's cache: read
-// when a dialog opens (and again when `reloadKey` changes). `show` changes
+// when a dialog opens. `show` changes
 // the list on screen alone (a drag under way). The dialogs' writes are
 // `useLabelWrites`: a write that succeeded shows its outcome at once, and
 // every write has the labels (the list and each note's) read again.
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useRef } from "react";
+import { useCallback } from "react";
 import type { Result } from "../../common/server/result";
 import { dataOf } from "../../common/server/serverState";
 import type { LabelColorKey } from "../../common/ui/labelPalette";
@@ -20,19 +20,11 @@ function useShow() {
   );
 }
 
-export function useLabelList(reloadKey = 0) {
-  const client = useQueryClient();
+export function useLabelList() {
   const { data, isPending, error } = useQuery({
     queryKey: labelKeys.list(),
     queryFn: () => dataOf(labelsService.list()),
   });
-  // The dialog's first read is the query's own; only a later raise reads again.
-  const readFor = useRef(reloadKey);
-  useEffect(() => {
-    if (readFor.current === reloadKey) return;
-    readFor.current = reloadKey;
-    void client.invalidateQueries({ queryKey: labelKeys.all });
-  }, [client, reloadKey]);
   return { labels: data ?? [], loading: isPending, error, show: useShow() };
 }
 
