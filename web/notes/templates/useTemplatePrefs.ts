@@ -28,15 +28,6 @@ export function useTemplatePrefs(userId: string | null) {
   });
   const prefs = read.data ?? NO_PREFS;
 
-  const setPrefs = useCallback(
-    (next: TemplatePrefs | ((p: TemplatePrefs) => TemplatePrefs)) => {
-      client.setQueryData<TemplatePrefs>(templateKeys.prefs(userId ?? ""), (kept) =>
-        typeof next === "function" ? next(kept ?? NO_PREFS) : next,
-      );
-    },
-    [client, userId],
-  );
-
   const write = useMutation({
     mutationFn: async ({ field, next, send, failure }: PrefsChange) => {
       const prefsKey = templateKeys.prefs(userId ?? "");
@@ -80,5 +71,5 @@ export function useTemplatePrefs(userId: string | null) {
     [userId, mutateAsync],
   );
 
-  return { prefs, loading: !!userId && read.isPending, failed: read.isError, setPrefs, toggleStar, setDefault };
+  return { prefs, loading: !!userId && read.isPending, failed: read.isError, toggleStar, setDefault };
 }
