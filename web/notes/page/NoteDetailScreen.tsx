@@ -227,7 +227,6 @@ function NotePage({ id }: { id: string }) {
           onGenerate={generate}
           onToggleStar={(tid) => void templatePrefs.toggleStar(tid)}
           onSetDefault={(tid) => void templatePrefs.setDefault(tid)}
-          onTemplateCreated={(row) => detail.setTemplates((list) => [...list, row])}
           onClose={() => {
             setPicker(false);
             setPickedTemplate(null);

@@ -17,8 +17,6 @@ export const noteKeys = {
   summaries: (id: string) => [...noteKeys.one(id), "summaries"] as const,
   tasks: (id: string) => [...noteKeys.one(id), "tasks"] as const,
   markers: (id: string) => [...noteKeys.one(id), "markers"] as const,
-  /** The templates the page offers; the user's, not the note's (their stars and default are the templates' own). */
-  templates: () => [...noteKeys.all, "templates"] as const,
 };
 
 /**

@@ -10,7 +10,7 @@ import { useNavigate } from "react-router";
 import { subscribeToTables } from "../../common/server/realtimeChannel";
 import { dataOf } from "../../common/server/serverState";
 import { useAuth } from "../../common/session/AuthProvider";
-import { loadTemplates } from "../templates/templatesApi";
+import { loadTemplates, templateKeys } from "../templates/templatesApi";
 import type { SummaryTemplate } from "../templates/types";
 import { useTemplatePrefs } from "../templates/useTemplatePrefs";
 import type { Marker } from "../transcript/transcript";
@@ -52,7 +52,7 @@ export function useNoteDetail(id: string) {
     staleTime: MARKER_ADDRESS_FRESH_MS,
   });
   const templateRead = useQuery({
-    queryKey: noteKeys.templates(),
+    queryKey: templateKeys.list(userId ?? ""),
     queryFn: () => dataOf(loadTemplates(userId as string)),
     enabled: userId !== null,
   });
@@ -80,12 +80,6 @@ export function useNoteDetail(id: string) {
       set(noteKeys.tasks(id), update);
     },
     [client, set, id],
-  );
-  // A template made in the picker is listed even when the list could not be read.
-  const setTemplates = useCallback(
-    (update: Update<SummaryTemplate[]>) =>
-      client.setQueryData<SummaryTemplate[]>(noteKeys.templates(), (kept) => update(kept ?? [])),
-    [client],
   );
 
   const rereadSummaries = useCallback(async (): Promise<SummaryRow[] | null> => {
@@ -162,7 +156,6 @@ export function useNoteDetail(id: string) {
     setTasks,
     markers: markerRead.data ?? NO_MARKERS,
     templates: templateRead.data ?? NO_TEMPLATES,
-    setTemplates,
     templatePrefs,
     generatingTemplateId,
     setGeneratingTemplateId,

@@ -31,7 +31,6 @@ export interface TemplatePickerProps {
   onGenerate: (templateId: string) => void;
   onToggleStar: (templateId: string) => void;
   onSetDefault: (templateId: string) => void;
-  onTemplateCreated: (template: SummaryTemplate) => void;
   onClose: () => void;
 }
 
@@ -52,10 +51,10 @@ export function TemplatePicker(props: TemplatePickerProps) {
   const client = useQueryClient();
   const creation = useMutation({
     mutationFn: (made: { userId: string; form: TemplateForm }) => dataOf(createTemplate(made.userId, made.form)),
-    // The Templates screen's kept list has it too.
+    // Listed at once, even where the list could not be read.
     onSuccess: (row, made) =>
-      client.setQueryData<SummaryTemplate[]>(templateKeys.list(made.userId), (kept) =>
-        kept && !kept.some((t) => t.id === row.id) ? [...kept, row] : kept,
+      client.setQueryData<SummaryTemplate[]>(templateKeys.list(made.userId), (kept = []) =>
+        kept.some((t) => t.id === row.id) ? kept : [...kept, row],
       ),
   });
   const saving = creation.isPending;
@@ -72,7 +71,6 @@ export function TemplatePicker(props: TemplatePickerProps) {
       console.error("[templates] create failed:", error);
       return;
     }
-    props.onTemplateCreated(row);
     setForm(null);
     onSelectTemplate(row);
   };

@@ -28,7 +28,6 @@ import "./sheet.css";
 import "./templates.css";
 import { IconButton } from "../../common/ui/IconButton";
 
-const MAX_TEMPLATES = 1000;
 const NO_TEMPLATES: readonly SummaryTemplate[] = [];
 const CARD_STAGGER_MS = 50;
 
@@ -55,7 +54,7 @@ export function TemplatesScreen() {
   const listKey = templateKeys.list(userId ?? "");
   const list = useQuery({
     queryKey: listKey,
-    queryFn: () => dataOf(loadTemplates(userId ?? "", MAX_TEMPLATES)),
+    queryFn: () => dataOf(loadTemplates(userId ?? "")),
     enabled: !!userId,
   });
   const templates = list.data ?? NO_TEMPLATES;

@@ -28,15 +28,17 @@ export const templateKeys = {
 const templates = () => getBackendClient().from("summary_templates");
 const prefsTable = () => getBackendClient().from("user_template_prefs");
 
+// As many as the hosted backend answers in one read.
+const TEMPLATE_LIMIT = 1000;
+
 /** The user's own templates and the built-in ones, oldest first. */
-export function loadTemplates(userId: string, limit?: number): Promise<Result<SummaryTemplate[]>> {
+export function loadTemplates(userId: string): Promise<Result<SummaryTemplate[]>> {
   return settle(async () => {
-    let query = templates()
+    const { data, error } = await templates()
       .select("*")
       .or(`user_id.eq.${userId},user_id.is.null`)
-      .order("created_at", { ascending: true });
-    if (limit) query = query.limit(limit);
-    const { data, error } = await query;
+      .order("created_at", { ascending: true })
+      .limit(TEMPLATE_LIMIT);
     throwIfFailed(error);
     return (data ?? []) as SummaryTemplate[];
   });
