@@ -69,7 +69,6 @@ export interface RecordingResult {
   sampleRate: number;
 }
 
-/** A recording file left behind by an earlier run. */
 /** The recorder as it stands: a page that comes back during a recording carries on with it. */
 export interface RecordingStatus {
   recording: boolean;
@@ -78,6 +77,7 @@ export interface RecordingStatus {
   elapsedSec: number;
 }
 
+/** A recording file left behind by an earlier run. */
 export interface OrphanedRecording extends RecordingResult {
   modifiedMs: number;
 }
