@@ -25,6 +25,9 @@ export function useEventPages(direction: EventDirection, anchor: string): EventP
     initialPageParam: 0,
     getNextPageParam: (last, all) =>
       last.length >= EVENT_PAGE_SIZE ? all.reduce((count, page) => count + page.length, 0) : undefined,
+    // Read once per opening of the picker: a focus would read every page it loaded again.
+    refetchOnWindowFocus: false,
+    refetchOnReconnect: false,
     gcTime: 0,
   });
   const { data, isPending, isFetching, isFetchingNextPage, isFetchNextPageError, hasNextPage, fetchNextPage } = pages;
