@@ -43,6 +43,9 @@ export const DATABASE_UNAVAILABLE = "The database is restarting: try again in a 
 // The SQLSTATE a request gets when its connection to the database was lost (connection_failure).
 export const CONNECTION_LOST = "08006";
 
+/** The headers of a Postgres error's answer, in whatever shape: a lost connection is worth a try again at once. */
+export const postgresHeaders = (error) => (error.code === CONNECTION_LOST ? { "Retry-After": "1" } : {});
+
 // The server shutting down, crashed or not yet accepting connections (class 57 and 08's own codes).
 const GOING_AWAY = new Set(["57P01", "57P02", "57P03"]);
 const SOCKET_ERRORS = new Set(["ECONNREFUSED", "ECONNRESET", "ENOENT", "EPIPE"]);

@@ -5,17 +5,15 @@ import { pipeline } from "node:stream/promises";
 import { endAnswer } from "./answer.js";
 import { DISK_FULL_MESSAGE, DISK_FULL_STATUS, isDiskFull } from "./disk-full.js";
 import { corsHeaders, HttpError, hostAllowed, json, originAllowed, readBody } from "./http.js";
-import { CONNECTION_LOST, isPostgresError, postgresStatus } from "./postgres-errors.js";
+import { CONNECTION_LOST, isPostgresError, postgresHeaders, postgresStatus } from "./postgres-errors.js";
 import { bodyDigest } from "./test-state.js";
 
 /** The answer to a request whose route failed with `error`. */
 function failureAnswer(error) {
   if (error instanceof HttpError) return json(error.status, error.body, error.headers);
   if (isDiskFull(error)) return json(DISK_FULL_STATUS, { message: DISK_FULL_MESSAGE });
-  if (error?.code === CONNECTION_LOST)
-    return json(503, { code: error.code, message: error.message }, { "Retry-After": "1" });
-  if (isPostgresError(error) && postgresStatus(error.code) < 500)
-    return json(postgresStatus(error.code), { code: error.code, message: error.message });
+  if (isPostgresError(error) && (postgresStatus(error.code) < 500 || error.code === CONNECTION_LOST))
+    return json(postgresStatus(error.code), { code: error.code, message: error.message }, postgresHeaders(error));
   console.error("[local-backend] request failed:", error?.message ?? error);
   return json(500, { message: "Internal error" });
 }

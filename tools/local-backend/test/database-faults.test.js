@@ -74,6 +74,7 @@ async function writeNote(id) {
     if (answer?.status === 201) return "stored";
     // An earlier try was stored though its answer was lost.
     if (answer?.status === 409) return "stored before";
+    if (answer?.status === 503) assert.equal(answer.headers.get("retry-after"), "1", "a 503 says when to try again");
     if (answer && answer.status !== 503) assert.fail(`writing a note: ${answer.status} ${await answer.text()}`);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }

@@ -4,7 +4,7 @@
 // JSON, or a stream.
 import { identifyCaller } from "../caller.js";
 import { HttpError, parseJson } from "../http.js";
-import { accountGone, isPostgresError, postgresStatus } from "../postgres-errors.js";
+import { accountGone, isPostgresError, postgresHeaders, postgresStatus } from "../postgres-errors.js";
 
 const WITH_BODY = new Set(["POST", "PUT", "PATCH", "DELETE"]);
 
@@ -32,7 +32,8 @@ export function functionsModule(context, groups) {
       const gone = accountGone(error);
       if (gone) throw new HttpError(gone.status, { error: gone.message });
       // A value Postgres refuses (a NUL byte, a number out of range) is the caller's to mend.
-      if (isPostgresError(error)) throw new HttpError(postgresStatus(error.code, caller), { error: error.message });
+      if (isPostgresError(error))
+        throw new HttpError(postgresStatus(error.code, caller), { error: error.message }, postgresHeaders(error));
       throw error;
     }
   }
