@@ -119,7 +119,7 @@ async function copyRows(client, tables) {
     );
     count += rowCount;
     // A row left out by a conflict must be one this database already has (a built-in template, a bucket).
-    const key = await primaryKey(client, name);
+    const key = rowCount < rows.length ? await primaryKey(client, name) : [];
     if (key.length) {
       const { rows: left } = await client.query(
         `select count(*)::int as n from json_populate_recordset(null::${name}, $1::json) r
