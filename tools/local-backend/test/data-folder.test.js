@@ -11,7 +11,7 @@ import { createBackend } from "../src/app.js";
 import { knownMigrations } from "../src/database/migrations.js";
 import { run } from "../src/database/run.js";
 import { hashPassword } from "../src/passwords.js";
-import { KEY, settings, temporaryFolders } from "./harness.js";
+import { KEY, seedUserAt, settings, temporaryFolders } from "./harness.js";
 
 const newFolder = temporaryFolders("nemba-data-folder-");
 
@@ -262,12 +262,7 @@ describe("the start-up sweep", () => {
   async function folderWithObject() {
     const dir = await newFolder();
     const made = await start(dir, { testControl: true });
-    const seeded = await fetch(`${made.at}/__test/seed`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ users: [{ email: "kept@example.test", password: "pass-123", session: true }] }),
-    });
-    const [user] = (await seeded.json()).users;
+    const user = await seedUserAt(made.at, "kept@example.test");
     const stored = await fetch(`${made.at}/storage/v1/object/audio/${user.id}/kept.ogg`, {
       method: "POST",
       headers: { ...asUser(user.session), "Content-Type": "audio/ogg" },
