@@ -4,6 +4,7 @@ Every service is started here and stopped by its PID. The program's page can
 run a test script (NEMBA_SHELL_TEST_SCRIPT); lines it logs with the marker
 "NEMBA-TEST " reach the program's standard output.
 """
+import contextlib
 import json
 import os
 import random
@@ -26,6 +27,25 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def web_processes(program):
+    """The PIDs of the program's WebKit web processes (its children of that name, started by any of its
+    threads)."""
+    children = []
+    for task in os.listdir(f"/proc/{program}/task"):
+        with contextlib.suppress(OSError), open(f"/proc/{program}/task/{task}/children") as f:
+            children += [int(pid) for pid in f.read().split()]
+    found = []
+    for pid in children:
+        try:
+            # The command line: a process name keeps only 15 characters.
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if os.path.basename(f.read().split(b"\0")[0]) == b"WebKitWebProcess":
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
 
 
 def stop_process(proc, timeout=10):

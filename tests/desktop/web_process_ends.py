@@ -16,7 +16,7 @@ import sys
 import time
 
 import harness
-from harness import check
+from harness import check, web_processes
 from crash_recovery import check_holds_tone, record_tone
 from local_backend import backend_and_desktop
 from desktop_test import page
@@ -29,25 +29,6 @@ PASSWORD = "web-process-pass"
 BEFORE_SECONDS = 4
 AFTER_SECONDS = 3
 ENDED_LINE = "[shell] the web process of window `{}` crashed; reloading its page"
-
-
-def web_processes(program):
-    """The PIDs of the program's WebKit web processes (its children of that name, started by any of its
-    threads)."""
-    children = []
-    for task in os.listdir(f"/proc/{program}/task"):
-        with contextlib.suppress(OSError), open(f"/proc/{program}/task/{task}/children") as f:
-            children += [int(pid) for pid in f.read().split()]
-    found = []
-    for pid in children:
-        try:
-            # The command line: a process name keeps only 15 characters.
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if os.path.basename(f.read().split(b"\0")[0]) == b"WebKitWebProcess":
-                    found.append(pid)
-        except OSError:
-            pass
-    return found
 
 
 # The page that comes back is seen and stopped by a page script: the WebDriver session ends with the page's

@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness  # noqa: E402
-from harness import Desktop, Failure, check  # noqa: E402
+from harness import Desktop, Failure, check, web_processes  # noqa: E402
 from local_backend import LocalBackend  # noqa: E402
 from main_road import driven_program, wait_until  # noqa: E402
 from signed_in import sign_in_with_password  # noqa: E402
@@ -46,30 +46,6 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def descendants(pid):
-    found, todo = [], [pid]
-    while todo:
-        parent = todo.pop()
-        try:
-            with open(f"/proc/{parent}/task/{parent}/children") as f:
-                children = [int(c) for c in f.read().split()]
-        except OSError:
-            continue
-        found += children
-        todo += children
-    return found
-
-
-def web_processes(program):
-    def named(pid):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                return f.read().strip().startswith("WebKitWebProc")
-        except OSError:
-            return False
-    return sorted(pid for pid in descendants(program) if named(pid))
-
-
 def measure(pids, seconds):
     """The CPU seconds each process took over `seconds` of wall time."""
     before = {pid: cpu_seconds(pid) for pid in pids}
@@ -81,7 +57,7 @@ def measure(pids, seconds):
             for pid in pids}, wall
 
 
-def one_run(binary, backend, compositing, seconds, width, env):
+def one_run(binary, compositing, seconds, width, env):
     with contextlib.ExitStack() as started:
         desktop = Desktop(binary)
         started.callback(desktop.close)
@@ -155,7 +131,7 @@ def main():
               "and in per cent of one core")
         print(f"{'compositing':<12} {'phase':<8} {'main web process':>20} {'indicator':>20} {'program':>20}")
         for compositing in (True, False):
-            rows = one_run(args.binary, backend, compositing, args.seconds, args.width, env)
+            rows = one_run(args.binary, compositing, args.seconds, args.width, env)
             for phase, main_web, indicator, program, wall in rows:
                 print(f"{'on' if compositing else 'off':<12} {phase:<8} "
                       f"{per_minute(main_web, wall)} {per_core(main_web, wall)}   "
